@@ -1,0 +1,163 @@
+#include "DOSLogic.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "DebugLog.hpp"
+#include "Paths.hpp"
+
+namespace {
+
+// Runs posted work at once, on whatever thread posts it. Used when the host gives no queue.
+class ImmediateMainQueue final : public MainQueue {
+public:
+    void post(std::function<void()> work) override { work(); }
+    bool isMainThread() const override { return true; }
+};
+
+MainQueue& immediateQueue() {
+    static ImmediateMainQueue q;
+    return q;
+}
+
+} // namespace
+
+const std::array<std::string, 20> DOSLogic::lqCPUs = {
+    "8088/8086         ", "INTEL 80286       ", "INTEL 80386       ", "INTEL 80486       ",
+    "INTEL Pentium I   ", "INTEL Pentium II  ", "INTEL Pentium III ", "INTEL Pentium IV  ",
+    "INTEL AMD Duranium", "NEC V20           ", "NEC V30           ", "INTEL 80188/80186 ",
+    "Z80A              ", "Z80B              ", "Z80H              ", "68000             ",
+    "68020             ", "68030             ", "6502              ", "68030             "};
+const std::array<std::string, 10> DOSLogic::lqSpeeds = {"  4.770", " 12.426", " 16.031", " 20.173", " 25.318",
+                                                        " 33.316", " 40.923", " 50.341", " 66.021", "100.591"};
+const std::array<std::string, 5> DOSLogic::lqFPUs = {"No coprozessor    ", "Abacus            ",
+                                                     "INTEL 287         ", "INTEL 387         ",
+                                                     "Build-In          "};
+const std::array<std::string, 7> DOSLogic::lqGPUs = {"CGA               ", "EGA               ",
+                                                     "VGA               ", "Ahead A SVGA      ",
+                                                     "S3                ", "Weitek 9000       ",
+                                                     "Monochrome        "};
+
+DOSLogic::DOSLogic(DOSScreen& s, DOSKeyboard& k, DOSMouse& m, MachineServices services)
+    : screen(s), keyboard(k), mouse(m), clock_(services.clock ? *services.clock : Clock::system()),
+      mainQueue_(services.mainQueue ? *services.mainQueue : immediateQueue()),
+      random_(services.seed ? *services.seed : RandomSource::freshSeed()),
+      config(services.supportDir ? *services.supportDir : Paths::applicationSupport()), sound(clock_) {
+    keyboard.setAbortFlag(&shouldStop);
+}
+
+DOSLogic::~DOSLogic() {
+    shouldStop = true;
+    if (autoMode) autoMode->active = false;
+    delayInterrupted = true;
+    wakeSleepers();
+    keyboard.wakeWaiters();
+    if (worker_.joinable()) worker_.join();
+    keyboard.setAbortFlag(nullptr);
+}
+
+void DOSLogic::setSoundVolume(int volume) {
+    soundVolume_ = volume;
+    sound.applyVolume(static_cast<float>(std::clamp(volume, 0, 100)) / 100.0f);
+}
+
+bool DOSLogic::playable(SoundEffect effect) const {
+    if (!soundEnabled) return false;
+    auto it = soundEffects.find(effect);
+    return it == soundEffects.end() || it->second;
+}
+
+void DOSLogic::useSoundOf(SoundSystem system) {
+    auto it = systemSound.find(system);
+    sound.muted = it != systemSound.end() && !it->second;
+}
+
+std::string DOSLogic::logPath() const { return (config.folder() / "pelm.log").string(); }
+
+void DOSLogic::wakeSleepers() {
+    { std::lock_guard g(sleepLock_); }
+    sleepCv_.notify_all();
+}
+
+bool DOSLogic::sleepMs(double ms) {
+    if (!(ms > 0)) return !shouldStop;
+    ms = std::min(ms, 1e9);
+    std::unique_lock lk(sleepLock_);
+    const auto deadline = clock_.now() + msToNanos(ms);
+    return !clock_.waitUntil(lk, sleepCv_, deadline, [this] { return shouldStop.load(); });
+}
+
+double DOSLogic::guestScale() const { return std::max((10.0 - warpFactor) / 9.0, 0.25); }
+
+void DOSLogic::joinWorker() {
+    if (worker_.joinable() && worker_.get_id() != std::this_thread::get_id()) worker_.join();
+}
+
+void DOSLogic::startFresh() {
+    debugLog("DOSLogic.startFresh() called");
+    if (isRunning) {
+        stop();
+        clock_.sleepFor(msToNanos(300));
+    }
+    // Two workers never run at once: the previous one is told to stop and waited for.
+    if (worker_.joinable()) {
+        shouldStop = true;
+        wakeSleepers();
+        keyboard.wakeWaiters();
+        joinWorker();
+    }
+    isRunning = true;
+    shouldStop = false;
+    delayInterrupted = false;
+    currentDir = "C:\\";
+    keyboard.flush();
+    fs.reset();
+    config.load(*this);
+    useSoundOf(SoundSystem::dos);
+    debugLog("Config loaded: sound=" + std::string(soundEnabled ? "true" : "false") +
+             ", autoDelay=" + std::to_string(autoDelay) + ", autoTypeStart=" + std::to_string(autoTypeStart));
+    autoMode = std::make_shared<AutoMode>(screen, keyboard, *this);
+    workerAlive_ = true;
+    worker_ = std::jthread([this] {
+        const int live = ++liveWorkers_;
+        for (int seen = maxLiveWorkers_; live > seen && !maxLiveWorkers_.compare_exchange_weak(seen, live);) {}
+        mainLoop();
+        --liveWorkers_;
+        workerAlive_ = false;
+    });
+}
+
+void DOSLogic::stop() {
+    debugLog("DOSLogic.stop() called");
+    shouldStop = true;
+    if (autoMode) autoMode->active = false;
+    delayInterrupted = true;
+    wakeSleepers();
+    keyboard.inject(DOSKey::escape());
+    clock_.sleepFor(msToNanos(200));
+    keyboard.flush();
+    isRunning = false;
+    debugLog("DOSLogic.stop() done");
+}
+
+void DOSLogic::mydelay(int ms) {
+    if (warpFactor > 8 || delayInterrupted) return;
+    long long t = static_cast<long long>(static_cast<double>(ms) * (10 - warpFactor) / 9.0);
+    if (t < 2) t = 1;
+    if (!ghostActive()) {
+        sleepMs(static_cast<double>(t));
+        return;
+    }
+    long long remaining = t;
+    while (remaining > 0) {
+        const long long slice = std::min<long long>(remaining, 50);
+        if (!sleepMs(static_cast<double>(slice))) return;
+        remaining -= slice;
+        if (keyboard.keypressed()) {
+            debugLog("mydelay: INTERRUPTED by keypress after " + std::to_string(t - remaining) + "ms of " +
+                     std::to_string(t) + "ms");
+            delayInterrupted = true;
+            return;
+        }
+    }
+}

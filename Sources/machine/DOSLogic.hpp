@@ -1,0 +1,155 @@
+#pragma once
+// The machine's controller and shell: every setting, the drive, the sound device and the
+// configuration file, the start/stop of the worker thread and the delay rule. Commands,
+// programs and guests are operations of this class, defined in their own files.
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "AutoMode.hpp"
+#include "Clock.hpp"
+#include "Config.hpp"
+#include "DOSKeyboard.hpp"
+#include "DOSMouse.hpp"
+#include "DOSScreen.hpp"
+#include "DOSSound.hpp"
+#include "MainQueue.hpp"
+#include "RandomSource.hpp"
+#include "SoundEffects.hpp"
+#include "VornFilesystem.hpp"
+
+// What the machine needs from outside, injectable for tests.
+struct MachineServices {
+    Clock* clock = nullptr;              // default: the steady clock
+    std::optional<std::uint64_t> seed;   // default: a fresh random seed
+    MainQueue* mainQueue = nullptr;      // default: a queue that runs work at once
+    std::optional<std::filesystem::path> supportDir; // default: Paths::applicationSupport()
+};
+
+class DOSLogic {
+public:
+    DOSLogic(DOSScreen& screen, DOSKeyboard& keyboard, DOSMouse& mouse, MachineServices services = {});
+    ~DOSLogic();
+    DOSLogic(const DOSLogic&) = delete;
+    DOSLogic& operator=(const DOSLogic&) = delete;
+
+    // Devices, fixed for the object's life.
+    DOSScreen& screen;
+    DOSKeyboard& keyboard;
+    DOSMouse& mouse;
+
+private:
+    Clock& clock_;
+    MainQueue& mainQueue_;
+    RandomSource random_;
+
+public:
+    VornFilesystem fs;
+
+    // Settings (fields 5 to 26). Written by the settings window while no show runs, by the
+    // configuration file at every start and by the worker's own toggle commands.
+    int warpFactor = 1;
+    std::string currentDir = "C:\\";
+    std::shared_ptr<AutoMode> autoMode;
+    int autoTypeStart = 15;
+    bool autorunEnabled = true;
+    bool breakEnabled = true;
+    bool pendingReboot = false;
+    bool pendingRebootLinux = false;
+    bool soundEnabled = true;
+    int soundVolume() const { return soundVolume_; }
+    void setSoundVolume(int volume);
+    bool saverEnabled = false;
+    bool hddEnabled = false;
+    int autoDelay = 5;
+    int saverStart = 30;
+    const std::array<std::string, 2> dontTypeList = {".COM", ".EXE"};
+    bool loggingEnabled = false;
+    bool lockOnExit = true;
+    int autoMixLevel = 2;
+    std::map<AutoGuest, int> autoGuestLevels = AutoGuests::defaultLevels();
+    bool autoPickWindows = false;
+    std::map<SoundSystem, bool> systemSound = SoundSystems::defaults();
+    std::map<SoundEffect, bool> soundEffects = SoundEffects::defaults();
+    std::vector<int> autoDosBag;
+    std::vector<std::string> autoLinuxBag;
+
+    PelmoraConfig config;
+    DOSSound sound;
+
+    std::vector<int> autoTypes = std::vector<int>(50, 0);
+    std::vector<std::string> doskeyArr;
+    static constexpr int doskeyMax = 10;
+    int doskeyIndex = -1;
+    std::function<void()> onExit;
+
+    std::atomic<bool> isRunning{false};
+    std::atomic<bool> shouldStop{false};
+    std::atomic<bool> delayInterrupted{false};
+
+    static const std::array<std::string, 20> lqCPUs;
+    static const std::array<std::string, 10> lqSpeeds;
+    static const std::array<std::string, 5> lqFPUs;
+    static const std::array<std::string, 7> lqGPUs;
+
+    // The exit password as last set: a plain text typed into the settings, or the stored form
+    // read from the configuration file.
+    std::string exitPassword;
+    int moreLineCount = 0;
+
+    bool playable(SoundEffect effect) const;
+    void useSoundOf(SoundSystem system);
+    std::string logPath() const;
+
+    void start() {}
+    void startFresh();
+    void stop();
+    void mydelay(int ms);
+
+    // Code page 437 strings are bytes: one byte per cell.
+    static std::string cp437(std::uint8_t byte) { return std::string(1, static_cast<char>(byte)); }
+    static std::string cp437repeat(std::uint8_t byte, int count) {
+        return count > 0 ? std::string(static_cast<std::size_t>(count), static_cast<char>(byte)) : std::string();
+    }
+
+    // Shell (the main loop and line editor live with the shell's own files).
+    void mainLoop();
+
+    // Machine services for the code that runs on the worker.
+    Clock& clock() { return clock_; }
+    RandomSource& random() { return random_; }
+    MainQueue& mainQueue() { return mainQueue_; }
+    // Sleeps on the worker; returns early (false) once the machine is stopping.
+    bool sleepMs(double ms);
+    // Guests' delays: ms scaled by max((10 - warp) / 9, 0.25).
+    double guestScale() const;
+    bool ghostActive() const { return autoMode && autoMode->active.load(); }
+    // Whether the worker of the last start is still running (tests).
+    bool workerRunning() const { return workerAlive_.load(); }
+    // The most workers ever seen running at once (1 unless two runs overlapped).
+    int maxConcurrentWorkers() const { return maxLiveWorkers_.load(); }
+    // Waits until the worker of the last start has ended.
+    void joinWorker();
+
+private:
+    void wakeSleepers();
+
+    int soundVolume_ = 100;
+    std::mutex sleepLock_;
+    std::condition_variable sleepCv_;
+    std::atomic<bool> workerAlive_{false};
+    std::atomic<int> liveWorkers_{0};
+    std::atomic<int> maxLiveWorkers_{0};
+    std::jthread worker_;
+};

@@ -1,0 +1,339 @@
+#include "DOSScreen.hpp"
+
+#include <algorithm>
+
+std::vector<std::uint8_t>& DOSScreen::State::pixels() {
+    if (pixelStore.use_count() > 1) pixelStore = std::make_shared<std::vector<std::uint8_t>>(*pixelStore);
+    return *pixelStore;
+}
+
+DOSScreen::Locked::~Locked() {
+    lock_.unlock();
+    if (bells_ > 0) screen_->ringBells(bells_);
+}
+
+void DOSScreen::setBellHandler(std::function<void()> handler) {
+    std::lock_guard g(bellLock_);
+    bell_ = std::move(handler);
+}
+
+void DOSScreen::ringBells(int count) {
+    std::function<void()> bell;
+    {
+        std::lock_guard g(bellLock_);
+        bell = bell_;
+    }
+    if (!bell) return;
+    for (int i = 0; i < count; ++i) bell();
+}
+
+bool DOSScreen::pixelModeActive() {
+    std::lock_guard g(lock_);
+    return state_._pixelModeActive;
+}
+int DOSScreen::cursorX() {
+    std::lock_guard g(lock_);
+    return state_._cursorX;
+}
+int DOSScreen::cursorY() {
+    std::lock_guard g(lock_);
+    return state_._cursorY;
+}
+bool DOSScreen::cursorVisible() {
+    std::lock_guard g(lock_);
+    return state_._cursorVisible;
+}
+int DOSScreen::columns() {
+    std::lock_guard g(lock_);
+    return state_.columns;
+}
+
+DOSCell DOSScreen::getCell(int col, int row) {
+    std::lock_guard g(lock_);
+    if (row < 1 || row > 25 || col < 1 || col > 80) return DOSCell{};
+    return state_.cells[row - 1][col - 1];
+}
+
+DOSTextSnapshot DOSScreen::snapshot() {
+    std::lock_guard g(lock_);
+    return DOSTextSnapshot{state_.cells, state_._cursorX, state_._cursorY, state_._cursorVisible, state_.columns};
+}
+
+void DOSScreen::textmode(DOSTextMode mode) {
+    std::lock_guard g(lock_);
+    state_.columns = mode == DOSTextMode::co40 ? 40 : 80;
+    _clearScreen();
+}
+
+void DOSScreen::gotoxy(int x, int y) {
+    std::lock_guard g(lock_);
+    state_._cursorX = std::clamp(x, 1, state_.columns);
+    state_._cursorY = std::clamp(y, 1, 25);
+}
+
+int DOSScreen::wherex() { return cursorX(); }
+int DOSScreen::wherey() { return cursorY(); }
+
+void DOSScreen::textcolor(std::uint8_t color) {
+    std::lock_guard g(lock_);
+    state_._foreground = color & 15;
+}
+
+void DOSScreen::textbackground(std::uint8_t color) {
+    std::lock_guard g(lock_);
+    state_._background = color & 15;
+}
+
+std::uint8_t DOSScreen::textattr() {
+    std::lock_guard g(lock_);
+    return static_cast<std::uint8_t>(state_._foreground | (state_._background << 4));
+}
+
+void DOSScreen::setTextattr(std::uint8_t value) {
+    std::lock_guard g(lock_);
+    state_._foreground = value & 15;
+    state_._background = (value >> 4) & 7;
+}
+
+void DOSScreen::cursoron() {
+    std::lock_guard g(lock_);
+    state_._cursorVisible = true;
+}
+
+void DOSScreen::cursoroff() {
+    std::lock_guard g(lock_);
+    state_._cursorVisible = false;
+}
+
+bool DOSScreen::insertMode() {
+    std::lock_guard g(lock_);
+    return state_._insertMode;
+}
+
+void DOSScreen::setInsertMode(bool on) {
+    std::lock_guard g(lock_);
+    state_._insertMode = on;
+}
+
+void DOSScreen::_clearScreen() {
+    const DOSCell blank{32, state_._foreground, state_._background};
+    for (auto& row : state_.cells) row.fill(blank);
+    state_._cursorX = 1;
+    state_._cursorY = 1;
+}
+
+void DOSScreen::clrscr() {
+    std::lock_guard g(lock_);
+    _clearScreen();
+}
+
+void DOSScreen::clreol() {
+    std::lock_guard g(lock_);
+    const int row = state_._cursorY;
+    if (row < 1 || row > 25) return;
+    const DOSCell blank{32, state_._foreground, state_._background};
+    for (int c = std::max(state_._cursorX, 1); c <= state_.columns; ++c) state_.cells[row - 1][c - 1] = blank;
+}
+
+void DOSScreen::_scrollUp() {
+    std::move(state_.cells.begin() + 1, state_.cells.end(), state_.cells.begin());
+    state_.cells[24].fill(DOSCell{32, state_._foreground, state_._background});
+}
+
+int DOSScreen::_writeCharInternal(std::uint8_t byte) {
+    State& s = state_;
+    switch (byte) {
+    case 7:
+        return 1;
+    case 8:
+        if (s._cursorX > 1) --s._cursorX;
+        return 0;
+    case 10:
+        if (++s._cursorY > 25) {
+            s._cursorY = 25;
+            _scrollUp();
+        }
+        return 0;
+    case 13:
+        s._cursorX = 1;
+        return 0;
+    default:
+        break;
+    }
+    if (s._cursorY >= 1 && s._cursorY <= 25 && s._cursorX >= 1 && s._cursorX <= 80)
+        s.cells[s._cursorY - 1][s._cursorX - 1] = DOSCell{byte, s._foreground, s._background};
+    if (++s._cursorX > s.columns) {
+        s._cursorX = 1;
+        if (++s._cursorY > 25) {
+            s._cursorY = 25;
+            _scrollUp();
+        }
+    }
+    return 0;
+}
+
+void DOSScreen::writeChar(std::uint8_t byte) {
+    int bells;
+    {
+        std::lock_guard g(lock_);
+        bells = _writeCharInternal(byte);
+    }
+    if (bells) ringBells(bells);
+}
+
+void DOSScreen::write(std::string_view text) {
+    int bells = 0;
+    {
+        std::lock_guard g(lock_);
+        for (char c : text) bells += _writeCharInternal(static_cast<std::uint8_t>(c));
+    }
+    if (bells) ringBells(bells);
+}
+
+void DOSScreen::writeln(std::string_view text) {
+    int bells = 0;
+    {
+        std::lock_guard g(lock_);
+        for (char c : text) bells += _writeCharInternal(static_cast<std::uint8_t>(c));
+        state_._cursorX = 1;
+        if (++state_._cursorY > 25) {
+            state_._cursorY = 25;
+            _scrollUp();
+        }
+    }
+    if (bells) ringBells(bells);
+}
+
+void DOSScreen::fillRow(int row, std::uint8_t fg, std::uint8_t bg, std::string_view content) {
+    fg &= 15;
+    bg &= 15;
+    if (row < 1 || row > 25) return;
+    for (int col = 1; col <= 80; ++col) {
+        const std::uint8_t ch =
+            col <= static_cast<int>(content.size()) ? static_cast<std::uint8_t>(content[col - 1]) : 32;
+        std::lock_guard g(lock_);
+        if (col <= state_.columns) state_.cells[row - 1][col - 1] = DOSCell{ch, fg, bg};
+    }
+}
+
+void DOSScreen::putChar(std::uint8_t byte, int col, int row, std::uint8_t fg, std::uint8_t bg) {
+    std::lock_guard g(lock_);
+    if (row < 1 || row > 25 || col < 1 || col > state_.columns) return;
+    state_.cells[row - 1][col - 1] = DOSCell{byte, static_cast<std::uint8_t>(fg & 15),
+                                             static_cast<std::uint8_t>(bg & 15)};
+}
+
+void DOSScreen::backspace() {
+    std::lock_guard g(lock_);
+    if (state_._cursorX <= 1) return;
+    --state_._cursorX;
+    if (state_._cursorY >= 1 && state_._cursorY <= 25 && state_._cursorX <= 80)
+        state_.cells[state_._cursorY - 1][state_._cursorX - 1] = DOSCell{32, state_._foreground, state_._background};
+}
+
+void DOSScreen::scrollUp() {
+    std::lock_guard g(lock_);
+    _scrollUp();
+}
+
+void DOSScreen::enterPixelMode(std::uint8_t clearTo, int width, int height, std::optional<DOSPalette> palette,
+                               std::optional<double> aspect) {
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    std::lock_guard g(lock_);
+    state_._pw = width;
+    state_._ph = height;
+    state_._palette = std::move(palette);
+    state_._aspect = aspect;
+    auto& px = state_.pixels();
+    px.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), clearTo);
+    state_._pixelModeActive = true;
+    ++state_._pixelGeneration;
+}
+
+void DOSScreen::leavePixelMode() {
+    std::lock_guard g(lock_);
+    state_._pixelModeActive = false;
+    state_.pixelStore = std::make_shared<std::vector<std::uint8_t>>();
+    state_._pw = 320;
+    state_._ph = 200;
+    state_._palette.reset();
+    state_._aspect.reset();
+    ++state_._pixelGeneration;
+}
+
+void DOSScreen::clearPixels(std::uint8_t color) {
+    std::lock_guard g(lock_);
+    if (!state_._pixelModeActive) return;
+    auto& px = state_.pixels();
+    std::fill(px.begin(), px.end(), color);
+    ++state_._pixelGeneration;
+}
+
+void DOSScreen::setPixel(int x, int y, std::uint8_t color) {
+    std::lock_guard g(lock_);
+    if (!state_._pixelModeActive || x < 0 || y < 0 || x >= state_._pw || y >= state_._ph) return;
+    state_.pixels()[static_cast<std::size_t>(y) * state_._pw + x] = color;
+    ++state_._pixelGeneration;
+}
+
+std::uint8_t DOSScreen::getPixel(int x, int y) {
+    std::lock_guard g(lock_);
+    if (!state_._pixelModeActive || x < 0 || y < 0 || x >= state_._pw || y >= state_._ph) return 0;
+    return (*state_.pixelStore)[static_cast<std::size_t>(y) * state_._pw + x];
+}
+
+void DOSScreen::fillRect(int x, int y, int w, int h, std::uint8_t color) {
+    std::lock_guard g(lock_);
+    if (!state_._pixelModeActive) return;
+    const long long x0 = std::max(x, 0), y0 = std::max(y, 0);
+    const long long x1 = std::min<long long>(static_cast<long long>(x) + w, state_._pw);
+    const long long y1 = std::min<long long>(static_cast<long long>(y) + h, state_._ph);
+    if (x0 >= x1 || y0 >= y1) return;
+    auto& px = state_.pixels();
+    for (long long yy = y0; yy < y1; ++yy)
+        std::fill(px.begin() + yy * state_._pw + x0, px.begin() + yy * state_._pw + x1, color);
+    ++state_._pixelGeneration;
+}
+
+void DOSScreen::drawSprite(const std::vector<std::uint8_t>& sprite, int x, int y, int w, int h,
+                           std::optional<std::uint8_t> transparent) {
+    std::lock_guard g(lock_);
+    if (!state_._pixelModeActive || w < 0 || h < 0) return;
+    if (sprite.size() < static_cast<std::size_t>(w) * static_cast<std::size_t>(h)) return;
+    auto& px = state_.pixels();
+    for (int i = 0; i < h; ++i) {
+        const long long fy = static_cast<long long>(y) + i;
+        if (fy < 0 || fy >= state_._ph) continue;
+        for (int j = 0; j < w; ++j) {
+            const long long fx = static_cast<long long>(x) + j;
+            if (fx < 0 || fx >= state_._pw) continue;
+            const std::uint8_t b = sprite[static_cast<std::size_t>(i) * w + j];
+            if (transparent && *transparent == b) continue;
+            px[static_cast<std::size_t>(fy * state_._pw + fx)] = b;
+        }
+    }
+    ++state_._pixelGeneration;
+}
+
+void DOSScreen::presentPixels(std::vector<std::uint8_t> pixels, int width, int height) {
+    std::lock_guard g(lock_);
+    if (!state_._pixelModeActive || width < 0 || height < 0) return;
+    if (pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) return;
+    state_.pixelStore = std::make_shared<std::vector<std::uint8_t>>(std::move(pixels));
+    state_._pw = width;
+    state_._ph = height;
+    ++state_._pixelGeneration;
+}
+
+std::optional<DOSPixelFrame> DOSScreen::snapshotPixelFrame() {
+    std::lock_guard g(lock_);
+    if (!state_._pixelModeActive) return std::nullopt;
+    return DOSPixelFrame{state_.pixelStore, state_._pw, state_._ph, state_._pixelGeneration, state_._palette,
+                         state_._aspect};
+}
+
+std::uint64_t DOSScreen::pixelGeneration() {
+    std::lock_guard g(lock_);
+    return state_._pixelGeneration;
+}

@@ -1,0 +1,4 @@
+#include "VornFilesystem.hpp"
+
+VornFilesystem::VornFilesystem() { reset(); }
+void VornFilesystem::reset() {}

@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "DOSLogic.hpp"
+
+namespace {
+
+struct Machine {
+    VirtualClock clock;
+    ManualMainQueue queue;
+    DOSScreen screen;
+    DOSKeyboard keyboard{clock};
+    DOSMouse mouse{queue};
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("pelmora-logic-" + std::to_string(::getpid()));
+    DOSLogic logic{screen, keyboard, mouse, MachineServices{&clock, 42, &queue, dir}};
+    ~Machine() { std::filesystem::remove_all(dir); }
+
+    long long delayMs(int ms) {
+        const auto t0 = clock.now();
+        logic.mydelay(ms);
+        return std::chrono::duration_cast<std::chrono::milliseconds>(clock.now() - t0).count();
+    }
+};
+
+TEST(DelayRule, ScalesByWarp) {
+    struct Case {
+        int warp, ms;
+        long long waited;
+    };
+    const Case cases[] = {{1, 100, 100}, {5, 100, 55}, {8, 100, 22}, {9, 100, 0},
+                          {1, 0, 1},     {1, 1, 1},    {8, 4, 1},    {1, -5, 1}};
+    for (const auto& c : cases) {
+        Machine m;
+        m.logic.warpFactor = c.warp;
+        EXPECT_EQ(m.delayMs(c.ms), c.waited) << "warp " << c.warp << " ms " << c.ms;
+    }
+}
+
+TEST(DelayRule, GhostSliceEndsOnAQueuedKeyAndKeepsIt) {
+    Machine m;
+    m.logic.autoMode = std::make_shared<AutoMode>(m.screen, m.keyboard, m.logic);
+    m.logic.autoMode->active = true;
+    m.keyboard.inject(DOSKey::ch('x'));
+    EXPECT_EQ(m.delayMs(1000), 50);
+    EXPECT_TRUE(m.logic.delayInterrupted);
+    EXPECT_TRUE(m.keyboard.keypressed());
+    EXPECT_EQ(m.delayMs(1000), 0); // stays interrupted until someone clears the flag
+    m.logic.delayInterrupted = false;
+    m.keyboard.flush();
+    EXPECT_EQ(m.delayMs(120), 120); // slices of 50, 50, 20 with no key
+}
+
+TEST(DelayRule, WithoutGhostAKeyDoesNotShortenTheWait) {
+    Machine m;
+    m.keyboard.inject(DOSKey::ch('x'));
+    EXPECT_EQ(m.delayMs(300), 300);
+    EXPECT_FALSE(m.logic.delayInterrupted);
+}
+
+TEST(DelayRule, StopEndsARealSleepPromptly) {
+    DOSScreen screen;
+    DOSKeyboard keyboard;
+    ManualMainQueue queue;
+    DOSMouse mouse(queue);
+    DOSLogic logic(screen, keyboard, mouse, MachineServices{nullptr, 1, &queue, std::filesystem::temp_directory_path()});
+    std::thread t([&] { logic.mydelay(60'000); });
+    logic.shouldStop = true;
+    logic.stop();
+    t.join(); // a 60 s delay that did not end would hang the test
+    SUCCEED();
+}
+
+TEST(Logic, PlayableRule) {
+    Machine m;
+    m.logic.soundEffects.clear();
+    EXPECT_TRUE(m.logic.playable(SoundEffect::dosModem));
+    m.logic.soundEffects[SoundEffect::dosModem] = false;
+    EXPECT_FALSE(m.logic.playable(SoundEffect::dosModem));
+    EXPECT_TRUE(m.logic.playable(SoundEffect::qlBeep));
+    m.logic.soundEffects.clear();
+    m.logic.soundEnabled = false;
+    EXPECT_FALSE(m.logic.playable(SoundEffect::qlBeep));
+}
+
+TEST(Logic, VolumeIsClampedIntoTheDevice) {
+    Machine m;
+    m.logic.setSoundVolume(150);
+    EXPECT_FLOAT_EQ(m.logic.sound.volume, 1.0f);
+    m.logic.setSoundVolume(-5);
+    EXPECT_FLOAT_EQ(m.logic.sound.volume, 0.0f);
+    m.logic.setSoundVolume(40);
+    EXPECT_FLOAT_EQ(m.logic.sound.volume, 0.4f);
+    EXPECT_EQ(m.logic.soundVolume(), 40);
+}
+
+TEST(Logic, UseSoundOfMutesPerSystem) {
+    Machine m;
+    m.logic.systemSound[SoundSystem::win95] = false;
+    m.logic.useSoundOf(SoundSystem::win95);
+    EXPECT_TRUE(m.logic.sound.muted);
+    m.logic.systemSound.erase(SoundSystem::dos); // missing counts as on
+    m.logic.useSoundOf(SoundSystem::dos);
+    EXPECT_FALSE(m.logic.sound.muted);
+}
+
+TEST(Logic, DefaultsAndTables) {
+    Machine m;
+    EXPECT_EQ(m.logic.warpFactor, 1);
+    EXPECT_EQ(m.logic.autoTypeStart, 15);
+    EXPECT_EQ(m.logic.currentDir, "C:\\");
+    EXPECT_EQ(m.logic.doskeyIndex, -1);
+    EXPECT_EQ(m.logic.autoTypes.size(), 50u);
+    EXPECT_EQ(m.logic.autoGuestLevels.at(AutoGuest::ql), 2);
+    for (const auto& s : DOSLogic::lqCPUs) EXPECT_EQ(s.size(), 18u);
+    for (const auto& s : DOSLogic::lqSpeeds) EXPECT_EQ(s.size(), 7u);
+    EXPECT_EQ(DOSLogic::lqCPUs[19], DOSLogic::lqCPUs[17]);
+    EXPECT_EQ(m.logic.logPath(), (m.dir / "Pelmora" / "pelm.log").string());
+}
+
+TEST(Logic, StartFreshTwiceNeverOverlapsWorkers) {
+    DOSScreen screen;
+    DOSKeyboard keyboard;
+    ManualMainQueue queue;
+    DOSMouse mouse(queue);
+    DOSLogic logic(screen, keyboard, mouse, MachineServices{nullptr, 1, &queue, std::filesystem::temp_directory_path()});
+    logic.currentDir = "C:\\DOS";
+    logic.startFresh();
+    EXPECT_TRUE(logic.isRunning);
+    auto firstGhost = logic.autoMode;
+    logic.startFresh(); // stops and joins the first worker before the second starts
+    EXPECT_TRUE(logic.isRunning);
+    EXPECT_EQ(logic.currentDir, "C:\\");
+    EXPECT_NE(logic.autoMode, firstGhost);
+    EXPECT_FALSE(firstGhost->active);
+    EXPECT_EQ(logic.maxConcurrentWorkers(), 1);
+    logic.stop();
+    logic.joinWorker();
+    EXPECT_FALSE(logic.workerRunning());
+    EXPECT_FALSE(logic.isRunning);
+}
+
+} // namespace
