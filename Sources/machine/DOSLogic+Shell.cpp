@@ -12,3 +12,21 @@ void DOSLogic::mainLoop() {
         keyboard.readkey();
     }
 }
+
+std::string DOSLogic::editLine() { return {}; }
+void DOSLogic::redrawLine(const std::string&, int, int) {}
+void DOSLogic::addToDoskey(const std::string&) {}
+void DOSLogic::executeCommand(const std::string&, const Params&) {}
+void DOSLogic::writeToLog(const std::string&, const std::string&) {}
+void DOSLogic::cmdVer() {}
+void DOSLogic::cmdPath() {}
+bool DOSLogic::exitPasswordAccepted() { return true; }
+void DOSLogic::doExit() {}
+void DOSLogic::cmdToggle(const std::string&, bool&) {}
+void DOSLogic::cmdRealver() {}
+void DOSLogic::cmdPelm() {}
+std::optional<double> DOSLogic::idleGiveUp() const { return std::nullopt; }
+std::optional<DOSKey> DOSLogic::readkeyOrIdle() { return keyboard.readkey(); }
+std::string DOSLogic::readLineInput(const std::string& onIdle, bool) { return onIdle; }
+void DOSLogic::dosTone(double, int) {}
+bool DOSLogic::checkBreak() { return false; }

@@ -29,6 +29,11 @@
 #include "SoundEffects.hpp"
 #include "VornFilesystem.hpp"
 
+// How a Windows 95 session ended, for the startup menu.
+enum class W95Exit { reboot = 0, dosPrompt = 1, stop = 2 };
+
+using Params = std::vector<std::string>;
+
 // What the machine needs from outside, injectable for tests.
 struct MachineServices {
     Clock* clock = nullptr;              // default: the steady clock
@@ -123,8 +128,76 @@ public:
         return count > 0 ? std::string(static_cast<std::size_t>(count), static_cast<char>(byte)) : std::string();
     }
 
-    // Shell (the main loop and line editor live with the shell's own files).
+    // Shell: main loop, line editor, interpreter and services (DOSLogic+Shell.cpp).
     void mainLoop();
+    std::string editLine();
+    void redrawLine(const std::string& buffer, int startX, int startY);
+    void addToDoskey(const std::string& line);
+    void executeCommand(const std::string& verb, const Params& params);
+    void writeToLog(const std::string& verb, const std::string& params);
+    void cmdVer();
+    void cmdPath();
+    bool exitPasswordAccepted();
+    void doExit();
+    void cmdToggle(const std::string& name, bool& key);
+    void cmdRealver();
+    void cmdPelm();
+    std::optional<double> idleGiveUp() const;
+    std::optional<DOSKey> readkeyOrIdle();
+    std::string readLineInput(const std::string& onIdle, bool masked);
+    void writeWithMore(const std::string&) {}
+    void dosBeep() {}
+    void dosTone(double frequency, int durationMs);
+    void dosHddClick() {}
+    bool checkBreak();
+
+    // Drive commands (DOSLogic+Files.cpp).
+    void cmdDir(const Params& params);
+    void cmdType(const Params& params);
+    void cmdCd(const Params& params);
+    void cmdTree();
+    void drawTree(const std::string& path, const std::string& prefix);
+    void cmdFormat(const Params& params);
+    void cmdFormat_auto();
+    void cmdDel(const Params& params);
+    void cmdCopy(const Params& params);
+    void cmdMove(const Params& params);
+
+    // Information and setting commands (DOSLogic+Info.cpp).
+    void cmdDriveA();
+    void cmdVol();
+    void cmdHelp();
+    void cmdMem();
+    void cmdDate();
+    void cmdDate_auto();
+    void cmdTime();
+    void cmdTime_auto();
+    void cmdEcho(const Params& params);
+    void cmdSet(const Params& params);
+    void cmdChkdsk();
+    void cmdMode(const Params& params);
+    void cmdWarp(const Params& params);
+    void cmdBoot(const Params& params);
+
+    // Power-on self-test, startup menu and CRASH (DOSLogic+Boot.cpp).
+    bool runBiosPost();
+    void cmdBootDOS();
+    bool bootDOSOnce();
+    void cmdCrash();
+
+    // Programs and guest systems built elsewhere (their own folders).
+    void cmdDefrag(bool autoMode);
+    void cmdRazuDevaders(const Params& params);
+    void cmdRidevore(const Params& params);
+    void runTurboPascalDemo();
+    void cmdPentagon(bool autoMode);
+    void cmdLandmark(bool autoMode);
+    void cmdDidivivo();
+    void cmdBootAtari(const Params& params);
+    void cmdBootQL(const Params& params);
+    void cmdBootUnix();
+    void cmdBootC64();
+    W95Exit runWindows95(bool ghost);
 
     // Machine services for the code that runs on the worker.
     Clock& clock() { return clock_; }
