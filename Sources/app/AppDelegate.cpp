@@ -1,0 +1,97 @@
+#include "AppDelegate.hpp"
+
+#include <limits>
+
+#include "DebugLog.hpp"
+
+AppDelegate::AppDelegate(HostPorts ports) : ports_(std::move(ports)) {}
+
+AppDelegate::~AppDelegate() {
+    // The view's timer and the window's pointer grab go before the devices they point at.
+    if (dosView) dosView->stopRendering();
+}
+
+void AppDelegate::applicationDidFinishLaunching() {
+    debugLog("applicationDidFinishLaunching called");
+    ports_.presentation.setActivationPolicy(ActivationPolicy::accessory);
+
+    dosScreen = std::make_unique<DOSScreen>();
+    {
+        // A bell written by the worker sounds on the main thread.
+        MainQueue& queue = ports_.mainQueue;
+        Beeper& beeper = ports_.beeper;
+        dosScreen->setBellHandler([&queue, &beeper] { queue.post([&beeper] { beeper.beep(); }); });
+    }
+    dosFont = std::make_unique<DOSFont>();
+    dosKeyboard = std::make_unique<DOSKeyboard>(ports_.machineClock);
+    dosMouse = std::make_unique<DOSMouse>(ports_.mainQueue);
+    dosWindow = std::make_unique<DOSWindow>(*dosKeyboard, *dosMouse, ports_.pointer, ports_.machineClock);
+    dosView = std::make_unique<DOSView>(*dosScreen, *dosFont, ports_.timers);
+    dosWindow->setContentView(dosView.get());
+    ports_.presentation.createShowWindow(*dosWindow, *dosView);
+    ports_.presentation.orderWindowOut();
+
+    MachineServices services;
+    services.clock = &ports_.machineClock;
+    services.mainQueue = &ports_.mainQueue;
+    services.supportDir = ports_.supportDir;
+    dosLogic = std::make_unique<DOSLogic>(*dosScreen, *dosKeyboard, *dosMouse, services);
+
+    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    dosLogic->onExit = [weak] {
+        if (auto self = weak.lock()) self->leaveDOS();
+    };
+    dosMouse->setOnEnabledChanged([weak] {
+        if (auto self = weak.lock()) self->dosWindow->syncMouseCapture();
+    });
+    dosLogic->config.load(*dosLogic);
+
+    if (auto stored = ports_.defaults.integer(kIdleTimeoutKey)) {
+        if (*stored >= std::numeric_limits<int>::min() && *stored <= std::numeric_limits<int>::max())
+            idleTimeout = static_cast<int>(*stored);
+    }
+
+    MenuEntry app;
+    app.hasSubmenu = true;
+    MenuEntry settings;
+    settings.title = "Settings\u2026";
+    settings.action = MenuAction::showPreferences;
+    settings.keyEquivalent = ",";
+    settings.command = true;
+    MenuEntry quit;
+    quit.title = "Quit Pelmora";
+    quit.action = MenuAction::quit;
+    quit.keyEquivalent = "q";
+    quit.command = true;
+    app.submenu = {settings, MenuEntry::separatorEntry(), quit};
+    mainMenu.entries = {app};
+    ports_.menus.installMainMenu(mainMenu);
+
+    setupMenuBar();
+    startUpdater();
+
+    const bool relaunched = ports_.defaults.boolean(kRelaunchedKey);
+    ports_.defaults.remove(kRelaunchedKey);
+    if (!relaunched) {
+        ports_.timers.postAfter(kWelcomeDelaySeconds, [weak] {
+            if (auto self = weak.lock()) self->showWelcomePanel();
+        });
+    }
+
+    watchScreenSleep();
+    startIdleMonitoring();
+    debugLog("App ready, idle timeout = " + std::to_string(idleTimeout) + "s");
+}
+
+TerminateReply AppDelegate::applicationShouldTerminate() {
+    if (isInFullscreen) {
+        debugLog("Termination refused: a show is running");
+        return TerminateReply::cancel;
+    }
+    return TerminateReply::now;
+}
+
+void AppDelegate::applicationWillTerminate() {
+    // Whatever state the show window left, the pointer belongs to the desktop again.
+    ports_.pointer.release();
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The show window on the desktop: frameless, on top, covering the primary screen. It hands keys,
+// focus, visibility and (while a guest has the mouse) pointer input to the core DOSWindow, holds
+// the keyboard while a show runs and pins the pointer to its centre while captured.
+#include <QTimer>
+#include <QWidget>
+
+#include "DOSView.hpp"
+#include "DOSWindow.hpp"
+#include "HostPorts.hpp"
+
+class QtDOSView;
+
+class QtDOSWindow final : public QWidget, public PointerGrab {
+public:
+    QtDOSWindow(DOSWindow& window, DOSView& view);
+    ~QtDOSWindow() override;
+
+    QtDOSView* view() const { return view_; }
+
+    void orderFront();
+    void orderOut();
+    // Holds or frees the keyboard (an X11 grab); a grab the server refuses is retried briefly.
+    void holdKeyboard(bool hold);
+    // The window accepts a close only while the application terminates.
+    void allowClose() { closeAllowed_ = true; }
+
+    void capture() override;
+    void release() override;
+
+    // The desktop key of a Qt key, and the text of the key without Control.
+    static HostKey hostKeyOf(int qtKey);
+    static WindowKeyEvent keyEventOf(const QKeyEvent& event);
+
+protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    bool tryKeyboardGrab();
+    QPoint centre() const;
+    void placeOnPrimaryScreen();
+
+    DOSWindow& window_;
+    QtDOSView* view_;
+    QTimer grabRetry_;
+    int grabAttempts_ = 0;
+    bool keyboardHeld_ = false;
+    bool active_ = false;
+    bool closeAllowed_ = false;
+};

@@ -1,0 +1,91 @@
+#include "QtHost.hpp"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QSessionManager>
+
+#include "DebugLog.hpp"
+#include "QtDOSWindow.hpp"
+#include "QtStatusItem.hpp"
+
+QtHost::QtHost() {
+    // The status item draws its title with the delegate's font, which exists once launch begins.
+    status_ = std::make_unique<QtStatusItem>(
+        [this]() -> const DOSFont* { return delegate_ ? delegate_->dosFont.get() : nullptr; },
+        [this](MenuAction action, int tag) {
+            if (delegate_) delegate_->perform(action, tag);
+        });
+}
+
+QtHost::~QtHost() {
+    qApp->removeEventFilter(this);
+    status_.reset();
+    window_.reset();
+    delegate_.reset();
+}
+
+void QtHost::launch() {
+    delegate_ = std::make_shared<AppDelegate>(HostPorts{
+        timers_, *this, *this, locker_, defaults_, beeper_, *this, *status_, queue_, Clock::system(), std::nullopt, {}});
+
+    // Every way out of the event loop asks the delegate first; during a show the answer is no.
+    qApp->installEventFilter(this);
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+        if (delegate_->applicationShouldTerminate() == TerminateReply::cancel && manager.allowsInteraction())
+            manager.cancel();
+    });
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { delegate_->applicationWillTerminate(); });
+
+    delegate_->applicationDidFinishLaunching();
+}
+
+bool QtHost::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == qApp && event->type() == QEvent::Quit && !terminating_) {
+        if (delegate_->applicationShouldTerminate() == TerminateReply::cancel) return true;
+        terminating_ = true;
+        if (window_) window_->allowClose();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void QtHost::createShowWindow(DOSWindow& window, DOSView& view) {
+    window_ = std::make_unique<QtDOSWindow>(window, view);
+}
+
+void QtHost::setActivationPolicy(ActivationPolicy policy) {
+    // The desktop has no dock to join or leave; the show window alone carries the show.
+    debugLog(policy == ActivationPolicy::regular ? "Activation policy: regular" : "Activation policy: accessory");
+}
+
+void QtHost::activateIgnoringOtherApps() {}
+
+void QtHost::orderWindowFront() {
+    if (window_) window_->orderFront();
+}
+
+void QtHost::orderWindowOut() {
+    if (window_) window_->orderOut();
+}
+
+void QtHost::setShowPresentation(bool on) {
+    if (window_) window_->holdKeyboard(on);
+}
+
+void QtHost::setCursorHidden(bool hidden) {
+    if (hidden == cursorHidden_) return;
+    cursorHidden_ = hidden;
+    if (hidden)
+        QGuiApplication::setOverrideCursor(Qt::BlankCursor);
+    else
+        QGuiApplication::restoreOverrideCursor();
+}
+
+void QtHost::terminate() { QCoreApplication::quit(); }
+
+void QtHost::capture() {
+    if (window_) window_->capture();
+}
+
+void QtHost::release() {
+    if (window_) window_->release();
+}

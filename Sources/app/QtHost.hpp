@@ -1,0 +1,54 @@
+#pragma once
+// The application on a Qt desktop: the backends of every port, the application delegate, the show
+// window and the status item. Owns them in that order, so the widgets go first and the ports last.
+#include <memory>
+
+#include <QObject>
+
+#include "AppDelegate.hpp"
+#include "QtBeeper.hpp"
+#include "QtHostTimers.hpp"
+#include "QtMainQueue.hpp"
+#include "QtUserDefaults.hpp"
+#include "SessionScreenLocker.hpp"
+
+class QtDOSWindow;
+class QtStatusItem;
+
+class QtHost final : public QObject, public Presentation, public ApplicationControl, public PointerGrab {
+public:
+    QtHost();
+    ~QtHost() override;
+
+    void launch();
+    AppDelegate& delegate() { return *delegate_; }
+
+    // Presentation
+    void createShowWindow(DOSWindow& window, DOSView& view) override;
+    void setActivationPolicy(ActivationPolicy policy) override;
+    void activateIgnoringOtherApps() override;
+    void orderWindowFront() override;
+    void orderWindowOut() override;
+    void setShowPresentation(bool on) override;
+    void setCursorHidden(bool hidden) override;
+    // ApplicationControl
+    void terminate() override;
+    // PointerGrab, through the show window once it exists
+    void capture() override;
+    void release() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QtMainQueue queue_;
+    QtHostTimers timers_;
+    QtUserDefaults defaults_;
+    SessionScreenLocker locker_;
+    QtBeeper beeper_;
+    std::shared_ptr<AppDelegate> delegate_;
+    std::unique_ptr<QtStatusItem> status_;
+    std::unique_ptr<QtDOSWindow> window_;
+    bool cursorHidden_ = false;
+    bool terminating_ = false;
+};

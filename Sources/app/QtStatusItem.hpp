@@ -1,0 +1,44 @@
+#pragma once
+// The status item on the desktop: a tray icon drawn from the code page 437 font with the status
+// menu, or, where the desktop has no tray, a small "C:\>" window at the top right of the primary
+// screen that opens the same menu on a click, so the show can always be started.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <QList>
+#include <QMenu>
+
+#include "DOSFont.hpp"
+#include "StatusMenu.hpp"
+
+class QAction;
+class QSystemTrayIcon;
+class QtStatusWindow;
+
+class QtStatusItem final : public MenuPresenter {
+public:
+    using Perform = std::function<void(MenuAction, int)>;
+    using FontSource = std::function<const DOSFont*()>;
+    QtStatusItem(FontSource font, Perform perform);
+    ~QtStatusItem() override;
+
+    void installMainMenu(const Menu& menu) override;
+    void installStatusItem(const std::string& title, const Menu& menu) override;
+    void refreshStatusMenu(const Menu& menu) override;
+
+    // "C:\>" in the code page 437 font, `scale` pixels per font pixel, light grey on transparent.
+    static QImage renderTitle(const DOSFont& font, const std::string& cp437, int scale);
+
+    QMenu& menu() { return menu_; }
+
+private:
+    void fill(QMenu& into, const std::vector<MenuEntry>& entries);
+
+    FontSource font_;
+    Perform perform_;
+    QMenu menu_;
+    QList<QAction*> mainMenuActions_;
+    std::unique_ptr<QSystemTrayIcon> tray_;
+    std::unique_ptr<QtStatusWindow> window_;
+};

@@ -1,0 +1,5 @@
+#include "QtBeeper.hpp"
+
+#include <QApplication>
+
+void QtBeeper::beep() { QApplication::beep(); }

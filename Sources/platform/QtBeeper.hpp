@@ -1,0 +1,8 @@
+#pragma once
+// The desktop's bell.
+#include "HostPorts.hpp"
+
+class QtBeeper final : public Beeper {
+public:
+    void beep() override;
+};

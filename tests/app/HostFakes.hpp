@@ -1,0 +1,203 @@
+#pragma once
+// Fakes of the host's ports that write what they are asked into one shared trace, and main-thread
+// timers in virtual time.
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "AppDelegate.hpp"
+#include "HostPorts.hpp"
+#include "StatusMenu.hpp"
+
+using Trace = std::vector<std::string>;
+
+inline std::string seconds(double s) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", s);
+    return buf;
+}
+
+class FakeTimers final : public HostTimers {
+public:
+    explicit FakeTimers(Trace& trace) : trace_(trace) {}
+
+    TimerId scheduleRepeating(double s, std::function<void()> tick) override {
+        const TimerId id = next_++;
+        entries_[id] = Entry{now + s, s, std::move(tick)};
+        trace_.push_back("repeat " + seconds(s));
+        return id;
+    }
+    void postAfter(double s, std::function<void()> work) override {
+        entries_[next_++] = Entry{now + s, 0, std::move(work)};
+        trace_.push_back("post after " + seconds(s));
+    }
+    void cancel(TimerId id) override {
+        if (entries_.erase(id)) trace_.push_back("cancel timer");
+    }
+    void block(double s) override {
+        trace_.push_back("block " + seconds(s));
+        now += s;
+    }
+
+    // Runs everything due within the next `s` seconds, in time order.
+    void advance(double s) {
+        const double end = now + s;
+        for (;;) {
+            auto due = std::min_element(entries_.begin(), entries_.end(),
+                                        [](auto& a, auto& b) { return a.second.due < b.second.due; });
+            if (due == entries_.end() || due->second.due > end) break;
+            now = due->second.due;
+            auto work = due->second.work;
+            if (due->second.period > 0)
+                due->second.due += due->second.period;
+            else
+                entries_.erase(due);
+            work();
+        }
+        now = end;
+    }
+    int pending() const { return static_cast<int>(entries_.size()); }
+    bool hasRepeating() const {
+        return std::any_of(entries_.begin(), entries_.end(), [](auto& e) { return e.second.period > 0; });
+    }
+
+    double now = 0;
+
+private:
+    struct Entry {
+        double due;
+        double period;
+        std::function<void()> work;
+    };
+    Trace& trace_;
+    std::map<TimerId, Entry> entries_;
+    TimerId next_ = 1;
+};
+
+class FakePresentation final : public Presentation {
+public:
+    explicit FakePresentation(Trace& trace) : trace_(trace) {}
+    void createShowWindow(DOSWindow& window, DOSView&) override {
+        window_ = &window;
+        trace_.push_back("create window");
+    }
+    void setActivationPolicy(ActivationPolicy p) override {
+        trace_.push_back(p == ActivationPolicy::regular ? "policy regular" : "policy accessory");
+    }
+    void activateIgnoringOtherApps() override { trace_.push_back("activate"); }
+    // As the desktop does: a window in front is visible and key.
+    void orderWindowFront() override {
+        trace_.push_back("window front");
+        window_->setVisible(true);
+        window_->becomeKey();
+    }
+    void orderWindowOut() override {
+        trace_.push_back("window out");
+        if (window_->hasKeyFocus()) window_->resignKey();
+        window_->setVisible(false);
+    }
+    void setShowPresentation(bool on) override { trace_.push_back(on ? "presentation on" : "presentation off"); }
+    void setCursorHidden(bool hidden) override { trace_.push_back(hidden ? "cursor hidden" : "cursor shown"); }
+
+private:
+    Trace& trace_;
+    DOSWindow* window_ = nullptr;
+};
+
+class FakePointer final : public PointerGrab {
+public:
+    explicit FakePointer(Trace& trace) : trace_(trace) {}
+    void capture() override { trace_.push_back("pointer capture"); }
+    void release() override { trace_.push_back("pointer release"); }
+
+private:
+    Trace& trace_;
+};
+
+class FakeLocker final : public ScreenLocker {
+public:
+    explicit FakeLocker(Trace& trace) : trace_(trace) {}
+    bool sessionLocks = true;
+    bool saverLocks = true;
+    std::function<std::string()> note; // adds what the test wants to know at the moment of locking
+    bool lockSession() override {
+        trace_.push_back("lock session" + (note ? note() : ""));
+        return sessionLocks;
+    }
+    bool lockScreenSaver() override {
+        trace_.push_back("lock screen saver" + (note ? note() : ""));
+        return saverLocks;
+    }
+
+private:
+    Trace& trace_;
+};
+
+class FakeDefaults final : public UserDefaults {
+public:
+    std::map<std::string, std::string> values;
+    std::optional<long long> integer(const std::string& key) override {
+        auto it = values.find(key);
+        if (it == values.end()) return std::nullopt;
+        try {
+            std::size_t used = 0;
+            const long long v = std::stoll(it->second, &used);
+            if (used != it->second.size()) return std::nullopt;
+            return v;
+        } catch (...) {
+            return std::nullopt;
+        }
+    }
+    void setInteger(const std::string& key, long long v) override { values[key] = std::to_string(v); }
+    bool boolean(const std::string& key) override {
+        auto it = values.find(key);
+        return it != values.end() && it->second == "true";
+    }
+    void setBoolean(const std::string& key, bool v) override { values[key] = v ? "true" : "false"; }
+    void remove(const std::string& key) override { values.erase(key); }
+};
+
+class FakeBeeper final : public Beeper {
+public:
+    explicit FakeBeeper(Trace& trace) : trace_(trace) {}
+    void beep() override { trace_.push_back("beep"); }
+
+private:
+    Trace& trace_;
+};
+
+class FakeApplication final : public ApplicationControl {
+public:
+    explicit FakeApplication(Trace& trace) : trace_(trace) {}
+    void terminate() override { trace_.push_back("terminate"); }
+
+private:
+    Trace& trace_;
+};
+
+class FakeMenus final : public MenuPresenter {
+public:
+    explicit FakeMenus(Trace& trace) : trace_(trace) {}
+    void installMainMenu(const Menu& m) override {
+        mainMenu = m;
+        trace_.push_back("main menu");
+    }
+    void installStatusItem(const std::string& title, const Menu& m) override {
+        statusTitle = title;
+        statusMenu = m;
+        trace_.push_back("status item");
+    }
+    void refreshStatusMenu(const Menu& m) override {
+        statusMenu = m;
+        trace_.push_back("status menu refreshed");
+    }
+    Menu mainMenu, statusMenu;
+    std::string statusTitle;
+
+private:
+    Trace& trace_;
+};
