@@ -1,0 +1,359 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+#include <unistd.h>
+
+#include "AppDelegate.hpp"
+#include "HostFakes.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class FakePreferences final : public PreferencesWindow {
+public:
+    explicit FakePreferences(Trace& trace) : trace_(trace) {}
+    void close() override { trace_.push_back("settings closed"); }
+    void showWindow() override { trace_.push_back("settings shown"); }
+
+private:
+    Trace& trace_;
+};
+
+// The delegate over fakes. The machine runs on its own thread in virtual time; the worker may
+// move only as far as the main thread lets the clock go, so no ghost run starts by itself.
+struct Host {
+    Trace trace;
+    FakeTimers timers{trace};
+    FakePresentation presentation{trace};
+    FakePointer pointer{trace};
+    FakeLocker locker{trace};
+    FakeDefaults defaults;
+    FakeBeeper beeper{trace};
+    FakeApplication application{trace};
+    FakeMenus menus{trace};
+    ManualMainQueue queue;
+    VirtualClock clock;
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("pelmora-host-" + std::to_string(::getpid()) + "-" +
+                                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    int preferencesMade = 0;
+    std::shared_ptr<AppDelegate> app;
+
+    Host() {
+        const auto mainThread = std::this_thread::get_id();
+        clock.setHorizon(0ns);
+        clock.setBlockedHandler([this, mainThread] {
+            if (std::this_thread::get_id() == mainThread)
+                clock.setHorizon(clock.horizon() + 1s);
+            else
+                std::this_thread::sleep_for(1ms);
+        });
+    }
+    ~Host() {
+        app.reset();
+        std::filesystem::remove_all(dir);
+    }
+
+    void launch() {
+        HostPorts ports{timers, presentation, pointer, locker, defaults, beeper, application, menus, queue, clock, dir,
+                        [this](DOSLogic&, AppDelegate&) {
+                            ++preferencesMade;
+                            return std::make_unique<FakePreferences>(trace);
+                        }};
+        app = std::make_shared<AppDelegate>(std::move(ports));
+        app->applicationDidFinishLaunching();
+        timers.advance(1); // past the welcome panel
+        trace.clear();
+    }
+    DOSLogic& logic() { return *app->dosLogic; }
+};
+
+TEST(Launch, FirstLaunchDefaultsAndWelcome) {
+    Host h;
+    HostPorts ports{h.timers, h.presentation, h.pointer, h.locker, h.defaults, h.beeper, h.application, h.menus,
+                    h.queue, h.clock, h.dir, {}};
+    h.app = std::make_shared<AppDelegate>(std::move(ports));
+    h.app->applicationDidFinishLaunching();
+    EXPECT_EQ(h.trace, (Trace{"policy accessory", "create window", "window out", "main menu", "status item",
+                              "post after 0.2"}));
+    EXPECT_EQ(h.app->idleTimeout, 300);
+    EXPECT_FALSE(h.app->isInFullscreen);
+    EXPECT_FALSE(h.app->dosLogic->isRunning);
+    EXPECT_FALSE(h.app->dosWindow->isVisible());
+    EXPECT_EQ(h.menus.statusTitle, "C:\\>");
+    const auto& appMenu = h.menus.mainMenu.entries.at(0).submenu;
+    ASSERT_EQ(appMenu.size(), 3u);
+    EXPECT_EQ(appMenu[0].title, "Settings\xE2\x80\xA6");
+    EXPECT_EQ(appMenu[0].keyEquivalent, ",");
+    EXPECT_TRUE(appMenu[1].separator);
+    EXPECT_EQ(appMenu[2].title, "Quit Pelmora");
+    EXPECT_EQ(appMenu[2].keyEquivalent, "q");
+    EXPECT_FALSE(h.app->applicationShouldTerminateAfterLastWindowClosed());
+}
+
+TEST(Launch, StoredIdleTimeout) {
+    struct Case {
+        const char* stored;
+        int expected;
+    };
+    const Case cases[] = {{"45", 45}, {"0", 0}, {"1800", 1800}, {"soon", 300}, {"45.5", 300}, {"99999999999", 300}};
+    for (const auto& c : cases) {
+        Host h;
+        h.defaults.values[AppDelegate::kIdleTimeoutKey] = c.stored;
+        h.launch();
+        EXPECT_EQ(h.app->idleTimeout, c.expected) << c.stored;
+    }
+}
+
+TEST(Launch, AfterAnUpdateRelaunchNoWelcomeAndTheFlagIsGone) {
+    Host h;
+    h.defaults.setBoolean(AppDelegate::kRelaunchedKey, true);
+    HostPorts ports{h.timers, h.presentation, h.pointer, h.locker, h.defaults, h.beeper, h.application, h.menus,
+                    h.queue, h.clock, h.dir, {}};
+    h.app = std::make_shared<AppDelegate>(std::move(ports));
+    h.app->applicationDidFinishLaunching();
+    EXPECT_EQ(h.timers.pending(), 0);
+    EXPECT_EQ(h.defaults.values.count(AppDelegate::kRelaunchedKey), 0u);
+}
+
+std::vector<std::string> titles(const std::vector<MenuEntry>& entries) {
+    std::vector<std::string> out;
+    for (const auto& e : entries) out.push_back(e.separator ? "-" : e.title);
+    return out;
+}
+
+TEST(StatusMenu, EntriesInOrder) {
+    Host h;
+    h.launch();
+    const auto& entries = h.menus.statusMenu.entries;
+    EXPECT_EQ(titles(entries), (std::vector<std::string>{"Start Pelmora", "-", "Auto-start after: 5 min", "-",
+                                                         "Settings\xE2\x80\xA6", "-", "Quit"}));
+    EXPECT_EQ(entries[2].tag, 100);
+    EXPECT_EQ(titles(entries[2].submenu),
+              (std::vector<std::string>{"After 1 minute idle", "After 2 minutes idle", "After 5 minutes idle",
+                                        "After 10 minutes idle", "After 30 minutes idle", "Off (manual only)"}));
+    EXPECT_EQ(entries[4].keyEquivalent, ",");
+    EXPECT_TRUE(entries[4].command);
+    EXPECT_EQ(entries[6].keyEquivalent, "q");
+}
+
+TEST(StatusMenu, EveryIdleChoiceSetsLabelCheckMarkAndDefaults) {
+    Host h;
+    h.launch();
+    struct Case {
+        int seconds;
+        const char* label;
+    };
+    const Case cases[] = {{60, "Auto-start after: 1 min"},  {120, "Auto-start after: 2 min"},
+                          {300, "Auto-start after: 5 min"}, {600, "Auto-start after: 10 min"},
+                          {1800, "Auto-start after: 30 min"}, {0, "Auto-start: Off"}};
+    for (const auto& c : cases) {
+        h.trace.clear();
+        h.app->perform(MenuAction::setIdleTimeout, c.seconds);
+        const MenuEntry& autoStart = h.menus.statusMenu.entries[2];
+        EXPECT_EQ(autoStart.title, c.label);
+        for (const auto& choice : autoStart.submenu)
+            EXPECT_EQ(choice.checked, choice.tag == c.seconds) << c.seconds << " vs " << choice.tag;
+        EXPECT_EQ(h.app->idleTimeout, c.seconds);
+        EXPECT_EQ(h.defaults.integer(AppDelegate::kIdleTimeoutKey), c.seconds);
+        EXPECT_EQ(h.trace, (Trace{"status menu refreshed"}));
+    }
+}
+
+TEST(StatusMenu, TimesOutsideTheChoicesCheckNothing) {
+    struct Case {
+        const char* stored;
+        const char* label;
+    };
+    const Case cases[] = {{"45", "Auto-start after: 0 min"}, {"-5", "Auto-start: Off"}, {"90", "Auto-start after: 1 min"}};
+    for (const auto& c : cases) {
+        Host h;
+        h.defaults.values[AppDelegate::kIdleTimeoutKey] = c.stored;
+        h.launch();
+        const MenuEntry& autoStart = h.menus.statusMenu.entries[2];
+        EXPECT_EQ(autoStart.title, c.label) << c.stored;
+        for (const auto& choice : autoStart.submenu) EXPECT_FALSE(choice.checked) << c.stored;
+    }
+}
+
+const Trace kShowStart = {"policy regular", "activate", "window front", "presentation on", "cursor hidden",
+                          "repeat " + seconds(1.0 / 30)};
+
+TEST(Show, StartSteps) {
+    Host h;
+    h.launch();
+    {
+        // A guest of the last show left colours and a mouse behind.
+        auto screen = h.app->dosScreen->lock();
+        screen->_foreground = 14;
+        screen->_background = 1;
+        screen->_cursorX = 30;
+        screen->cells[3][3] = DOSCell{'X', 4, 2};
+    }
+    h.app->dosMouse->setEnabled(true);
+    h.app->dosKeyboard->inject(DOSKey::ch('z'));
+    h.app->perform(MenuAction::startDOS, 0);
+
+    EXPECT_EQ(h.trace, kShowStart);
+    EXPECT_TRUE(h.app->isInFullscreen);
+    EXPECT_FALSE(h.app->dosMouse->enabled());
+    EXPECT_TRUE(h.app->dosWindow->mouseCaptureAllowed);
+    EXPECT_TRUE(h.app->dosView->displayTimer);
+    EXPECT_TRUE(h.logic().isRunning);
+    EXPECT_EQ(h.app->dosScreen->textattr(), 0x07);
+    // The screen was cleared in the colours then current, before the machine started.
+    EXPECT_NE(h.app->dosScreen->getCell(4, 4).character, 'X');
+    h.app->leaveDOS();
+}
+
+TEST(Show, SecondStartDuringAShowDoesNothing) {
+    Host h;
+    h.launch();
+    h.app->enterDOS();
+    h.trace.clear();
+    h.app->enterDOS();
+    h.app->menuStartDOS();
+    EXPECT_TRUE(h.trace.empty());
+    EXPECT_LE(h.logic().maxConcurrentWorkers(), 1);
+    h.app->leaveDOS();
+    h.trace.clear();
+    h.app->leaveDOS(); // and an end outside a show does nothing either
+    EXPECT_TRUE(h.trace.empty());
+}
+
+TEST(Show, StartClosesTheSettingsWindow) {
+    Host h;
+    h.launch();
+    h.app->perform(MenuAction::showPreferences, 0);
+    EXPECT_EQ(h.trace, (Trace{"policy regular", "activate", "settings shown"}));
+    h.trace.clear();
+    h.app->enterDOS();
+    ASSERT_FALSE(h.trace.empty());
+    EXPECT_EQ(h.trace.front(), "settings closed");
+    h.trace.clear();
+    h.app->menuShowPreferences(); // during a show it only beeps
+    EXPECT_EQ(h.trace, (Trace{"beep"}));
+    h.app->leaveDOS();
+    h.app->menuShowPreferences(); // the same window again
+    EXPECT_EQ(h.preferencesMade, 1);
+}
+
+TEST(Show, SettingsWithoutASettingsWindowOnlyLogs) {
+    Host h;
+    HostPorts ports{h.timers, h.presentation, h.pointer, h.locker, h.defaults, h.beeper, h.application, h.menus,
+                    h.queue, h.clock, h.dir, {}};
+    h.app = std::make_shared<AppDelegate>(std::move(ports));
+    h.app->applicationDidFinishLaunching();
+    h.trace.clear();
+    h.app->menuShowPreferences();
+    EXPECT_TRUE(h.trace.empty());
+    EXPECT_FALSE(h.app->preferencesController);
+}
+
+TEST(Show, EndWithLockLocksBeforeTheDesktopReturns) {
+    Host h;
+    h.launch();
+    h.app->enterDOS();
+    h.app->dosMouse->setEnabled(true); // a guest had the mouse
+    WindowKeyEvent left;
+    left.key.key = HostKey::left;
+    h.app->dosWindow->keyDown(left);
+    ASSERT_TRUE(h.app->dosWindow->mouseCaptured());
+    h.locker.note = [&] { return h.logic().isRunning ? " (machine running)" : " (machine stopped)"; };
+    h.trace.clear();
+    h.logic().onExit(); // EXIT's callback, as the main queue delivers it
+    EXPECT_EQ(h.trace, (Trace{"pointer release", "lock session (machine stopped)", "block 0.5", "presentation off",
+                              "cursor shown", "cancel timer", "window out", "policy accessory", "post after 10"}));
+    EXPECT_FALSE(h.app->isInFullscreen);
+    EXPECT_FALSE(h.app->dosWindow->mouseCaptureAllowed);
+    EXPECT_FALSE(h.app->dosMouse->enabled());
+    EXPECT_FALSE(h.app->dosKeyboard->isHeld(DOSExtendedKey::left));
+    h.logic().joinWorker();
+    EXPECT_FALSE(h.logic().workerRunning());
+}
+
+TEST(Show, FailedSessionLockFallsBackToTheScreenSaver) {
+    for (bool saverLocks : {true, false}) {
+        Host h;
+        h.launch();
+        h.locker.sessionLocks = false;
+        h.locker.saverLocks = saverLocks;
+        h.app->enterDOS();
+        h.trace.clear();
+        h.app->leaveDOS();
+        ASSERT_GE(h.trace.size(), 4u);
+        // Whether or not the screen saver locks, the show ends after the pause.
+        EXPECT_EQ(Trace(h.trace.begin(), h.trace.begin() + 4),
+                  (Trace{"lock session", "lock screen saver", "block 0.5", "presentation off"}));
+        EXPECT_FALSE(h.app->isInFullscreen);
+    }
+}
+
+TEST(Show, EndWithoutLockReturnsAtOnceAndIdleMonitoringResumesTenSecondsLater) {
+    Host h;
+    h.launch();
+    h.app->enterDOS();
+    h.logic().lockOnExit = false;
+    h.trace.clear();
+    h.app->leaveDOS();
+    EXPECT_EQ(h.trace, (Trace{"presentation off", "cursor shown", "cancel timer", "window out", "policy accessory",
+                              "post after 10"}));
+    EXPECT_EQ(h.timers.pending(), 1);
+    h.timers.advance(9.9);
+    EXPECT_EQ(h.timers.pending(), 1);
+    h.timers.advance(0.2);
+    EXPECT_EQ(h.timers.pending(), 0);
+}
+
+TEST(Show, NextShowStartsBlankInGreyOnBlack) {
+    Host h;
+    h.launch();
+    h.app->enterDOS();
+    h.app->dosScreen->textcolor(12);
+    h.app->dosScreen->textbackground(5);
+    h.app->leaveDOS();
+    h.trace.clear();
+    h.app->enterDOS();
+    EXPECT_EQ(h.trace, kShowStart);
+    EXPECT_EQ(h.app->dosScreen->textattr(), 0x07);
+    EXPECT_EQ(h.logic().maxConcurrentWorkers(), 1);
+    h.app->leaveDOS();
+}
+
+TEST(Termination, RefusedDuringAShowGrantedAfter) {
+    Host h;
+    h.launch();
+    EXPECT_EQ(h.app->applicationShouldTerminate(), TerminateReply::now);
+    h.app->enterDOS();
+    EXPECT_EQ(h.app->applicationShouldTerminate(), TerminateReply::cancel);
+    h.app->leaveDOS();
+    EXPECT_EQ(h.app->applicationShouldTerminate(), TerminateReply::now);
+}
+
+TEST(Termination, QuitEndsTheShowWithItsLockThenTerminates) {
+    Host h;
+    h.launch();
+    h.app->enterDOS();
+    h.trace.clear();
+    h.app->perform(MenuAction::quit, 0);
+    ASSERT_GE(h.trace.size(), 2u);
+    EXPECT_EQ(h.trace.front(), "lock session");
+    EXPECT_EQ(h.trace.back(), "terminate");
+    EXPECT_FALSE(h.app->isInFullscreen);
+    h.trace.clear();
+    h.app->applicationWillTerminate();
+    EXPECT_EQ(h.trace, (Trace{"pointer release"})); // the pointer always goes back to the desktop
+}
+
+TEST(Launch, BellOnTheScreenBeepsOnTheMainThread) {
+    Host h;
+    h.launch();
+    h.app->dosScreen->write("\a");
+    EXPECT_TRUE(h.trace.empty());
+    h.queue.runPending();
+    EXPECT_EQ(h.trace, (Trace{"beep"}));
+}
+
+} // namespace

@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include "DOSView.hpp"
+#include "HostFakes.hpp"
+
+namespace {
+
+struct ViewFixture {
+    Trace trace;
+    FakeTimers timers{trace};
+    DOSScreen screen;
+    DOSFont font;
+    DOSView view{screen, font, timers};
+    std::vector<ViewRect> repaints;
+
+    ViewFixture() {
+        view.setBounds(1920, 1080);
+        view.setNeedsDisplay([this](const ViewRect& r) { repaints.push_back(r); });
+        view.startRendering();
+        view.picture(); // the first redraw shows the screen as it is
+    }
+    void ticks(int n) {
+        for (int i = 0; i < n; ++i) timers.advance(1.0 / 30);
+    }
+};
+
+bool covers(const ViewRect& r, double x, double y) {
+    return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
+}
+
+TEST(ScreenView, CursorPhaseChangesEveryFifteenTicks) {
+    ViewFixture f;
+    std::vector<bool> phases;
+    for (int i = 0; i < 31; ++i) {
+        f.ticks(1);
+        phases.push_back(f.view.blinkState);
+    }
+    for (int i = 0; i < 14; ++i) EXPECT_TRUE(phases[i]) << i;
+    for (int i = 14; i < 29; ++i) EXPECT_FALSE(phases[i]) << i;
+    EXPECT_TRUE(phases[29]);
+}
+
+TEST(ScreenView, UnchangedScreenAsksForNoRepaintExceptTheBlink) {
+    ViewFixture f;
+    f.ticks(14);
+    EXPECT_TRUE(f.repaints.empty());
+    f.ticks(1); // the cursor goes off: only its cell, on a 1920x1080 view at 2.7 points per pixel
+    ASSERT_EQ(f.repaints.size(), 1u);
+    const ViewRect r = f.repaints[0];
+    EXPECT_TRUE(covers(r, 96 + 4 * 2.7, 14 * 2.7));
+    EXPECT_LE(r.width, 8 * 2.7 + 4);
+    EXPECT_LE(r.height, 16 * 2.7 + 4);
+
+    f.screen.cursoroff(); // hidden while its phase is off: nothing to repaint
+    f.ticks(10);
+    EXPECT_EQ(f.repaints.size(), 1u);
+    f.ticks(30); // both phases pass without a visible cursor
+    EXPECT_EQ(f.repaints.size(), 1u);
+}
+
+TEST(ScreenView, ChangedCellsRepaintTheirAreaWithThePictureUpToDate) {
+    ViewFixture f;
+    const auto before = f.view.picture().serial;
+    f.screen.gotoxy(40, 12);
+    f.screen.write("Hi");
+    f.ticks(1);
+    ASSERT_EQ(f.repaints.size(), 1u);
+    // The area spans the new text and both cursor places (old at 1,1 and new at 42,12).
+    const ViewRect r = f.repaints[0];
+    EXPECT_TRUE(covers(r, 96 + 39 * 8 * 2.7 + 1, 11 * 16 * 2.7 + 1));
+    EXPECT_TRUE(covers(r, 96 + 1, 1));
+    EXPECT_TRUE(covers(r, 96 + 41 * 8 * 2.7 + 1, 11 * 16 * 2.7 + 40));
+    const auto now = f.view.picture();
+    EXPECT_NE(now.serial, before);
+    ASSERT_TRUE(now.image);
+    EXPECT_EQ(now.image->data, DOSView::renderTextFrame(f.screen, f.font, true)->data);
+    f.ticks(1);
+    EXPECT_EQ(f.repaints.size(), 1u);
+}
+
+TEST(ScreenView, ColumnChangeAndPixelModeRepaintEverything) {
+    ViewFixture f;
+    const ViewRect all{0, 0, 1920, 1080};
+    f.screen.textmode(DOSTextMode::co40);
+    f.ticks(1);
+    ASSERT_EQ(f.repaints.size(), 1u);
+    EXPECT_EQ(f.repaints.back(), all);
+    EXPECT_EQ(f.view.picture().image->width, 320);
+    EXPECT_EQ(f.view.picture().rect, (ViewRect{96, 0, 1728, 1080}));
+
+    f.screen.enterPixelMode(1, 320, 200, std::nullopt, 4.0 / 3.0);
+    f.ticks(1);
+    ASSERT_EQ(f.repaints.size(), 2u);
+    EXPECT_EQ(f.repaints.back(), all);
+    const auto pic = f.view.picture();
+    ASSERT_TRUE(pic.image);
+    EXPECT_EQ(pic.image->width, 320);
+    EXPECT_EQ(pic.rect, (ViewRect{240, 0, 1440, 1080})); // pillarboxed 4:3
+}
+
+TEST(ScreenView, PixelFrameIsConvertedOncePerGeneration) {
+    ViewFixture f;
+    f.screen.enterPixelMode(0, 320, 200);
+    f.ticks(1);
+    const auto first = f.view.picture().serial;
+    f.ticks(40); // blinks do not matter in pixel mode
+    EXPECT_EQ(f.view.picture().serial, first);
+    EXPECT_EQ(f.repaints.size(), 1u);
+    f.screen.setPixel(5, 5, 14);
+    f.ticks(1);
+    EXPECT_NE(f.view.picture().serial, first);
+    EXPECT_EQ(f.repaints.size(), 2u);
+    const auto* image = f.view.picture().image;
+    ASSERT_TRUE(image);
+    const std::uint8_t* p = image->data.data() + (5 * 320 + 5) * 4;
+    EXPECT_EQ((std::array<std::uint8_t, 3>{p[0], p[1], p[2]}), (std::array<std::uint8_t, 3>{255, 255, 85}));
+}
+
+TEST(ScreenView, RenderingRunsOnlyBetweenStartAndStop) {
+    ViewFixture f;
+    EXPECT_TRUE(f.timers.hasRepeating());
+    EXPECT_EQ(f.trace, (Trace{"repeat " + seconds(1.0 / 30)}));
+    f.view.startRendering(); // a second start leaves one timer
+    f.view.stopRendering();
+    EXPECT_FALSE(f.timers.hasRepeating());
+    EXPECT_FALSE(f.view.displayTimer);
+    const int counter = f.view.blinkCounter;
+    f.ticks(30);
+    EXPECT_EQ(f.view.blinkCounter, counter);
+}
+
+TEST(ScreenView, NewShowDrawsTheScreenNotTheLastPicture) {
+    ViewFixture f;
+    f.screen.write("old");
+    f.ticks(1);
+    f.view.stopRendering();
+    f.screen.clrscr();
+    f.view.startRendering();
+    EXPECT_EQ(f.view.picture().image->data, DOSView::renderTextFrame(f.screen, f.font, f.view.blinkState)->data);
+}
+
+} // namespace
