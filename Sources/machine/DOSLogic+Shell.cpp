@@ -67,11 +67,14 @@ int drawLine(DOSScreen& screen, const std::string& buffer, int startX, int start
     return scrolled;
 }
 
-// Shortest decimal that reads back as the same double, with ".0" on whole numbers.
+// Shortest decimal that reads back as the same double, with ".0" on whole numbers: 600.0,
+// 261.63; exponent form only for very large or small values.
 std::string shortestDecimal(double v) {
-    char buf[40];
-    for (int precision = 1; precision <= 17; ++precision) {
-        std::snprintf(buf, sizeof buf, "%.*g", precision, v);
+    char buf[400];
+    const double magnitude = std::fabs(v);
+    const bool plain = magnitude == 0 || (magnitude >= 1e-4 && magnitude < 1e16);
+    for (int precision = plain ? 0 : 1; precision <= (plain ? 24 : 17); ++precision) {
+        std::snprintf(buf, sizeof buf, plain ? "%.*f" : "%.*g", precision, v);
         if (std::strtod(buf, nullptr) == v) break;
     }
     std::string s = buf;
