@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include "CommandLog.hpp"
-#include "DebugLog.hpp"
 #include "DOSLogic.hpp"
+#include "DebugLog.hpp"
 #include "HostSystem.hpp"
 #include "PasswordHash.hpp"
 
@@ -20,7 +20,8 @@ namespace fs = std::filesystem;
 
 fs::path scratchDir() {
     static std::atomic<int> n{0};
-    return fs::temp_directory_path() / ("pelmora-shell-" + std::to_string(::getpid()) + "-" + std::to_string(++n));
+    return fs::temp_directory_path() /
+           ("pelmora-shell-" + std::to_string(::getpid()) + "-" + std::to_string(++n));
 }
 
 // A machine driven from the test thread: keys are queued first, then the operation runs.
@@ -38,15 +39,19 @@ struct Shell {
     ~Shell() { fs::remove_all(dir); }
 
     void type(std::string_view text) {
-        for (char c : text) keyboard.inject(c == '\n' ? DOSKey::enter() : DOSKey::ch(static_cast<std::uint8_t>(c)));
+        for (char c : text)
+            keyboard.inject(c == '\n' ? DOSKey::enter() : DOSKey::ch(static_cast<std::uint8_t>(c)));
     }
     void press(std::initializer_list<DOSKey> keys) {
-        for (const auto& k : keys) keyboard.inject(k);
+        for (const auto& k : keys)
+            keyboard.inject(k);
     }
     std::string row(int r) {
         std::string s;
-        for (int c = 1; c <= 80; ++c) s += static_cast<char>(screen.getCell(c, r).character);
-        while (!s.empty() && s.back() == ' ') s.pop_back();
+        for (int c = 1; c <= 80; ++c)
+            s += static_cast<char>(screen.getCell(c, r).character);
+        while (!s.empty() && s.back() == ' ')
+            s.pop_back();
         return s;
     }
     double seconds() { return std::chrono::duration<double>(clock.now()).count(); }
@@ -74,7 +79,8 @@ struct EditCase {
 
 std::vector<DOSKey> keysOf(std::string_view text) {
     std::vector<DOSKey> keys;
-    for (char c : text) keys.push_back(DOSKey::ch(static_cast<std::uint8_t>(c)));
+    for (char c : text)
+        keys.push_back(DOSKey::ch(static_cast<std::uint8_t>(c)));
     return keys;
 }
 
@@ -90,15 +96,31 @@ TEST(LineEditor, KeysEditTheLine) {
                enter = DOSKey::enter();
     const EditCase cases[] = {
         {"plain", {}, keysOf("dir") + std::vector{enter}, "dir"},
-        {"insert in the middle", {}, keysOf("vr") + std::vector{left} + keysOf("e") + std::vector{enter}, "ver"},
-        {"overwrite", {}, keysOf("pxth") + std::vector{home, right, ins} + keysOf("a") + std::vector{ins, enter}, "path"},
-        {"overwrite appends at the end", {}, keysOf("ab") + std::vector{ins} + keysOf("c") + std::vector{ins, enter}, "abc"},
+        {"insert in the middle",
+         {},
+         keysOf("vr") + std::vector{left} + keysOf("e") + std::vector{enter},
+         "ver"},
+        {"overwrite",
+         {},
+         keysOf("pxth") + std::vector{home, right, ins} + keysOf("a") + std::vector{ins, enter},
+         "path"},
+        {"overwrite appends at the end",
+         {},
+         keysOf("ab") + std::vector{ins} + keysOf("c") + std::vector{ins, enter},
+         "abc"},
         {"backspace and delete", {}, keysOf("abcd") + std::vector{bs, home, del, enter}, "bc"},
         {"backspace at the start", {}, keysOf("ab") + std::vector{home, bs, left, enter}, "ab"},
         {"delete at the end", {}, keysOf("ab") + std::vector{del, right, enter}, "ab"},
-        {"escape clears", {}, keysOf("junk") + std::vector{DOSKey::escape()} + keysOf("cls") + std::vector{enter}, "cls"},
-        {"end after home", {}, keysOf("ab") + std::vector{home, end} + keysOf("c") + std::vector{enter}, "abc"},
-        {"tab, page and function keys do nothing", {},
+        {"escape clears",
+         {},
+         keysOf("junk") + std::vector{DOSKey::escape()} + keysOf("cls") + std::vector{enter},
+         "cls"},
+        {"end after home",
+         {},
+         keysOf("ab") + std::vector{home, end} + keysOf("c") + std::vector{enter},
+         "abc"},
+        {"tab, page and function keys do nothing",
+         {},
          keysOf("a") + std::vector{DOSKey::tab(), DOSKey::ext(E::pageUp), DOSKey::ext(E::f3)} + keysOf("b") +
              std::vector{enter},
          "ab"},
@@ -107,13 +129,17 @@ TEST(LineEditor, KeysEditTheLine) {
         {"down without up shows the oldest", {"one", "two", "three"}, {down, enter}, "one"},
         {"down at the newest does nothing", {"one", "two"}, {up, down, enter}, "two"},
         {"up then down", {"one", "two", "three"}, {up, up, up, down, enter}, "two"},
-        {"history line can be edited", {"dir"}, std::vector{up} + keysOf(" /w") + std::vector{enter}, "dir /w"},
+        {"history line can be edited",
+         {"dir"},
+         std::vector{up} + keysOf(" /w") + std::vector{enter},
+         "dir /w"},
         {"empty history ignores arrows", {}, {up, down, enter}, ""},
     };
     for (const auto& c : cases) {
         Shell s;
         s.logic.doskeyArr = c.history;
-        for (const auto& k : c.keys) s.keyboard.inject(k);
+        for (const auto& k : c.keys)
+            s.keyboard.inject(k);
         EXPECT_EQ(s.logic.editLine(), c.line) << c.name;
         EXPECT_TRUE(s.screen.insertMode()) << c.name;
     }
@@ -207,7 +233,8 @@ TEST(History, KeepsTenAndNoRepeats) {
     s.logic.addToDoskey("dir");
     EXPECT_EQ(s.logic.doskeyArr, (std::vector<std::string>{"dir", "DIR", "dir"}));
     s.logic.doskeyArr.clear();
-    for (int i = 1; i <= 12; ++i) s.logic.addToDoskey("c" + std::to_string(i));
+    for (int i = 1; i <= 12; ++i)
+        s.logic.addToDoskey("c" + std::to_string(i));
     ASSERT_EQ(s.logic.doskeyArr.size(), 10u);
     EXPECT_EQ(s.logic.doskeyArr.front(), "c3");
     EXPECT_EQ(s.logic.doskeyArr.back(), "c12");
@@ -232,26 +259,42 @@ TEST(ExitPassword, Dialogue) {
     const auto bs = DOSKey::backspace(), enter = DOSKey::enter();
     const PasswordCase cases[] = {
         {"right", hashed, keysOf("secret") + std::vector{enter}, true, {"Password: ******", ""}},
-        {"wrong", hashed, keysOf("Secret") + std::vector{enter}, false,
+        {"wrong",
+         hashed,
+         keysOf("Secret") + std::vector{enter},
+         false,
          {"Password: ******", "Wrong password.", "", ""}},
         {"escape", hashed, keysOf("sec") + std::vector{DOSKey::escape()}, false, {"Password: ***", ""}},
-        {"backspace", hashed, std::vector{bs} + keysOf("secrex") + std::vector{bs} + keysOf("t") + std::vector{enter},
-         true, {"Password: ******", ""}},
-        {"other keys ignored", hashed,
+        {"backspace",
+         hashed,
+         std::vector{bs} + keysOf("secrex") + std::vector{bs} + keysOf("t") + std::vector{enter},
+         true,
+         {"Password: ******", ""}},
+        {"other keys ignored",
+         hashed,
          keysOf("se") + std::vector{DOSKey::tab(), DOSKey::ctrlC(), DOSKey::ext(E::left)} + keysOf("cret") +
              std::vector{enter},
-         true, {"Password: ******", ""}},
-        {"plain value of an older file", "geheim", keysOf("geheim") + std::vector{enter}, true,
+         true,
          {"Password: ******", ""}},
-        {"plain value is case-sensitive", "geheim", keysOf("GEHEIM") + std::vector{enter}, false,
+        {"plain value of an older file",
+         "geheim",
+         keysOf("geheim") + std::vector{enter},
+         true,
+         {"Password: ******", ""}},
+        {"plain value is case-sensitive",
+         "geheim",
+         keysOf("GEHEIM") + std::vector{enter},
+         false,
          {"Password: ******", "Wrong password.", "", ""}},
     };
     for (const auto& c : cases) {
         Shell s;
         s.logic.exitPassword = c.stored;
-        for (const auto& k : c.keys) s.keyboard.inject(k);
+        for (const auto& k : c.keys)
+            s.keyboard.inject(k);
         EXPECT_EQ(s.logic.exitPasswordAccepted(), c.accepted) << c.name;
-        for (std::size_t i = 0; i < c.rows.size(); ++i) EXPECT_EQ(s.row(static_cast<int>(i) + 1), c.rows[i]) << c.name;
+        for (std::size_t i = 0; i < c.rows.size(); ++i)
+            EXPECT_EQ(s.row(static_cast<int>(i) + 1), c.rows[i]) << c.name;
         EXPECT_EQ(s.screen.wherey(), static_cast<int>(c.rows.size())) << c.name;
     }
 }
@@ -377,8 +420,10 @@ struct CommandLogTest : ::testing::Test {
         ::tzset();
     }
     void TearDown() override {
-        if (savedTz) ::setenv("TZ", savedTz->c_str(), 1);
-        else ::unsetenv("TZ");
+        if (savedTz)
+            ::setenv("TZ", savedTz->c_str(), 1);
+        else
+            ::unsetenv("TZ");
         ::tzset();
     }
     std::optional<std::string> savedTz;
@@ -453,7 +498,8 @@ TEST(HostSystem, PrettyNameOfOsRelease) {
         {"# PRETTY_NAME=\"commented\"\nNAME=x\n", ""},
         {"", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(HostSystem::prettyName(c.text), c.name) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(HostSystem::prettyName(c.text), c.name) << c.text;
 }
 
 TEST(Realver, NamesThisSystem) {
@@ -474,7 +520,7 @@ TEST(Pelm, TwentyFourBoxedRowsAndThePromptLine) {
     s.type("k");
     s.logic.cmdPelm();
     EXPECT_FALSE(s.keyboard.keypressed()); // the key is consumed
-    EXPECT_EQ(s.row(1), ""); // and the screen cleared
+    EXPECT_EQ(s.row(1), "");               // and the screen cleared
 
     Shell t;
     t.logic.warpFactor = 7;
@@ -483,7 +529,8 @@ TEST(Pelm, TwentyFourBoxedRowsAndThePromptLine) {
     t.clock.setHorizon(0ns);
     std::vector<std::string> shown;
     t.clock.setBlockedHandler([&] {
-        for (int r = 1; r <= 25; ++r) shown.push_back(t.row(r));
+        for (int r = 1; r <= 25; ++r)
+            shown.push_back(t.row(r));
         t.clock.setBlockedHandler(nullptr);
         t.keyboard.inject(DOSKey::ch('k'));
     });
@@ -510,7 +557,9 @@ TEST(Pelm, TwentyFourBoxedRowsAndThePromptLine) {
 namespace {
 
 // The shared debug log may hold lines of other tests; these look for their own unusual values.
-std::string debugLogText() { return readAll(DebugLog::shared().path()); }
+std::string debugLogText() {
+    return readAll(DebugLog::shared().path());
+}
 
 TEST(DosTone, LogsTheCallAndPlaysOnlyWithSoundOn) {
     Shell s;

@@ -24,13 +24,17 @@ TEST(ShellLine, TypedLinesBecomeVerbAndParameters) {
         {"cd ..", "CD", {".."}},
         {"DIR.EXE", "DIR.EXE", {}},
         {"dir\t/w", "DIR\t/W", {}}, // only the blank separates
-        {"w1 w2 w3 w4 w5 w6 w7 w8 w9 w10 w11 w12", "W1",
+        {"w1 w2 w3 w4 w5 w6 w7 w8 w9 w10 w11 w12",
+         "W1",
          {"w2", "w3", "w4", "w5", "w6", "w7", "w8", "w9", "w10", "w11 w12"}},
         // After the tenth piece the rest stands as typed, from just after one blank.
         {"a b c d e f g h i j   k  l", "A", {"b", "c", "d", "e", "f", "g", "h", "i", "j", "  k  l"}},
         {"a b c d e f g h i j k", "A", {"b", "c", "d", "e", "f", "g", "h", "i", "j", "k"}},
         {"d\xE9l x", "D\xC9L", {"x"}},
-        {"stra\xDF" "e", "STRASSE", {}},
+        {"stra\xDF"
+         "e",
+         "STRASSE",
+         {}},
     };
     for (const auto& c : cases) {
         const auto cmd = ShellLine::parse(ShellLine::trim(c.typed));
