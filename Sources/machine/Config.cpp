@@ -28,8 +28,10 @@ std::string upper(std::string_view s) {
 
 std::string_view trimBlanks(std::string_view s) {
     const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+    while (!s.empty() && blank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && blank(s.back()))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -69,7 +71,8 @@ bool isUtf8(std::string_view s) {
 std::optional<long long> parseInteger(std::string_view s) {
     std::string_view digits = s;
     if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
-    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    if (digits.empty() ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
     if (s.front() == '+') s.remove_prefix(1);
     long long value = 0;
@@ -98,8 +101,6 @@ std::optional<AutoGuest> guestFromKey(std::string_view key) {
     return std::nullopt;
 }
 
-// A number the file may hold: the reader's own window first, then no more than the settings
-// window offers, so a huge value can never overflow the field.
 std::optional<int> rangedValue(std::string_view value, long long lo, long long hi, long long settingsMax) {
     const auto n = parseInteger(value);
     if (!n || *n < lo || *n > hi) return std::nullopt;
@@ -108,34 +109,69 @@ std::optional<int> rangedValue(std::string_view value, long long lo, long long h
 
 constexpr long long kNoLimit = INT64_MAX;
 
+using Apply = void (*)(DOSLogic&, std::string_view);
+
+// Each integer goes through the reader's own window first, then is held to no more than the
+// settings window offers, so a huge value can never overflow the field.
+template <int DOSLogic::*field, long long lo, long long hi, long long settingsMax>
+void setInteger(DOSLogic& logic, std::string_view value) {
+    if (auto v = rangedValue(value, lo, hi, settingsMax)) logic.*field = *v;
+}
+
+template <bool DOSLogic::*field> void setFlag(DOSLogic& logic, std::string_view value) {
+    logic.*field = flagValue(value);
+}
+
+struct Setting {
+    const char* key;
+    Apply apply;
+};
+
+const Setting kSettings[] = {
+    {"AUTORUN", setFlag<&DOSLogic::autorunEnabled>},
+    {"AUTOTYPESTART", setInteger<&DOSLogic::autoTypeStart, 1, kNoLimit, 300>},
+    {"AUTODELAY", setInteger<&DOSLogic::autoDelay, 0, kNoLimit, 30>}, // the settings allow 0
+    {"SOUND", setFlag<&DOSLogic::soundEnabled>},
+    {"VOLUME",
+     [](DOSLogic& logic, std::string_view value) {
+         if (auto v = rangedValue(value, 0, 100, 100)) logic.setSoundVolume(*v);
+     }},
+    {"BREAK", setFlag<&DOSLogic::breakEnabled>},
+    {"HDD", setFlag<&DOSLogic::hddEnabled>},
+    {"HARDDISK", setFlag<&DOSLogic::hddEnabled>},
+    {"SAVER", setFlag<&DOSLogic::saverEnabled>},
+    {"SAVERSTART", setInteger<&DOSLogic::saverStart, 1, kNoLimit, 3600>},
+    {"DOSSAVERSTART", setInteger<&DOSLogic::saverStart, 1, kNoLimit, 3600>},
+    {"WARPFACTOR", setInteger<&DOSLogic::warpFactor, 1, 9, 9>},
+    {"WARP", setInteger<&DOSLogic::warpFactor, 1, 9, 9>},
+    {"PASSWORD",
+     [](DOSLogic& logic, std::string_view value) { logic.exitPassword = PasswordHash::normalize(value); }},
+    {"LOG", setFlag<&DOSLogic::loggingEnabled>},
+    {"LOGGING", setFlag<&DOSLogic::loggingEnabled>},
+    {"LOCKONEXIT", setFlag<&DOSLogic::lockOnExit>},
+    {"AUTOMIX", setInteger<&DOSLogic::autoMixLevel, 0, 4, 4>},
+};
+
 void applyLine(std::string_view key, std::string_view value, DOSLogic& logic) {
     const std::string k = upper(key);
-    auto setInt = [&](int& field, long long lo, long long hi, long long settingsMax) {
-        if (auto v = rangedValue(value, lo, hi, settingsMax)) field = *v;
-    };
-    if (k == "AUTORUN") logic.autorunEnabled = flagValue(value);
-    else if (k == "AUTOTYPESTART") setInt(logic.autoTypeStart, 1, kNoLimit, 300);
-    else if (k == "AUTODELAY") setInt(logic.autoDelay, 0, kNoLimit, 30); // the settings allow 0
-    else if (k == "SOUND") logic.soundEnabled = flagValue(value);
-    else if (k == "VOLUME") {
-        if (auto v = rangedValue(value, 0, 100, 100)) logic.setSoundVolume(*v);
-    } else if (k == "BREAK") logic.breakEnabled = flagValue(value);
-    else if (k == "HDD" || k == "HARDDISK") logic.hddEnabled = flagValue(value);
-    else if (k == "SAVER") logic.saverEnabled = flagValue(value);
-    else if (k == "SAVERSTART" || k == "DOSSAVERSTART") setInt(logic.saverStart, 1, kNoLimit, 3600);
-    else if (k == "WARPFACTOR" || k == "WARP") setInt(logic.warpFactor, 1, 9, 9);
-    else if (k == "PASSWORD") logic.exitPassword = PasswordHash::normalize(value);
-    else if (k == "LOG" || k == "LOGGING") logic.loggingEnabled = flagValue(value);
-    else if (k == "LOCKONEXIT") logic.lockOnExit = flagValue(value);
-    else if (k == "AUTOMIX") setInt(logic.autoMixLevel, 0, 4, 4);
-    else if (auto system = SoundSystems::fromConfigKey(k)) logic.systemSound[*system] = flagValue(value);
-    else if (auto effect = SoundEffects::fromConfigKey(k)) logic.soundEffects[*effect] = flagValue(value);
-    else if (auto guest = guestFromKey(k)) {
+    for (const Setting& setting : kSettings) {
+        if (k == setting.key) {
+            setting.apply(logic, value);
+            return;
+        }
+    }
+    if (auto system = SoundSystems::fromConfigKey(k)) {
+        logic.systemSound[*system] = flagValue(value);
+    } else if (auto effect = SoundEffects::fromConfigKey(k)) {
+        logic.soundEffects[*effect] = flagValue(value);
+    } else if (auto guest = guestFromKey(k)) {
         if (auto level = levelValue(value)) logic.autoGuestLevels[*guest] = *level;
     }
 }
 
-const char* onOff(bool on) { return on ? "ON" : "OFF"; }
+const char* onOff(bool on) {
+    return on ? "ON" : "OFF";
+}
 
 } // namespace
 

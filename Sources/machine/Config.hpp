@@ -7,7 +7,7 @@
 class DOSLogic;
 
 class PelmoraConfig {
-public:
+  public:
     // `supportDir` stands for Application Support; the file lives in its "Pelmora" folder,
     // which is made here (mode 0700) when it is missing.
     explicit PelmoraConfig(std::filesystem::path supportDir);
@@ -27,10 +27,10 @@ public:
     // Applies one text in the file's format (what `load` does after reading).
     static void apply(std::string_view text, DOSLogic& logic);
 
-protected:
+  protected:
     // Writes all of `data` to `fd`; false on any error. A seam for tests that fake a full disk.
     virtual bool writeAll(int fd, std::string_view data);
 
-private:
+  private:
     std::filesystem::path folder_;
 };

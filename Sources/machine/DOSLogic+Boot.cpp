@@ -46,7 +46,7 @@ std::string tableBorder(std::uint8_t left, std::uint8_t right) {
 
 // One start of the PC, played on the worker.
 class PowerOn {
-public:
+  public:
     explicit PowerOn(DOSLogic& logic) : logic_(logic), screen_(logic.screen), keyboard_(logic.keyboard) {}
 
     bool stopping() const { return logic_.shouldStop; }
@@ -72,7 +72,8 @@ public:
     }
 
     // Cursor move, colours, text and the clear to the end of the row in one hold of the lock.
-    void putAt(int x, int y, std::string_view text, bool clearToEnd = false, std::optional<Colours> colours = {}) {
+    void putAt(int x, int y, std::string_view text, bool clearToEnd = false,
+               std::optional<Colours> colours = {}) {
         auto s = screen_.lock();
         s->_cursorX = std::clamp(x, 1, s->columns);
         s->_cursorY = std::clamp(y, 1, 25);
@@ -80,7 +81,8 @@ public:
             s->_foreground = colours->fg;
             s->_background = colours->bg;
         }
-        for (char c : text) s.writeChar(static_cast<std::uint8_t>(c));
+        for (char c : text)
+            s.writeChar(static_cast<std::uint8_t>(c));
         if (clearToEnd) clearToEndLocked(s);
     }
 
@@ -141,7 +143,8 @@ public:
     }
 
     void driveNoise() {
-        if (logic_.playable(SoundEffect::dosFloppyBoot)) logic_.sound.play(DOSSound::Recording::calibrateLong);
+        if (logic_.playable(SoundEffect::dosFloppyBoot))
+            logic_.sound.play(DOSSound::Recording::calibrateLong);
     }
 
     void stopSounds() {
@@ -154,8 +157,10 @@ public:
         auto row = [&](const std::string& text) {
             screen_.writeln(text);
             logic_.mydelay(30);
-            if (stopping()) seen = Seen::stop;
-            else if (keyTest()) seen = Seen::key;
+            if (stopping())
+                seen = Seen::stop;
+            else if (keyTest())
+                seen = Seen::key;
             return seen != Seen::stop;
         };
         if (!row(tableBorder(218, 191))) return seen;
@@ -197,7 +202,8 @@ public:
             s->_cursorY = row;
             s->_foreground = highlighted ? 0 : 7;
             s->_background = highlighted ? 7 : 0;
-            for (char c : text) s.writeChar(static_cast<std::uint8_t>(c));
+            for (char c : text)
+                s.writeChar(static_cast<std::uint8_t>(c));
         };
         line(5, "  1. Windows 95             ", choice == 1);
         line(6, "  2. DOS                    ", choice == 2);
@@ -205,7 +211,8 @@ public:
         s->_background = 0;
         s->_cursorX = 11;
         s->_cursorY = 8;
-        for (char c : std::to_string(choice)) s.writeChar(static_cast<std::uint8_t>(c));
+        for (char c : std::to_string(choice))
+            s.writeChar(static_cast<std::uint8_t>(c));
     }
 
     bool startupMenu() {
@@ -292,11 +299,12 @@ public:
         return false;
     }
 
-private:
+  private:
     static void clearToEndLocked(DOSScreen::Locked& s) {
         const int row = s->_cursorY;
         const DOSCell blank{32, s->_foreground, s->_background};
-        for (int c = std::max(s->_cursorX, 1); c <= s->columns; ++c) s->cells[row - 1][c - 1] = blank;
+        for (int c = std::max(s->_cursorX, 1); c <= s->columns; ++c)
+            s->cells[row - 1][c - 1] = blank;
     }
 
     DOSLogic& logic_;
@@ -323,7 +331,8 @@ bool DOSLogic::runBiosPost() {
 }
 
 void DOSLogic::cmdBootDOS() {
-    while (bootDOSOnce() && !shouldStop) {}
+    while (bootDOSOnce() && !shouldStop) {
+    }
 }
 
 bool DOSLogic::bootDOSOnce() {

@@ -11,8 +11,12 @@ namespace {
 
 // Stand-in until the drive carries its label and serial number: what a fresh drive holds.
 // Replaced by fs.volumeLabel and fs.serialNumber once the drive lands.
-std::string driveVolumeLabel(const VornFilesystem&) { return "MS-DOS"; }
-std::string driveSerialNumber(const VornFilesystem&) { return "1830-AZF7"; }
+std::string driveVolumeLabel(const VornFilesystem&) {
+    return "MS-DOS";
+}
+std::string driveSerialNumber(const VornFilesystem&) {
+    return "1830-AZF7";
+}
 
 std::string upper(std::string s) {
     for (char& c : s)
@@ -21,7 +25,8 @@ std::string upper(std::string s) {
 }
 
 void writeLines(DOSScreen& screen, std::initializer_list<const char*> lines) {
-    for (const char* line : lines) screen.writeln(line);
+    for (const char* line : lines)
+        screen.writeln(line);
 }
 
 // An optional sign and at least one digit, nothing else.
@@ -29,7 +34,8 @@ std::optional<long long> decimalInteger(const std::string& word) {
     std::string_view s = word;
     std::string_view digits = s;
     if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
-    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    if (digits.empty() ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
     if (s.front() == '+') s.remove_prefix(1);
     long long value = 0;
@@ -150,7 +156,8 @@ namespace {
 std::string currentDateLine(Clock& clock) {
     const std::tm tm = localTime(clock.wallTime());
     char buf[64];
-    std::snprintf(buf, sizeof buf, "Current date is %02d.%02d.%04d", tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900);
+    std::snprintf(buf, sizeof buf, "Current date is %02d.%02d.%04d", tm.tm_mday, tm.tm_mon + 1,
+                  tm.tm_year + 1900);
     return buf;
 }
 
@@ -206,8 +213,9 @@ void DOSLogic::cmdEcho(const Params& params) {
 
 void DOSLogic::cmdSet(const Params& params) {
     if (params.empty())
-        writeLines(screen, {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\WINDOWS;C:\\WINDOWS\\COMMAND;C:\\DOS", "PROMPT=$p$g",
-                            "TEMP=C:\\WINDOWS\\TEMP", "TMP=C:\\WINDOWS\\TEMP", "BLASTER=A220 I7 D1 T4"});
+        writeLines(screen,
+                   {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\WINDOWS;C:\\WINDOWS\\COMMAND;C:\\DOS", "PROMPT=$p$g",
+                    "TEMP=C:\\WINDOWS\\TEMP", "TMP=C:\\WINDOWS\\TEMP", "BLASTER=A220 I7 D1 T4"});
     screen.writeln();
 }
 
@@ -238,8 +246,10 @@ void DOSLogic::cmdMode(const Params& params) {
     if (params.empty()) return;
     const std::string mode = upper(params[0]);
     // textmode sets the columns and clears the screen in one hold of the lock.
-    if (mode == "CO40") screen.textmode(DOSTextMode::co40);
-    else if (mode == "CO80") screen.textmode(DOSTextMode::co80);
+    if (mode == "CO40")
+        screen.textmode(DOSTextMode::co40);
+    else if (mode == "CO80")
+        screen.textmode(DOSTextMode::co80);
 }
 
 void DOSLogic::cmdWarp(const Params& params) {

@@ -94,14 +94,15 @@ TEST(Config, DefaultFileByteForByteWithPrivateModes) {
     ASSERT_TRUE(m.logic.config.save(m.logic));
     EXPECT_EQ(readFile(m.logic.config.filePath()), kDefaultFile);
 
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(m.logic.config.filePath().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     ASSERT_EQ(::stat(folder.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0077, 0u); // nobody else may look into the folder
     // Only the file itself is left behind: the temporary file was renamed.
     int entries = 0;
-    for ([[maybe_unused]] const auto& e : fs::directory_iterator(folder)) ++entries;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(folder))
+        ++entries;
     EXPECT_EQ(entries, 1);
 }
 
@@ -169,8 +170,8 @@ TEST(Config, MissingMapEntriesAreWrittenAsTheirDefaults) {
     m.logic.autoGuestLevels.clear();
     m.logic.autoGuestLevels[AutoGuest::win95] = 9; // never stored outside 0...3
     EXPECT_EQ(PelmoraConfig::render(m.logic),
-              std::string(kDefaultFile).replace(std::string(kDefaultFile).find("AutoWin95=Normal"), 16,
-                                                "AutoWin95=Often"));
+              std::string(kDefaultFile)
+                  .replace(std::string(kDefaultFile).find("AutoWin95=Normal"), 16, "AutoWin95=Often"));
 }
 
 // One field of the shell as a number, for the reader's table.
@@ -293,10 +294,10 @@ TEST(Config, PasswordForms) {
 
 TEST(Config, UnreadableFilesChangeNothing) {
     const std::string files[] = {
-        "WarpFactor=5\n\xFF\n",          // not UTF-8
-        "WarpFactor=5\n\xC0\xAF\n",      // overlong
-        "WarpFactor=5\n\xED\xA0\x80\n",  // surrogate
-        "WarpFactor=5\n\xE2\x82",        // cut short
+        "WarpFactor=5\n\xFF\n",         // not UTF-8
+        "WarpFactor=5\n\xC0\xAF\n",     // overlong
+        "WarpFactor=5\n\xED\xA0\x80\n", // surrogate
+        "WarpFactor=5\n\xE2\x82",       // cut short
     };
     for (const auto& text : files) {
         Machine m;
@@ -325,10 +326,10 @@ TEST(Config, LoadLaysTheFileOverCurrentValues) {
 
 // A disk that fills up halfway through the write.
 class FullDiskConfig : public PelmoraConfig {
-public:
+  public:
     using PelmoraConfig::PelmoraConfig;
 
-protected:
+  protected:
     bool writeAll(int fd, std::string_view data) override {
         PelmoraConfig::writeAll(fd, data.substr(0, data.size() / 2));
         return false;
@@ -345,7 +346,8 @@ TEST(Config, FailedSaveLeavesTheOldFileIntact) {
     EXPECT_FALSE(full.save(m.logic));
     EXPECT_EQ(readFile(m.logic.config.filePath()), before);
     int entries = 0;
-    for ([[maybe_unused]] const auto& e : fs::directory_iterator(m.logic.config.folder())) ++entries;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(m.logic.config.folder()))
+        ++entries;
     EXPECT_EQ(entries, 1) << "the half-written temporary file must be gone";
 
     // A folder that cannot exist (its parent is a file) fails quietly.
@@ -363,7 +365,7 @@ TEST(Config, SaveRecreatesAMissingFolder) {
     fs::remove_all(m.logic.config.folder());
     ASSERT_TRUE(m.logic.config.save(m.logic));
     EXPECT_EQ(readFile(m.logic.config.filePath()), kDefaultFile);
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(m.logic.config.folder().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0077, 0u);
 }
