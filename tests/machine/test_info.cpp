@@ -241,16 +241,18 @@ TEST_F(DateTime, DateAndTimeLines) {
     EXPECT_EQ(late.text(), "Current time is 23:59:59.99\nEnter new time:\n");
 }
 
-TEST_F(DateTime, DateAndTimeAskWithoutALineEnd) {
+TEST_F(DateTime, DateAndTimeReadAnAnswerOnThePromptRowAndIgnoreIt) {
     Machine m(utcTime(2026, 2, 3, 9, 5, 7));
+    for (char c : std::string("1.1.80")) m.keyboard.inject(DOSKey::ch(static_cast<std::uint8_t>(c)));
     m.keyboard.inject(DOSKey::enter());
     m.logic.cmdDate();
-    EXPECT_EQ(m.text(), "Current date is 03.02.2026\nEnter new date (dd-mm-yy):\n");
-    m.logic.screen.clrscr();
-    m.keyboard.flush();
-    m.keyboard.inject(DOSKey::enter());
-    m.logic.cmdTime();
-    EXPECT_EQ(m.text(), "Current time is 09:05:07.00\nEnter new time:\n");
+    m.logic.cmdTime(); // nobody answers: gives up after the idle time
+    EXPECT_EQ(m.text(), "Current date is 03.02.2026\n"
+                        "Enter new date (dd-mm-yy): 1.1.80\n"
+                        "Current time is 09:05:07.00\n"
+                        "Enter new time:\n");
+    EXPECT_EQ(m.screen.wherey(), 5); // no empty line after either
+    EXPECT_EQ(m.nowMs(), 15000);
 }
 
 TEST(InfoCommands, BootWithAnUnknownTarget) {
