@@ -263,7 +263,9 @@ TEST(Show, EndWithLockLocksBeforeTheDesktopReturns) {
     ASSERT_TRUE(h.app->dosWindow->mouseCaptured());
     h.locker.note = [&] { return h.logic().isRunning ? " (machine running)" : " (machine stopped)"; };
     h.trace.clear();
-    h.logic().onExit(); // EXIT's callback, as the main queue delivers it
+    h.logic().doExit(); // EXIT posts the exit callback to the main queue
+    EXPECT_TRUE(h.trace.empty());
+    EXPECT_EQ(h.queue.runPending(), 1);
     EXPECT_EQ(h.trace, (Trace{"pointer release", "lock session (machine stopped)", "block 0.5", "presentation off",
                               "cursor shown", "cancel timer", "window out", "policy accessory", "post after 10"}));
     EXPECT_FALSE(h.app->isInFullscreen);

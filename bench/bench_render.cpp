@@ -1,0 +1,117 @@
+#include <benchmark/benchmark.h>
+
+#include "DOSView.hpp"
+#include "HostPorts.hpp"
+
+#ifdef PELMORA_BENCH_QT
+#include <QImage>
+#include <QPainter>
+
+#include "QtDOSView.hpp"
+#endif
+
+namespace {
+
+// Every glyph present and busy: the renderer's worst case.
+DOSGlyphMasks fullMasks() {
+    DOSGlyphMasks masks{};
+    for (int code = 0; code < 256; ++code) {
+        DOSGlyphMask m{};
+        for (int row = 0; row < 16; ++row) m[row] = static_cast<std::uint8_t>(code * 31 + row * 57);
+        masks[code] = m;
+    }
+    return masks;
+}
+
+// 2000 cells of text in all sixteen colours, no blanks.
+void fillScreen(DOSScreen& screen) {
+    auto s = screen.lock();
+    for (int r = 0; r < 25; ++r)
+        for (int c = 0; c < 80; ++c)
+            s->cells[r][c] = DOSCell{static_cast<std::uint8_t>(33 + (r * 80 + c) % 200),
+                                     static_cast<std::uint8_t>((r + c) % 16), static_cast<std::uint8_t>(c % 8)};
+}
+
+class NoTimers final : public HostTimers {
+public:
+    TimerId scheduleRepeating(double, std::function<void()>) override { return 1; }
+    void postAfter(double, std::function<void()>) override {}
+    void cancel(TimerId) override {}
+    void block(double) override {}
+};
+
+} // namespace
+
+// One text picture of a full screen (640 by 400 RGBA).
+static void BM_RenderTextFrame(benchmark::State& state) {
+    DOSScreen screen;
+    fillScreen(screen);
+    const auto masks = fullMasks();
+    const DOSTextSnapshot text = screen.snapshot();
+    for (auto _ : state) benchmark::DoNotOptimize(DOSView::renderTextFrame(text, masks, true));
+}
+BENCHMARK(BM_RenderTextFrame);
+
+// A 30 Hz tick over a screen that did not change: a copy and a compare, no picture.
+static void BM_TickUnchangedScreen(benchmark::State& state) {
+    DOSScreen screen;
+    fillScreen(screen);
+    DOSFont font;
+    NoTimers timers;
+    DOSView view(screen, font, timers);
+    view.setBounds(1920, 1080);
+    view.picture();
+    for (auto _ : state) {
+        view.blinkCounter = 0; // keep the cursor phase still
+        view.tick();
+    }
+}
+BENCHMARK(BM_TickUnchangedScreen);
+
+// A guest's 640 by 480 frame with its own palette, converted once per new generation.
+static void BM_PixelConversion(benchmark::State& state) {
+    auto pixels = std::make_shared<std::vector<std::uint8_t>>(640 * 480);
+    for (std::size_t i = 0; i < pixels->size(); ++i) (*pixels)[i] = static_cast<std::uint8_t>(i * 13);
+    DOSPalette palette(256, {10, 20, 30});
+    DOSPixelFrame frame{pixels, 640, 480, 1, palette, 4.0 / 3.0};
+    for (auto _ : state) benchmark::DoNotOptimize(DOSView::makePixelImage(frame));
+}
+BENCHMARK(BM_PixelConversion);
+
+#ifdef PELMORA_BENCH_QT
+// A whole redraw of a changed full text screen at 1920x1080: render, convert, scale without
+// smoothing into the window's backing picture.
+static void BM_RedrawFullScreen1920x1080(benchmark::State& state) {
+    DOSScreen screen;
+    fillScreen(screen);
+    const auto masks = fullMasks();
+    QImage backing(1920, 1080, QImage::Format_RGB32);
+    QImage converted;
+    std::uint64_t serial = 0, cached = UINT64_MAX;
+    const ViewRect rect = DOSView::contentRect(1920, 1080, std::nullopt);
+    for (auto _ : state) {
+        auto image = DOSView::renderTextFrame(screen.snapshot(), masks, true);
+        QPainter painter(&backing);
+        QtDOSView::drawPicture(painter, backing.rect(), DOSView::Picture{&*image, rect, ++serial}, converted, cached);
+    }
+}
+BENCHMARK(BM_RedrawFullScreen1920x1080)->Unit(benchmark::kMillisecond);
+
+// The cursor blink's redraw: one cell's area of the 1920x1080 backing picture.
+static void BM_RedrawCursorCell1920x1080(benchmark::State& state) {
+    DOSScreen screen;
+    fillScreen(screen);
+    const auto masks = fullMasks();
+    QImage backing(1920, 1080, QImage::Format_RGB32);
+    QImage converted;
+    std::uint64_t serial = 0, cached = UINT64_MAX;
+    const ViewRect rect = DOSView::contentRect(1920, 1080, std::nullopt);
+    const QRect cell(96 + 10 * 22 - 1, 5 * 43 - 1, 24, 46);
+    for (auto _ : state) {
+        auto image = DOSView::renderTextFrame(screen.snapshot(), masks, serial % 2 == 0);
+        QPainter painter(&backing);
+        QtDOSView::drawPicture(painter, cell, DOSView::Picture{&*image, rect, ++serial}, converted, cached);
+    }
+}
+BENCHMARK(BM_RedrawCursorCell1920x1080)->Unit(benchmark::kMicrosecond);
+#endif
