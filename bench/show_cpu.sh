@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# The application's share of one CPU core during a show at 1920x1080 on a virtual X server:
+# at an idle prompt, while someone types, and while the ghost writer types.
+# Usage: bench/show_cpu.sh [build/release/bin/pelmora] [seconds per phase]
+# Needs xvfb-run, dbus-run-session and xdotool. Prints one line per phase.
+set -euo pipefail
+app=${1:-build/release/bin/pelmora}
+seconds=${2:-20}
+app=$(realpath "$app")
+
+if [ -z "${PELMORA_SHOW_CPU_INNER:-}" ]; then
+    export PELMORA_SHOW_CPU_INNER=1
+    exec xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session "$0" "$app" "$seconds"
+fi
+
+config=$(mktemp -d)
+export XDG_CONFIG_HOME=$config
+mkdir -p "$config/Pelmora"
+trap 'kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; rm -rf "$config"' EXIT
+settings() { printf '# Pelmora\n#\n%s\nLockOnExit=OFF\nSound=OFF\n' "$1" > "$config/Pelmora/pelm.cfg"; }
+ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
+hz=$(getconf CLK_TCK)
+wait_for() { for _ in $(seq 100); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done; return 1; }
+
+# CPU share over the next `seconds` while $1 runs in the background (or nothing).
+measure() {
+    local label=$1 load=${2:-}
+    local loader=""
+    if [ -n "$load" ]; then
+        $load &
+        loader=$!
+    fi
+    local t0 c0 t1 c1
+    t0=$(date +%s.%N); c0=$(ticks)
+    sleep "$seconds"
+    t1=$(date +%s.%N); c1=$(ticks)
+    [ -n "$loader" ] && kill "$loader" 2>/dev/null && wait "$loader" 2>/dev/null || true
+    awk -v c="$((c1 - c0))" -v hz="$hz" -v t0="$t0" -v t1="$t1" -v l="$label" \
+        'BEGIN { printf "%-28s %5.2f %% of one core\n", l, 100 * c / hz / (t1 - t0) }'
+}
+
+start_show() {
+    local status
+    status=$(xdotool search --onlyvisible --name '^C:\\>$' | head -1)
+    xdotool mousemove --window "$status" 10 10 click 1
+    sleep 0.5
+    xdotool key Down Return
+    wait_for xdotool search --onlyvisible --name '^Pelmora$'
+    sleep 3 # the banner is drawn and the start-up work is done
+}
+
+end_show() {
+    xdotool type --delay 80 'exit'
+    xdotool key Return
+    sleep 2
+}
+
+typist() {
+    while :; do
+        for line in dir ver mem vol 'type readme.txt' cls; do
+            xdotool type --delay 120 "$line"
+            xdotool key Return
+            sleep 0.5
+        done
+    done
+}
+
+settings "AutoRun=OFF"
+"$app" >/dev/null 2>&1 &
+pid=$!
+wait_for xdotool search --onlyvisible --name '^C:\\>$'
+measure "no show (status item only)"
+start_show
+measure "show, idle prompt"
+measure "show, a person typing" typist
+end_show
+
+settings $'AutoRun=ON\nAutoTypeStart=1'
+start_show
+measure "show, ghost writer"
+end_show
