@@ -132,12 +132,9 @@ void DOSLogic::cmdDir(const Params& params) {
                 pagePrompt();
                 lines = 0;
             }
-            if (breakEnabled && keyboard.keypressed()) {
-                const auto key = keyboard.tryReadkey();
-                if (key && key->kind == DOSKey::Kind::ctrlC) {
-                    screen.writeln("^C");
-                    break;
-                }
+            if (checkBreak()) {
+                screen.writeln("^C");
+                break;
             }
         }
     } else {
@@ -291,12 +288,9 @@ void DOSLogic::cmdFormat(const Params& params) {
 void DOSLogic::cmdFormat_auto() {
     if (!keyboard.keypressed()) {
         for (int percent = 0; percent <= 100; ++percent) {
-            if (breakEnabled && keyboard.keypressed()) {
-                const auto key = keyboard.tryReadkey();
-                if (key && key->kind == DOSKey::Kind::ctrlC) {
-                    screen.writeln("^C");
-                    break;
-                }
+            if (checkBreak()) {
+                screen.writeln("^C");
+                break;
             }
             {
                 // The counter is rewritten in place on its row.

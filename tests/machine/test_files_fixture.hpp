@@ -3,9 +3,12 @@
 // directly and the screen's rows are read back.
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "Cp437.hpp"
 #include "DOSLogic.hpp"
@@ -54,6 +57,21 @@ struct FilesMachine {
         clock.setBlockedHandler([this, answer] { keyboard.inject(answer()); });
     }
 };
+
+// Keys typed one at a time, each when the machine waits for one: a line end is Enter.
+inline void answerWithKeys(FilesMachine& m, const std::string& keys) {
+    auto rest = std::make_shared<std::string>(keys);
+    m.answerWaits([rest, &m] {
+        if (rest->empty()) {
+            ADD_FAILURE() << "the machine waited for more keys than the test typed";
+            m.logic.shouldStop = true; // ends any wait loop
+            return DOSKey::escape();
+        }
+        const char c = rest->front();
+        rest->erase(0, 1);
+        return c == '\n' ? DOSKey::enter() : DOSKey::ch(static_cast<std::uint8_t>(c));
+    });
+}
 
 // A DIR listing row: name, size, date and time columns.
 inline std::string dirRow(const VornFile& f) { return f.dirName() + " " + f.dirSize() + " " + f.date + "  " + f.time; }
