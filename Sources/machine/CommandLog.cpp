@@ -12,7 +12,8 @@ namespace CommandLog {
 namespace {
 
 void appendScalars(std::string& out, std::string_view bytes) {
-    for (char c : bytes) Cp437::appendUtf8(out, static_cast<unsigned char>(c));
+    for (char c : bytes)
+        Cp437::appendUtf8(out, static_cast<unsigned char>(c));
 }
 
 } // namespace
@@ -43,8 +44,10 @@ bool append(const std::string& path, std::string_view line) {
     while (ok && done < line.size()) {
         const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else done += static_cast<std::size_t>(n);
+        if (n <= 0)
+            ok = false;
+        else
+            done += static_cast<std::size_t>(n);
     }
     ::close(fd);
     return ok;

@@ -36,7 +36,8 @@ void cellAt(int startX, int startY, long long offset, int cols, int& x, int& y) 
 // the last row and any rows a longer earlier drawing (`previousLength`) still covers, and
 // returns how many rows the screen scrolled. Rows above the top (startY < 1) have scrolled
 // away and are skipped. Cells get the glyphs as they are, so no byte acts as a control.
-int drawLine(DOSScreen& screen, const std::string& buffer, int startX, int startY, std::size_t previousLength) {
+int drawLine(DOSScreen& screen, const std::string& buffer, int startX, int startY,
+             std::size_t previousLength) {
     auto s = screen.lock();
     const int cols = s->columns;
     const DOSCell blank{32, s->_foreground, s->_background};
@@ -45,7 +46,8 @@ int drawLine(DOSScreen& screen, const std::string& buffer, int startX, int start
     long long y = std::min(startY, 25);
     int scrolled = 0;
     for (char c : buffer) {
-        if (y >= 1) s->cells[y - 1][x - 1] = DOSCell{static_cast<std::uint8_t>(c), s->_foreground, s->_background};
+        if (y >= 1)
+            s->cells[y - 1][x - 1] = DOSCell{static_cast<std::uint8_t>(c), s->_foreground, s->_background};
         if (++x > cols) {
             x = 1;
             if (++y > 25) {
@@ -58,20 +60,25 @@ int drawLine(DOSScreen& screen, const std::string& buffer, int startX, int start
     s->_cursorX = x;
     s->_cursorY = static_cast<int>(std::clamp<long long>(y, 1, 25));
     if (y >= 1)
-        for (int c = x; c <= cols; ++c) s->cells[y - 1][c - 1] = blank;
+        for (int c = x; c <= cols; ++c)
+            s->cells[y - 1][c - 1] = blank;
     const long long previousEnd =
         std::min<long long>(static_cast<long long>(std::min(startY, 25)) - scrolled +
                                 (x0 - 1 + static_cast<long long>(previousLength)) / cols,
                             25);
-    for (long long r = std::max<long long>(y + 1, 1); r <= previousEnd; ++r) s->cells[r - 1].fill(blank);
+    for (long long r = std::max<long long>(y + 1, 1); r <= previousEnd; ++r)
+        s->cells[r - 1].fill(blank);
     return scrolled;
 }
 
-// Shortest decimal that reads back as the same double, with ".0" on whole numbers.
+// Shortest decimal that reads back as the same double, with ".0" on whole numbers: 600.0,
+// 261.63; exponent form only for very large or small values.
 std::string shortestDecimal(double v) {
-    char buf[40];
-    for (int precision = 1; precision <= 17; ++precision) {
-        std::snprintf(buf, sizeof buf, "%.*g", precision, v);
+    char buf[400];
+    const double magnitude = std::fabs(v);
+    const bool plain = magnitude == 0 || (magnitude >= 1e-4 && magnitude < 1e16);
+    for (int precision = plain ? 0 : 1; precision <= (plain ? 24 : 17); ++precision) {
+        std::snprintf(buf, sizeof buf, plain ? "%.*f" : "%.*g", precision, v);
         if (std::strtod(buf, nullptr) == v) break;
     }
     std::string s = buf;
@@ -79,7 +86,9 @@ std::string shortestDecimal(double v) {
     return s;
 }
 
-std::string onOff(bool on) { return on ? "ON" : "OFF"; }
+std::string onOff(bool on) {
+    return on ? "ON" : "OFF";
+}
 
 } // namespace
 
@@ -118,8 +127,9 @@ std::string DOSLogic::editLine() {
     const int startX = screen.wherex();
     // Rows move up when a long line scrolls the screen; may go above the top.
     int startY = screen.wherey();
-    debugLog("editLine entered: prior wherex=" + std::to_string(priorX) + ", wherey=" + std::to_string(priorY) +
-             ", after prompt wherex=" + std::to_string(startX) + ", wherey=" + std::to_string(startY));
+    debugLog("editLine entered: prior wherex=" + std::to_string(priorX) +
+             ", wherey=" + std::to_string(priorY) + ", after prompt wherex=" + std::to_string(startX) +
+             ", wherey=" + std::to_string(startY));
 
     std::string buffer;
     std::size_t pos = 0;
@@ -184,7 +194,8 @@ std::string DOSLogic::editLine() {
         switch (key->kind) {
         case K::character:
             if (screen.insertMode() || pos >= buffer.size())
-                buffer.insert(buffer.begin() + static_cast<std::ptrdiff_t>(pos), static_cast<char>(key->value));
+                buffer.insert(buffer.begin() + static_cast<std::ptrdiff_t>(pos),
+                              static_cast<char>(key->value));
             else
                 buffer[pos] = static_cast<char>(key->value);
             ++pos;
@@ -216,8 +227,9 @@ std::string DOSLogic::editLine() {
                     // The line feed goes below the whole line, not into its wrapped tail.
                     auto s = screen.lock();
                     int endX = 1, endY = 1;
-                    cellAt(startX, startY, static_cast<long long>(std::max<std::size_t>(buffer.size(), 1) - 1),
-                           s->columns, endX, endY);
+                    cellAt(startX, startY,
+                           static_cast<long long>(std::max<std::size_t>(buffer.size(), 1) - 1), s->columns,
+                           endX, endY);
                     s->_cursorY = std::max(s->_cursorY, endY);
                 }
                 screen.writeln();

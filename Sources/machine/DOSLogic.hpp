@@ -111,6 +111,8 @@ public:
     // The exit password as last set: a plain text typed into the settings, or the stored form
     // read from the configuration file.
     std::string exitPassword;
+    // A typed password becomes its stored form here (PasswordHash); empty means none.
+    void setExitPassword(const std::string& plain);
     int moreLineCount = 0;
 
     bool playable(SoundEffect effect) const;

@@ -54,7 +54,8 @@ std::string prettyName(std::string_view osRelease) {
         const auto nl = osRelease.find('\n');
         std::string_view line = osRelease.substr(0, nl);
         osRelease = nl == std::string_view::npos ? std::string_view() : osRelease.substr(nl + 1);
-        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+            line.remove_prefix(1);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         constexpr std::string_view key = "PRETTY_NAME=";
         if (line.substr(0, key.size()) == key) found = unquote(line.substr(key.size()));

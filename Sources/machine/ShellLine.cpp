@@ -20,13 +20,16 @@ bool startsWithUpper(std::string_view line, std::string_view prefix) {
 
 std::string trim(std::string_view line) {
     std::size_t b = 0, e = line.size();
-    while (b < e && isHorizontalSpace(line[b])) ++b;
-    while (e > b && isHorizontalSpace(line[e - 1])) --e;
+    while (b < e && isHorizontalSpace(line[b]))
+        ++b;
+    while (e > b && isHorizontalSpace(line[e - 1]))
+        --e;
     return std::string(line.substr(b, e - b));
 }
 
 std::string rewriteDirectoryForms(std::string_view line) {
-    if (startsWithUpper(line, "CD..") || startsWithUpper(line, "CD\\")) return "CD " + std::string(line.substr(2));
+    if (startsWithUpper(line, "CD..") || startsWithUpper(line, "CD\\"))
+        return "CD " + std::string(line.substr(2));
     if (startsWithUpper(line, "CHDIR..") || startsWithUpper(line, "CHDIR\\"))
         return "CHDIR " + std::string(line.substr(5));
     return std::string(line);

@@ -48,6 +48,7 @@ endif()
 execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK_DIR}/actual ${CASE_DIR}/expected
   RESULT_VARIABLE differs)
 if(differs)
-  execute_process(COMMAND diff -u ${CASE_DIR}/expected ${WORK_DIR}/actual OUTPUT_VARIABLE d ERROR_QUIET)
-  message(FATAL_ERROR "screen differs from ${CASE_DIR}/expected (- expected, + actual):\n${d}")
+  # Straight to the output, so the rows keep their layout.
+  execute_process(COMMAND diff -u --label expected --label actual ${CASE_DIR}/expected ${WORK_DIR}/actual)
+  message(FATAL_ERROR "the screen differs from ${CASE_DIR}/expected (diff above: - expected, + actual)")
 endif()

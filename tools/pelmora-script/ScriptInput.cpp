@@ -14,12 +14,10 @@ std::optional<DOSKey> namedKey(const std::string& name) {
         DOSKey key;
     };
     static const Named table[] = {
-        {"ENTER", DOSKey::enter()},         {"ESC", DOSKey::escape()},
-        {"BS", DOSKey::backspace()},        {"TAB", DOSKey::tab()},
-        {"UP", DOSKey::ext(E::up)},         {"DOWN", DOSKey::ext(E::down)},
-        {"LEFT", DOSKey::ext(E::left)},     {"RIGHT", DOSKey::ext(E::right)},
-        {"HOME", DOSKey::ext(E::home)},     {"END", DOSKey::ext(E::end)},
-        {"DEL", DOSKey::ext(E::delete_)},   {"INS", DOSKey::ext(E::insert)},
+        {"ENTER", DOSKey::enter()},     {"ESC", DOSKey::escape()},        {"BS", DOSKey::backspace()},
+        {"TAB", DOSKey::tab()},         {"UP", DOSKey::ext(E::up)},       {"DOWN", DOSKey::ext(E::down)},
+        {"LEFT", DOSKey::ext(E::left)}, {"RIGHT", DOSKey::ext(E::right)}, {"HOME", DOSKey::ext(E::home)},
+        {"END", DOSKey::ext(E::end)},   {"DEL", DOSKey::ext(E::delete_)}, {"INS", DOSKey::ext(E::insert)},
         {"CTRL-C", DOSKey::ctrlC()},
     };
     for (const auto& n : table)

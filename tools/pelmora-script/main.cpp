@@ -46,8 +46,9 @@ struct Options {
 };
 
 [[noreturn]] void usage(const char* message) {
-    std::fprintf(stderr, "pelmora-script: %s\nusage: pelmora-script [--warp N] [--seed S] [--config-dir DIR] < keys\n",
-                 message);
+    std::fprintf(
+        stderr, "pelmora-script: %s\nusage: pelmora-script [--warp N] [--seed S] [--config-dir DIR] < keys\n",
+        message);
     std::exit(2);
 }
 
@@ -85,8 +86,10 @@ void printScreen(DOSScreen& screen) {
     std::string out;
     for (const auto& row : snap.cells) {
         std::string line;
-        for (int c = 0; c < snap.columns && c < 80; ++c) Cp437::appendUtf8(line, Cp437::toUnicode(row[c].character));
-        while (!line.empty() && line.back() == ' ') line.pop_back();
+        for (int c = 0; c < snap.columns && c < 80; ++c)
+            Cp437::appendUtf8(line, Cp437::toUnicode(row[c].character));
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
         out += line;
         out += '\n';
     }
@@ -95,11 +98,12 @@ void printScreen(DOSScreen& screen) {
 }
 
 class Driver {
-public:
+  public:
     Driver(const Options& options, std::filesystem::path supportDir, std::vector<ScriptStep> steps)
         : options_(options), steps_(std::move(steps)) {
-        logic_ = std::make_unique<DOSLogic>(screen_, keyboard_, mouse_,
-                                            MachineServices{&clock_, options.seed, &queue_, std::move(supportDir)});
+        logic_ = std::make_unique<DOSLogic>(
+            screen_, keyboard_, mouse_,
+            MachineServices{&clock_, options.seed, &queue_, std::move(supportDir)});
         logic_->onExit = [this] { exitRequested_ = true; };
     }
 
@@ -146,7 +150,7 @@ public:
         return 0;
     }
 
-private:
+  private:
     void feedNext() {
         const ScriptStep& step = steps_[next_++];
         switch (step.kind) {
@@ -158,8 +162,10 @@ private:
             break;
         case ScriptStep::Kind::ahead:
             for (; next_ < steps_.size(); ++next_) {
-                if (steps_[next_].kind == ScriptStep::Kind::key) keyboard_.inject(steps_[next_].key);
-                else if (steps_[next_].kind == ScriptStep::Kind::idle) moveHorizon(steps_[next_].seconds);
+                if (steps_[next_].kind == ScriptStep::Kind::key)
+                    keyboard_.inject(steps_[next_].key);
+                else if (steps_[next_].kind == ScriptStep::Kind::idle)
+                    moveHorizon(steps_[next_].seconds);
             }
             break;
         }
@@ -167,8 +173,8 @@ private:
 
     // With lock_ held.
     void moveHorizon(double seconds) {
-        clock_.setHorizon(clock_.horizon() + std::chrono::duration_cast<Clock::Nanos>(
-                                                  std::chrono::duration<double>(seconds)));
+        clock_.setHorizon(clock_.horizon() +
+                          std::chrono::duration_cast<Clock::Nanos>(std::chrono::duration<double>(seconds)));
         ++horizonMoves_;
     }
 
