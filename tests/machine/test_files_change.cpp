@@ -8,7 +8,8 @@ using Rows = std::vector<std::string>;
 
 std::vector<std::string> names(const std::vector<VornFile>& files) {
     std::vector<std::string> out;
-    for (const auto& f : files) out.push_back(f.fullName());
+    for (const auto& f : files)
+        out.push_back(f.fullName());
     return out;
 }
 
@@ -19,7 +20,8 @@ TEST(FormatCommand, AnythingButYCancels) {
         m.logic.cmdFormat({"a:"});
         std::string echoed(answer);
         echoed.pop_back();
-        const std::string question = echoed.empty() ? "Continue format (Y/N)?" : "Continue format (Y/N)? " + echoed;
+        const std::string question =
+            echoed.empty() ? "Continue format (Y/N)?" : "Continue format (Y/N)? " + echoed;
         EXPECT_EQ(m.rows(1, 4), (Rows{"WARNING: All data on drive A: will be deleted!", question, "", ""}))
             << answer;
         EXPECT_EQ(m.screen.cursorY(), 4);
@@ -142,7 +144,8 @@ TEST(DelCommand, AllFilesOnlyAfterY) {
     yes.logic.currentDir = "C:\\WINDOWS";
     answerWithKeys(yes, "y\n");
     yes.logic.cmdDel({"*"});
-    EXPECT_EQ(yes.rows(1, 3), (Rows{"All files in directory will be deleted! Are you sure (Y/N)? y", "", ""}));
+    EXPECT_EQ(yes.rows(1, 3),
+              (Rows{"All files in directory will be deleted! Are you sure (Y/N)? y", "", ""}));
     EXPECT_EQ(yes.screen.cursorY(), 3);
     EXPECT_EQ(names(yes.logic.fs.getFiles("C:\\WINDOWS")),
               (Rows{".", "..", "SYSTEM", "COMMAND", "TEMP", "FONTS", "HELP", "MEDIA"}));
@@ -170,7 +173,8 @@ TEST(CopyCommand, CopiesMatchingFilesWithOneLineEach) {
                                 "",
                             }));
     EXPECT_EQ(m.clock.now(), msToNanos(400));
-    EXPECT_EQ(names(m.logic.fs.getFiles("C:\\TEMP")), (Rows{".", "..", "BOOTLOG.TXT", "DETLOG.TXT", "NETLOG.TXT", "README.TXT"}));
+    EXPECT_EQ(names(m.logic.fs.getFiles("C:\\TEMP")),
+              (Rows{".", "..", "BOOTLOG.TXT", "DETLOG.TXT", "NETLOG.TXT", "README.TXT"}));
     EXPECT_EQ(m.logic.fs.getFiles("C:\\").size(), 35u);
 }
 
@@ -200,7 +204,8 @@ TEST(CopyCommand, UnknownTargetBecomesAHiddenListing) {
 TEST(MoveCommand, MovesAndHidesTheSource) {
     FilesMachine m;
     m.logic.cmdMove({"C:\\WINDOWS\\WIN.INI", "C:\\TEMP"});
-    EXPECT_EQ(m.rows(1, 3), (Rows{"C:\\WINDOWS\\WIN.INI => C:\\TEMP\\WIN.INI [OK]", "        1 file(s) moved", ""}));
+    EXPECT_EQ(m.rows(1, 3),
+              (Rows{"C:\\WINDOWS\\WIN.INI => C:\\TEMP\\WIN.INI [OK]", "        1 file(s) moved", ""}));
     EXPECT_TRUE(m.logic.fs.fileExists("C:\\TEMP", "WIN.INI"));
     EXPECT_FALSE(m.logic.fs.fileExists("C:\\WINDOWS", "WIN.INI"));
     m.logic.cmdMove({"c:\\windows\\win.ini", "C:\\TEMP"});
@@ -223,7 +228,9 @@ TEST(MoveCommand, NeverLosesAFile) {
     for (const auto& c : cases) {
         FilesMachine m;
         m.logic.currentDir = c.dir;
-        const std::string source = c.words[0].find('\\') == std::string::npos ? c.dir : c.words[0].substr(0, c.words[0].rfind('\\') + 1);
+        const std::string source = c.words[0].find('\\') == std::string::npos
+                                       ? c.dir
+                                       : c.words[0].substr(0, c.words[0].rfind('\\') + 1);
         const std::string pattern = c.words[0].substr(c.words[0].rfind('\\') + 1);
         const auto before = m.logic.fs.countFiles(source, pattern).count;
         const auto directories = m.logic.fs.directories().size();
