@@ -18,7 +18,9 @@ bool endsWith(std::string_view s, std::string_view tail) {
     return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
 }
 
-bool hasWildcard(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
+bool hasWildcard(std::string_view s) {
+    return s.find_first_of("*?") != std::string_view::npos;
+}
 
 // `dir` and `name` joined by one backslash.
 std::string joinPath(const std::string& dir, const std::string& name) {
@@ -41,7 +43,8 @@ void clearCursorRow(DOSScreen& screen) {
     s->_cursorY = std::clamp(s->_cursorY, 1, 25);
     s->_cursorX = 1;
     const DOSCell blank{32, s->_foreground, s->_background};
-    for (int col = 1; col <= s->columns; ++col) s->cells[s->_cursorY - 1][col - 1] = blank;
+    for (int col = 1; col <= s->columns; ++col)
+        s->cells[s->_cursorY - 1][col - 1] = blank;
 }
 
 } // namespace
@@ -51,10 +54,14 @@ void DOSLogic::cmdDir(const Params& params) {
     std::optional<std::string> pathArg;
     for (const auto& p : params) {
         const std::string u = upper(p);
-        if (u == "/P") paging = true;
-        else if (u == "/W") wide = true;
-        else if (!u.empty() && u[0] == '/') continue;
-        else pathArg = p;
+        if (u == "/P")
+            paging = true;
+        else if (u == "/W")
+            wide = true;
+        else if (!u.empty() && u[0] == '/')
+            continue;
+        else
+            pathArg = p;
     }
 
     std::string directory = currentDir;
@@ -68,13 +75,17 @@ void DOSLogic::cmdDir(const Params& params) {
                 pattern = typed;
             } else {
                 const std::string candidate = VornFilesystem::normalizePath(joinPath(currentDir, typed));
-                if (fs.dirExists(candidate)) directory = candidate;
-                else pattern = typed;
+                if (fs.dirExists(candidate))
+                    directory = candidate;
+                else
+                    pattern = typed;
             }
         } else {
             // A text from the drive stands alone; anything else, a leading backslash included,
             // hangs below the current directory.
-            auto join = [this](const std::string& t) { return t.rfind("C:", 0) == 0 ? t : joinPath(currentDir, t); };
+            auto join = [this](const std::string& t) {
+                return t.rfind("C:", 0) == 0 ? t : joinPath(currentDir, t);
+            };
             const std::string head = u.substr(0, slash + 1);
             const std::string tail = u.substr(slash + 1);
             const std::string headDir = VornFilesystem::normalizePath(join(head));
@@ -132,12 +143,9 @@ void DOSLogic::cmdDir(const Params& params) {
                 pagePrompt();
                 lines = 0;
             }
-            if (breakEnabled && keyboard.keypressed()) {
-                const auto key = keyboard.tryReadkey();
-                if (key && key->kind == DOSKey::Kind::ctrlC) {
-                    screen.writeln("^C");
-                    break;
-                }
+            if (checkBreak()) {
+                screen.writeln("^C");
+                break;
             }
         }
     } else {
@@ -158,9 +166,10 @@ void DOSLogic::cmdDir(const Params& params) {
         if (column > 0) screen.writeln();
     }
 
-    screen.writeln("        " + std::to_string(files) + " file(s)    " + padLeft(formatNumber(bytes), 14) + " bytes");
-    screen.writeln("        " + std::to_string(dirs) + " dir(s)     " + padLeft(formatNumber(fs.freeDiskSpace), 14) +
-                   " bytes free");
+    screen.writeln("        " + std::to_string(files) + " file(s)    " + padLeft(formatNumber(bytes), 14) +
+                   " bytes");
+    screen.writeln("        " + std::to_string(dirs) + " dir(s)     " +
+                   padLeft(formatNumber(fs.freeDiskSpace), 14) + " bytes free");
     screen.writeln();
 }
 
@@ -183,7 +192,8 @@ void DOSLogic::cmdCd(const Params& params) {
         if (pieces.size() < 2) return;
         pieces.pop_back();
         std::string parent = pieces[0];
-        for (std::size_t i = 1; i < pieces.size(); ++i) parent += "\\" + pieces[i];
+        for (std::size_t i = 1; i < pieces.size(); ++i)
+            parent += "\\" + pieces[i];
         if (pieces.size() == 1 && !endsWith(parent, "\\")) parent += "\\";
         currentDir = parent;
         return;
@@ -192,7 +202,8 @@ void DOSLogic::cmdCd(const Params& params) {
         currentDir = "C:\\";
         return;
     }
-    const std::string candidate = VornFilesystem::normalizePath(u.rfind("C:", 0) == 0 ? u : joinPath(currentDir, u));
+    const std::string candidate =
+        VornFilesystem::normalizePath(u.rfind("C:", 0) == 0 ? u : joinPath(currentDir, u));
     if (fs.dirExists(candidate)) {
         currentDir = candidate;
     } else {
@@ -238,7 +249,8 @@ void DOSLogic::cmdType(const Params& params) {
     }
     const auto text = fs.getFileContent(typed);
     if (!text) {
-        screen.writeln(fs.fileExists(currentDir, u) ? "File has no readable content." : "File not found - " + typed);
+        screen.writeln(fs.fileExists(currentDir, u) ? "File has no readable content."
+                                                    : "File not found - " + typed);
         screen.writeln();
         return;
     }
@@ -283,7 +295,8 @@ void DOSLogic::cmdFormat(const Params& params) {
         const auto first = stored.find_first_not_of(' ');
         const auto last = stored.find_last_not_of(' ');
         screen.writeln();
-        screen.writeln("Volume label: " + (first == std::string::npos ? std::string() : stored.substr(first, last - first + 1)));
+        screen.writeln("Volume label: " +
+                       (first == std::string::npos ? std::string() : stored.substr(first, last - first + 1)));
     }
     screen.writeln();
 }
@@ -291,21 +304,20 @@ void DOSLogic::cmdFormat(const Params& params) {
 void DOSLogic::cmdFormat_auto() {
     if (!keyboard.keypressed()) {
         for (int percent = 0; percent <= 100; ++percent) {
-            if (breakEnabled && keyboard.keypressed()) {
-                const auto key = keyboard.tryReadkey();
-                if (key && key->kind == DOSKey::Kind::ctrlC) {
-                    screen.writeln("^C");
-                    break;
-                }
+            if (checkBreak()) {
+                screen.writeln("^C");
+                break;
             }
             {
                 // The counter is rewritten in place on its row.
                 auto s = screen.lock();
                 s->_cursorY = std::clamp(s->_cursorY, 1, 25);
                 s->_cursorX = 1;
-                for (char c : std::to_string(percent) + "% formatted") s.writeChar(static_cast<std::uint8_t>(c));
+                for (char c : std::to_string(percent) + "% formatted")
+                    s.writeChar(static_cast<std::uint8_t>(c));
                 const DOSCell blank{32, s->_foreground, s->_background};
-                for (int col = s->_cursorX; col <= s->columns; ++col) s->cells[s->_cursorY - 1][col - 1] = blank;
+                for (int col = s->_cursorX; col <= s->columns; ++col)
+                    s->cells[s->_cursorY - 1][col - 1] = blank;
             }
             mydelay(50 + random().uniformInt(0, 150));
             if (percent == 100 || keyboard.keypressed()) break;
@@ -328,7 +340,8 @@ void DOSLogic::cmdDel(const Params& params) {
         if (upper(readLineInput("", false)) != "Y") return;
     }
     const int count = fs.deleteFiles(currentDir, pattern);
-    debugLog("DEL: deleted " + std::to_string(count) + " files in " + currentDir + " with pattern " + pattern);
+    debugLog("DEL: deleted " + std::to_string(count) + " files in " + currentDir + " with pattern " +
+             pattern);
     if (count == 0) screen.writeln("File not found");
     screen.writeln();
 }
@@ -358,11 +371,13 @@ void transferFiles(DOSLogic& logic, const Params& params, bool move) {
         screen.writeln();
         return;
     }
-    const std::string targetDir = target.find('\\') == std::string::npos ? joinPath(logic.currentDir, target) : target;
+    const std::string targetDir =
+        target.find('\\') == std::string::npos ? joinPath(logic.currentDir, target) : target;
     if (move) {
         // Moving needs a real directory to land in, and a move onto itself would only delete.
         std::string refusal;
-        if (!logic.fs.dirExists(targetDir)) refusal = "Invalid directory - " + params[1];
+        if (!logic.fs.dirExists(targetDir))
+            refusal = "Invalid directory - " + params[1];
         else if (VornFilesystem::normalizePath(sourceDir) == VornFilesystem::normalizePath(targetDir))
             refusal = "File cannot be moved onto itself";
         if (!refusal.empty()) {
@@ -385,5 +400,9 @@ void transferFiles(DOSLogic& logic, const Params& params, bool move) {
 
 } // namespace
 
-void DOSLogic::cmdCopy(const Params& params) { transferFiles(*this, params, false); }
-void DOSLogic::cmdMove(const Params& params) { transferFiles(*this, params, true); }
+void DOSLogic::cmdCopy(const Params& params) {
+    transferFiles(*this, params, false);
+}
+void DOSLogic::cmdMove(const Params& params) {
+    transferFiles(*this, params, true);
+}

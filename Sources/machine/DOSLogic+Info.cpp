@@ -9,15 +9,6 @@
 
 namespace {
 
-// Stand-in until the drive carries its label and serial number: what a fresh drive holds.
-// Replaced by fs.volumeLabel and fs.serialNumber once the drive lands.
-std::string driveVolumeLabel(const VornFilesystem&) {
-    return "MS-DOS";
-}
-std::string driveSerialNumber(const VornFilesystem&) {
-    return "1830-AZF7";
-}
-
 std::string upper(std::string s) {
     for (char& c : s)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -115,8 +106,8 @@ void DOSLogic::cmdDriveA() {
 }
 
 void DOSLogic::cmdVol() {
-    screen.writeln(" Volume in drive C is " + driveVolumeLabel(fs));
-    screen.writeln(" Volume Serial Number is " + driveSerialNumber(fs));
+    screen.writeln(" Volume in drive C is " + fs.volumeLabel);
+    screen.writeln(" Volume Serial Number is " + fs.serialNumber);
     screen.writeln();
 }
 

@@ -31,7 +31,9 @@ std::string padRight(std::string s, std::size_t width) {
 }
 
 // The directory part of an entry's full path.
-std::string withSeparator(const std::string& dir) { return endsWith(dir, "\\") ? dir : dir + "\\"; }
+std::string withSeparator(const std::string& dir) {
+    return endsWith(dir, "\\") ? dir : dir + "\\";
+}
 
 // UTF-8 text to screen bytes by glyph; line ends and other control characters stay as they
 // are, which the glyph table alone would turn into question marks.
@@ -52,9 +54,13 @@ std::string readmeToCp437(std::string_view utf8) {
 
 } // namespace
 
-std::string VornFile::fullName() const { return ext.empty() ? name : name + "." + ext; }
+std::string VornFile::fullName() const {
+    return ext.empty() ? name : name + "." + ext;
+}
 
-std::string VornFile::dirName() const { return padRight(name, 8) + " " + padRight(ext, 3); }
+std::string VornFile::dirName() const {
+    return padRight(name, 8) + " " + padRight(ext, 3);
+}
 
 std::string VornFile::dirSize() const {
     if (isDir) return padRight("<DIR>", 14);
@@ -77,7 +83,8 @@ std::string formatNumber(std::int64_t n) {
 
 VornFilesystem::VornFilesystem()
     : VornFilesystem([] {
-          static const std::optional<std::filesystem::path> location = ResourceBundle::resource("readme", "txt");
+          static const std::optional<std::filesystem::path> location =
+              ResourceBundle::resource("readme", "txt");
           return location;
       }()) {}
 
@@ -93,7 +100,8 @@ void VornFilesystem::reset() {
     buildFilesystem();
 }
 
-std::vector<VornFile> VornFilesystem::getFiles(const std::string& path, const std::optional<std::string>& pattern) const {
+std::vector<VornFile> VornFilesystem::getFiles(const std::string& path,
+                                               const std::optional<std::string>& pattern) const {
     const std::string key = normalizePath(path);
     const auto it = directories_.find(key);
     if (it == directories_.end()) return {};
@@ -115,7 +123,9 @@ std::vector<std::string> VornFilesystem::getSubdirs(const std::string& path) con
     return it == subdirectories_.end() ? std::vector<std::string>{} : it->second;
 }
 
-bool VornFilesystem::dirExists(const std::string& path) const { return directories_.count(normalizePath(path)) > 0; }
+bool VornFilesystem::dirExists(const std::string& path) const {
+    return directories_.count(normalizePath(path)) > 0;
+}
 
 bool VornFilesystem::fileExists(const std::string& path, const std::string& filename) const {
     const std::string wanted = upper(filename);
@@ -157,8 +167,8 @@ void VornFilesystem::copyFile(const VornFile& file, const std::string& toPath) {
     const std::string key = normalizePath(toPath);
     auto& listing = directories_[key];
     const std::string name = upper(file.fullName());
-    const bool present =
-        std::any_of(listing.begin(), listing.end(), [&](const VornFile& f) { return upper(f.fullName()) == name; });
+    const bool present = std::any_of(listing.begin(), listing.end(),
+                                     [&](const VornFile& f) { return upper(f.fullName()) == name; });
     if (!present) listing.push_back(file);
     const std::string full = withSeparator(key) + name;
     deletedFiles_.erase(std::remove(deletedFiles_.begin(), deletedFiles_.end(), full), deletedFiles_.end());
@@ -191,7 +201,8 @@ bool VornFilesystem::matchWildcard(std::string_view p, std::string_view s) {
             return false;
         }
     }
-    while (i < p.size() && p[i] == '*') ++i;
+    while (i < p.size() && p[i] == '*')
+        ++i;
     return i == p.size();
 }
 
@@ -260,7 +271,8 @@ void VornFilesystem::buildFilesystem() {
     for (const auto& d : DriveContents::directories()) {
         std::vector<VornFile> entries = d.entries;
         for (VornFile& f : entries)
-            if (f.size == DriveContents::kFromReadme) f = {f.name, f.ext, readmeSize(), readmeDate(), readmeTime(), false};
+            if (f.size == DriveContents::kFromReadme)
+                f = {f.name, f.ext, readmeSize(), readmeDate(), readmeTime(), false};
         directories_[d.path] = std::move(entries);
         subdirectories_[d.path] = d.subdirectories;
     }

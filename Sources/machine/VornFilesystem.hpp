@@ -40,7 +40,7 @@ struct VornFileCount {
 };
 
 class VornFilesystem {
-public:
+  public:
     // The readme resource comes from the resource bundle.
     VornFilesystem();
     // The readme resource is the given file, or absent.
@@ -67,7 +67,8 @@ public:
 
     // The visible entries of a directory, optionally filtered by a DOS wildcard; empty when
     // the directory does not exist or nothing matches.
-    std::vector<VornFile> getFiles(const std::string& path, const std::optional<std::string>& pattern = std::nullopt) const;
+    std::vector<VornFile> getFiles(const std::string& path,
+                                   const std::optional<std::string>& pattern = std::nullopt) const;
     std::vector<std::string> getSubdirs(const std::string& path) const;
     bool dirExists(const std::string& path) const;
     // A visible entry (directories, "." and ".." included) of that directory has this name.
@@ -92,7 +93,7 @@ public:
     static std::string timeText(int hour, int minute);
     static std::string dateText(int month, int day, int year);
 
-private:
+  private:
     std::int64_t readmeSize() const;
     std::string readmeDate() const;
     std::string readmeTime() const;

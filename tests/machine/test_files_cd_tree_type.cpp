@@ -61,7 +61,8 @@ TEST(TreeCommand, WholeDriveWhateverTheCurrentDirectory) {
     m.logic.currentDir = "C:\\WINDOWS\\FONTS";
     m.logic.cmdTree();
     std::vector<std::string> shown;
-    for (const auto& r : m.rows(1, 18)) shown.push_back(Cp437::toUtf8(r));
+    for (const auto& r : m.rows(1, 18))
+        shown.push_back(Cp437::toUtf8(r));
     EXPECT_EQ(shown, (Rows{
                          "Directory PATH listing for Volume MS-DOS",
                          "Volume Serial Number is 1830-AZF7",
@@ -82,7 +83,8 @@ TEST(TreeCommand, WholeDriveWhateverTheCurrentDirectory) {
                          "",
                          "",
                      }));
-    EXPECT_EQ(m.row(4), std::string("\xC3\xC4\xC4\xC4" "DOS")); // tee and lines as code page 437 bytes
+    EXPECT_EQ(m.row(4), std::string("\xC3\xC4\xC4\xC4"
+                                    "DOS")); // tee and lines as code page 437 bytes
     EXPECT_EQ(m.logic.currentDir, "C:\\WINDOWS\\FONTS");
     EXPECT_EQ(m.clock.now(), msToNanos(12 * 50));
 }
@@ -133,8 +135,9 @@ TEST(TypeCommand, BuiltInTextInAnyDirectoryWithoutDelay) {
     FilesMachine m;
     m.logic.currentDir = "C:\\PROGRAMME\\GAMES";
     m.logic.cmdType({"win.ini"});
-    EXPECT_EQ(m.rows(1, 11), (Rows{"[windows]", "load=", "run=", "NullPort=None", "[Desktop]", "Wallpaper=(None)",
-                                   "TileWallpaper=0", "[fonts]", "[extensions]", "", ""}));
+    EXPECT_EQ(m.rows(1, 11),
+              (Rows{"[windows]", "load=", "run=", "NullPort=None", "[Desktop]", "Wallpaper=(None)",
+                    "TileWallpaper=0", "[fonts]", "[extensions]", "", ""}));
     EXPECT_EQ(m.clock.now(), msToNanos(0));
 }
 
@@ -150,7 +153,8 @@ struct LongText {
             lines.push_back(text->substr(start, end - start));
             start = end + 1;
         }
-        for (auto& l : lines) l.erase(l.find_last_not_of(' ') + 1);
+        for (auto& l : lines)
+            l.erase(l.find_last_not_of(' ') + 1);
     }
 };
 
@@ -182,8 +186,8 @@ TEST(TypeCommand, KeysThatEndThePaging) {
         bool stops;
     };
     const Case cases[] = {
-        {DOSKey::ch('q'), true, true},      {DOSKey::ch('Q'), true, true}, {DOSKey::escape(), true, true},
-        {DOSKey::ctrlC(), true, true},      {DOSKey::ctrlC(), false, false}, {DOSKey::enter(), true, false},
+        {DOSKey::ch('q'), true, true},  {DOSKey::ch('Q'), true, true},   {DOSKey::escape(), true, true},
+        {DOSKey::ctrlC(), true, true},  {DOSKey::ctrlC(), false, false}, {DOSKey::enter(), true, false},
         {DOSKey::ch('x'), true, false},
     };
     for (const auto& c : cases) {

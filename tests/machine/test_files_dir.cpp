@@ -69,8 +69,8 @@ TEST(DirCommand, PathsAndPatterns) {
     struct Case {
         const char* currentDir;
         Params params;
-        const char* directory;  // the header's directory
-        const char* firstName;  // the first name listed, or "" for "File not found"
+        const char* directory; // the header's directory
+        const char* firstName; // the first name listed, or "" for "File not found"
         int files;
         int dirs;
     };
@@ -127,7 +127,8 @@ TEST(DirCommand, RootCountsDotEntriesOnlyInTheStandardLayout) {
     FilesMachine m;
     m.logic.cmdDir({});
     std::int64_t bytes = 0;
-    for (const auto& f : m.logic.fs.getFiles("C:\\")) bytes += f.size;
+    for (const auto& f : m.logic.fs.getFiles("C:\\"))
+        bytes += f.size;
     const std::string total = formatNumber(bytes);
     // 43 rows: the screen shows the end of the listing.
     EXPECT_EQ(m.row(21), "TEMP         <DIR>          01-08-01   9:15a");
@@ -166,7 +167,8 @@ TEST(DirCommand, WidePagingCountsRows) {
     // Both switches in any case: the wide layout pages by its rows of five.
     FilesMachine m;
     for (int i = 0; i < 150; ++i)
-        m.logic.fs.copyFile(VornFile{"F" + std::to_string(i), "DAT", 1, "01-01-01", " 1:00a", false}, "C:\\TEMP");
+        m.logic.fs.copyFile(VornFile{"F" + std::to_string(i), "DAT", 1, "01-01-01", " 1:00a", false},
+                            "C:\\TEMP");
     int prompts = 0;
     m.answerWaits([&] {
         ++prompts;

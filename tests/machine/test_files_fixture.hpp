@@ -3,9 +3,12 @@
 // directly and the screen's rows are read back.
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "Cp437.hpp"
 #include "DOSLogic.hpp"
@@ -29,14 +32,16 @@ struct FilesMachine {
     // Row 1..25 as code page 437 bytes, trailing blanks removed.
     std::string row(int r) {
         std::string s;
-        for (int c = 1; c <= 80; ++c) s += static_cast<char>(screen.getCell(c, r).character);
+        for (int c = 1; c <= 80; ++c)
+            s += static_cast<char>(screen.getCell(c, r).character);
         s.erase(s.find_last_not_of(' ') + 1);
         return s;
     }
     // Rows from..to, inclusive.
     std::vector<std::string> rows(int from, int to) {
         std::vector<std::string> out;
-        for (int r = from; r <= to; ++r) out.push_back(row(r));
+        for (int r = from; r <= to; ++r)
+            out.push_back(row(r));
         return out;
     }
     // The row that begins with `prefix`, or 0.
@@ -46,7 +51,8 @@ struct FilesMachine {
         return 0;
     }
     void type(const std::string& text) {
-        for (char c : text) keyboard.inject(DOSKey::ch(static_cast<std::uint8_t>(c)));
+        for (char c : text)
+            keyboard.inject(DOSKey::ch(static_cast<std::uint8_t>(c)));
     }
     // Every time the worker waits for a key with nothing queued, `answer` runs (it may look at
     // the screen) and the key it returns is queued.
@@ -55,5 +61,22 @@ struct FilesMachine {
     }
 };
 
+// Keys typed one at a time, each when the machine waits for one: a line end is Enter.
+inline void answerWithKeys(FilesMachine& m, const std::string& keys) {
+    auto rest = std::make_shared<std::string>(keys);
+    m.answerWaits([rest, &m] {
+        if (rest->empty()) {
+            ADD_FAILURE() << "the machine waited for more keys than the test typed";
+            m.logic.shouldStop = true; // ends any wait loop
+            return DOSKey::escape();
+        }
+        const char c = rest->front();
+        rest->erase(0, 1);
+        return c == '\n' ? DOSKey::enter() : DOSKey::ch(static_cast<std::uint8_t>(c));
+    });
+}
+
 // A DIR listing row: name, size, date and time columns.
-inline std::string dirRow(const VornFile& f) { return f.dirName() + " " + f.dirSize() + " " + f.date + "  " + f.time; }
+inline std::string dirRow(const VornFile& f) {
+    return f.dirName() + " " + f.dirSize() + " " + f.date + "  " + f.time;
+}

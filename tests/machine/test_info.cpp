@@ -124,6 +124,17 @@ TEST(InfoCommands, WordsThatChangeNothing) {
     EXPECT_EQ(set.cursorY, 2);
 }
 
+TEST(InfoCommands, VolShowsTheDrivesLabelAndChkdskDoesNot) {
+    Machine m;
+    m.logic.fs.volumeLabel = "GAMES      "; // as FORMAT stores it
+    m.logic.cmdVol();
+    EXPECT_EQ(m.text(), " Volume in drive C is GAMES\n Volume Serial Number is 1830-AZF7\n");
+    EXPECT_EQ(m.screen.getCell(23, 1).character, 'G');
+    m.screen.clrscr();
+    m.logic.cmdChkdsk();
+    EXPECT_EQ(m.text(), kChkdsk);
+}
+
 TEST(InfoCommands, Echo) {
     struct Case {
         Params words;

@@ -35,7 +35,8 @@ TEST(DriveContents, ThirteenDirectoriesWithTheirCounts) {
         EXPECT_TRUE(listing[0].isDir && listing[1].isDir);
         // Every subdirectory TREE walks is a directory entry of its parent, and has a listing.
         for (const auto& sub : fs.subdirectories().at(path)) {
-            EXPECT_TRUE(fs.dirExists(std::string(path) + (std::string(path) == "C:\\" ? "" : "\\") + sub)) << sub;
+            EXPECT_TRUE(fs.dirExists(std::string(path) + (std::string(path) == "C:\\" ? "" : "\\") + sub))
+                << sub;
             EXPECT_EQ(fs.countFiles(path, sub).count, 0) << sub;
             EXPECT_EQ(fs.getFiles(path, sub + ".").size(), 1u) << sub;
         }
@@ -66,9 +67,11 @@ TEST(DriveContents, SampleRows) {
     EXPECT_EQ(entry("C:\\WINDOWS", 30), (VornFile{"README", "TXT", 28637, "04-23-99", "10:22p", false}));
     EXPECT_EQ(entry("C:\\WINDOWS\\SYSTEM", 12), (VornFile{"DURNE", "DLL", 666, "06-06-99", " 6:06a", false}));
     EXPECT_EQ(entry("C:\\WINDOWS\\TEMP", 3), (VornFile{"~DF4E2A", "TMP", 0, "01-08-01", " 3:42p", false}));
-    EXPECT_EQ(entry("C:\\WINDOWS\\MEDIA", 8), (VornFile{"PASSPORT", "MID", 34498, "04-23-99", "10:22p", false}));
+    EXPECT_EQ(entry("C:\\WINDOWS\\MEDIA", 8),
+              (VornFile{"PASSPORT", "MID", 34498, "04-23-99", "10:22p", false}));
     EXPECT_EQ(entry("C:\\PROGRAMME\\TOOLS", 6), (VornFile{"NC", "EXE", 279162, "06-20-96", "12:00p", false}));
-    EXPECT_EQ(entry("C:\\PROGRAMME\\GAMES", 4), (VornFile{"DOOM", "WAD", 4196020, "12-10-93", " 4:00p", false}));
+    EXPECT_EQ(entry("C:\\PROGRAMME\\GAMES", 4),
+              (VornFile{"DOOM", "WAD", 4196020, "12-10-93", " 4:00p", false}));
     EXPECT_EQ(entry("C:\\TEMP", 2), (VornFile{"..", "", 0, "05-12-99", " 4:22p", true}));
     for (const auto& [path, listing] : fs.directories()) {
         for (const auto& f : listing) {
@@ -85,8 +88,8 @@ TEST(DriveContents, SampleRows) {
 
 TEST(DriveContents, BuiltinTexts) {
     const std::pair<const char*, std::size_t> lengths[] = {
-        {"MSDOS.SYS", 333}, {"AUTOEXEC.BAT", 194}, {"CONFIG.SYS", 137}, {"WIN.INI", 98},
-        {"SYSTEM.INI", 154}, {"DETLOG.TXT", 549}, {"BOOTLOG.TXT", 607}, {"NETLOG.TXT", 447},
+        {"MSDOS.SYS", 333},  {"AUTOEXEC.BAT", 194}, {"CONFIG.SYS", 137},  {"WIN.INI", 98},
+        {"SYSTEM.INI", 154}, {"DETLOG.TXT", 549},   {"BOOTLOG.TXT", 607}, {"NETLOG.TXT", 447},
     };
     VornFilesystem fs(std::nullopt);
     ASSERT_EQ(DriveContents::builtinTexts().size(), 8u);
@@ -99,7 +102,8 @@ TEST(DriveContents, BuiltinTexts) {
     const std::string msdos = *fs.getFileContent("MSDOS.SYS");
     EXPECT_EQ(msdos.substr(0, 26), "[Paths]\nWinDir=C:\\WINDOWS\n");
     EXPECT_EQ(msdos.substr(msdos.size() - 10), std::string(10, 'x'));
-    EXPECT_NE(fs.getFileContent("DETLOG.TXT")->find("\n  Checking: COM1, I/O=3F8, IRQ=4\n"), std::string::npos);
+    EXPECT_NE(fs.getFileContent("DETLOG.TXT")->find("\n  Checking: COM1, I/O=3F8, IRQ=4\n"),
+              std::string::npos);
     EXPECT_NE(fs.getFileContent("AUTOEXEC.BAT")->find("SET BLASTER=A220 I7 D1 T4\n"), std::string::npos);
 }
 

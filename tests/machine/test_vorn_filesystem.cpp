@@ -17,7 +17,8 @@ namespace fsys = std::filesystem;
 
 std::vector<std::string> names(const std::vector<VornFile>& files) {
     std::vector<std::string> out;
-    for (const auto& f : files) out.push_back(f.fullName());
+    for (const auto& f : files)
+        out.push_back(f.fullName());
     return out;
 }
 
@@ -71,7 +72,8 @@ TEST(VornFormat, NumbersGroupByThousands) {
         {INT64_MAX, "9,223,372,036,854,775,807"},
         {INT64_MIN, "-9,223,372,036,854,775,808"},
     };
-    for (const auto& [n, text] : cases) EXPECT_EQ(formatNumber(n), text) << n;
+    for (const auto& [n, text] : cases)
+        EXPECT_EQ(formatNumber(n), text) << n;
 }
 
 TEST(VornFormat, EntryColumns) {
@@ -91,10 +93,11 @@ TEST(VornFormat, EntryColumns) {
 
 TEST(VornFormat, ReadmeTimeAndDateFromClockFields) {
     const std::tuple<int, int, std::string> times[] = {
-        {0, 0, "12:00a"}, {0, 59, "12:59a"}, {9, 30, " 9:30a"}, {10, 22, "10:22a"},
+        {0, 0, "12:00a"},  {0, 59, "12:59a"}, {9, 30, " 9:30a"},  {10, 22, "10:22a"},
         {12, 0, "12:00p"}, {15, 5, " 3:05p"}, {23, 59, "11:59p"},
     };
-    for (const auto& [h, m, text] : times) EXPECT_EQ(VornFilesystem::timeText(h, m), text) << h << ":" << m;
+    for (const auto& [h, m, text] : times)
+        EXPECT_EQ(VornFilesystem::timeText(h, m), text) << h << ":" << m;
     EXPECT_EQ(VornFilesystem::dateText(4, 22, 2026), "04-22-26");
     EXPECT_EQ(VornFilesystem::dateText(12, 1, 1999), "12-01-99");
     EXPECT_EQ(VornFilesystem::dateText(1, 8, 2000), "01-08-00");
@@ -102,19 +105,27 @@ TEST(VornFormat, ReadmeTimeAndDateFromClockFields) {
 
 TEST(VornPaths, Normalise) {
     const std::pair<std::string, std::string> cases[] = {
-        {"c:/dos", "C:\\DOS"},          {"C:\\\\DOS\\", "C:\\DOS"},    {"c:\\\\\\windows//system\\", "C:\\WINDOWS\\SYSTEM"},
-        {"C:", "C:\\"},                 {"c:\\", "C:\\"},              {"C:\\\\", "C:\\"},
-        {"dos", "DOS"},                 {"C:\\DOS\\..", "C:\\DOS\\.."}, {"\\", "\\"},
+        {"c:/dos", "C:\\DOS"},
+        {"C:\\\\DOS\\", "C:\\DOS"},
+        {"c:\\\\\\windows//system\\", "C:\\WINDOWS\\SYSTEM"},
+        {"C:", "C:\\"},
+        {"c:\\", "C:\\"},
+        {"C:\\\\", "C:\\"},
+        {"dos", "DOS"},
+        {"C:\\DOS\\..", "C:\\DOS\\.."},
+        {"\\", "\\"},
         {"", ""},
     };
-    for (const auto& [in, out] : cases) EXPECT_EQ(VornFilesystem::normalizePath(in), out) << in;
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(VornFilesystem::normalizePath(in), out) << in;
 }
 
 TEST(VornDrive, AnySpellingOfAPathReachesTheSameListing) {
     VornFilesystem fs(std::nullopt);
     const auto dos = names(fs.getFiles("C:\\DOS"));
     ASSERT_EQ(dos.size(), 43u);
-    for (const char* p : {"c:/dos", "C:\\\\DOS", "c:\\dos\\", "C://dos/"}) EXPECT_EQ(names(fs.getFiles(p)), dos) << p;
+    for (const char* p : {"c:/dos", "C:\\\\DOS", "c:\\dos\\", "C://dos/"})
+        EXPECT_EQ(names(fs.getFiles(p)), dos) << p;
     EXPECT_EQ(names(fs.getFiles("C:")), names(fs.getFiles("C:\\")));
     EXPECT_TRUE(fs.getFiles("C:\\NOPE").empty());
     EXPECT_TRUE(fs.getFiles("DOS").empty()); // relative names are not resolved
@@ -145,7 +156,8 @@ TEST(VornDrive, WildcardsOverNameDotExtension) {
         {"C:\\", "..", {"."}}, // "." is matched as "..", the parent entry as "..."
         {"C:\\WINDOWS\\TEMP", "~*", {"~DF4E2A.TMP", "~WRS0003.TMP"}},
     };
-    for (const auto& c : cases) EXPECT_EQ(names(fs.getFiles(c.dir, std::string(c.pattern))), c.expected) << c.dir << " " << c.pattern;
+    for (const auto& c : cases)
+        EXPECT_EQ(names(fs.getFiles(c.dir, std::string(c.pattern))), c.expected) << c.dir << " " << c.pattern;
     // "*.*" and "*" list everything, dot entries and directories included.
     EXPECT_EQ(fs.getFiles("C:\\", std::string("*.*")).size(), 35u);
     EXPECT_EQ(fs.getFiles("C:\\", std::string("*")).size(), 35u);
@@ -156,13 +168,15 @@ TEST(VornWildcard, MatchesTheRecursiveDefinition) {
     const std::string alphabet = "AB.*?";
     auto randomText = [&](std::size_t maxLen, std::size_t letters) {
         std::string s(std::uniform_int_distribution<std::size_t>(0, maxLen)(rng), ' ');
-        for (char& c : s) c = alphabet[std::uniform_int_distribution<std::size_t>(0, letters - 1)(rng)];
+        for (char& c : s)
+            c = alphabet[std::uniform_int_distribution<std::size_t>(0, letters - 1)(rng)];
         return s;
     };
     for (int n = 0; n < 20000; ++n) {
         const std::string p = randomText(8, 5);
         const std::string s = randomText(9, n % 2 ? 3 : 5); // names with and without '*' and '?'
-        ASSERT_EQ(VornFilesystem::matchWildcard(p, s), referenceMatch(p, 0, s, 0)) << "pattern '" << p << "' name '" << s << "'";
+        ASSERT_EQ(VornFilesystem::matchWildcard(p, s), referenceMatch(p, 0, s, 0))
+            << "pattern '" << p << "' name '" << s << "'";
     }
 }
 
@@ -188,7 +202,8 @@ TEST(VornDrive, DeletingHidesAndTheOldestDeletionComesBack) {
     EXPECT_EQ(fs.countFiles("C:\\", "*.TXT").count, 3);
     EXPECT_TRUE(fs.dirExists("C:\\"));
     // Names nobody bears still take places.
-    for (int i = 0; i < 199; ++i) fs.deleteFile("C:\\TEMP", "GHOST" + std::to_string(i));
+    for (int i = 0; i < 199; ++i)
+        fs.deleteFile("C:\\TEMP", "GHOST" + std::to_string(i));
     EXPECT_FALSE(fs.fileExists("C:\\", "README.TXT"));
     fs.deleteFile("C:\\TEMP", "ONEMORE");
     EXPECT_EQ(fs.deletedFiles().size(), VornFilesystem::maxDeletes);
@@ -271,7 +286,8 @@ TEST(VornReadme, EntryFollowsTheResourceFile) {
     VornFilesystem fs(readme.path);
     const auto root = fs.getFiles("C:\\");
     ASSERT_EQ(root.size(), 35u);
-    EXPECT_EQ(root[30], (VornFile{"README", "TXT", static_cast<std::int64_t>(text.size()), "03-07-24", " 3:05p", false}));
+    EXPECT_EQ(root[30], (VornFile{"README", "TXT", static_cast<std::int64_t>(text.size()), "03-07-24",
+                                  " 3:05p", false}));
     EXPECT_EQ(root[29].fullName(), "QL.EXE");
     EXPECT_EQ(root[31].fullName(), "DOS");
     // Code page 437 bytes: e acute is 130, the euro sign has none, the box line is 196.
@@ -300,7 +316,8 @@ TEST(VornReadme, BundleTextIsPlainAndFitsTheScreen) {
         const auto end = std::min(text->find('\n', start), text->size());
         const std::string line = text->substr(start, end - start);
         EXPECT_LE(line.size(), 80u) << line;
-        for (unsigned char c : line) EXPECT_TRUE(c >= 32 && c < 127) << "byte " << int(c) << " in " << line;
+        for (unsigned char c : line)
+            EXPECT_TRUE(c >= 32 && c < 127) << "byte " << int(c) << " in " << line;
         start = end + 1;
     }
 }
