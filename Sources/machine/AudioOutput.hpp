@@ -2,6 +2,7 @@
 // Where the machine's sound goes. The sound device mixes one channel of 44.1 kHz float samples;
 // an output pulls them on its own thread and plays them. The application gives the device a
 // real backend; tests give it a capturing one.
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <mutex>
@@ -46,7 +47,8 @@ public:
         std::lock_guard g(lock_);
         std::vector<float> out(frames, 0.0f);
         if (source_ && !source_->render(out.data(), frames)) source_ = nullptr;
-        captured_.insert(captured_.end(), out.begin(), out.end());
+        const std::size_t room = kKeptSamples - std::min(kKeptSamples, captured_.size());
+        captured_.insert(captured_.end(), out.begin(), out.begin() + std::min(room, out.size()));
         return out;
     }
 
@@ -58,6 +60,7 @@ public:
         std::lock_guard g(lock_);
         return starts_;
     }
+    // Everything pulled so far, up to the first minute.
     std::vector<float> captured() {
         std::lock_guard g(lock_);
         return captured_;
@@ -66,6 +69,8 @@ public:
     std::atomic<bool> failStart{false}; // stands in for a machine without a sound card
 
 private:
+    static constexpr std::size_t kKeptSamples = 60 * kSampleRate;
+
     std::mutex lock_;
     AudioSource* source_ = nullptr;
     int starts_ = 0;
