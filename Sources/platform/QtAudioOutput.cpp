@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr double kBufferSeconds = 0.04; // short, so key clicks follow the keys
+constexpr double kBufferSeconds = 0.1; // short enough for key clicks, long enough not to run dry
 
 // Hands the sink whatever the source mixes, converted to the sink's format.
 class PullDevice final : public QIODevice {
