@@ -138,16 +138,17 @@ struct Mode {
 };
 
 // The struck resonances of the drive chassis and head carriage.
-const Mode kStepModes[] = {{138, 24, 0.30}, {415, 15, 0.32}, {1130, 9, 0.46},
-                           {2380, 5.5, 0.50}, {3870, 3.8, 0.34}, {6150, 2.2, 0.18}};
+// Short: in a seek the steps come every few milliseconds, and their train is the buzz.
+const Mode kStepModes[] = {{138, 9, 0.30}, {415, 6, 0.32}, {1130, 4, 0.46},
+                           {2380, 2.6, 0.50}, {3870, 1.8, 0.34}, {6150, 1.0, 0.18}};
 // The head carriage hitting the track-0 stop: harder and lower.
 const Mode kStopModes[] = {{96, 30, 0.45}, {262, 26, 0.45}, {780, 13, 0.40}, {1620, 8, 0.35}};
 
 void addModes(Track& t, std::size_t start, const Mode* modes, int count, double strength, Rng& rng) {
     for (int m = 0; m < count; ++m) {
-        const double f = rng.around(modes[m].freq, 0.02);
+        const double f = rng.around(modes[m].freq, 0.004);
         const double tau = modes[m].decayMs / 1000.0 * kRate;
-        const double amp = strength * rng.around(modes[m].amp, 0.12);
+        const double amp = strength * rng.around(modes[m].amp, 0.08);
         const std::size_t len = static_cast<std::size_t>(tau * 7);
         ensure(t, start + len);
         const double w = kTwoPi * f / kRate;

@@ -51,7 +51,8 @@ std::array<std::uint8_t, 4096> DOSFont::glyphBitsFrom(const RGBAImage& atlas) {
     return bits;
 }
 
-DOSFont::DOSFont() : DOSFont(bundleAtlas()) {}
+// The font is made at launch, so a missing bundle stops the program there and never later.
+DOSFont::DOSFont() : DOSFont(ResourceBundle::require() / "cp437_8x16.png") {}
 
 DOSFont::DOSFont(const std::optional<std::filesystem::path>& atlas) { loadAtlas(atlas); }
 

@@ -19,7 +19,8 @@ public:
     static constexpr int kAtlasWidth = 16 * kCellWidth;
     static constexpr int kAtlasHeight = 16 * kCellHeight;
 
-    // The atlas of the resource bundle.
+    // The atlas of the resource bundle; without a bundle the program stops with the message
+    // "unable to find bundle named Pelmora_Pelmora".
     DOSFont();
     // The atlas at `atlas`; none (or a file that does not load) gives a font without glyphs.
     explicit DOSFont(const std::optional<std::filesystem::path>& atlas);
