@@ -1,6 +1,282 @@
 #include "Config.hpp"
 
-PelmoraConfig::PelmoraConfig(std::filesystem::path supportDir) : folder_(std::move(supportDir) / "Pelmora") {}
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
-void PelmoraConfig::load(DOSLogic&) {}
-bool PelmoraConfig::save(const DOSLogic&) { return false; }
+#include "DOSLogic.hpp"
+#include "PasswordHash.hpp"
+
+namespace {
+
+constexpr const char* kGuestKeys[5] = {"AutoLinux", "AutoWin95", "AutoC64", "AutoAtari", "AutoQL"};
+
+std::string upper(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+std::string_view trimBlanks(std::string_view s) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!s.empty() && blank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && blank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool isUtf8(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        int len;
+        std::uint32_t cp;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if ((c & 0xE0) == 0xC0) {
+            len = 2, cp = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            len = 3, cp = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            len = 4, cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + static_cast<std::size_t>(len) > s.size()) return false;
+        for (int k = 1; k < len; ++k) {
+            const auto cc = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
+            if ((cc & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        static constexpr std::uint32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        i += static_cast<std::size_t>(len);
+    }
+    return true;
+}
+
+// An optional sign and digits, nothing else, within 64 bits.
+std::optional<long long> parseInteger(std::string_view s) {
+    std::string_view digits = s;
+    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
+    if (digits.empty() ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    if (s.front() == '+') s.remove_prefix(1);
+    long long value = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+    if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+    return value;
+}
+
+bool flagValue(std::string_view value) {
+    const std::string v = upper(value);
+    return v == "ON" || v == "TRUE" || v == "1" || v == "YES";
+}
+
+std::optional<int> levelValue(std::string_view value) {
+    const std::string v = upper(value);
+    for (int i = 0; i < 4; ++i)
+        if (v == upper(AutoGuests::levelNames[static_cast<std::size_t>(i)])) return i;
+    if (auto n = parseInteger(value); n && *n >= 0 && *n <= 3) return static_cast<int>(*n);
+    return std::nullopt;
+}
+
+std::optional<AutoGuest> guestFromKey(std::string_view key) {
+    const std::string k = upper(key);
+    for (std::size_t i = 0; i < AutoGuests::allCases.size(); ++i)
+        if (upper(kGuestKeys[i]) == k) return AutoGuests::allCases[i];
+    return std::nullopt;
+}
+
+std::optional<int> rangedValue(std::string_view value, long long lo, long long hi, long long settingsMax) {
+    const auto n = parseInteger(value);
+    if (!n || *n < lo || *n > hi) return std::nullopt;
+    return static_cast<int>(std::min(*n, settingsMax));
+}
+
+constexpr long long kNoLimit = INT64_MAX;
+
+using Apply = void (*)(DOSLogic&, std::string_view);
+
+// Each integer goes through the reader's own window first, then is held to no more than the
+// settings window offers, so a huge value can never overflow the field.
+template <int DOSLogic::*field, long long lo, long long hi, long long settingsMax>
+void setInteger(DOSLogic& logic, std::string_view value) {
+    if (auto v = rangedValue(value, lo, hi, settingsMax)) logic.*field = *v;
+}
+
+template <bool DOSLogic::*field> void setFlag(DOSLogic& logic, std::string_view value) {
+    logic.*field = flagValue(value);
+}
+
+struct Setting {
+    const char* key;
+    Apply apply;
+};
+
+const Setting kSettings[] = {
+    {"AUTORUN", setFlag<&DOSLogic::autorunEnabled>},
+    {"AUTOTYPESTART", setInteger<&DOSLogic::autoTypeStart, 1, kNoLimit, 300>},
+    {"AUTODELAY", setInteger<&DOSLogic::autoDelay, 0, kNoLimit, 30>}, // the settings allow 0
+    {"SOUND", setFlag<&DOSLogic::soundEnabled>},
+    {"VOLUME",
+     [](DOSLogic& logic, std::string_view value) {
+         if (auto v = rangedValue(value, 0, 100, 100)) logic.setSoundVolume(*v);
+     }},
+    {"BREAK", setFlag<&DOSLogic::breakEnabled>},
+    {"HDD", setFlag<&DOSLogic::hddEnabled>},
+    {"HARDDISK", setFlag<&DOSLogic::hddEnabled>},
+    {"SAVER", setFlag<&DOSLogic::saverEnabled>},
+    {"SAVERSTART", setInteger<&DOSLogic::saverStart, 1, kNoLimit, 3600>},
+    {"DOSSAVERSTART", setInteger<&DOSLogic::saverStart, 1, kNoLimit, 3600>},
+    {"WARPFACTOR", setInteger<&DOSLogic::warpFactor, 1, 9, 9>},
+    {"WARP", setInteger<&DOSLogic::warpFactor, 1, 9, 9>},
+    {"PASSWORD",
+     [](DOSLogic& logic, std::string_view value) { logic.exitPassword = PasswordHash::normalize(value); }},
+    {"LOG", setFlag<&DOSLogic::loggingEnabled>},
+    {"LOGGING", setFlag<&DOSLogic::loggingEnabled>},
+    {"LOCKONEXIT", setFlag<&DOSLogic::lockOnExit>},
+    {"AUTOMIX", setInteger<&DOSLogic::autoMixLevel, 0, 4, 4>},
+};
+
+void applyLine(std::string_view key, std::string_view value, DOSLogic& logic) {
+    const std::string k = upper(key);
+    for (const Setting& setting : kSettings) {
+        if (k == setting.key) {
+            setting.apply(logic, value);
+            return;
+        }
+    }
+    if (auto system = SoundSystems::fromConfigKey(k)) {
+        logic.systemSound[*system] = flagValue(value);
+    } else if (auto effect = SoundEffects::fromConfigKey(k)) {
+        logic.soundEffects[*effect] = flagValue(value);
+    } else if (auto guest = guestFromKey(k)) {
+        if (auto level = levelValue(value)) logic.autoGuestLevels[*guest] = *level;
+    }
+}
+
+const char* onOff(bool on) {
+    return on ? "ON" : "OFF";
+}
+
+} // namespace
+
+PelmoraConfig::PelmoraConfig(std::filesystem::path supportDir) : folder_(std::move(supportDir) / "Pelmora") {
+    std::error_code ec;
+    if (std::filesystem::exists(folder_, ec)) return;
+    std::filesystem::create_directories(folder_.parent_path(), ec);
+    ::mkdir(folder_.c_str(), 0700);
+}
+
+void PelmoraConfig::apply(std::string_view text, DOSLogic& logic) {
+    while (!text.empty()) {
+        const std::size_t nl = text.find('\n');
+        std::string_view line = text.substr(0, nl);
+        text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1); // a file edited elsewhere
+        if (line.empty()) continue;
+        const std::size_t start = line.find_first_not_of('=');
+        if (start == std::string_view::npos) continue;
+        const std::size_t eq = line.find('=', start);
+        if (eq == std::string_view::npos || eq + 1 == line.size()) continue;
+        applyLine(trimBlanks(line.substr(start, eq - start)), trimBlanks(line.substr(eq + 1)), logic);
+    }
+}
+
+void PelmoraConfig::load(DOSLogic& logic) {
+    std::ifstream in(filePath(), std::ios::binary);
+    if (!in) return;
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad() || !isUtf8(text)) return;
+    apply(text, logic);
+}
+
+std::string PelmoraConfig::render(const DOSLogic& logic) {
+    std::string out = "# Pelmora Configuration\n# Edit this file or use the SETUP command\n\n";
+    auto line = [&out](std::string_view key, std::string_view value) {
+        out.append(key).append("=").append(value).append("\n");
+    };
+    auto number = [&line](std::string_view key, int value) { line(key, std::to_string(value)); };
+    line("AutoRun", onOff(logic.autorunEnabled));
+    number("AutoTypeStart", logic.autoTypeStart);
+    number("AutoDelay", logic.autoDelay);
+    line("Sound", onOff(logic.soundEnabled));
+    number("Volume", logic.soundVolume());
+    line("Break", onOff(logic.breakEnabled));
+    line("HDD", onOff(logic.hddEnabled));
+    line("Saver", onOff(logic.saverEnabled));
+    number("SaverStart", logic.saverStart);
+    number("WarpFactor", logic.warpFactor);
+    // Always the stored form: the setter hashes what is typed, the reader hashes a legacy value.
+    line("Password", logic.exitPassword);
+    line("Log", onOff(logic.loggingEnabled));
+    line("LockOnExit", onOff(logic.lockOnExit));
+    for (SoundSystem s : SoundSystems::allCases) {
+        const auto it = logic.systemSound.find(s);
+        line(SoundSystems::configKey(s), onOff(it == logic.systemSound.end() || it->second));
+    }
+    for (SoundEffect e : SoundEffects::allCases) {
+        const auto it = logic.soundEffects.find(e);
+        line(SoundEffects::configKey(e), onOff(it == logic.soundEffects.end() || it->second));
+    }
+    number("AutoMix", logic.autoMixLevel);
+    for (std::size_t i = 0; i < AutoGuests::allCases.size(); ++i) {
+        const auto it = logic.autoGuestLevels.find(AutoGuests::allCases[i]);
+        const int level = it == logic.autoGuestLevels.end() ? 2 : std::clamp(it->second, 0, 3);
+        line(kGuestKeys[i], AutoGuests::levelNames[static_cast<std::size_t>(level)]);
+    }
+    return out;
+}
+
+bool PelmoraConfig::writeAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+bool PelmoraConfig::save(const DOSLogic& logic) {
+    const std::string text = render(logic);
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder_, ec)) {
+        std::filesystem::create_directories(folder_.parent_path(), ec);
+        if (::mkdir(folder_.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+    std::string tmpl = (folder_ / ".pelm.cfg.XXXXXX").string();
+    const int fd = ::mkstemp(tmpl.data());
+    if (fd < 0) return false;
+    bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, text) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (ok) ok = ::rename(tmpl.c_str(), filePath().c_str()) == 0;
+    if (!ok) {
+        ::unlink(tmpl.c_str());
+        return false;
+    }
+    // The rename itself survives a crash only once the folder is on disk too.
+    if (const int dir = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
+void DOSLogic::setExitPassword(const std::string& plain) {
+    exitPassword = plain.empty() ? std::string() : PasswordHash::hash(plain);
+}

@@ -1,20 +1,36 @@
 #pragma once
 // Reader and writer of the configuration file "Pelmora/pelm.cfg".
 #include <filesystem>
+#include <string>
+#include <string_view>
 
 class DOSLogic;
 
 class PelmoraConfig {
-public:
-    // `supportDir` stands for Application Support; the file lives in its "Pelmora" folder.
+  public:
+    // `supportDir` stands for Application Support; the file lives in its "Pelmora" folder,
+    // which is made here (mode 0700) when it is missing.
     explicit PelmoraConfig(std::filesystem::path supportDir);
+    virtual ~PelmoraConfig() = default;
 
     const std::filesystem::path& folder() const { return folder_; }
     std::filesystem::path filePath() const { return folder_ / "pelm.cfg"; }
 
+    // Lays the file's settings over the current ones; a missing or unreadable file changes nothing.
     void load(DOSLogic& logic);
+    // Replaces the file whole (temporary file, fsync, rename; mode 0600). On any failure the
+    // old file stays as it was and the answer is false.
     bool save(const DOSLogic& logic);
 
-private:
+    // The text `save` writes.
+    static std::string render(const DOSLogic& logic);
+    // Applies one text in the file's format (what `load` does after reading).
+    static void apply(std::string_view text, DOSLogic& logic);
+
+  protected:
+    // Writes all of `data` to `fd`; false on any error. A seam for tests that fake a full disk.
+    virtual bool writeAll(int fd, std::string_view data);
+
+  private:
     std::filesystem::path folder_;
 };

@@ -1,16 +1,284 @@
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <ctime>
+#include <optional>
+#include <string_view>
+
 #include "DOSLogic.hpp"
 
-void DOSLogic::cmdDriveA() {}
-void DOSLogic::cmdVol() {}
-void DOSLogic::cmdHelp() {}
-void DOSLogic::cmdMem() {}
-void DOSLogic::cmdDate() {}
-void DOSLogic::cmdDate_auto() {}
-void DOSLogic::cmdTime() {}
-void DOSLogic::cmdTime_auto() {}
-void DOSLogic::cmdEcho(const Params&) {}
-void DOSLogic::cmdSet(const Params&) {}
-void DOSLogic::cmdChkdsk() {}
-void DOSLogic::cmdMode(const Params&) {}
-void DOSLogic::cmdWarp(const Params&) {}
-void DOSLogic::cmdBoot(const Params&) {}
+namespace {
+
+// Stand-in until the drive carries its label and serial number: what a fresh drive holds.
+// Replaced by fs.volumeLabel and fs.serialNumber once the drive lands.
+std::string driveVolumeLabel(const VornFilesystem&) {
+    return "MS-DOS";
+}
+std::string driveSerialNumber(const VornFilesystem&) {
+    return "1830-AZF7";
+}
+
+std::string upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+void writeLines(DOSScreen& screen, std::initializer_list<const char*> lines) {
+    for (const char* line : lines)
+        screen.writeln(line);
+}
+
+// An optional sign and at least one digit, nothing else.
+std::optional<long long> decimalInteger(const std::string& word) {
+    std::string_view s = word;
+    std::string_view digits = s;
+    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
+    if (digits.empty() ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    if (s.front() == '+') s.remove_prefix(1);
+    long long value = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+    if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+    return value;
+}
+
+std::tm localTime(std::time_t t) {
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return tm;
+}
+
+struct HelpRow {
+    const char* name;
+    const char* description;
+};
+
+constexpr HelpRow kHelp[] = {
+    {"CD", "Displays the name of or changes the current directory."},
+    {"CHKDSK", "Checks a disk and displays a status report."},
+    {"CLS", "Clears the screen."},
+    {"COPY", "Copies one or more files to another location."},
+    {"DATE", "Displays or sets the date."},
+    {"DEL", "Deletes one or more files."},
+    {"DIR", "Displays a list of files and subdirectories in a directory."},
+    {"ECHO", "Displays messages, or turns command echoing on or off."},
+    {"EXIT", "Quits the COMMAND.COM program (command interpreter)."},
+    {"FORMAT", "Formats a disk for use with MS-DOS."},
+    {"HELP", "Provides Help information for MS-DOS commands."},
+    {"MEM", "Displays the amount of used and free memory in your system."},
+    {"PATH", "Displays or sets a search path for executable files."},
+    {"REN", "Renames a file or files."},
+    {"SET", "Displays, sets, or removes MS-DOS environment variables."},
+    {"TIME", "Displays or sets the system time."},
+    {"TREE", "Graphically displays the directory structure of a drive."},
+    {"TYPE", "Displays the contents of a text file."},
+    {"VER", "Displays the MS-DOS version."},
+    {"VOL", "Displays a disk volume label and serial number."},
+};
+
+} // namespace
+
+void DOSLogic::cmdDriveA() {
+    if (shouldStop) {
+        screen.writeln();
+        return;
+    }
+    for (;;) {
+        int pauseMs = 1500;
+        if (playable(SoundEffect::dosDriveA)) {
+            const double seconds = sound.play(DOSSound::Recording::calibrateShort);
+            pauseMs = static_cast<int>(std::min(std::max(0.6, seconds), 60.0) * 1000.0);
+        }
+        mydelay(pauseMs);
+        screen.writeln();
+        screen.writeln("Not ready reading drive A");
+        screen.write("Abort, Retry, Ignore?");
+        char answer = 0;
+        while (answer == 0) {
+            const auto key = keyboard.readkey(static_cast<double>(autoTypeStart));
+            if (!key) {
+                answer = 'A';
+            } else if (key->kind == DOSKey::Kind::escape || key->kind == DOSKey::Kind::ctrlC) {
+                answer = 'A';
+            } else if (key->isChar()) {
+                char c = static_cast<char>(key->value);
+                if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+                if (c == 'A' || c == 'R' || c == 'I') answer = c;
+            }
+        }
+        screen.writeln(std::string(1, answer));
+        if (answer != 'R' || shouldStop) break;
+    }
+    screen.writeln();
+}
+
+void DOSLogic::cmdVol() {
+    screen.writeln(" Volume in drive C is " + driveVolumeLabel(fs));
+    screen.writeln(" Volume Serial Number is " + driveSerialNumber(fs));
+    screen.writeln();
+}
+
+void DOSLogic::cmdHelp() {
+    screen.writeln("For more information on a specific command, type HELP command-name");
+    char row[128];
+    for (const HelpRow& h : kHelp) {
+        std::snprintf(row, sizeof row, "  %-10s%s", h.name, h.description);
+        screen.writeln(row);
+    }
+    screen.writeln();
+}
+
+void DOSLogic::cmdMem() {
+    writeLines(screen, {
+                           "",
+                           "Memory Type        Total   =     Used    +     Free",
+                           "----------------  -------       -------       -------",
+                           "Conventional        640K          62K          578K",
+                           "Upper                 0K           0K            0K",
+                           "Reserved              0K           0K            0K",
+                           "Extended (XMS)   130,048K      12,076K      117,972K",
+                           "----------------  -------       -------       -------",
+                           "Total memory     130,688K      12,138K      118,550K",
+                           "",
+                           "Total under 1 MB     640K          62K          578K",
+                           "",
+                           "Largest executable program size        577K (591,024 bytes)",
+                           "Largest free upper memory block          0K       (0 bytes)",
+                           "MS-DOS is resident in the high memory area.",
+                           "",
+                       });
+}
+
+namespace {
+
+std::string currentDateLine(Clock& clock) {
+    const std::tm tm = localTime(clock.wallTime());
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "Current date is %02d.%02d.%04d", tm.tm_mday, tm.tm_mon + 1,
+                  tm.tm_year + 1900);
+    return buf;
+}
+
+std::string currentTimeLine(Clock& clock) {
+    // The clock gives whole seconds of wall time; the hundredths come from its running time,
+    // which in virtual time is the same count.
+    const auto now = clock.now();
+    const std::tm tm = localTime(clock.wallTime());
+    const long long hundredths = (now.count() / 10'000'000) % 100;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "Current time is %02d:%02d:%02d.%02lld", tm.tm_hour, tm.tm_min, tm.tm_sec,
+                  hundredths < 0 ? 0 : hundredths);
+    return buf;
+}
+
+} // namespace
+
+void DOSLogic::cmdDate() {
+    screen.writeln(currentDateLine(clock()));
+    screen.write("Enter new date (dd-mm-yy): ");
+    readLineInput("", false);
+}
+
+void DOSLogic::cmdDate_auto() {
+    screen.writeln(currentDateLine(clock()));
+    screen.writeln("Enter new date (dd-mm-yy): ");
+}
+
+void DOSLogic::cmdTime() {
+    screen.writeln(currentTimeLine(clock()));
+    screen.write("Enter new time: ");
+    readLineInput("", false);
+}
+
+void DOSLogic::cmdTime_auto() {
+    screen.writeln(currentTimeLine(clock()));
+    screen.writeln("Enter new time: ");
+}
+
+void DOSLogic::cmdEcho(const Params& params) {
+    if (params.empty()) {
+        screen.writeln("ECHO is on");
+    } else {
+        std::string line;
+        for (const auto& word : params) {
+            if (!line.empty()) line += ' ';
+            line += word;
+        }
+        screen.writeln(line);
+    }
+    screen.writeln();
+}
+
+void DOSLogic::cmdSet(const Params& params) {
+    if (params.empty())
+        writeLines(screen,
+                   {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\WINDOWS;C:\\WINDOWS\\COMMAND;C:\\DOS", "PROMPT=$p$g",
+                    "TEMP=C:\\WINDOWS\\TEMP", "TMP=C:\\WINDOWS\\TEMP", "BLASTER=A220 I7 D1 T4"});
+    screen.writeln();
+}
+
+void DOSLogic::cmdChkdsk() {
+    // Fixed on purpose: the report never looks at the drive, not even at a new label.
+    writeLines(screen, {
+                           "",
+                           "Volume MS-DOS     created 05-12-1999  4:22p",
+                           "Volume Serial Number is 1830-AZF7",
+                           "",
+                           "  2,147,155,968 bytes total disk space",
+                           "     12,845,056 bytes in 4 hidden files",
+                           "      4,521,984 bytes in 212 directories",
+                           "    856,432,640 bytes in 8,743 user files",
+                           "  1,273,356,288 bytes available on disk",
+                           "",
+                           "         32,768 bytes in each allocation unit",
+                           "         65,529 total allocation units on disk",
+                           "         38,843 available allocation units on disk",
+                           "",
+                           "    655,360 total bytes memory",
+                           "    591,024 bytes free",
+                           "",
+                       });
+}
+
+void DOSLogic::cmdMode(const Params& params) {
+    if (params.empty()) return;
+    const std::string mode = upper(params[0]);
+    // textmode sets the columns and clears the screen in one hold of the lock.
+    if (mode == "CO40")
+        screen.textmode(DOSTextMode::co40);
+    else if (mode == "CO80")
+        screen.textmode(DOSTextMode::co80);
+}
+
+void DOSLogic::cmdWarp(const Params& params) {
+    const auto n = params.empty() ? std::nullopt : decimalInteger(params[0]);
+    if (n && *n >= 1 && *n <= 9) {
+        warpFactor = static_cast<int>(*n);
+        screen.writeln("Warp factor set to " + std::to_string(warpFactor));
+    } else {
+        screen.writeln("Current warp factor: " + std::to_string(warpFactor));
+    }
+    screen.writeln();
+}
+
+void DOSLogic::cmdBoot(const Params& params) {
+    const std::string target = params.empty() ? "DOS" : upper(params[0]);
+    const Params rest = params.size() > 1 ? Params(params.begin() + 1, params.end()) : Params();
+    if (target == "C64") {
+        cmdBootC64();
+    } else if (target == "LINUX" || target == "UNIX") {
+        cmdBootUnix();
+    } else if (target == "ATARI" || target == "ST" || target == "TOS") {
+        cmdBootAtari(rest);
+    } else if (target == "QL") {
+        cmdBootQL(rest);
+    } else if (target == "DOS") {
+        cmdBootDOS();
+    } else {
+        screen.writeln("Invalid parameter - " + target);
+        screen.writeln("Use BOOT DOS, LINUX, C64, ATARI or QL");
+        screen.writeln();
+    }
+}

@@ -111,6 +111,8 @@ public:
     // The exit password as last set: a plain text typed into the settings, or the stored form
     // read from the configuration file.
     std::string exitPassword;
+    // A typed password becomes its stored form here (PasswordHash); empty means none.
+    void setExitPassword(const std::string& plain);
     int moreLineCount = 0;
 
     bool playable(SoundEffect effect) const;
@@ -150,6 +152,14 @@ public:
     void dosTone(double frequency, int durationMs);
     void dosHddClick() {}
     bool checkBreak();
+    // The worker thread of the last start (the headless driver tells its waits apart).
+    std::thread::id workerThreadId() const { return worker_.get_id(); }
+
+private:
+    // Lets an exit posted to the main queue see that this object is gone.
+    std::shared_ptr<bool> exitToken_ = std::make_shared<bool>(true);
+
+public:
 
     // Drive commands (DOSLogic+Files.cpp).
     void cmdDir(const Params& params);

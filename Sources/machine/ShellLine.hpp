@@ -1,0 +1,28 @@
+#pragma once
+// Turning a typed command line into a verb and its parameters. Lines are code page 437
+// bytes; byte n stands for the character U+00nn as the keyboard delivered it.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ShellLine {
+
+struct Command {
+    std::string verb;                // upper case
+    std::vector<std::string> params; // as typed, never empty strings
+};
+
+// Blanks, tabs and the no-break space removed from both ends.
+std::string trim(std::string_view line);
+// CD.., CD\, CHDIR.. and CHDIR\ get a blank after the verb so they split like CD ..
+std::string rewriteDirectoryForms(std::string_view line);
+// Pieces between blanks, empty ones dropped; after ten pieces the rest of the line is the
+// last one, inner blanks and all.
+std::vector<std::string> split(std::string_view line);
+// Letters, including the Latin-1 ones, in upper case.
+std::string upper(std::string_view text);
+// The whole way from a trimmed, non-empty line to the command.
+Command parse(std::string_view trimmedLine);
+std::string join(const std::vector<std::string>& params);
+
+} // namespace ShellLine

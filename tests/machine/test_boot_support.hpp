@@ -1,0 +1,95 @@
+#pragma once
+// A machine on virtual time for the information and start-up tests: keys and checks fire at
+// chosen virtual milliseconds, and screens are compared as text.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+#include "Cp437.hpp"
+#include "DOSLogic.hpp"
+
+namespace boot_test {
+
+inline std::filesystem::path freshDir(const char* tag) {
+    static std::atomic<int> counter{0};
+    return std::filesystem::temp_directory_path() /
+           (std::string("pelmora-") + tag + "-" + std::to_string(::getpid()) + "-" +
+            std::to_string(counter++));
+}
+
+struct Machine {
+    explicit Machine(std::time_t wallStart = 0) : clock(wallStart) {}
+    ~Machine() { std::filesystem::remove_all(dir); }
+
+    std::filesystem::path dir = freshDir("boot");
+    VirtualClock clock;
+    ManualMainQueue queue;
+    DOSScreen screen;
+    DOSKeyboard keyboard{clock};
+    DOSMouse mouse{queue};
+    DOSLogic logic{screen, keyboard, mouse, MachineServices{&clock, 7, &queue, dir}};
+
+    long long nowMs() { return std::chrono::duration_cast<std::chrono::milliseconds>(clock.now()).count(); }
+
+    // Runs `work` at virtual time `ms` (on the thread that is waiting at that moment).
+    void at(long long ms, std::function<void()> work) {
+        events_.emplace_back(ms, std::move(work));
+        std::stable_sort(events_.begin(), events_.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        clock.setBlockedHandler([this] { fire(); });
+        arm();
+    }
+    void keyAt(long long ms, DOSKey key) {
+        at(ms, [this, key] { keyboard.inject(key); });
+    }
+    void ghost() {
+        logic.autoMode = std::make_shared<AutoMode>(screen, keyboard, logic);
+        logic.autoMode->active = true;
+    }
+
+    // The screen as UTF-8 rows, trailing blanks and trailing empty rows dropped.
+    std::string text() { return textOf(screen.snapshot()); }
+    static std::string textOf(const DOSTextSnapshot& snap) {
+        std::vector<std::string> rows;
+        for (const auto& row : snap.cells) {
+            std::string r;
+            for (int c = 0; c < snap.columns; ++c)
+                r += static_cast<char>(row[static_cast<std::size_t>(c)].character);
+            while (!r.empty() && r.back() == ' ')
+                r.pop_back();
+            rows.push_back(Cp437::toUtf8(r));
+        }
+        while (!rows.empty() && rows.back().empty())
+            rows.pop_back();
+        std::string out;
+        for (const auto& r : rows)
+            out += r + "\n";
+        return out;
+    }
+
+  private:
+    void arm() {
+        clock.setHorizon(next_ < events_.size() ? msToNanos(static_cast<double>(events_[next_].first))
+                                                : Clock::Nanos::max());
+    }
+    void fire() {
+        while (next_ < events_.size() && clock.now() >= msToNanos(static_cast<double>(events_[next_].first)))
+            events_[next_++].second();
+        arm();
+    }
+    std::vector<std::pair<long long, std::function<void()>>> events_;
+    std::size_t next_ = 0;
+};
+
+// A golden screen written as a raw string that starts on the line after its opening.
+inline std::string golden(const char* text) {
+    return text[0] == '\n' ? text + 1 : text;
+}
+
+} // namespace boot_test

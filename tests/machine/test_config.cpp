@@ -1,0 +1,373 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "DOSLogic.hpp"
+#include "PasswordHash.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path freshDir() {
+    static std::atomic<int> counter{0};
+    return fs::temp_directory_path() /
+           ("pelmora-config-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+}
+
+struct Machine {
+    fs::path dir = freshDir();
+    VirtualClock clock;
+    ManualMainQueue queue;
+    DOSScreen screen;
+    DOSKeyboard keyboard{clock};
+    DOSMouse mouse{queue};
+    DOSLogic logic{screen, keyboard, mouse, MachineServices{&clock, 1, &queue, dir}};
+    ~Machine() { fs::remove_all(dir); }
+};
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void writeFile(const fs::path& p, const std::string& text) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+const char* const kDefaultFile = "# Pelmora Configuration\n"
+                                 "# Edit this file or use the SETUP command\n"
+                                 "\n"
+                                 "AutoRun=ON\n"
+                                 "AutoTypeStart=15\n"
+                                 "AutoDelay=5\n"
+                                 "Sound=ON\n"
+                                 "Volume=100\n"
+                                 "Break=ON\n"
+                                 "HDD=OFF\n"
+                                 "Saver=OFF\n"
+                                 "SaverStart=30\n"
+                                 "WarpFactor=1\n"
+                                 "Password=\n"
+                                 "Log=OFF\n"
+                                 "LockOnExit=ON\n"
+                                 "SoundDOS=ON\n"
+                                 "SoundWin95=ON\n"
+                                 "SoundAtari=ON\n"
+                                 "SoundQL=ON\n"
+                                 "SfxDosMemoryTest=ON\n"
+                                 "SfxDosPostBeep=ON\n"
+                                 "SfxDosFloppyBoot=ON\n"
+                                 "SfxDosDriveA=ON\n"
+                                 "SfxDosModem=ON\n"
+                                 "SfxDosLandmark=ON\n"
+                                 "SfxDosTurboPascal=ON\n"
+                                 "SfxDosRidevore=ON\n"
+                                 "SfxDosRazuDevaders=ON\n"
+                                 "SfxWin95Disk=ON\n"
+                                 "SfxWin95Floppy=ON\n"
+                                 "SfxAtariFloppy=ON\n"
+                                 "SfxAtariKeyClick=ON\n"
+                                 "SfxAtariBell=ON\n"
+                                 "SfxQlMicrodrive=ON\n"
+                                 "SfxQlBeep=ON\n"
+                                 "AutoMix=2\n"
+                                 "AutoLinux=Normal\n"
+                                 "AutoWin95=Normal\n"
+                                 "AutoC64=Normal\n"
+                                 "AutoAtari=Normal\n"
+                                 "AutoQL=Normal\n";
+
+TEST(Config, DefaultFileByteForByteWithPrivateModes) {
+    Machine m;
+    const auto folder = m.logic.config.folder();
+    EXPECT_EQ(folder, m.dir / "Pelmora");
+    ASSERT_TRUE(m.logic.config.save(m.logic));
+    EXPECT_EQ(readFile(m.logic.config.filePath()), kDefaultFile);
+
+    struct stat st {};
+    ASSERT_EQ(::stat(m.logic.config.filePath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0077, 0u); // nobody else may look into the folder
+    // Only the file itself is left behind: the temporary file was renamed.
+    int entries = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(folder))
+        ++entries;
+    EXPECT_EQ(entries, 1);
+}
+
+TEST(Config, RoundTripOfNonDefaultSettings) {
+    Machine a;
+    DOSLogic& l = a.logic;
+    l.autorunEnabled = false;
+    l.autoTypeStart = 42;
+    l.autoDelay = 0;
+    l.soundEnabled = false;
+    l.setSoundVolume(37);
+    l.breakEnabled = false;
+    l.hddEnabled = true;
+    l.saverEnabled = true;
+    l.saverStart = 600;
+    l.warpFactor = 7;
+    l.setExitPassword("open sesame");
+    l.loggingEnabled = true;
+    l.lockOnExit = false;
+    l.systemSound[SoundSystem::atari] = false;
+    l.soundEffects[SoundEffect::qlBeep] = false;
+    l.soundEffects[SoundEffect::dosMemoryTest] = false;
+    l.autoMixLevel = 4;
+    l.autoGuestLevels[AutoGuest::linux_] = 0;
+    l.autoGuestLevels[AutoGuest::c64] = 1;
+    l.autoGuestLevels[AutoGuest::ql] = 3;
+    ASSERT_TRUE(l.config.save(l));
+
+    const std::string text = readFile(l.config.filePath());
+    EXPECT_EQ(text.find("open sesame"), std::string::npos);
+    EXPECT_NE(text.find("AutoDelay=0\n"), std::string::npos);
+    EXPECT_NE(text.find("SoundAtari=OFF\n"), std::string::npos);
+    EXPECT_NE(text.find("AutoQL=Often\n"), std::string::npos);
+
+    Machine b;
+    fs::create_directories(b.logic.config.folder());
+    fs::copy_file(l.config.filePath(), b.logic.config.filePath());
+    DOSLogic& r = b.logic;
+    r.config.load(r);
+    EXPECT_FALSE(r.autorunEnabled);
+    EXPECT_EQ(r.autoTypeStart, 42);
+    EXPECT_EQ(r.autoDelay, 0);
+    EXPECT_FALSE(r.soundEnabled);
+    EXPECT_EQ(r.soundVolume(), 37);
+    EXPECT_FLOAT_EQ(r.sound.volume, 0.37f);
+    EXPECT_FALSE(r.breakEnabled);
+    EXPECT_TRUE(r.hddEnabled);
+    EXPECT_TRUE(r.saverEnabled);
+    EXPECT_EQ(r.saverStart, 600);
+    EXPECT_EQ(r.warpFactor, 7);
+    EXPECT_EQ(r.exitPassword, l.exitPassword);
+    EXPECT_TRUE(PasswordHash::verify("open sesame", r.exitPassword));
+    EXPECT_TRUE(r.loggingEnabled);
+    EXPECT_FALSE(r.lockOnExit);
+    EXPECT_EQ(r.systemSound, l.systemSound);
+    EXPECT_EQ(r.soundEffects, l.soundEffects);
+    EXPECT_EQ(r.autoMixLevel, 4);
+    EXPECT_EQ(r.autoGuestLevels, l.autoGuestLevels);
+}
+
+TEST(Config, MissingMapEntriesAreWrittenAsTheirDefaults) {
+    Machine m;
+    m.logic.systemSound.clear();
+    m.logic.soundEffects.clear();
+    m.logic.autoGuestLevels.clear();
+    m.logic.autoGuestLevels[AutoGuest::win95] = 9; // never stored outside 0...3
+    EXPECT_EQ(PelmoraConfig::render(m.logic),
+              std::string(kDefaultFile)
+                  .replace(std::string(kDefaultFile).find("AutoWin95=Normal"), 16, "AutoWin95=Often"));
+}
+
+// One field of the shell as a number, for the reader's table.
+using Field = std::function<int(const DOSLogic&)>;
+const Field warp = [](const DOSLogic& l) { return l.warpFactor; };
+const Field volume = [](const DOSLogic& l) { return l.soundVolume(); };
+const Field typeStart = [](const DOSLogic& l) { return l.autoTypeStart; };
+const Field delay = [](const DOSLogic& l) { return l.autoDelay; };
+const Field saverStart = [](const DOSLogic& l) { return l.saverStart; };
+const Field mix = [](const DOSLogic& l) { return l.autoMixLevel; };
+const Field autorun = [](const DOSLogic& l) { return int(l.autorunEnabled); };
+const Field sound = [](const DOSLogic& l) { return int(l.soundEnabled); };
+const Field brk = [](const DOSLogic& l) { return int(l.breakEnabled); };
+const Field hdd = [](const DOSLogic& l) { return int(l.hddEnabled); };
+const Field logging = [](const DOSLogic& l) { return int(l.loggingEnabled); };
+const Field qlLevel = [](const DOSLogic& l) { return l.autoGuestLevels.at(AutoGuest::ql); };
+const Field qlBeep = [](const DOSLogic& l) { return int(l.soundEffects.at(SoundEffect::qlBeep)); };
+const Field dosSound = [](const DOSLogic& l) { return int(l.systemSound.at(SoundSystem::dos)); };
+
+TEST(Config, TolerantReader) {
+    struct Case {
+        const char* text;
+        Field field;
+        int expected;
+    };
+    const Case cases[] = {
+        {"autorun = no\nWARP=12\n", autorun, 0},
+        {"autorun = no\nWARP=12\n", warp, 1},
+        {"Volume=0", volume, 0},
+        {"Volume=100", volume, 100},
+        {"Volume=101", volume, 100},
+        {"Volume=-1", volume, 100},
+        {"WarpFactor=0", warp, 1},
+        {"WarpFactor=10", warp, 1},
+        {"WarpFactor=+5", warp, 5},
+        {"WarpFactor=+-5", warp, 1},
+        {"WarpFactor=-0", warp, 1},
+        {"WarpFactor=1.5", warp, 1},
+        {"WarpFactor=5s", warp, 1},
+        {"WarpFactor= 6 ", warp, 6},
+        {"AutoMix=4", mix, 4},
+        {"AutoMix=5", mix, 2},
+        {"AutoTypeStart=0", typeStart, 15},
+        {"AutoTypeStart=3", typeStart, 3},
+        {"SaverStart=0", saverStart, 30},
+        {"AutoDelay=0", delay, 0},
+        {"AutoDelay=-1", delay, 5},
+        // Huge numbers: past 64 bits the line is ignored; inside, no more than the settings offer.
+        {"AutoTypeStart=99999999999", typeStart, 300},
+        {"AutoTypeStart=99999999999999999999999", typeStart, 15},
+        {"SaverStart=9223372036854775807", saverStart, 3600},
+        {"SaverStart=9223372036854775808", saverStart, 30},
+        {"AutoDelay=4294967301", delay, 30},
+        {"Volume=4294967296", volume, 100},
+        {"WarpFactor=4294967298", warp, 1},
+        // Aliases and letter case.
+        {"HARDDISK=on", hdd, 1},
+        {"DOSSAVERSTART=45", saverStart, 45},
+        {"warp=3", warp, 3},
+        {"LOGGING=Yes", logging, 1},
+        {"soundDos=off", dosSound, 0},
+        {"AutoQL=often", qlLevel, 3},
+        {"AutoQL=OFTEN", qlLevel, 3},
+        {"autoql=3", qlLevel, 3},
+        {"AutoQL=rare", qlLevel, 1},
+        {"AutoQL=4", qlLevel, 2},
+        {"AutoQL=sometimes", qlLevel, 2},
+        {"SfxQlBeep=off", qlBeep, 0},
+        {"SfxQlBeep=0", qlBeep, 0},
+        {"SfxQlBeep=maybe", qlBeep, 0},
+        {"SfxQlBeep=off\nsfxqlbeep=on", qlBeep, 1},
+        {"Sound=TRUE", sound, 1},
+        {"Sound=1", sound, 1},
+        // Blank values are values; nothing after "=" is no value.
+        {"Sound=   ", sound, 0},
+        {"AutoDelay= \t ", delay, 5},
+        {"Sound=", sound, 1},
+        // Line ends written elsewhere, junk and odd splits.
+        {"Sound=OFF\r\nWarpFactor=7\r\n", sound, 0},
+        {"Sound=OFF\r\nWarpFactor=7\r\n", warp, 7},
+        {"WarpFactor=7\r", warp, 7},
+        {"# comment = with equals\n\n  \njunk\n=\n==\nWarpFactor\n=WarpFactor=4", warp, 4},
+        {"\tBreak\t=\tOFF\t", brk, 0},
+        {"==Break==ON", brk, 0}, // the value is "=ON"
+        {"Nonsense=9\nWarpFactor=2", warp, 2},
+        // Duplicates: the last line that is valid wins.
+        {"WarpFactor=3\nwarpfactor=5", warp, 5},
+        {"WarpFactor=3\nWarpFactor=12", warp, 3},
+    };
+    for (const auto& c : cases) {
+        Machine m;
+        PelmoraConfig::apply(c.text, m.logic);
+        EXPECT_EQ(c.field(m.logic), c.expected) << '"' << c.text << '"';
+    }
+}
+
+TEST(Config, PasswordForms) {
+    Machine m;
+    // A legacy plain value is kept only as a hash in memory and on disk.
+    PelmoraConfig::apply("Password=hunter2\n", m.logic);
+    EXPECT_TRUE(PasswordHash::isHashed(m.logic.exitPassword));
+    EXPECT_TRUE(PasswordHash::verify("hunter2", m.logic.exitPassword));
+    const std::string stored = m.logic.exitPassword;
+
+    PelmoraConfig::apply("Password=\n", m.logic); // no value: the password stays
+    EXPECT_EQ(m.logic.exitPassword, stored);
+    PelmoraConfig::apply("Password=" + stored + "\n", m.logic); // the stored form stays as it is
+    EXPECT_EQ(m.logic.exitPassword, stored);
+    PelmoraConfig::apply("Password=  \n", m.logic); // blanks clear it
+    EXPECT_EQ(m.logic.exitPassword, "");
+
+    // A typed password is always hashed, even one shaped like a stored form.
+    m.logic.setExitPassword(stored);
+    EXPECT_NE(m.logic.exitPassword, stored);
+    EXPECT_TRUE(PasswordHash::verify(stored, m.logic.exitPassword));
+    m.logic.setExitPassword("");
+    EXPECT_EQ(m.logic.exitPassword, "");
+    EXPECT_NE(PelmoraConfig::render(m.logic).find("\nPassword=\n"), std::string::npos);
+}
+
+TEST(Config, UnreadableFilesChangeNothing) {
+    const std::string files[] = {
+        "WarpFactor=5\n\xFF\n",         // not UTF-8
+        "WarpFactor=5\n\xC0\xAF\n",     // overlong
+        "WarpFactor=5\n\xED\xA0\x80\n", // surrogate
+        "WarpFactor=5\n\xE2\x82",       // cut short
+    };
+    for (const auto& text : files) {
+        Machine m;
+        writeFile(m.logic.config.filePath(), text);
+        m.logic.config.load(m.logic);
+        EXPECT_EQ(m.logic.warpFactor, 1);
+    }
+    Machine m; // no file at all
+    m.logic.warpFactor = 4;
+    m.logic.config.load(m.logic);
+    EXPECT_EQ(m.logic.warpFactor, 4);
+    writeFile(m.logic.config.filePath(), "WarpFactor=6\nAutoQL=Off \xE2\x9C\x93\n"); // UTF-8 is fine
+    m.logic.config.load(m.logic);
+    EXPECT_EQ(m.logic.warpFactor, 6);
+}
+
+TEST(Config, LoadLaysTheFileOverCurrentValues) {
+    Machine m;
+    m.logic.warpFactor = 8;
+    m.logic.soundEnabled = false;
+    writeFile(m.logic.config.filePath(), "Sound=ON\n");
+    m.logic.config.load(m.logic);
+    EXPECT_TRUE(m.logic.soundEnabled);
+    EXPECT_EQ(m.logic.warpFactor, 8);
+}
+
+// A disk that fills up halfway through the write.
+class FullDiskConfig : public PelmoraConfig {
+  public:
+    using PelmoraConfig::PelmoraConfig;
+
+  protected:
+    bool writeAll(int fd, std::string_view data) override {
+        PelmoraConfig::writeAll(fd, data.substr(0, data.size() / 2));
+        return false;
+    }
+};
+
+TEST(Config, FailedSaveLeavesTheOldFileIntact) {
+    Machine m;
+    ASSERT_TRUE(m.logic.config.save(m.logic));
+    const std::string before = readFile(m.logic.config.filePath());
+
+    m.logic.warpFactor = 9;
+    FullDiskConfig full(m.dir);
+    EXPECT_FALSE(full.save(m.logic));
+    EXPECT_EQ(readFile(m.logic.config.filePath()), before);
+    int entries = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(m.logic.config.folder()))
+        ++entries;
+    EXPECT_EQ(entries, 1) << "the half-written temporary file must be gone";
+
+    // A folder that cannot exist (its parent is a file) fails quietly.
+    const fs::path blocked = m.dir / "blocked";
+    writeFile(blocked, "x");
+    PelmoraConfig nowhere(blocked);
+    EXPECT_FALSE(nowhere.save(m.logic));
+    DOSLogic& l = m.logic;
+    nowhere.load(l);
+    EXPECT_EQ(l.warpFactor, 9);
+}
+
+TEST(Config, SaveRecreatesAMissingFolder) {
+    Machine m;
+    fs::remove_all(m.logic.config.folder());
+    ASSERT_TRUE(m.logic.config.save(m.logic));
+    EXPECT_EQ(readFile(m.logic.config.filePath()), kDefaultFile);
+    struct stat st {};
+    ASSERT_EQ(::stat(m.logic.config.folder().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0077, 0u);
+}
+
+} // namespace

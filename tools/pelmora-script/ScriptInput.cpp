@@ -1,0 +1,82 @@
+#include "ScriptInput.hpp"
+
+#include <cstdlib>
+#include <optional>
+
+#include "Cp437.hpp"
+
+namespace {
+
+std::optional<DOSKey> namedKey(const std::string& name) {
+    using E = DOSExtendedKey;
+    struct Named {
+        const char* name;
+        DOSKey key;
+    };
+    static const Named table[] = {
+        {"ENTER", DOSKey::enter()},     {"ESC", DOSKey::escape()},        {"BS", DOSKey::backspace()},
+        {"TAB", DOSKey::tab()},         {"UP", DOSKey::ext(E::up)},       {"DOWN", DOSKey::ext(E::down)},
+        {"LEFT", DOSKey::ext(E::left)}, {"RIGHT", DOSKey::ext(E::right)}, {"HOME", DOSKey::ext(E::home)},
+        {"END", DOSKey::ext(E::end)},   {"DEL", DOSKey::ext(E::delete_)}, {"INS", DOSKey::ext(E::insert)},
+        {"CTRL-C", DOSKey::ctrlC()},
+    };
+    for (const auto& n : table)
+        if (name == n.name) return n.key;
+    if (name.size() >= 2 && name.size() <= 3 && name[0] == 'F') {
+        const std::string digits = name.substr(1);
+        if (digits.find_first_not_of("0123456789") == std::string::npos) {
+            const int f = std::atoi(digits.c_str());
+            if (f >= 1 && f <= 10) return DOSKey::ext(static_cast<E>(58 + f));
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<double> idleSeconds(const std::string& name) {
+    if (name.rfind("IDLE ", 0) != 0) return std::nullopt;
+    const std::string number = name.substr(5);
+    if (number.empty() || number.find_first_not_of("0123456789.") != std::string::npos) return std::nullopt;
+    char* end = nullptr;
+    const double v = std::strtod(number.c_str(), &end);
+    if (end != number.c_str() + number.size() || !(v >= 0) || v > 1e7) return std::nullopt;
+    return v;
+}
+
+void typePlain(std::vector<ScriptStep>& steps, std::string_view text) {
+    for (char c : Cp437::fromScalars(text)) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b == '\n')
+            steps.push_back({ScriptStep::Kind::key, DOSKey::enter(), 0});
+        else if (b == '\t')
+            steps.push_back({ScriptStep::Kind::key, DOSKey::tab(), 0});
+        else if (b >= 32)
+            steps.push_back({ScriptStep::Kind::key, DOSKey::ch(b), 0});
+    }
+}
+
+} // namespace
+
+std::vector<ScriptStep> parseScript(std::string_view text) {
+    std::vector<ScriptStep> steps;
+    std::size_t plainStart = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '{') continue;
+        const auto close = text.find('}', i + 1);
+        if (close == std::string_view::npos) break;
+        const std::string name(text.substr(i + 1, close - i - 1));
+        std::optional<ScriptStep> step;
+        if (auto key = namedKey(name))
+            step = ScriptStep{ScriptStep::Kind::key, *key, 0};
+        else if (auto seconds = idleSeconds(name))
+            step = ScriptStep{ScriptStep::Kind::idle, DOSKey{}, *seconds};
+        else if (name == "AHEAD")
+            step = ScriptStep{ScriptStep::Kind::ahead, DOSKey{}, 0};
+        if (!step) continue;
+        typePlain(steps, text.substr(plainStart, i - plainStart));
+        steps.push_back(*step);
+        plainStart = close + 1;
+        i = close;
+    }
+    typePlain(steps, text.substr(plainStart));
+    return steps;
+}
