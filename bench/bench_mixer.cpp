@@ -23,8 +23,9 @@ std::shared_ptr<const SampleBuffer> noise(double rate, double seconds) {
 
 void reportAudioRate(benchmark::State& state) {
     // Seconds of audio per second of CPU time.
-    state.counters["audio_s_per_cpu_s"] = benchmark::Counter(
-        static_cast<double>(state.iterations() * kBlock) / SoundMixer::kOutputRate, benchmark::Counter::kIsRate);
+    state.counters["audio_s_per_cpu_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * kBlock) / SoundMixer::kOutputRate,
+                           benchmark::Counter::kIsRate);
 }
 
 // The busiest case: a looped 48 kHz recording resampled under a running tone.
@@ -49,7 +50,8 @@ void BM_MixClicks(benchmark::State& state) {
     auto click = std::make_shared<const std::vector<float>>(44, 0.6f);
     std::vector<float> out(kBlock);
     for (auto _ : state) {
-        for (int i = 0; i < 4; ++i) mixer.appendToTone(click);
+        for (int i = 0; i < 4; ++i)
+            mixer.appendToTone(click);
         mixer.render(out.data(), kBlock, 1.0f, {}, true);
         benchmark::DoNotOptimize(out.data());
     }

@@ -24,21 +24,24 @@ bool readGzip(const char* path, std::vector<std::uint8_t>& out) {
     if (!f) return false;
     std::uint8_t chunk[16384];
     int n;
-    while ((n = gzread(f, chunk, sizeof chunk)) > 0) out.insert(out.end(), chunk, chunk + n);
+    while ((n = gzread(f, chunk, sizeof chunk)) > 0)
+        out.insert(out.end(), chunk, chunk + n);
     const bool ok = n == 0;
     gzclose(f);
     return ok;
 }
 
 // The PSF1 Unicode table: for each glyph, the code points it stands for.
-std::vector<std::vector<std::uint32_t>> unicodeTable(const std::vector<std::uint8_t>& font, std::size_t offset,
-                                                     int glyphCount) {
+std::vector<std::vector<std::uint32_t>> unicodeTable(const std::vector<std::uint8_t>& font,
+                                                     std::size_t offset, int glyphCount) {
     std::vector<std::vector<std::uint32_t>> table(glyphCount);
     int glyph = 0;
     for (std::size_t i = offset; i + 1 < font.size() && glyph < glyphCount; i += 2) {
         const std::uint32_t v = font[i] | (font[i + 1] << 8);
-        if (v == 0xFFFF) ++glyph;
-        else if (v != 0xFFFE) table[glyph].push_back(v);
+        if (v == 0xFFFF)
+            ++glyph;
+        else if (v != 0xFFFE)
+            table[glyph].push_back(v);
     }
     return table;
 }
@@ -74,15 +77,17 @@ int main(int argc, char** argv) {
     }
     // A font in another order would put wrong glyphs on the screen; refuse it rather than guess.
     if (mode & 0x02) {
-        const auto table = unicodeTable(font, 4 + static_cast<std::size_t>(glyphCount) * charSize, glyphCount);
+        const auto table =
+            unicodeTable(font, 4 + static_cast<std::size_t>(glyphCount) * charSize, glyphCount);
         const struct {
             int glyph;
             std::uint32_t cp;
-        } anchors[] = {{0x01, 0x263A}, {0x41, 'A'}, {0x7F, 0x2302}, {0x81, 0x00FC},
+        } anchors[] = {{0x01, 0x263A}, {0x41, 'A'},    {0x7F, 0x2302}, {0x81, 0x00FC},
                        {0xB0, 0x2591}, {0xC9, 0x2554}, {0xDB, 0x2588}, {0xE1, 0x00DF}};
         for (const auto& a : anchors) {
             if (!mapsTo(table, a.glyph, a.cp)) {
-                std::fprintf(stderr, "make_font_atlas: glyph 0x%02X is not U+%04X: not in code page 437 order\n",
+                std::fprintf(stderr,
+                             "make_font_atlas: glyph 0x%02X is not U+%04X: not in code page 437 order\n",
                              a.glyph, a.cp);
                 return 1;
             }
@@ -97,7 +102,8 @@ int main(int argc, char** argv) {
         for (int r = 0; r < kCellHeight; ++r) {
             for (int c = 0; c < kCellWidth; ++c) {
                 if (!(rows[r] & (0x80 >> c))) continue;
-                std::uint8_t* p = rgba.data() + ((static_cast<std::size_t>(y0 + r) * kAtlasWidth) + x0 + c) * 4;
+                std::uint8_t* p =
+                    rgba.data() + ((static_cast<std::size_t>(y0 + r) * kAtlasWidth) + x0 + c) * 4;
                 p[0] = p[1] = p[2] = p[3] = 255;
             }
         }

@@ -19,7 +19,9 @@ constexpr double kTwoPi = 2.0 * kPi;
 
 using Track = std::vector<double>;
 
-std::size_t at(double seconds) { return static_cast<std::size_t>(std::lround(seconds * kRate)); }
+std::size_t at(double seconds) {
+    return static_cast<std::size_t>(std::lround(seconds * kRate));
+}
 
 void ensure(Track& t, std::size_t n) {
     if (t.size() < n) t.resize(n, 0.0);
@@ -52,7 +54,8 @@ struct Biquad {
         return y;
     }
     void apply(Track& t) {
-        for (double& s : t) s = run(s);
+        for (double& s : t)
+            s = run(s);
     }
 
     static Biquad make(double b0, double b1, double b2, double a0, double a1, double a2) {
@@ -87,15 +90,19 @@ struct Biquad {
 void fadeEdges(Track& t, double inSeconds, double outSeconds) {
     const std::size_t in = std::min(t.size(), at(inSeconds));
     const std::size_t out = std::min(t.size(), at(outSeconds));
-    for (std::size_t i = 0; i < in; ++i) t[i] *= static_cast<double>(i) / in;
-    for (std::size_t i = 0; i < out; ++i) t[t.size() - 1 - i] *= static_cast<double>(i) / out;
+    for (std::size_t i = 0; i < in; ++i)
+        t[i] *= static_cast<double>(i) / in;
+    for (std::size_t i = 0; i < out; ++i)
+        t[t.size() - 1 - i] *= static_cast<double>(i) / out;
 }
 
 void normalise(Track& t, double peak) {
     double m = 0;
-    for (double s : t) m = std::max(m, std::fabs(s));
+    for (double s : t)
+        m = std::max(m, std::fabs(s));
     if (m > 0)
-        for (double& s : t) s *= peak / m;
+        for (double& s : t)
+            s *= peak / m;
 }
 
 bool writeWav(const std::string& path, const Track& t) {
@@ -104,7 +111,8 @@ bool writeWav(const std::string& path, const Track& t) {
     const std::uint32_t rate = static_cast<std::uint32_t>(kRate);
     const std::uint32_t dataBytes = static_cast<std::uint32_t>(t.size() * 2);
     auto u32 = [&](std::uint32_t v) {
-        const std::uint8_t b[4] = {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)};
+        const std::uint8_t b[4] = {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16),
+                                   std::uint8_t(v >> 24)};
         std::fwrite(b, 1, 4, f);
     };
     auto u16 = [&](std::uint16_t v) {
@@ -139,7 +147,7 @@ struct Mode {
 
 // The struck resonances of the drive chassis and head carriage.
 // Short: in a seek the steps come every few milliseconds, and their train is the buzz.
-const Mode kStepModes[] = {{138, 9, 0.30}, {415, 6, 0.32}, {1130, 4, 0.46},
+const Mode kStepModes[] = {{138, 9, 0.30},    {415, 6, 0.32},    {1130, 4, 0.46},
                            {2380, 2.6, 0.50}, {3870, 1.8, 0.34}, {6150, 1.0, 0.18}};
 // The head carriage hitting the track-0 stop: harder and lower.
 const Mode kStopModes[] = {{96, 30, 0.45}, {262, 26, 0.45}, {780, 13, 0.40}, {1620, 8, 0.35}};
@@ -152,7 +160,8 @@ void addModes(Track& t, std::size_t start, const Mode* modes, int count, double 
         const std::size_t len = static_cast<std::size_t>(tau * 7);
         ensure(t, start + len);
         const double w = kTwoPi * f / kRate;
-        for (std::size_t i = 0; i < len; ++i) t[start + i] += amp * std::exp(-double(i) / tau) * std::sin(w * i);
+        for (std::size_t i = 0; i < len; ++i)
+            t[start + i] += amp * std::exp(-double(i) / tau) * std::sin(w * i);
     }
 }
 
@@ -169,7 +178,8 @@ void addStep(Track& t, double when, double strength, Rng& rng, bool atStop = fal
 }
 
 // `steps` head steps `intervalMs` apart; the last `stopHits` of them land on the track-0 stop.
-double addSeek(Track& t, double when, int steps, double intervalMs, double strength, Rng& rng, int stopHits = 0) {
+double addSeek(Track& t, double when, int steps, double intervalMs, double strength, Rng& rng,
+               int stopHits = 0) {
     for (int k = 0; k < steps; ++k)
         addStep(t, when + k * intervalMs / 1000.0, rng.around(strength, 0.08), rng, k >= steps - stopHits);
     return when + steps * intervalMs / 1000.0;
@@ -188,21 +198,21 @@ void addSpindle(Track& t, double from, double to, double level, Rng& rng) {
         if (tt > to) env *= std::max(0.0, 1.0 - (tt - to) / runDown);
         const double speed = 0.35 + 0.65 * env;
         const double wobble = 1.0 + 0.3 * std::sin(kTwoPi * 5.0 * speed * s);
-        const double hum = 0.18 * std::sin(kTwoPi * 100.0 * speed * s) + 0.08 * std::sin(kTwoPi * 200.0 * speed * s);
+        const double hum =
+            0.18 * std::sin(kTwoPi * 100.0 * speed * s) + 0.08 * std::sin(kTwoPi * 200.0 * speed * s);
         t[i] += level * env * (wobble * (0.55 * low.run(rng.noise()) + 0.22 * high.run(rng.noise())) + hum);
     }
 }
 
 // Early reflections of a desk-side PC case, so the ticks are not dry.
 void caseReflections(Track& t) {
-    const struct {
-        double ms, gain;
-    } taps[] = {{3.4, 0.24}, {6.3, 0.15}, {10.9, 0.10}, {17.5, 0.05}};
+    const struct { double ms, gain; } taps[] = {{3.4, 0.24}, {6.3, 0.15}, {10.9, 0.10}, {17.5, 0.05}};
     Track out = t;
     ensure(out, t.size() + at(0.02));
     for (const auto& tap : taps) {
         const std::size_t d = at(tap.ms / 1000.0);
-        for (std::size_t i = 0; i < t.size(); ++i) out[i + d] += tap.gain * t[i];
+        for (std::size_t i = 0; i < t.size(); ++i)
+            out[i + d] += tap.gain * t[i];
     }
     t.swap(out);
     Biquad air = Biquad::lowpass(9500);
@@ -281,9 +291,11 @@ struct MicrodriveVoice {
         if (phase > kTwoPi) phase -= kTwoPi;
         if (rotorPhase > kTwoPi) rotorPhase -= kTwoPi;
         double buzz = 0;
-        for (int k = 1; k <= 12; ++k) buzz += std::sin(k * phase + 0.7 * k) / std::pow(double(k), 0.85);
+        for (int k = 1; k <= 12; ++k)
+            buzz += std::sin(k * phase + 0.7 * k) / std::pow(double(k), 0.85);
         // The capstan and the tape joint make the level flutter.
-        const double flutter = 1.0 + 0.22 * std::sin(kTwoPi * 12.0 * s) + 0.1 * std::sin(kTwoPi * 3.5 * s + 1.3);
+        const double flutter =
+            1.0 + 0.22 * std::sin(kTwoPi * 12.0 * s) + 0.1 * std::sin(kTwoPi * 3.5 * s + 1.3);
         const double tape = flutter * (0.9 * tapeBand.run(white) + 0.45 * tapeLow.run(white));
         return speed * (0.3 * buzz + 0.12 * std::sin(rotorPhase)) + speed * speed * 0.6 * tape +
                speed * 0.5 * grainHp.run(grain);
@@ -291,11 +303,14 @@ struct MicrodriveVoice {
 };
 
 // Cartridge rattle: sparse small clicks.
-double rattle(Rng& rng) { return rng.uniform() < 0.0009 ? rng.noise() * 2.5 : 0.0; }
+double rattle(Rng& rng) {
+    return rng.uniform() < 0.0009 ? rng.noise() * 2.5 : 0.0;
+}
 
 void microdriveFinish(Track& t) {
     Biquad body = Biquad::peak(1500, 1.2, 3.0), top = Biquad::lowpass(8000);
-    for (double& s : t) s = top.run(body.run(s));
+    for (double& s : t)
+        s = top.run(body.run(s));
 }
 
 // The steady run as an exact loop: the noise repeats with the loop and the voice runs three
@@ -334,13 +349,17 @@ Track microdriveStart(const Track& run) {
     microdriveFinish(t);
     // Bring the ramp to the loop's level before joining.
     double ramp = 0, loop = 0;
-    for (std::size_t i = at(joinFrom - 0.1); i < at(joinFrom); ++i) ramp += t[i] * t[i];
-    for (std::size_t i = 0; i < at(0.1); ++i) loop += run[i] * run[i];
+    for (std::size_t i = at(joinFrom - 0.1); i < at(joinFrom); ++i)
+        ramp += t[i] * t[i];
+    for (std::size_t i = 0; i < at(0.1); ++i)
+        loop += run[i] * run[i];
     const double gain = ramp > 0 ? std::sqrt(loop / ramp) : 1.0;
-    for (double& s : t) s *= gain;
+    for (double& s : t)
+        s *= gain;
     Track click;
     addModes(click, 0, kStopModes, 4, 0.5, rng);
-    for (std::size_t i = 0; i < click.size() && i < t.size(); ++i) t[i] += click[i];
+    for (std::size_t i = 0; i < click.size() && i < t.size(); ++i)
+        t[i] += click[i];
     // The tail: run[n - tail .. n - 1], so the run loop's first sample comes next.
     const std::size_t n = run.size(), a = at(joinFrom), j = at(join), tail = t.size() - a;
     for (std::size_t i = 0; i < tail; ++i) {
@@ -348,14 +367,16 @@ Track microdriveStart(const Track& run) {
         const double w = i < j ? 0.5 - 0.5 * std::cos(kPi * double(i) / j) : 1.0;
         t[a + i] = (1.0 - w) * t[a + i] + w * loopSample;
     }
-    for (std::size_t i = 0; i < at(0.002); ++i) t[i] *= double(i) / at(0.002);
+    for (std::size_t i = 0; i < at(0.002); ++i)
+        t[i] *= double(i) / at(0.002);
     return t;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Modem: what its little speaker plays of the telephone line.
 
-void addTone(Track& t, double from, double to, double freq, double amp, double rampMs = 4.0, double phase = 0) {
+void addTone(Track& t, double from, double to, double freq, double amp, double rampMs = 4.0,
+             double phase = 0) {
     const std::size_t a = at(from), b = at(to), r = at(rampMs / 1000.0);
     ensure(t, b);
     for (std::size_t i = a; i < b; ++i) {
@@ -484,19 +505,20 @@ Track modemConnect() {
                     std::sin(kTwoPi * 2100.0 * s + kPi * reversals);
         }
     }
-    addFsk(t, 1.55, 2.55, 980, 1180, 300, 0.22, rng);   // call menu from our side
-    addFsk(t, 2.42, 2.95, 1650, 1850, 300, 0.30, rng);  // joint menu from the far side
-    addTone(t, 3.02, 3.32, 1200, 0.22, 5);               // the two probing tones
+    addFsk(t, 1.55, 2.55, 980, 1180, 300, 0.22, rng);  // call menu from our side
+    addFsk(t, 2.42, 2.95, 1650, 1850, 300, 0.30, rng); // joint menu from the far side
+    addTone(t, 3.02, 3.32, 1200, 0.22, 5);             // the two probing tones
     addTone(t, 3.02, 3.32, 2400, 0.18, 5);
     addProbe(t, 3.34, 3.50, 0.50);
     addProbe(t, 3.50, 4.02, 0.38);
-    addFsk(t, 4.10, 4.22, 1200, 1350, 600, 0.25, rng);   // the short information burst
+    addFsk(t, 4.10, 4.22, 1200, 1350, 600, 0.25, rng); // the short information burst
     addQam(t, 4.30, 5.02, 1829, 3200, 0.55, rng);
     addQam(t, 5.05, 6.05, 1959, 3429, 0.55, rng);
     telephoneLine(t, rng, 0.005);
     // The speaker switches off when the carrier is up.
     const std::size_t off = at(6.05), f = at(0.02);
-    for (std::size_t i = off; i < t.size(); ++i) t[i] *= i < off + f ? 1.0 - double(i - off) / f : 0.0;
+    for (std::size_t i = off; i < t.size(); ++i)
+        t[i] *= i < off + f ? 1.0 - double(i - off) / f : 0.0;
     fadeEdges(t, 0.001, 0.01);
     normalise(t, 0.8);
     return t;
@@ -514,10 +536,14 @@ int main(int argc, char** argv) {
     Track run = microdriveRunLoop();
     Track start = microdriveStart(run);
     double peak = 0;
-    for (double s : run) peak = std::max(peak, std::fabs(s));
-    for (double s : start) peak = std::max(peak, std::fabs(s));
-    for (double& s : run) s *= 0.7 / peak;
-    for (double& s : start) s *= 0.7 / peak;
+    for (double s : run)
+        peak = std::max(peak, std::fabs(s));
+    for (double s : start)
+        peak = std::max(peak, std::fabs(s));
+    for (double& s : run)
+        s *= 0.7 / peak;
+    for (double& s : start)
+        s *= 0.7 / peak;
 
     const struct {
         const char* name;

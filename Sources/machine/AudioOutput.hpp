@@ -9,14 +9,14 @@
 #include <vector>
 
 class AudioSource {
-public:
+  public:
     virtual ~AudioSource() = default;
     // Fills `frames` samples; false when the output should stop pulling (the engine went idle).
     virtual bool render(float* out, std::size_t frames) = 0;
 };
 
 class AudioOutput {
-public:
+  public:
     static constexpr int kSampleRate = 44100;
 
     virtual ~AudioOutput() = default;
@@ -28,7 +28,7 @@ public:
 
 // Keeps what is pulled; the test decides when and how much.
 class CapturingAudioOutput final : public AudioOutput {
-public:
+  public:
     bool start(AudioSource& source) override {
         std::lock_guard g(lock_);
         ++starts_;
@@ -68,7 +68,7 @@ public:
 
     std::atomic<bool> failStart{false}; // stands in for a machine without a sound card
 
-private:
+  private:
     static constexpr std::size_t kKeptSamples = 60 * kSampleRate;
 
     std::mutex lock_;

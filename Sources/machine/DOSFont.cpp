@@ -13,7 +13,9 @@ namespace {
 
 constexpr std::uint32_t kLargestAtlasSide = 8192;
 
-std::optional<std::filesystem::path> bundleAtlas() { return ResourceBundle::resource("cp437_8x16", "png"); }
+std::optional<std::filesystem::path> bundleAtlas() {
+    return ResourceBundle::resource("cp437_8x16", "png");
+}
 
 } // namespace
 
@@ -21,7 +23,8 @@ std::optional<RGBAImage> DOSFont::readAtlas(const std::filesystem::path& path) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_file(&image, path.c_str())) return std::nullopt;
-    if (image.width == 0 || image.height == 0 || image.width > kLargestAtlasSide || image.height > kLargestAtlasSide) {
+    if (image.width == 0 || image.height == 0 || image.width > kLargestAtlasSide ||
+        image.height > kLargestAtlasSide) {
         png_image_free(&image);
         return std::nullopt;
     }
@@ -54,7 +57,9 @@ std::array<std::uint8_t, 4096> DOSFont::glyphBitsFrom(const RGBAImage& atlas) {
 // The font is made at launch, so a missing bundle stops the program there and never later.
 DOSFont::DOSFont() : DOSFont(ResourceBundle::require() / "cp437_8x16.png") {}
 
-DOSFont::DOSFont(const std::optional<std::filesystem::path>& atlas) { loadAtlas(atlas); }
+DOSFont::DOSFont(const std::optional<std::filesystem::path>& atlas) {
+    loadAtlas(atlas);
+}
 
 void DOSFont::loadAtlas(const std::optional<std::filesystem::path>& atlas) {
     if (atlas) atlasImage_ = readAtlas(*atlas);
@@ -71,8 +76,8 @@ void DOSFont::loadAtlas(const std::optional<std::filesystem::path>& atlas) {
     }
 }
 
-void DOSFont::drawGlyph(std::uint8_t ch, std::uint8_t fg, std::uint8_t bg, double x, double y, double cellWidth,
-                        double cellHeight, RGBAImage& into) const {
+void DOSFont::drawGlyph(std::uint8_t ch, std::uint8_t fg, std::uint8_t bg, double x, double y,
+                        double cellWidth, double cellHeight, RGBAImage& into) const {
     if (!(cellWidth > 0) || !(cellHeight > 0) || into.width <= 0 || into.height <= 0) return;
     // The pixels whose centres lie in the cell rectangle.
     auto span = [](double from, double size, int limit) {
@@ -87,9 +92,11 @@ void DOSFont::drawGlyph(std::uint8_t ch, std::uint8_t fg, std::uint8_t bg, doubl
     const auto& mask = glyphMasks_[ch];
     const bool glyph = mask.has_value() && ch != 32;
     for (int py = y0; py < y1; ++py) {
-        const int row = std::clamp(static_cast<int>((py + 0.5 - y) / cellHeight * kCellHeight), 0, kCellHeight - 1);
+        const int row =
+            std::clamp(static_cast<int>((py + 0.5 - y) / cellHeight * kCellHeight), 0, kCellHeight - 1);
         for (int px = x0; px < x1; ++px) {
-            const int col = std::clamp(static_cast<int>((px + 0.5 - x) / cellWidth * kCellWidth), 0, kCellWidth - 1);
+            const int col =
+                std::clamp(static_cast<int>((px + 0.5 - x) / cellWidth * kCellWidth), 0, kCellWidth - 1);
             const bool set = glyph && ((*mask)[row] & (0x80 >> col));
             const auto& c = set ? fore : back;
             std::uint8_t* p = into.pixel(px, py);

@@ -13,7 +13,7 @@
 using DOSGlyphMask = std::array<std::uint8_t, 16>;
 
 class DOSFont {
-public:
+  public:
     static constexpr int kCellWidth = 8;
     static constexpr int kCellHeight = 16;
     static constexpr int kAtlasWidth = 16 * kCellWidth;
@@ -42,7 +42,7 @@ public:
     // Reads a PNG as RGBA; none when the file is missing or not a PNG.
     static std::optional<RGBAImage> readAtlas(const std::filesystem::path& path);
 
-private:
+  private:
     void loadAtlas(const std::optional<std::filesystem::path>& atlas);
 
     std::optional<RGBAImage> atlasImage_;

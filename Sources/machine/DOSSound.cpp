@@ -28,13 +28,20 @@ std::shared_ptr<const std::vector<float>> clickSamples() {
 
 std::string_view DOSSound::resourceName(Recording recording) {
     switch (recording) {
-    case Recording::step: return "floppy_step";
-    case Recording::calibrateShort: return "floppy_calibrate_short";
-    case Recording::calibrateLong: return "floppy_calibrate_long";
-    case Recording::microdriveStart: return "microdrive_start";
-    case Recording::microdriveRun: return "microdrive_run";
-    case Recording::modemDial: return "modem_dial";
-    case Recording::modemConnect: return "modem_connect";
+    case Recording::step:
+        return "floppy_step";
+    case Recording::calibrateShort:
+        return "floppy_calibrate_short";
+    case Recording::calibrateLong:
+        return "floppy_calibrate_long";
+    case Recording::microdriveStart:
+        return "microdrive_start";
+    case Recording::microdriveRun:
+        return "microdrive_run";
+    case Recording::modemDial:
+        return "modem_dial";
+    case Recording::modemConnect:
+        return "modem_connect";
     }
     return "";
 }
@@ -56,8 +63,10 @@ void DOSSound::setOutput(std::shared_ptr<AudioOutput> output) {
 void DOSSound::setShowRunning(bool running) {
     std::lock_guard g(engineLock_);
     showRunning_ = running;
-    if (running) startEngine();
-    else mixer_.keepAlive(clock_.now() + kIdleStopDelay);
+    if (running)
+        startEngine();
+    else
+        mixer_.keepAlive(clock_.now() + kIdleStopDelay);
 }
 
 // Callers hold the engine lock. Outside a show every sound pushes the idle stop further.
@@ -108,7 +117,8 @@ void DOSSound::loadRecordings() {
         const auto path = ResourceBundle::resource(std::string(resourceName(r)), "wav");
         if (!path) continue;
         if (auto buffer = WavFile::read(*path))
-            recordings_[static_cast<std::size_t>(r)] = std::make_shared<const SampleBuffer>(std::move(*buffer));
+            recordings_[static_cast<std::size_t>(r)] =
+                std::make_shared<const SampleBuffer>(std::move(*buffer));
     }
 }
 

@@ -19,12 +19,22 @@
 #include "WavFile.hpp"
 
 class DOSSound final : private AudioSource {
-public:
+  public:
     // The recordings, named by their resource in the bundle (with the extension "wav").
-    enum class Recording { step, calibrateShort, calibrateLong, microdriveStart, microdriveRun, modemDial, modemConnect };
+    enum class Recording {
+        step,
+        calibrateShort,
+        calibrateLong,
+        microdriveStart,
+        microdriveRun,
+        modemDial,
+        modemConnect
+    };
     static constexpr std::array<Recording, 7> allRecordings = {
-        Recording::step,         Recording::calibrateShort, Recording::calibrateLong, Recording::microdriveStart,
-        Recording::microdriveRun, Recording::modemDial,     Recording::modemConnect};
+        Recording::step,          Recording::calibrateShort,
+        Recording::calibrateLong, Recording::microdriveStart,
+        Recording::microdriveRun, Recording::modemDial,
+        Recording::modemConnect};
     static std::string_view resourceName(Recording recording);
 
     static constexpr std::chrono::seconds kIdleStopDelay{3};
@@ -71,7 +81,7 @@ public:
     // Puts a decoded recording in place of the bundle's (none makes it missing).
     void setRecording(Recording recording, std::shared_ptr<const SampleBuffer> buffer);
 
-private:
+  private:
     bool render(float* out, std::size_t frames) override;
 
     bool startEngine();

@@ -63,7 +63,8 @@ bool SoundMixer::render(float* out, std::size_t frames, float volume, Nanos now,
     if (!running_) return false;
     renderTone(out, frames);
     renderSamples(out, frames);
-    for (std::size_t i = 0; i < frames; ++i) out[i] = std::clamp(out[i] * volume, -1.0f, 1.0f);
+    for (std::size_t i = 0; i < frames; ++i)
+        out[i] = std::clamp(out[i] * volume, -1.0f, 1.0f);
     if (!showRunning && idleDeadline_ && now >= *idleDeadline_) {
         running_ = false;
         idleDeadline_.reset();

@@ -14,12 +14,12 @@
 #include "WavFile.hpp"
 
 class SoundMixer {
-public:
+  public:
     using Nanos = std::chrono::nanoseconds;
 
     static constexpr int kOutputRate = 44100;
-    static constexpr float kToneVolume = 0.15f;   // node volume of tones and clicks
-    static constexpr float kSampleVolume = 0.5f;  // node volume of recordings
+    static constexpr float kToneVolume = 0.15f;  // node volume of tones and clicks
+    static constexpr float kSampleVolume = 0.5f; // node volume of recordings
 
     enum class Schedule { append, interrupt, loop };
 
@@ -33,7 +33,7 @@ public:
     };
 
     // Tone node.
-    void playTone(const SquareTone& tone); // cuts off what the node plays
+    void playTone(const SquareTone& tone);                                // cuts off what the node plays
     void appendToTone(std::shared_ptr<const std::vector<float>> samples); // at the output rate
     void stopTone();
     // Sample node.
@@ -53,7 +53,7 @@ public:
     // answer is false, as it is whenever the engine is not running (then the samples are silent).
     bool render(float* out, std::size_t frames, float volume, Nanos now, bool showRunning);
 
-private:
+  private:
     struct ToneItem {
         SquareTone square;
         std::shared_ptr<const std::vector<float>> samples; // set for clicks

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "DebugLog.hpp"
@@ -20,8 +21,9 @@ constexpr double kBufferSeconds = 0.1; // short enough for key clicks, long enou
 
 // Hands the sink whatever the source mixes, converted to the sink's format.
 class PullDevice final : public QIODevice {
-public:
-    PullDevice(QtAudioOutput::Worker& worker, const QAudioFormat& format) : worker_(worker), format_(format) {}
+  public:
+    PullDevice(QtAudioOutput::Worker& worker, const QAudioFormat& format)
+        : worker_(worker), format_(format) {}
 
     void setSource(AudioSource* source, int generation) {
         source_ = source;
@@ -30,11 +32,11 @@ public:
     bool isSequential() const override { return true; }
     qint64 bytesAvailable() const override { return (1 << 20) + QIODevice::bytesAvailable(); }
 
-protected:
+  protected:
     qint64 readData(char* data, qint64 maxSize) override;
     qint64 writeData(const char*, qint64) override { return -1; }
 
-private:
+  private:
     QtAudioOutput::Worker& worker_;
     QAudioFormat format_;
     std::atomic<AudioSource*> source_{nullptr};
@@ -45,7 +47,7 @@ private:
 } // namespace
 
 class QtAudioOutput::Worker final : public QObject {
-public:
+  public:
     bool startPulling(AudioSource* source) {
         const int generation = ++generation_;
         stopPulling();
@@ -57,9 +59,11 @@ public:
         format.setSampleFormat(QAudioFormat::Int16);
         if (!device.isFormatSupported(format)) format.setChannelCount(2);
         if (!device.isFormatSupported(format)) format.setSampleFormat(QAudioFormat::Float);
-        if (!device.isFormatSupported(format)) return unavailable("the audio device takes no 44.1 kHz format");
+        if (!device.isFormatSupported(format))
+            return unavailable("the audio device takes no 44.1 kHz format");
         sink_ = new QAudioSink(device, format, this);
-        sink_->setBufferSize(static_cast<qsizetype>(format.bytesForDuration(static_cast<qint64>(kBufferSeconds * 1e6))));
+        sink_->setBufferSize(
+            static_cast<qsizetype>(format.bytesForDuration(static_cast<qint64>(kBufferSeconds * 1e6))));
         device_ = new PullDevice(*this, format);
         device_->setSource(source, generation);
         device_->open(QIODevice::ReadOnly);
@@ -86,13 +90,14 @@ public:
     // From the pull: the source went idle. A start since then wins.
     void idleAfter(int generation) {
         QMetaObject::invokeMethod(
-            this, [this, generation] {
+            this,
+            [this, generation] {
                 if (generation == generation_) stopPulling();
             },
             Qt::QueuedConnection);
     }
 
-private:
+  private:
     bool unavailable(const char* why) {
         if (!loggedFailure_) debugLog(std::string("Sound: ") + why + "; the machine stays silent");
         loggedFailure_ = true;
@@ -115,16 +120,19 @@ qint64 PullDevice::readData(char* data, qint64 maxSize) {
         source_ = nullptr;
         worker_.idleAfter(generation_);
     }
+    // The sink's buffer need not be aligned for the sample type: copy bytes.
     const int channels = format_.channelCount();
-    if (format_.sampleFormat() == QAudioFormat::Float) {
-        float* out = reinterpret_cast<float*>(data);
-        for (std::size_t i = 0; i < frames; ++i)
-            for (int c = 0; c < channels; ++c) *out++ = mix_[i];
-    } else {
-        std::int16_t* out = reinterpret_cast<std::int16_t*>(data);
-        for (std::size_t i = 0; i < frames; ++i) {
-            const auto v = static_cast<std::int16_t>(std::clamp(mix_[i], -1.0f, 1.0f) * 32767.0f);
-            for (int c = 0; c < channels; ++c) *out++ = v;
+    char* out = data;
+    for (std::size_t i = 0; i < frames; ++i) {
+        for (int c = 0; c < channels; ++c) {
+            if (format_.sampleFormat() == QAudioFormat::Float) {
+                std::memcpy(out, &mix_[i], sizeof(float));
+                out += sizeof(float);
+            } else {
+                const auto v = static_cast<std::int16_t>(std::clamp(mix_[i], -1.0f, 1.0f) * 32767.0f);
+                std::memcpy(out, &v, sizeof v);
+                out += sizeof v;
+            }
         }
     }
     return static_cast<qint64>(frames) * bytesPerFrame;
@@ -153,5 +161,6 @@ bool QtAudioOutput::start(AudioSource& source) {
 
 void QtAudioOutput::stop() {
     if (QThread::currentThread() == thread_.get()) return worker_->stopPulling();
-    QMetaObject::invokeMethod(worker_, [this] { worker_->stopPulling(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        worker_, [this] { worker_->stopPulling(); }, Qt::BlockingQueuedConnection);
 }

@@ -8,7 +8,7 @@
 class QThread;
 
 class QtAudioOutput final : public AudioOutput {
-public:
+  public:
     QtAudioOutput();
     ~QtAudioOutput() override;
     QtAudioOutput(const QtAudioOutput&) = delete;
@@ -19,7 +19,7 @@ public:
 
     class Worker;
 
-private:
+  private:
     std::unique_ptr<QThread> thread_;
     Worker* worker_ = nullptr;
 };

@@ -16,7 +16,8 @@ namespace fs = std::filesystem;
 
 RGBAImage atlasOfAlpha(std::uint8_t alpha) {
     RGBAImage atlas(DOSFont::kAtlasWidth, DOSFont::kAtlasHeight);
-    for (std::size_t i = 3; i < atlas.data.size(); i += 4) atlas.data[i] = alpha;
+    for (std::size_t i = 3; i < atlas.data.size(); i += 4)
+        atlas.data[i] = alpha;
     return atlas;
 }
 
@@ -63,7 +64,8 @@ TEST(FontAtlas, GlyphBitsHoldTheBlockTheBlanksAndTheLetterA) {
     }
     const std::uint8_t letterA[16] = {0x00, 0x00, 0x10, 0x38, 0x6C, 0xC6, 0xC6, 0xFE,
                                       0xC6, 0xC6, 0xC6, 0xC6, 0x00, 0x00, 0x00, 0x00};
-    for (int r = 0; r < 16; ++r) EXPECT_EQ(bits[1040 + r], letterA[r]) << "row " << r;
+    for (int r = 0; r < 16; ++r)
+        EXPECT_EQ(bits[1040 + r], letterA[r]) << "row " << r;
     EXPECT_EQ(&DOSFont::glyphBits(), &bits); // built once
 }
 
@@ -72,17 +74,17 @@ TEST(FontAtlas, MasksOfAFontMatchTheProcessTable) {
     const auto& bits = DOSFont::glyphBits();
     for (int g = 0; g < 256; ++g) {
         ASSERT_TRUE(font.glyphMasks()[g]) << g;
-        for (int r = 0; r < 16; ++r) ASSERT_EQ((*font.glyphMasks()[g])[r], bits[16 * g + r]) << g << " " << r;
+        for (int r = 0; r < 16; ++r)
+            ASSERT_EQ((*font.glyphMasks()[g])[r], bits[16 * g + r]) << g << " " << r;
     }
 }
 
 TEST(FontAtlas, GlyphBitsFromFollowOnlyTheAlphaThreshold) {
-    const struct {
-        std::uint8_t alpha, want;
-    } cases[] = {{0, 0x00}, {127, 0x00}, {128, 0xFF}, {255, 0xFF}};
+    const struct { std::uint8_t alpha, want; } cases[] = {{0, 0x00}, {127, 0x00}, {128, 0xFF}, {255, 0xFF}};
     for (const auto& c : cases) {
         const auto bits = DOSFont::glyphBitsFrom(atlasOfAlpha(c.alpha)); // colour bytes stay black
-        for (std::uint8_t b : bits) ASSERT_EQ(b, c.want) << "alpha " << int(c.alpha);
+        for (std::uint8_t b : bits)
+            ASSERT_EQ(b, c.want) << "alpha " << int(c.alpha);
     }
     // Glyph 65's cell starts at x = 8, y = 64; its table entry at byte 1040, bit 7 leftmost.
     RGBAImage atlas = atlasOfAlpha(0);
@@ -92,7 +94,8 @@ TEST(FontAtlas, GlyphBitsFromFollowOnlyTheAlphaThreshold) {
     EXPECT_EQ(bits[1040], 0x80);
     EXPECT_EQ(bits[1040 + 15], 0x01);
     int set = 0;
-    for (std::uint8_t b : bits) set += __builtin_popcount(b);
+    for (std::uint8_t b : bits)
+        set += __builtin_popcount(b);
     EXPECT_EQ(set, 2);
     // A smaller picture leaves the glyphs outside it clear instead of reading past it.
     const auto small = DOSFont::glyphBitsFrom(RGBAImage(8, 16));
@@ -103,11 +106,13 @@ TEST(FontAtlas, WithoutAnAtlasTheMasksAreEmptyAndTheFailureIsPrintedOnce) {
     const auto notPng = tempFile("not.png");
     std::ofstream(notPng) << "no picture here";
     for (const std::optional<fs::path>& atlas : {std::optional<fs::path>(), std::optional<fs::path>(notPng),
-                                                std::optional<fs::path>(tempFile("missing.png"))}) {
+                                                 std::optional<fs::path>(tempFile("missing.png"))}) {
         testing::internal::CaptureStdout();
         DOSFont font(atlas);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "ERROR: Could not load cp437_8x16.png from bundle\n");
-        for (const auto& m : font.glyphMasks()) EXPECT_FALSE(m);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "ERROR: Could not load cp437_8x16.png from bundle\n");
+        for (const auto& m : font.glyphMasks())
+            EXPECT_FALSE(m);
         EXPECT_FALSE(font.atlasImage());
         RGBAImage cell(8, 16);
         font.drawGlyph('A', 15, 1, 0, 0, 8, 16, cell);
@@ -151,7 +156,8 @@ TEST(FontDraw, ABlankCellShowsOnlyItsBackgroundWhateverTheAtlasHolds) {
     RGBAImage image(8, 16);
     font.drawGlyph(32, 15, 4, 0, 0, 8, 16, image);
     for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 8; ++x) ASSERT_EQ(pixelAt(image, x, y), DOSColors::bytes(4));
+        for (int x = 0; x < 8; ++x)
+            ASSERT_EQ(pixelAt(image, x, y), DOSColors::bytes(4));
     font.drawGlyph(0, 15, 4, 0, 0, 8, 16, image); // glyph 0 of this atlas is solid
     EXPECT_EQ(pixelAt(image, 0, 0), DOSColors::bytes(15));
 }

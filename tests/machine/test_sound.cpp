@@ -28,7 +28,8 @@ std::shared_ptr<const SampleBuffer> constant(float value, std::size_t frames, do
 // 0, 0.01, 0.02, ... so every sample says where in the buffer it came from.
 std::shared_ptr<const SampleBuffer> ramp(std::size_t frames) {
     auto b = std::make_shared<SampleBuffer>();
-    for (std::size_t i = 0; i < frames; ++i) b->samples.push_back(static_cast<float>(i) / 100.0f);
+    for (std::size_t i = 0; i < frames; ++i)
+        b->samples.push_back(static_cast<float>(i) / 100.0f);
     b->sampleRate = 44100;
     return b;
 }
@@ -54,7 +55,8 @@ struct Device {
 
 std::size_t countNonZero(const std::vector<float>& v) {
     std::size_t n = 0;
-    for (float s : v) n += s != 0.0f;
+    for (float s : v)
+        n += s != 0.0f;
     return n;
 }
 
@@ -63,8 +65,10 @@ TEST(SoundTone, SquareWaveHasItsPeriodAndFadesOverTheLastTwentieth) {
     d.sound.tone(1000, 100);
     const auto pcm = d.pull(4500);
     ASSERT_EQ(countNonZero(pcm), 4410u);
-    for (int i = 0; i <= 22; ++i) EXPECT_FLOAT_EQ(pcm[i], kTone) << i; // 22 is below the half period 22.05
-    for (int i = 23; i <= 44; ++i) EXPECT_FLOAT_EQ(pcm[i], -kTone) << i;
+    for (int i = 0; i <= 22; ++i)
+        EXPECT_FLOAT_EQ(pcm[i], kTone) << i; // 22 is below the half period 22.05
+    for (int i = 23; i <= 44; ++i)
+        EXPECT_FLOAT_EQ(pcm[i], -kTone) << i;
     EXPECT_FLOAT_EQ(pcm[45], kTone);
     EXPECT_FLOAT_EQ(std::fabs(pcm[4189]), kTone); // the last sample before the fade
     for (int j = 0; j < 220; ++j)
@@ -87,8 +91,9 @@ TEST(SoundTone, InvalidFrequenciesAndDurationsPlayNothing) {
     const struct {
         double frequency;
         int ms;
-    } cases[] = {{1000, 0},   {1000, -5}, {0, 100}, {-440, 100}, {std::nan(""), 100},
-                 {std::numeric_limits<double>::infinity(), 100}, {1000, INT_MIN}};
+    } cases[] = {{1000, 0},      {1000, -5},          {0, 100},
+                 {-440, 100},    {std::nan(""), 100}, {std::numeric_limits<double>::infinity(), 100},
+                 {1000, INT_MIN}};
     for (const auto& c : cases) {
         Device d;
         d.sound.tone(c.frequency, c.ms);
@@ -113,7 +118,8 @@ TEST(SoundClick, IsFortyFourSamplesOfElevenHundredHertzWithAFadedTail) {
         if (i >= 37) want *= (44 - i) / 8.0f;
         EXPECT_FLOAT_EQ(pcm[i], want) << i;
     }
-    for (int i = 44; i < 60; ++i) EXPECT_EQ(pcm[i], 0.0f);
+    for (int i = 44; i < 60; ++i)
+        EXPECT_EQ(pcm[i], 0.0f);
 }
 
 TEST(SoundClick, FollowsWhatTheToneNodePlaysAndATonePreemptsClicks) {
@@ -157,7 +163,8 @@ TEST(SoundRecordings, LoopRepeatsUntilTheRecordingsStop) {
     d.sound.playLoop(R::microdriveRun);
     const auto pcm = d.pull(50 + 350);
     EXPECT_FLOAT_EQ(pcm[49], 0.4f * kSample);
-    for (int k = 0; k < 350; ++k) EXPECT_FLOAT_EQ(pcm[50 + k], kSample * (k % 100) / 100.0f) << k;
+    for (int k = 0; k < 350; ++k)
+        EXPECT_FLOAT_EQ(pcm[50 + k], kSample * (k % 100) / 100.0f) << k;
     d.sound.tone(1000, 1);
     d.sound.stopRecordings();
     EXPECT_EQ(countNonZero(d.pull(500)), 44u); // the tone node goes on
@@ -332,7 +339,8 @@ TEST(SoundEngine, CallsFromSeveralThreadsWhileTheOutputPulls) {
     Device d;
     std::atomic<bool> done{false};
     std::thread output([&] {
-        while (!done) d.pull(256);
+        while (!done)
+            d.pull(256);
     });
     std::thread machine([&] {
         for (int i = 0; i < 300; ++i) {

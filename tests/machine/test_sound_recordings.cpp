@@ -23,7 +23,8 @@ SampleBuffer load(R r) {
 
 // Relative strength of one frequency over [from, to) seconds (Goertzel).
 double strength(const SampleBuffer& b, double freq, double from, double to) {
-    const auto a = static_cast<std::size_t>(from * b.sampleRate), e = static_cast<std::size_t>(to * b.sampleRate);
+    const auto a = static_cast<std::size_t>(from * b.sampleRate),
+               e = static_cast<std::size_t>(to * b.sampleRate);
     const double w = 2 * M_PI * freq / b.sampleRate, c = 2 * std::cos(w);
     double s1 = 0, s2 = 0, energy = 0;
     for (std::size_t i = a; i < e && i < b.samples.size(); ++i) {
@@ -49,7 +50,8 @@ TEST(Recordings, AllSevenAreInTheBundleAsMono48kWithoutClipping) {
         EXPECT_GE(b.seconds(), c.minSeconds) << DOSSound::resourceName(c.r);
         EXPECT_LE(b.seconds(), c.maxSeconds) << DOSSound::resourceName(c.r);
         float peak = 0;
-        for (float s : b.samples) peak = std::max(peak, std::fabs(s));
+        for (float s : b.samples)
+            peak = std::max(peak, std::fabs(s));
         EXPECT_GT(peak, 0.3f) << DOSSound::resourceName(c.r);
         EXPECT_LT(peak, 0.99f) << DOSSound::resourceName(c.r);
     }
@@ -60,7 +62,8 @@ TEST(Recordings, TheMicrodriveRunLoopsAndFollowsItsStartWithoutASeam) {
     ASSERT_FALSE(start.samples.empty());
     ASSERT_FALSE(run.samples.empty());
     std::vector<float> steps;
-    for (std::size_t i = 1; i < run.samples.size(); ++i) steps.push_back(std::fabs(run.samples[i] - run.samples[i - 1]));
+    for (std::size_t i = 1; i < run.samples.size(); ++i)
+        steps.push_back(std::fabs(run.samples[i] - run.samples[i - 1]));
     std::nth_element(steps.begin(), steps.begin() + steps.size() * 99 / 100, steps.end());
     const float usual = steps[steps.size() * 99 / 100]; // the 99th percentile of sample-to-sample steps
     EXPECT_LE(std::fabs(run.samples.front() - run.samples.back()), usual);
@@ -75,7 +78,9 @@ TEST(Recordings, TheModemPlaysTheLineTonesOfItsTime) {
         const SampleBuffer& b;
         double from, to;
         std::vector<double> present;
-    } cases[] = {{dial, 0.3, 0.9, {350, 440}}, {dial, 1.19, 1.26, {770, 1336}}, {dial, 3.2, 4.5, {440, 480}},
+    } cases[] = {{dial, 0.3, 0.9, {350, 440}},
+                 {dial, 1.19, 1.26, {770, 1336}},
+                 {dial, 3.2, 4.5, {440, 480}},
                  {connect, 0.3, 2.0, {2100}}};
     for (const auto& c : cases) {
         for (double f : c.present) {

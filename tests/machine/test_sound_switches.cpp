@@ -14,14 +14,21 @@ TEST(SoundSwitches, EffectKeysMatchWithoutRegardToCase) {
         const char* key;
         std::optional<SoundEffect> want;
     } cases[] = {
-        {"SfxDosModem", SoundEffect::dosModem},     {"SFXDOSMODEM", SoundEffect::dosModem},
-        {"sfxdosmodem", SoundEffect::dosModem},     {"sfxdosridevore", SoundEffect::dosRidevore},
-        {"SfxWin95Floppy", SoundEffect::win95Floppy}, {"SfxQlBeep", SoundEffect::qlBeep},
-        {"SfxDos", std::nullopt},                    {"Sfx", std::nullopt},
-        {"", std::nullopt},                          {"SfxDosModem ", std::nullopt},
-        {"dosModem", std::nullopt},                  {"SoundDOS", std::nullopt},
+        {"SfxDosModem", SoundEffect::dosModem},
+        {"SFXDOSMODEM", SoundEffect::dosModem},
+        {"sfxdosmodem", SoundEffect::dosModem},
+        {"sfxdosridevore", SoundEffect::dosRidevore},
+        {"SfxWin95Floppy", SoundEffect::win95Floppy},
+        {"SfxQlBeep", SoundEffect::qlBeep},
+        {"SfxDos", std::nullopt},
+        {"Sfx", std::nullopt},
+        {"", std::nullopt},
+        {"SfxDosModem ", std::nullopt},
+        {"dosModem", std::nullopt},
+        {"SoundDOS", std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(SoundEffects::fromConfigKey(c.key), c.want) << c.key;
+    for (const auto& c : cases)
+        EXPECT_EQ(SoundEffects::fromConfigKey(c.key), c.want) << c.key;
 }
 
 TEST(SoundSwitches, SystemKeysMatchWithoutRegardToCase) {
@@ -29,11 +36,18 @@ TEST(SoundSwitches, SystemKeysMatchWithoutRegardToCase) {
         const char* key;
         std::optional<SoundSystem> want;
     } cases[] = {
-        {"SoundDOS", SoundSystem::dos}, {"sounddos", SoundSystem::dos},     {"SOUNDWIN95", SoundSystem::win95},
-        {"SoundAtari", SoundSystem::atari}, {"soundQl", SoundSystem::ql},   {"Sound", std::nullopt},
-        {"SoundLinux", std::nullopt},   {"SoundC64", std::nullopt},         {"dos", std::nullopt},
+        {"SoundDOS", SoundSystem::dos},
+        {"sounddos", SoundSystem::dos},
+        {"SOUNDWIN95", SoundSystem::win95},
+        {"SoundAtari", SoundSystem::atari},
+        {"soundQl", SoundSystem::ql},
+        {"Sound", std::nullopt},
+        {"SoundLinux", std::nullopt},
+        {"SoundC64", std::nullopt},
+        {"dos", std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(SoundSystems::fromConfigKey(c.key), c.want) << c.key;
+    for (const auto& c : cases)
+        EXPECT_EQ(SoundSystems::fromConfigKey(c.key), c.want) << c.key;
 }
 
 TEST(SoundSwitches, EveryEffectBelongsToTheSystemItsNameBeginsWith) {
@@ -48,8 +62,10 @@ TEST(SoundSwitches, EveryEffectBelongsToTheSystemItsNameBeginsWith) {
         EXPECT_FALSE(SoundEffects::title(e).empty());
         EXPECT_FALSE(SoundEffects::subtitle(e).empty());
     }
-    EXPECT_EQ(perSystem, (std::map<SoundSystem, int>{
-                             {SoundSystem::dos, 9}, {SoundSystem::win95, 2}, {SoundSystem::atari, 3}, {SoundSystem::ql, 2}}));
+    EXPECT_EQ(
+        perSystem,
+        (std::map<SoundSystem, int>{
+            {SoundSystem::dos, 9}, {SoundSystem::win95, 2}, {SoundSystem::atari, 3}, {SoundSystem::ql, 2}}));
     for (SoundSystem s : SoundSystems::allCases) {
         EXPECT_EQ(SoundSystems::fromConfigKey(SoundSystems::configKey(s)), s);
         EXPECT_EQ(SoundSystems::fromRawValue(SoundSystems::rawValue(s)), s);
@@ -63,14 +79,17 @@ TEST(SoundSwitches, TextsKeysAndDefaults) {
     EXPECT_EQ(SoundEffects::configKey(SoundEffect::qlMicrodrive), "SfxQlMicrodrive");
     EXPECT_EQ(SoundEffects::title(SoundEffect::dosRazuDevaders), "Vorn Invaders");
     EXPECT_EQ(SoundEffects::subtitle(SoundEffect::dosModem), "Dialling and handshake in ZURAZEDE");
-    EXPECT_EQ(SoundEffects::subtitle(SoundEffect::win95Floppy), "Opening 3\xC2\xBD Floppy (A:)"); // one character
+    EXPECT_EQ(SoundEffects::subtitle(SoundEffect::win95Floppy),
+              "Opening 3\xC2\xBD Floppy (A:)"); // one character
     EXPECT_EQ(SoundSystems::configKey(SoundSystem::win95), "SoundWin95");
     const auto effects = SoundEffects::defaults();
     const auto systems = SoundSystems::defaults();
     EXPECT_EQ(effects.size(), 16u);
     EXPECT_EQ(systems.size(), 4u);
-    for (const auto& [e, on] : effects) EXPECT_TRUE(on);
-    for (const auto& [s, on] : systems) EXPECT_TRUE(on);
+    for (const auto& [e, on] : effects)
+        EXPECT_TRUE(on);
+    for (const auto& [s, on] : systems)
+        EXPECT_TRUE(on);
 }
 
 // The switch of the running system mutes the device; the effect switches are the caller's test.
@@ -80,7 +99,8 @@ TEST(SoundSwitches, TheRunningSystemsSwitchSilencesItsSounds) {
     DOSScreen screen;
     DOSKeyboard keyboard{clock};
     DOSMouse mouse{queue};
-    DOSLogic logic{screen, keyboard, mouse, MachineServices{&clock, 1, &queue, std::filesystem::temp_directory_path()}};
+    DOSLogic logic{screen, keyboard, mouse,
+                   MachineServices{&clock, 1, &queue, std::filesystem::temp_directory_path()}};
     auto out = std::make_shared<CapturingAudioOutput>();
     logic.sound.setOutput(out);
     auto heard = [&] {

@@ -21,15 +21,16 @@ void put32(Bytes& b, std::uint32_t v) {
     put16(b, v >> 16);
 }
 void tag(Bytes& b, const char* t) {
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(t[i]));
+    for (int i = 0; i < 4; ++i)
+        b.push_back(static_cast<std::uint8_t>(t[i]));
 }
 
 struct Wav {
     unsigned encoding = 1, channels = 1, rate = 44100, bits = 16;
-    int blockAlign = -1;      // -1: the consistent value
+    int blockAlign = -1; // -1: the consistent value
     Bytes payload{};
-    long dataSizeDelta = 0;   // a data size that does not match the payload
-    Bytes before{};           // chunks between the format and the data
+    long dataSizeDelta = 0; // a data size that does not match the payload
+    Bytes before{};         // chunks between the format and the data
     bool dataFirst = false;
 
     Bytes bytes() const {
@@ -46,7 +47,8 @@ struct Wav {
             put16(fmt, bits);
             put32(fmt, 0);
             put16(fmt, 1); // sub-format: integer PCM
-            for (int i = 0; i < 14; ++i) fmt.push_back(0);
+            for (int i = 0; i < 14; ++i)
+                fmt.push_back(0);
         }
         Bytes data;
         tag(data, "data");
@@ -83,11 +85,13 @@ TEST(WavFile, DecodesEachSampleFormatToOneChannel) {
          {0.0f, 0.5f}},
         {"8-bit stereo", {.channels = 2, .bits = 8, .payload = {255, 1, 192, 192}}, {0.0f, 0.5f}},
         {"24-bit", {.bits = 24, .payload = {0x00, 0x00, 0x40, 0x00, 0x00, 0xC0}}, {0.5f, -0.5f}},
-        {"32-bit float", {.encoding = 3, .bits = 32, .payload = {0x00, 0x00, 0x00, 0x3F, 0x00, 0x00, 0x00, 0x40}},
+        {"32-bit float",
+         {.encoding = 3, .bits = 32, .payload = {0x00, 0x00, 0x00, 0x3F, 0x00, 0x00, 0x00, 0x40}},
          {0.5f, 1.0f}},
         {"extensible 16-bit", {.encoding = 0xFFFE, .payload = {0x00, 0x20}}, {0.25f}},
         {"partial last frame dropped", {.payload = {0x00, 0x40, 0x11}}, {0.5f}},
-        {"odd chunk padded", {.payload = {0x00, 0x40}, .before = {'L', 'I', 'S', 'T', 3, 0, 0, 0, 'a', 'b', 'c', 0}},
+        {"odd chunk padded",
+         {.payload = {0x00, 0x40}, .before = {'L', 'I', 'S', 'T', 3, 0, 0, 0, 'a', 'b', 'c', 0}},
          {0.5f}},
     };
     for (const auto& c : cases) {
@@ -96,7 +100,8 @@ TEST(WavFile, DecodesEachSampleFormatToOneChannel) {
         ASSERT_TRUE(buffer) << c.what << ": " << error;
         EXPECT_EQ(buffer->sampleRate, 44100) << c.what;
         ASSERT_EQ(buffer->samples.size(), c.want.size()) << c.what;
-        for (std::size_t i = 0; i < c.want.size(); ++i) EXPECT_FLOAT_EQ(buffer->samples[i], c.want[i]) << c.what << " " << i;
+        for (std::size_t i = 0; i < c.want.size(); ++i)
+            EXPECT_FLOAT_EQ(buffer->samples[i], c.want[i]) << c.what << " " << i;
     }
 }
 
@@ -111,13 +116,17 @@ TEST(WavFile, MalformedAndTruncatedFilesAreErrors) {
         {"not RIFF", Bytes{'R', 'I', 'F', 'X', 0, 0, 0, 0, 'W', 'A', 'V', 'E'}, "not a RIFF/WAVE file"},
         {"cut inside the header", Bytes(good.begin(), good.begin() + 30), "truncated chunk"},
         {"cut inside the data", Bytes(good.begin(), good.end() - 50), "truncated chunk"},
-        {"data size beyond the file", Wav{.payload = Bytes(10, 0), .dataSizeDelta = 1000}.bytes(), "truncated chunk"},
-        {"data size near 4 GiB", Wav{.payload = Bytes(10, 0), .dataSizeDelta = -11}.bytes(), "truncated chunk"},
+        {"data size beyond the file", Wav{.payload = Bytes(10, 0), .dataSizeDelta = 1000}.bytes(),
+         "truncated chunk"},
+        {"data size near 4 GiB", Wav{.payload = Bytes(10, 0), .dataSizeDelta = -11}.bytes(),
+         "truncated chunk"},
         {"data before format", Wav{.payload = Bytes(4, 0), .dataFirst = true}.bytes(), "data before format"},
         {"12-bit", Wav{.bits = 12, .payload = Bytes(4, 0)}.bytes(), "unsupported sample format"},
-        {"compressed", Wav{.encoding = 2, .bits = 4, .payload = Bytes(4, 0)}.bytes(), "unsupported sample format"},
+        {"compressed", Wav{.encoding = 2, .bits = 4, .payload = Bytes(4, 0)}.bytes(),
+         "unsupported sample format"},
         {"no channels", Wav{.channels = 0, .payload = Bytes(4, 0)}.bytes(), "inconsistent format chunk"},
-        {"wrong block size", Wav{.blockAlign = 3, .payload = Bytes(6, 0)}.bytes(), "inconsistent format chunk"},
+        {"wrong block size", Wav{.blockAlign = 3, .payload = Bytes(6, 0)}.bytes(),
+         "inconsistent format chunk"},
         {"no samples", Wav{.payload = {}}.bytes(), "no samples"},
         {"only a header", Bytes(good.begin(), good.begin() + 12), "no format chunk"},
     };
@@ -129,7 +138,8 @@ TEST(WavFile, MalformedAndTruncatedFilesAreErrors) {
 }
 
 TEST(WavFile, ReadsFromDiskAndReportsAMissingFile) {
-    const auto path = std::filesystem::temp_directory_path() / ("pelmora-wav-" + std::to_string(::getpid()) + ".wav");
+    const auto path =
+        std::filesystem::temp_directory_path() / ("pelmora-wav-" + std::to_string(::getpid()) + ".wav");
     const Bytes bytes = Wav{.rate = 48000, .payload = {0x00, 0x40, 0x00, 0xC0}}.bytes();
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     const auto buffer = WavFile::read(path);

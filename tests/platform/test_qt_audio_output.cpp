@@ -14,7 +14,8 @@ namespace {
 struct CountingSource final : AudioSource {
     std::atomic<int> renders{0};
     bool render(float* out, std::size_t frames) override {
-        for (std::size_t i = 0; i < frames; ++i) out[i] = 0.0f;
+        for (std::size_t i = 0; i < frames; ++i)
+            out[i] = 0.0f;
         ++renders;
         return true;
     }
