@@ -18,6 +18,7 @@ void AppDelegate::enterDOS() {
     dosMouse->setEnabled(false);
     dosWindow->mouseCaptureAllowed = true;
     dosView->startRendering();
+    dosLogic->sound.setShowRunning(true); // starts the engine under the device's own lock
     {
         auto screen = dosScreen->lock();
         screen.clearScreen();
@@ -44,6 +45,7 @@ void AppDelegate::leaveDOS() {
     dosWindow->releaseHeldArrows();
 
     dosLogic->stop();
+    dosLogic->sound.setShowRunning(false); // the engine stops 3 s after the last sound
 
     if (dosLogic->lockOnExit)
         lockScreenOnExit();

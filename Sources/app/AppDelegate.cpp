@@ -36,6 +36,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     services.mainQueue = &ports_.mainQueue;
     services.supportDir = ports_.supportDir;
     dosLogic = std::make_unique<DOSLogic>(*dosScreen, *dosKeyboard, *dosMouse, services);
+    if (ports_.audioOutput) dosLogic->sound.setOutput(ports_.audioOutput);
 
     std::weak_ptr<AppDelegate> weak = weak_from_this();
     dosLogic->onExit = [weak] {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "AudioOutput.hpp"
 #include "Clock.hpp"
 #include "DOSFont.hpp"
 #include "DOSKeyboard.hpp"
@@ -47,6 +48,7 @@ struct HostPorts {
     Clock& machineClock;                              // the machine's clock; stamps input events
     std::optional<std::filesystem::path> supportDir; // default: Paths::applicationSupport()
     PreferencesFactory makePreferences;              // empty until the settings window exists
+    std::shared_ptr<AudioOutput> audioOutput;        // where the sound device plays; none: silent
 };
 
 enum class TerminateReply { cancel, now };

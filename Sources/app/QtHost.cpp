@@ -5,6 +5,7 @@
 #include <QSessionManager>
 
 #include "DebugLog.hpp"
+#include "QtAudioOutput.hpp"
 #include "QtDOSWindow.hpp"
 #include "QtStatusItem.hpp"
 
@@ -26,7 +27,8 @@ QtHost::~QtHost() {
 
 void QtHost::launch() {
     delegate_ = std::make_shared<AppDelegate>(HostPorts{
-        timers_, *this, *this, locker_, defaults_, beeper_, *this, *status_, queue_, Clock::system(), std::nullopt, {}});
+        timers_, *this, *this, locker_, defaults_, beeper_, *this, *status_, queue_, Clock::system(), std::nullopt, {},
+                                                         std::make_shared<QtAudioOutput>()});
 
     // Every way out of the event loop asks the delegate first; during a show the answer is no.
     qApp->installEventFilter(this);

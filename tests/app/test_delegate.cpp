@@ -39,6 +39,7 @@ struct Host {
         std::filesystem::temp_directory_path() / ("pelmora-host-" + std::to_string(::getpid()) + "-" +
                                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
     int preferencesMade = 0;
+    std::shared_ptr<CapturingAudioOutput> audio = std::make_shared<CapturingAudioOutput>();
     std::shared_ptr<AppDelegate> app;
 
     Host() {
@@ -61,7 +62,8 @@ struct Host {
                         [this](DOSLogic&, AppDelegate&) {
                             ++preferencesMade;
                             return std::make_unique<FakePreferences>(trace);
-                        }};
+                        },
+                        audio};
         app = std::make_shared<AppDelegate>(std::move(ports));
         app->applicationDidFinishLaunching();
         timers.advance(1); // past the welcome panel
@@ -73,7 +75,7 @@ struct Host {
 TEST(Launch, FirstLaunchDefaultsAndWelcome) {
     Host h;
     HostPorts ports{h.timers, h.presentation, h.pointer, h.locker, h.defaults, h.beeper, h.application, h.menus,
-                    h.queue, h.clock, h.dir, {}};
+                    h.queue, h.clock, h.dir, {}, nullptr};
     h.app = std::make_shared<AppDelegate>(std::move(ports));
     h.app->applicationDidFinishLaunching();
     EXPECT_EQ(h.trace, (Trace{"policy accessory", "create window", "window out", "main menu", "status item",
@@ -111,7 +113,7 @@ TEST(Launch, AfterAnUpdateRelaunchNoWelcomeAndTheFlagIsGone) {
     Host h;
     h.defaults.setBoolean(AppDelegate::kRelaunchedKey, true);
     HostPorts ports{h.timers, h.presentation, h.pointer, h.locker, h.defaults, h.beeper, h.application, h.menus,
-                    h.queue, h.clock, h.dir, {}};
+                    h.queue, h.clock, h.dir, {}, nullptr};
     h.app = std::make_shared<AppDelegate>(std::move(ports));
     h.app->applicationDidFinishLaunching();
     EXPECT_EQ(h.timers.pending(), 0);
@@ -201,6 +203,8 @@ TEST(Show, StartSteps) {
     EXPECT_FALSE(h.app->dosMouse->enabled());
     EXPECT_TRUE(h.app->dosWindow->mouseCaptureAllowed);
     EXPECT_TRUE(h.app->dosView->displayTimer);
+    EXPECT_TRUE(h.logic().sound.showRunning());
+    EXPECT_EQ(h.audio->starts(), 1); // the launch gave the sound device its output
     EXPECT_TRUE(h.logic().isRunning);
     EXPECT_EQ(h.app->dosScreen->textattr(), 0x07);
     // The screen was cleared in the colours then current, before the machine started.
@@ -243,7 +247,7 @@ TEST(Show, StartClosesTheSettingsWindow) {
 TEST(Show, SettingsWithoutASettingsWindowOnlyLogs) {
     Host h;
     HostPorts ports{h.timers, h.presentation, h.pointer, h.locker, h.defaults, h.beeper, h.application, h.menus,
-                    h.queue, h.clock, h.dir, {}};
+                    h.queue, h.clock, h.dir, {}, nullptr};
     h.app = std::make_shared<AppDelegate>(std::move(ports));
     h.app->applicationDidFinishLaunching();
     h.trace.clear();
@@ -261,7 +265,11 @@ TEST(Show, EndWithLockLocksBeforeTheDesktopReturns) {
     left.key.key = HostKey::left;
     h.app->dosWindow->keyDown(left);
     ASSERT_TRUE(h.app->dosWindow->mouseCaptured());
-    h.locker.note = [&] { return h.logic().isRunning ? " (machine running)" : " (machine stopped)"; };
+    // The machine has stopped and the sound has let go of the show before the lock.
+    h.locker.note = [&] {
+        return std::string(h.logic().isRunning ? " (machine running)" : " (machine stopped)") +
+               (h.logic().sound.showRunning() ? ", sound kept" : "");
+    };
     h.trace.clear();
     h.logic().doExit(); // EXIT posts the exit callback to the main queue
     EXPECT_TRUE(h.trace.empty());
@@ -272,6 +280,7 @@ TEST(Show, EndWithLockLocksBeforeTheDesktopReturns) {
     EXPECT_FALSE(h.app->dosWindow->mouseCaptureAllowed);
     EXPECT_FALSE(h.app->dosMouse->enabled());
     EXPECT_FALSE(h.app->dosKeyboard->isHeld(DOSExtendedKey::left));
+    EXPECT_FALSE(h.logic().sound.showRunning());
     h.logic().joinWorker();
     EXPECT_FALSE(h.logic().workerRunning());
 }
