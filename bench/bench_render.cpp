@@ -79,39 +79,52 @@ static void BM_PixelConversion(benchmark::State& state) {
 BENCHMARK(BM_PixelConversion);
 
 #ifdef PELMORA_BENCH_QT
-// A whole redraw of a changed full text screen at 1920x1080: render, convert, scale without
-// smoothing into the window's backing picture.
+// A whole redraw of a changed full text screen at 1920x1080: render, scale without smoothing,
+// put into the window's backing picture.
 static void BM_RedrawFullScreen1920x1080(benchmark::State& state) {
     DOSScreen screen;
     fillScreen(screen);
     const auto masks = fullMasks();
     QImage backing(1920, 1080, QImage::Format_RGB32);
-    QImage converted;
-    std::uint64_t serial = 0, cached = UINT64_MAX;
+    ScaledPicture scaled;
     const ViewRect rect = DOSView::contentRect(1920, 1080, std::nullopt);
+    std::uint64_t serial = 0;
     for (auto _ : state) {
         auto image = DOSView::renderTextFrame(screen.snapshot(), masks, true);
         QPainter painter(&backing);
-        QtDOSView::drawPicture(painter, backing.rect(), DOSView::Picture{&*image, rect, ++serial}, converted, cached);
+        QtDOSView::drawPicture(painter, backing.rect(), DOSView::Picture{&*image, rect, ++serial},
+                               PixelArea{0, 0, 640, 400}, scaled);
     }
 }
 BENCHMARK(BM_RedrawFullScreen1920x1080)->Unit(benchmark::kMillisecond);
 
-// The cursor blink's redraw: one cell's area of the 1920x1080 backing picture.
-static void BM_RedrawCursorCell1920x1080(benchmark::State& state) {
+// A typed character at 1920x1080: one cell changes, is drawn again, scaled and put back.
+static void BM_RedrawOneCell1920x1080(benchmark::State& state) {
     DOSScreen screen;
     fillScreen(screen);
-    const auto masks = fullMasks();
+    DOSFont font;
+    NoTimers timers;
+    DOSView view(screen, font, timers);
+    view.setBounds(1920, 1080);
     QImage backing(1920, 1080, QImage::Format_RGB32);
-    QImage converted;
-    std::uint64_t serial = 0, cached = UINT64_MAX;
-    const ViewRect rect = DOSView::contentRect(1920, 1080, std::nullopt);
-    const QRect cell(96 + 10 * 22 - 1, 5 * 43 - 1, 24, 46);
-    for (auto _ : state) {
-        auto image = DOSView::renderTextFrame(screen.snapshot(), masks, serial % 2 == 0);
+    ScaledPicture scaled;
+    QRect area;
+    view.setNeedsDisplay([&](const ViewRect& r) {
+        area = QRect(static_cast<int>(r.x), static_cast<int>(r.y), static_cast<int>(r.width) + 1,
+                     static_cast<int>(r.height) + 1);
+    });
+    {
         QPainter painter(&backing);
-        QtDOSView::drawPicture(painter, cell, DOSView::Picture{&*image, rect, ++serial}, converted, cached);
+        QtDOSView::drawPicture(painter, backing.rect(), view.picture(), view.takeDamage(), scaled);
+    }
+    std::uint8_t ch = 'a';
+    for (auto _ : state) {
+        screen.putChar(ch++, 10, 5, 7, 0);
+        view.blinkCounter = 0;
+        view.tick();
+        QPainter painter(&backing);
+        QtDOSView::drawPicture(painter, area, view.picture(), view.takeDamage(), scaled);
     }
 }
-BENCHMARK(BM_RedrawCursorCell1920x1080)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RedrawOneCell1920x1080)->Unit(benchmark::kMicrosecond);
 #endif

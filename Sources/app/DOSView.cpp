@@ -91,6 +91,12 @@ ViewRect DOSView::contentRect(double W, double H, std::optional<double> aspect) 
     return ViewRect{std::floor((W - width) / 2), std::floor((H - height) / 2), width, height};
 }
 
+std::optional<PixelArea> DOSView::takeDamage() {
+    auto out = damage_;
+    damage_.reset();
+    return out;
+}
+
 DOSView::Picture DOSView::picture() {
     if (shown_ == Shown::nothing) refresh();
     const RGBAImage* image = nullptr;
@@ -123,6 +129,7 @@ std::optional<ViewRect> DOSView::refresh() {
         shown_ = pixelImage_ ? Shown::pixels : Shown::nothing;
         aspectShown_ = frame->aspect;
         ++serial_;
+        if (pixelImage_) damage_ = PixelArea{0, 0, pixelImage_->width, pixelImage_->height};
         return everything;
     }
 
@@ -137,37 +144,43 @@ std::optional<ViewRect> DOSView::refresh() {
     const bool cursorNow = cursorDrawn(text, blinkState, *columns);
     const bool wholePicture = shown_ != Shown::text || !textImage_ || text.columns != textShown_.columns;
 
-    std::optional<ViewRect> changed;
     if (wholePicture) {
-        changed = everything;
-    } else {
-        int minCol = kMaxColumns, maxCol = -1, minRow = kRows, maxRow = -1;
-        auto mark = [&](int col, int row) {
-            minCol = std::min(minCol, col);
-            maxCol = std::max(maxCol, col);
-            minRow = std::min(minRow, row);
-            maxRow = std::max(maxRow, row);
-        };
-        for (int r = 0; r < kRows; ++r) {
-            if (text.cells[r] == textShown_.cells[r]) continue;
-            for (int c = 0; c < *columns; ++c)
-                if (!(text.cells[r][c] == textShown_.cells[r][c])) mark(c, r);
-        }
-        const bool cursorMoved = text.cursorX != textShown_.cursorX || text.cursorY != textShown_.cursorY;
-        if (cursorShown_ && (cursorMoved || !cursorNow)) mark(textShown_.cursorX - 1, textShown_.cursorY - 1);
-        if (cursorNow && (cursorMoved || !cursorShown_)) mark(text.cursorX - 1, text.cursorY - 1);
-        if (maxCol < 0) return std::nullopt;
-        changed = ViewRect{static_cast<double>(minCol * kCellWidth), static_cast<double>(minRow * kCellHeight),
-                           static_cast<double>((maxCol - minCol + 1) * kCellWidth),
-                           static_cast<double>((maxRow - minRow + 1) * kCellHeight)};
+        textImage_ = renderTextFrame(text, font.glyphMasks(), blinkState);
+        textShown_ = text;
+        cursorShown_ = cursorNow;
+        shown_ = Shown::text;
+        ++serial_;
+        damage_ = PixelArea{0, 0, textImage_->width, textImage_->height};
+        return everything;
     }
 
-    textImage_ = renderTextFrame(text, font.glyphMasks(), blinkState);
+    int minCol = kMaxColumns, maxCol = -1, minRow = kRows, maxRow = -1;
+    auto mark = [&](int col, int row) {
+        minCol = std::min(minCol, col);
+        maxCol = std::max(maxCol, col);
+        minRow = std::min(minRow, row);
+        maxRow = std::max(maxRow, row);
+    };
+    for (int r = 0; r < kRows; ++r) {
+        if (text.cells[r] == textShown_.cells[r]) continue;
+        for (int c = 0; c < *columns; ++c)
+            if (!(text.cells[r][c] == textShown_.cells[r][c])) mark(c, r);
+    }
+    const bool cursorMoved = text.cursorX != textShown_.cursorX || text.cursorY != textShown_.cursorY;
+    if (cursorShown_ && (cursorMoved || !cursorNow)) mark(textShown_.cursorX - 1, textShown_.cursorY - 1);
+    if (cursorNow && (cursorMoved || !cursorShown_)) mark(text.cursorX - 1, text.cursorY - 1);
+    if (maxCol < 0) return std::nullopt;
+
+    // Only the changed cells are drawn again; the rest of the picture is still right.
+    renderTextCells(text, font.glyphMasks(), blinkState, *columns, *textImage_, minCol, minRow, maxCol + 1, maxRow + 1);
     textShown_ = text;
     cursorShown_ = cursorNow;
-    shown_ = Shown::text;
     ++serial_;
-    return wholePicture ? *changed : toView(*changed);
+    const PixelArea changed{minCol * kCellWidth, minRow * kCellHeight, (maxCol - minCol + 1) * kCellWidth,
+                            (maxRow - minRow + 1) * kCellHeight};
+    damage_ = damage_ ? damage_->united(changed) : changed;
+    return toView(ViewRect{static_cast<double>(changed.x), static_cast<double>(changed.y),
+                           static_cast<double>(changed.width), static_cast<double>(changed.height)});
 }
 
 std::optional<RGBAImage> DOSView::renderTextFrame(DOSScreen& screen, const DOSFont& font, bool cursorOn) {
@@ -179,11 +192,16 @@ std::optional<RGBAImage> DOSView::renderTextFrame(const DOSTextSnapshot& text, c
     const auto columns = usableColumns(text.columns);
     if (!columns) return std::nullopt;
     RGBAImage image(*columns * kCellWidth, kTextHeight);
-    const std::size_t stride = static_cast<std::size_t>(image.width) * 4;
+    renderTextCells(text, masks, cursorOn, *columns, image, 0, 0, *columns, kRows);
+    return image;
+}
 
+void DOSView::renderTextCells(const DOSTextSnapshot& text, const DOSGlyphMasks& masks, bool cursorOn, int columns,
+                              RGBAImage& image, int c0, int r0, int c1, int r1) {
+    const std::size_t stride = static_cast<std::size_t>(image.width) * 4;
     std::array<std::uint32_t, kCellWidth> line{};
-    for (int r = 0; r < kRows; ++r) {
-        for (int c = 0; c < *columns; ++c) {
+    for (int r = r0; r < r1; ++r) {
+        for (int c = c0; c < c1; ++c) {
             const DOSCell& cell = text.cells[r][c];
             const std::uint32_t bg = textColour(cell.background), fg = textColour(cell.foreground);
             const DOSGlyphMask* mask = cell.character != 32 && masks[cell.character] ? &*masks[cell.character] : nullptr;
@@ -197,13 +215,12 @@ std::optional<RGBAImage> DOSView::renderTextFrame(const DOSTextSnapshot& text, c
         }
     }
 
-    if (cursorDrawn(text, cursorOn, *columns)) {
-        const int x = text.cursorX - 1, y = text.cursorY - 1;
-        line.fill(textColour(text.cells[y][x].foreground));
-        for (int py = y * kCellHeight + kCursorFirstRow; py < (y + 1) * kCellHeight; ++py)
-            std::memcpy(image.pixel(x * kCellWidth, py), line.data(), sizeof line);
-    }
-    return image;
+    if (!cursorDrawn(text, cursorOn, columns)) return;
+    const int x = text.cursorX - 1, y = text.cursorY - 1;
+    if (x < c0 || x >= c1 || y < r0 || y >= r1) return;
+    line.fill(textColour(text.cells[y][x].foreground));
+    for (int py = y * kCellHeight + kCursorFirstRow; py < (y + 1) * kCellHeight; ++py)
+        std::memcpy(image.pixel(x * kCellWidth, py), line.data(), sizeof line);
 }
 
 const std::array<std::uint32_t, 256>& DOSView::paletteRGBA() {

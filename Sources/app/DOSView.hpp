@@ -11,6 +11,7 @@
 #include "DOSScreen.hpp"
 #include "HostPorts.hpp"
 #include "RGBAImage.hpp"
+#include "ScaledPicture.hpp"
 
 struct ViewRect {
     double x = 0, y = 0, width = 0, height = 0;
@@ -59,6 +60,8 @@ public:
         std::uint64_t serial = 0; // changes whenever the picture's pixels change
     };
     Picture picture();
+    // The picture pixels changed since the last call (all of them after a new picture), or none.
+    std::optional<PixelArea> takeDamage();
 
     // The text screen as a picture of columns x 8 by 400 pixels; none without a usable column count.
     static std::optional<RGBAImage> renderTextFrame(DOSScreen& screen, const DOSFont& font, bool cursorOn);
@@ -70,8 +73,11 @@ public:
     static std::optional<RGBAImage> makePixelImage(const DOSPixelFrame& frame);
 
 private:
-    // Brings the cached picture up to date; answers the changed part in picture pixels.
+    // Brings the cached picture up to date; answers the part of the bounds to repaint.
     std::optional<ViewRect> refresh();
+    // Renders cells [c0, c1) x [r0, r1) of `text` into `image`, with the cursor when it lies there.
+    static void renderTextCells(const DOSTextSnapshot& text, const DOSGlyphMasks& masks, bool cursorOn, int columns,
+                                RGBAImage& image, int c0, int r0, int c1, int r1);
     ViewRect toView(const ViewRect& pictureArea) const;
 
     HostTimers& timers_;
@@ -88,4 +94,5 @@ private:
     bool cursorShown_ = false;
     std::optional<double> aspectShown_;
     std::uint64_t serial_ = 0;
+    std::optional<PixelArea> damage_;
 };

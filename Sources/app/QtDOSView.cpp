@@ -2,8 +2,10 @@
 
 #include <cmath>
 
+#include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QResizeEvent>
 
 QtDOSView::QtDOSView(DOSView& view, QWidget* parent) : QWidget(parent), view_(view) {
@@ -14,29 +16,32 @@ QtDOSView::QtDOSView(DOSView& view, QWidget* parent) : QWidget(parent), view_(vi
     setFocusPolicy(Qt::NoFocus);
     view_.setNeedsDisplay([this](const ViewRect& r) {
         const int x = static_cast<int>(std::floor(r.x)), y = static_cast<int>(std::floor(r.y));
-        update(QRect(x, y, static_cast<int>(std::ceil(r.x + r.width)) - x, static_cast<int>(std::ceil(r.y + r.height)) - y));
+        update(QRect(x, y, static_cast<int>(std::ceil(r.x + r.width)) - x,
+                     static_cast<int>(std::ceil(r.y + r.height)) - y));
     });
 }
 
-void QtDOSView::drawPicture(QPainter& painter, const QRect& area, const DOSView::Picture& picture, QImage& converted,
-                            std::uint64_t& serial) {
-    painter.fillRect(area, Qt::black);
-    if (!picture.image || picture.image->width < 1 || picture.image->height < 1) return;
-    if (serial != picture.serial || converted.isNull()) {
-        const RGBAImage& img = *picture.image;
-        const QImage wrapped(img.data.data(), img.width, img.height, img.width * 4, QImage::Format_RGBA8888);
-        converted = wrapped.convertToFormat(QImage::Format_RGB32);
-        serial = picture.serial;
+void QtDOSView::drawPicture(QPainter& painter, const QRect& area, const DOSView::Picture& picture,
+                            std::optional<PixelArea> damage, ScaledPicture& scaled) {
+    if (!picture.image) {
+        painter.fillRect(area, Qt::black);
+        return;
     }
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.setClipRect(area);
     const ViewRect& r = picture.rect;
-    painter.drawImage(QRectF(r.x, r.y, r.width, r.height), converted);
+    scaled.update(*picture.image, r.width, r.height, damage);
+    const QRect content(static_cast<int>(r.x), static_cast<int>(r.y), scaled.width(), scaled.height());
+    for (const QRect& bar : QRegion(area).subtracted(QRegion(content))) painter.fillRect(bar, Qt::black);
+    const QRect shown = area.intersected(content);
+    if (shown.isEmpty()) return;
+    const QImage wrapped(reinterpret_cast<const uchar*>(scaled.pixels()), scaled.width(), scaled.height(),
+                         scaled.width() * 4, QImage::Format_RGB32);
+    painter.drawImage(shown.topLeft(), wrapped, shown.translated(-content.topLeft()));
 }
 
 void QtDOSView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    drawPicture(painter, event->rect(), view_.picture(), converted_, serial_);
+    const DOSView::Picture picture = view_.picture();
+    drawPicture(painter, event->rect(), picture, view_.takeDamage(), scaled_);
 }
 
 void QtDOSView::resizeEvent(QResizeEvent* event) {

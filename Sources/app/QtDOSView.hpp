@@ -1,12 +1,11 @@
 #pragma once
-// The screen view on the desktop: wraps the core view's RGBA picture in a QImage and scales it,
-// letterboxed on black and without smoothing, into the content rectangle.
-#include <cstdint>
-
-#include <QImage>
+// The screen view on the desktop: the core view's picture, scaled without smoothing into the
+// content rectangle and letterboxed on black. The scaled copy is redone only where the picture
+// changed, so a typed character or a cursor blink repaints one cell.
 #include <QWidget>
 
 #include "DOSView.hpp"
+#include "ScaledPicture.hpp"
 
 class QPainter;
 
@@ -14,10 +13,10 @@ class QtDOSView final : public QWidget {
 public:
     QtDOSView(DOSView& view, QWidget* parent);
 
-    // One redraw into `painter`, over `area` of a view of the given size. `converted` keeps the
-    // picture in the painter's fast format between redraws, `serial` tells when it is stale.
-    static void drawPicture(QPainter& painter, const QRect& area, const DOSView::Picture& picture, QImage& converted,
-                            std::uint64_t& serial);
+    // One redraw into `painter` over `area` (view points): `scaled` follows the picture by its
+    // `damage` (picture pixels changed since the last redraw).
+    static void drawPicture(QPainter& painter, const QRect& area, const DOSView::Picture& picture,
+                            std::optional<PixelArea> damage, ScaledPicture& scaled);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -25,6 +24,5 @@ protected:
 
 private:
     DOSView& view_;
-    QImage converted_;
-    std::uint64_t serial_ = UINT64_MAX;
+    ScaledPicture scaled_;
 };

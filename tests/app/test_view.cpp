@@ -70,12 +70,20 @@ TEST(ScreenView, ChangedCellsRepaintTheirAreaWithThePictureUpToDate) {
     EXPECT_TRUE(covers(r, 96 + 39 * 8 * 2.7 + 1, 11 * 16 * 2.7 + 1));
     EXPECT_TRUE(covers(r, 96 + 1, 1));
     EXPECT_TRUE(covers(r, 96 + 41 * 8 * 2.7 + 1, 11 * 16 * 2.7 + 40));
+    f.view.takeDamage(); // the first picture's
+    f.screen.write("!");
+    f.ticks(1);
+    // Damage adds up until the redraw takes it: here the cells at 42 and 43 of row 12.
+    const auto damage = f.view.takeDamage();
+    ASSERT_TRUE(damage);
+    EXPECT_EQ(*damage, (PixelArea{41 * 8, 11 * 16, 2 * 8, 16}));
+    EXPECT_FALSE(f.view.takeDamage());
     const auto now = f.view.picture();
     EXPECT_NE(now.serial, before);
     ASSERT_TRUE(now.image);
     EXPECT_EQ(now.image->data, DOSView::renderTextFrame(f.screen, f.font, true)->data);
     f.ticks(1);
-    EXPECT_EQ(f.repaints.size(), 1u);
+    EXPECT_EQ(f.repaints.size(), 2u);
 }
 
 TEST(ScreenView, ColumnChangeAndPixelModeRepaintEverything) {
