@@ -17,7 +17,8 @@ DOSGlyphMasks fullMasks() {
     DOSGlyphMasks masks{};
     for (int code = 0; code < 256; ++code) {
         DOSGlyphMask m{};
-        for (int row = 0; row < 16; ++row) m[row] = static_cast<std::uint8_t>(code * 31 + row * 57);
+        for (int row = 0; row < 16; ++row)
+            m[row] = static_cast<std::uint8_t>(code * 31 + row * 57);
         masks[code] = m;
     }
     return masks;
@@ -28,12 +29,13 @@ void fillScreen(DOSScreen& screen) {
     auto s = screen.lock();
     for (int r = 0; r < 25; ++r)
         for (int c = 0; c < 80; ++c)
-            s->cells[r][c] = DOSCell{static_cast<std::uint8_t>(33 + (r * 80 + c) % 200),
-                                     static_cast<std::uint8_t>((r + c) % 16), static_cast<std::uint8_t>(c % 8)};
+            s->cells[r][c] =
+                DOSCell{static_cast<std::uint8_t>(33 + (r * 80 + c) % 200),
+                        static_cast<std::uint8_t>((r + c) % 16), static_cast<std::uint8_t>(c % 8)};
 }
 
 class NoTimers final : public HostTimers {
-public:
+  public:
     TimerId scheduleRepeating(double, std::function<void()>) override { return 1; }
     void postAfter(double, std::function<void()>) override {}
     void cancel(TimerId) override {}
@@ -48,7 +50,8 @@ static void BM_RenderTextFrame(benchmark::State& state) {
     fillScreen(screen);
     const auto masks = fullMasks();
     const DOSTextSnapshot text = screen.snapshot();
-    for (auto _ : state) benchmark::DoNotOptimize(DOSView::renderTextFrame(text, masks, true));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DOSView::renderTextFrame(text, masks, true));
 }
 BENCHMARK(BM_RenderTextFrame);
 
@@ -71,10 +74,12 @@ BENCHMARK(BM_TickUnchangedScreen);
 // A guest's 640 by 480 frame with its own palette, converted once per new generation.
 static void BM_PixelConversion(benchmark::State& state) {
     auto pixels = std::make_shared<std::vector<std::uint8_t>>(640 * 480);
-    for (std::size_t i = 0; i < pixels->size(); ++i) (*pixels)[i] = static_cast<std::uint8_t>(i * 13);
+    for (std::size_t i = 0; i < pixels->size(); ++i)
+        (*pixels)[i] = static_cast<std::uint8_t>(i * 13);
     DOSPalette palette(256, {10, 20, 30});
     DOSPixelFrame frame{pixels, 640, 480, 1, palette, 4.0 / 3.0};
-    for (auto _ : state) benchmark::DoNotOptimize(DOSView::makePixelImage(frame));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DOSView::makePixelImage(frame));
 }
 BENCHMARK(BM_PixelConversion);
 

@@ -57,11 +57,20 @@ void AppDelegate::setupMenuBar() {
 
 void AppDelegate::perform(MenuAction action, int tag) {
     switch (action) {
-    case MenuAction::startDOS: menuStartDOS(); break;
-    case MenuAction::setIdleTimeout: menuSetIdleTimeout(tag); break;
-    case MenuAction::showPreferences: menuShowPreferences(); break;
-    case MenuAction::quit: menuQuit(); break;
-    case MenuAction::none: break;
+    case MenuAction::startDOS:
+        menuStartDOS();
+        break;
+    case MenuAction::setIdleTimeout:
+        menuSetIdleTimeout(tag);
+        break;
+    case MenuAction::showPreferences:
+        menuShowPreferences();
+        break;
+    case MenuAction::quit:
+        menuQuit();
+        break;
+    case MenuAction::none:
+        break;
     }
 }
 
@@ -70,14 +79,18 @@ void AppDelegate::menuStartDOS() {
     enterDOS();
 }
 
-void AppDelegate::menuSetIdleTimeout(int tag) { updateIdleTimeout(tag); }
+void AppDelegate::menuSetIdleTimeout(int tag) {
+    updateIdleTimeout(tag);
+}
 
 void AppDelegate::updateIdleTimeout(int seconds) {
     idleTimeout = seconds;
     ports_.defaults.setInteger(kIdleTimeoutKey, seconds);
     debugLog("Idle timeout set to " + std::to_string(seconds) + "s");
-    if (MenuEntry* autoStart = statusMenu.entryWithTag(kAutoStartMenuTag); autoStart && autoStart->hasSubmenu) {
-        for (auto& choice : autoStart->submenu) choice.checked = choice.tag == seconds;
+    if (MenuEntry* autoStart = statusMenu.entryWithTag(kAutoStartMenuTag);
+        autoStart && autoStart->hasSubmenu) {
+        for (auto& choice : autoStart->submenu)
+            choice.checked = choice.tag == seconds;
         autoStart->title = idleTimeoutLabel(seconds);
         ports_.menus.refreshStatusMenu(statusMenu);
     }

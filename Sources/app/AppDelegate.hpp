@@ -26,14 +26,15 @@ class AppDelegate;
 
 // The settings window, as the delegate uses it (the settings work provides the controller).
 class PreferencesWindow {
-public:
+  public:
     virtual ~PreferencesWindow() = default;
     // Closes the window when it is open.
     virtual void close() = 0;
     // Shows the window, key and in front.
     virtual void showWindow() = 0;
 };
-using PreferencesFactory = std::function<std::unique_ptr<PreferencesWindow>(DOSLogic& logic, AppDelegate& app)>;
+using PreferencesFactory =
+    std::function<std::unique_ptr<PreferencesWindow>(DOSLogic& logic, AppDelegate& app)>;
 
 struct HostPorts {
     HostTimers& timers;
@@ -45,7 +46,7 @@ struct HostPorts {
     ApplicationControl& application;
     MenuPresenter& menus;
     MainQueue& mainQueue;
-    Clock& machineClock;                              // the machine's clock; stamps input events
+    Clock& machineClock;                             // the machine's clock; stamps input events
     std::optional<std::filesystem::path> supportDir; // default: Paths::applicationSupport()
     PreferencesFactory makePreferences;              // empty until the settings window exists
     std::shared_ptr<AudioOutput> audioOutput;        // where the sound device plays; none: silent
@@ -54,7 +55,7 @@ struct HostPorts {
 enum class TerminateReply { cancel, now };
 
 class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
-public:
+  public:
     static constexpr const char* kIdleTimeoutKey = "Pelmora_IdleTimeout";
     static constexpr const char* kRelaunchedKey = "Pelmora_RelaunchedByUpdater";
     static constexpr int kAutoStartMenuTag = 100;
@@ -119,7 +120,7 @@ public:
 
     const HostPorts& ports() const { return ports_; }
 
-private:
+  private:
     void lockScreenOnExit();
 
     HostPorts ports_;

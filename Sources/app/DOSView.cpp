@@ -18,8 +18,8 @@ constexpr int kMaxColumns = 80;
 constexpr int kTextHeight = kRows * kCellHeight;
 
 std::uint32_t pack(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-    return static_cast<std::uint32_t>(r) | static_cast<std::uint32_t>(g) << 8 | static_cast<std::uint32_t>(b) << 16 |
-           0xFF000000u;
+    return static_cast<std::uint32_t>(r) | static_cast<std::uint32_t>(g) << 8 |
+           static_cast<std::uint32_t>(b) << 16 | 0xFF000000u;
 }
 
 std::uint32_t textColour(std::uint8_t index) {
@@ -46,7 +46,9 @@ bool cursorDrawn(const DOSTextSnapshot& s, bool cursorOn, int columns) {
 
 DOSView::DOSView(DOSScreen& s, const DOSFont& f, HostTimers& timers) : screen(s), font(f), timers_(timers) {}
 
-DOSView::~DOSView() { stopRendering(); }
+DOSView::~DOSView() {
+    stopRendering();
+}
 
 void DOSView::startRendering() {
     stopRendering();
@@ -119,7 +121,8 @@ ViewRect DOSView::toView(const ViewRect& area) const {
 std::optional<ViewRect> DOSView::refresh() {
     const ViewRect everything{0, 0, boundsWidth_, boundsHeight_};
     if (auto frame = screen.snapshotPixelFrame()) {
-        const bool stale = shown_ != Shown::pixels || !pixelImage_ || frame->generation != pixelImageGeneration_;
+        const bool stale =
+            shown_ != Shown::pixels || !pixelImage_ || frame->generation != pixelImageGeneration_;
         if (!stale && frame->aspect == aspectShown_) return std::nullopt;
         if (stale) {
             pixelImage_ = makePixelImage(*frame);
@@ -172,7 +175,8 @@ std::optional<ViewRect> DOSView::refresh() {
     if (maxCol < 0) return std::nullopt;
 
     // Only the changed cells are drawn again; the rest of the picture is still right.
-    renderTextCells(text, font.glyphMasks(), blinkState, *columns, *textImage_, minCol, minRow, maxCol + 1, maxRow + 1);
+    renderTextCells(text, font.glyphMasks(), blinkState, *columns, *textImage_, minCol, minRow, maxCol + 1,
+                    maxRow + 1);
     textShown_ = text;
     cursorShown_ = cursorNow;
     ++serial_;
@@ -196,20 +200,22 @@ std::optional<RGBAImage> DOSView::renderTextFrame(const DOSTextSnapshot& text, c
     return image;
 }
 
-void DOSView::renderTextCells(const DOSTextSnapshot& text, const DOSGlyphMasks& masks, bool cursorOn, int columns,
-                              RGBAImage& image, int c0, int r0, int c1, int r1) {
+void DOSView::renderTextCells(const DOSTextSnapshot& text, const DOSGlyphMasks& masks, bool cursorOn,
+                              int columns, RGBAImage& image, int c0, int r0, int c1, int r1) {
     const std::size_t stride = static_cast<std::size_t>(image.width) * 4;
     std::array<std::uint32_t, kCellWidth> line{};
     for (int r = r0; r < r1; ++r) {
         for (int c = c0; c < c1; ++c) {
             const DOSCell& cell = text.cells[r][c];
             const std::uint32_t bg = textColour(cell.background), fg = textColour(cell.foreground);
-            const DOSGlyphMask* mask = cell.character != 32 && masks[cell.character] ? &*masks[cell.character] : nullptr;
+            const DOSGlyphMask* mask =
+                cell.character != 32 && masks[cell.character] ? &*masks[cell.character] : nullptr;
             std::uint8_t* dst = image.data.data() + static_cast<std::size_t>(r) * kCellHeight * stride +
                                 static_cast<std::size_t>(c) * kCellWidth * 4;
             for (int y = 0; y < kCellHeight; ++y, dst += stride) {
                 const std::uint8_t bits = mask ? (*mask)[y] : 0;
-                for (int x = 0; x < kCellWidth; ++x) line[x] = (bits & (0x80 >> x)) ? fg : bg;
+                for (int x = 0; x < kCellWidth; ++x)
+                    line[x] = (bits & (0x80 >> x)) ? fg : bg;
                 std::memcpy(dst, line.data(), sizeof line);
             }
         }
@@ -226,7 +232,8 @@ void DOSView::renderTextCells(const DOSTextSnapshot& text, const DOSGlyphMasks& 
 const std::array<std::uint32_t, 256>& DOSView::paletteRGBA() {
     static const std::array<std::uint32_t, 256> table = [] {
         std::array<std::uint32_t, 256> t{};
-        for (int i = 0; i < 256; ++i) t[i] = textColour(static_cast<std::uint8_t>(i % 16));
+        for (int i = 0; i < 256; ++i)
+            t[i] = textColour(static_cast<std::uint8_t>(i % 16));
         return t;
     }();
     return table;
@@ -249,6 +256,7 @@ std::optional<RGBAImage> DOSView::makePixelImage(const DOSPixelFrame& frame) {
     RGBAImage image(w, h);
     const std::uint8_t* src = frame.pixels->data();
     std::uint8_t* dst = image.data.data();
-    for (std::size_t i = 0; i < count; ++i, dst += 4) std::memcpy(dst, &table[src[i]], 4);
+    for (std::size_t i = 0; i < count; ++i, dst += 4)
+        std::memcpy(dst, &table[src[i]], 4);
     return image;
 }

@@ -21,7 +21,7 @@ struct ViewRect {
 using DOSGlyphMasks = std::array<std::optional<DOSGlyphMask>, 256>;
 
 class DOSView {
-public:
+  public:
     static constexpr double kDefaultAspect = 1.6;
     static constexpr double kFramesPerSecond = 30.0;
 
@@ -72,12 +72,12 @@ public:
     // A pixel frame as RGBA; none when its size is empty or its pixels are short.
     static std::optional<RGBAImage> makePixelImage(const DOSPixelFrame& frame);
 
-private:
+  private:
     // Brings the cached picture up to date; answers the part of the bounds to repaint.
     std::optional<ViewRect> refresh();
     // Renders cells [c0, c1) x [r0, r1) of `text` into `image`, with the cursor when it lies there.
-    static void renderTextCells(const DOSTextSnapshot& text, const DOSGlyphMasks& masks, bool cursorOn, int columns,
-                                RGBAImage& image, int c0, int r0, int c1, int r1);
+    static void renderTextCells(const DOSTextSnapshot& text, const DOSGlyphMasks& masks, bool cursorOn,
+                                int columns, RGBAImage& image, int c0, int r0, int c1, int r1);
     ViewRect toView(const ViewRect& pictureArea) const;
 
     HostTimers& timers_;

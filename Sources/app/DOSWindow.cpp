@@ -9,11 +9,16 @@ namespace {
 
 std::optional<DOSExtendedKey> arrowOf(HostKey key) {
     switch (key) {
-    case HostKey::left: return DOSExtendedKey::left;
-    case HostKey::right: return DOSExtendedKey::right;
-    case HostKey::down: return DOSExtendedKey::down;
-    case HostKey::up: return DOSExtendedKey::up;
-    default: return std::nullopt;
+    case HostKey::left:
+        return DOSExtendedKey::left;
+    case HostKey::right:
+        return DOSExtendedKey::right;
+    case HostKey::down:
+        return DOSExtendedKey::down;
+    case HostKey::up:
+        return DOSExtendedKey::up;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -70,18 +75,26 @@ bool DOSWindow::sendEvent(WindowMouseEvent type, double dx, double dy) {
     if (!mouseCaptured_) return false;
     const double seconds = std::chrono::duration<double>(clock_.now()).count();
     switch (type) {
-    case WindowMouseEvent::leftDown: mouse.addButton(true, seconds); return true;
-    case WindowMouseEvent::leftUp: mouse.addButton(false, seconds); return true;
+    case WindowMouseEvent::leftDown:
+        mouse.addButton(true, seconds);
+        return true;
+    case WindowMouseEvent::leftUp:
+        mouse.addButton(false, seconds);
+        return true;
     case WindowMouseEvent::rightDown:
     case WindowMouseEvent::rightUp:
     case WindowMouseEvent::otherDown:
     case WindowMouseEvent::otherUp:
-    case WindowMouseEvent::scrollWheel: return true;
+    case WindowMouseEvent::scrollWheel:
+        return true;
     case WindowMouseEvent::moved:
     case WindowMouseEvent::leftDragged:
     case WindowMouseEvent::rightDragged:
-    case WindowMouseEvent::otherDragged: mouse.addMotion(dx, dy); return true;
-    case WindowMouseEvent::other: return false;
+    case WindowMouseEvent::otherDragged:
+        mouse.addMotion(dx, dy);
+        return true;
+    case WindowMouseEvent::other:
+        return false;
     }
     return false;
 }

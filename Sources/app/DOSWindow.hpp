@@ -16,12 +16,22 @@ struct WindowKeyEvent {
 };
 
 enum class WindowMouseEvent {
-    leftDown, leftUp, rightDown, rightUp, otherDown, otherUp, scrollWheel,
-    moved, leftDragged, rightDragged, otherDragged, other,
+    leftDown,
+    leftUp,
+    rightDown,
+    rightUp,
+    otherDown,
+    otherUp,
+    scrollWheel,
+    moved,
+    leftDragged,
+    rightDragged,
+    otherDragged,
+    other,
 };
 
 class DOSWindow {
-public:
+  public:
     // The fallback size when the desktop reports no screen.
     static constexpr int kFallbackWidth = 1920;
     static constexpr int kFallbackHeight = 1080;
@@ -58,7 +68,7 @@ public:
     // Lets go of every arrow held (focus lost, show ended): a guest never sees a key stuck down.
     void releaseHeldArrows();
 
-private:
+  private:
     PointerGrab& pointer_;
     Clock& clock_;
     DOSView* contentView_ = nullptr;

@@ -30,7 +30,8 @@ void QtDOSView::drawPicture(QPainter& painter, const QRect& area, const DOSView:
     const ViewRect& r = picture.rect;
     scaled.update(*picture.image, r.width, r.height, damage);
     const QRect content(static_cast<int>(r.x), static_cast<int>(r.y), scaled.width(), scaled.height());
-    for (const QRect& bar : QRegion(area).subtracted(QRegion(content))) painter.fillRect(bar, Qt::black);
+    for (const QRect& bar : QRegion(area).subtracted(QRegion(content)))
+        painter.fillRect(bar, Qt::black);
     const QRect shown = area.intersected(content);
     if (shown.isEmpty()) return;
     const QImage wrapped(reinterpret_cast<const uchar*>(scaled.pixels()), scaled.width(), scaled.height(),

@@ -10,7 +10,7 @@
 class QPainter;
 
 class QtDOSView final : public QWidget {
-public:
+  public:
     QtDOSView(DOSView& view, QWidget* parent);
 
     // One redraw into `painter` over `area` (view points): `scaled` follows the picture by its
@@ -18,11 +18,11 @@ public:
     static void drawPicture(QPainter& painter, const QRect& area, const DOSView::Picture& picture,
                             std::optional<PixelArea> damage, ScaledPicture& scaled);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     DOSView& view_;
     ScaledPicture scaled_;
 };

@@ -65,7 +65,9 @@ void QtDOSWindow::orderFront() {
     activateWindow();
 }
 
-void QtDOSWindow::orderOut() { hide(); }
+void QtDOSWindow::orderOut() {
+    hide();
+}
 
 bool QtDOSWindow::tryKeyboardGrab() {
     QWindow* handle = windowHandle();
@@ -84,7 +86,9 @@ void QtDOSWindow::holdKeyboard(bool hold) {
     if (!tryKeyboardGrab()) grabRetry_.start();
 }
 
-QPoint QtDOSWindow::centre() const { return mapToGlobal(QPoint(width() / 2, height() / 2)); }
+QPoint QtDOSWindow::centre() const {
+    return mapToGlobal(QPoint(width() / 2, height() / 2));
+}
 
 void QtDOSWindow::capture() {
     QCursor::setPos(screen(), centre());
@@ -99,23 +103,39 @@ void QtDOSWindow::release() {
 
 HostKey QtDOSWindow::hostKeyOf(int key) {
     switch (key) {
-    case Qt::Key_Return: return HostKey::enter;
-    case Qt::Key_Enter: return HostKey::keypadEnter;
+    case Qt::Key_Return:
+        return HostKey::enter;
+    case Qt::Key_Enter:
+        return HostKey::keypadEnter;
     case Qt::Key_Tab:
-    case Qt::Key_Backtab: return HostKey::tab;
-    case Qt::Key_Backspace: return HostKey::backspace;
-    case Qt::Key_Escape: return HostKey::escape;
-    case Qt::Key_Delete: return HostKey::forwardDelete;
-    case Qt::Key_Insert: return HostKey::insert;
-    case Qt::Key_Home: return HostKey::home;
-    case Qt::Key_End: return HostKey::end;
-    case Qt::Key_PageUp: return HostKey::pageUp;
-    case Qt::Key_PageDown: return HostKey::pageDown;
-    case Qt::Key_Up: return HostKey::up;
-    case Qt::Key_Down: return HostKey::down;
-    case Qt::Key_Left: return HostKey::left;
-    case Qt::Key_Right: return HostKey::right;
-    default: break;
+    case Qt::Key_Backtab:
+        return HostKey::tab;
+    case Qt::Key_Backspace:
+        return HostKey::backspace;
+    case Qt::Key_Escape:
+        return HostKey::escape;
+    case Qt::Key_Delete:
+        return HostKey::forwardDelete;
+    case Qt::Key_Insert:
+        return HostKey::insert;
+    case Qt::Key_Home:
+        return HostKey::home;
+    case Qt::Key_End:
+        return HostKey::end;
+    case Qt::Key_PageUp:
+        return HostKey::pageUp;
+    case Qt::Key_PageDown:
+        return HostKey::pageDown;
+    case Qt::Key_Up:
+        return HostKey::up;
+    case Qt::Key_Down:
+        return HostKey::down;
+    case Qt::Key_Left:
+        return HostKey::left;
+    case Qt::Key_Right:
+        return HostKey::right;
+    default:
+        break;
     }
     if (key >= Qt::Key_F1 && key <= Qt::Key_F10)
         return static_cast<HostKey>(static_cast<int>(HostKey::f1) + (key - Qt::Key_F1));
@@ -161,9 +181,13 @@ bool QtDOSWindow::event(QEvent* e) {
     return QWidget::event(e);
 }
 
-void QtDOSWindow::keyPressEvent(QKeyEvent* e) { window_.keyDown(keyEventOf(*e)); }
+void QtDOSWindow::keyPressEvent(QKeyEvent* e) {
+    window_.keyDown(keyEventOf(*e));
+}
 
-void QtDOSWindow::keyReleaseEvent(QKeyEvent* e) { window_.keyUp(hostKeyOf(e->key()), e->isAutoRepeat()); }
+void QtDOSWindow::keyReleaseEvent(QKeyEvent* e) {
+    window_.keyUp(hostKeyOf(e->key()), e->isAutoRepeat());
+}
 
 namespace {
 WindowMouseEvent buttonEvent(Qt::MouseButton b, bool down) {
@@ -221,4 +245,6 @@ void QtDOSWindow::closeEvent(QCloseEvent* e) {
         e->ignore();
 }
 
-bool QtDOSWindow::focusNextPrevChild(bool) { return false; }
+bool QtDOSWindow::focusNextPrevChild(bool) {
+    return false;
+}

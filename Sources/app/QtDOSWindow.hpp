@@ -12,7 +12,7 @@
 class QtDOSView;
 
 class QtDOSWindow final : public QWidget, public PointerGrab {
-public:
+  public:
     QtDOSWindow(DOSWindow& window, DOSView& view);
     ~QtDOSWindow() override;
 
@@ -32,7 +32,7 @@ public:
     static HostKey hostKeyOf(int qtKey);
     static WindowKeyEvent keyEventOf(const QKeyEvent& event);
 
-protected:
+  protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
@@ -45,7 +45,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 
-private:
+  private:
     bool tryKeyboardGrab();
     QPoint centre() const;
     void placeOnPrimaryScreen();

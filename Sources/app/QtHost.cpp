@@ -26,9 +26,19 @@ QtHost::~QtHost() {
 }
 
 void QtHost::launch() {
-    delegate_ = std::make_shared<AppDelegate>(HostPorts{
-        timers_, *this, *this, locker_, defaults_, beeper_, *this, *status_, queue_, Clock::system(), std::nullopt, {},
-                                                         std::make_shared<QtAudioOutput>()});
+    delegate_ = std::make_shared<AppDelegate>(HostPorts{timers_,
+                                                        *this,
+                                                        *this,
+                                                        locker_,
+                                                        defaults_,
+                                                        beeper_,
+                                                        *this,
+                                                        *status_,
+                                                        queue_,
+                                                        Clock::system(),
+                                                        std::nullopt,
+                                                        {},
+                                                        std::make_shared<QtAudioOutput>()});
 
     // Every way out of the event loop asks the delegate first; during a show the answer is no.
     qApp->installEventFilter(this);
@@ -36,7 +46,8 @@ void QtHost::launch() {
         if (delegate_->applicationShouldTerminate() == TerminateReply::cancel && manager.allowsInteraction())
             manager.cancel();
     });
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { delegate_->applicationWillTerminate(); });
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, this,
+                     [this] { delegate_->applicationWillTerminate(); });
 
     delegate_->applicationDidFinishLaunching();
 }
@@ -56,7 +67,8 @@ void QtHost::createShowWindow(DOSWindow& window, DOSView& view) {
 
 void QtHost::setActivationPolicy(ActivationPolicy policy) {
     // The desktop has no dock to join or leave; the show window alone carries the show.
-    debugLog(policy == ActivationPolicy::regular ? "Activation policy: regular" : "Activation policy: accessory");
+    debugLog(policy == ActivationPolicy::regular ? "Activation policy: regular"
+                                                 : "Activation policy: accessory");
 }
 
 void QtHost::activateIgnoringOtherApps() {}
@@ -82,7 +94,9 @@ void QtHost::setCursorHidden(bool hidden) {
         QGuiApplication::restoreOverrideCursor();
 }
 
-void QtHost::terminate() { QCoreApplication::quit(); }
+void QtHost::terminate() {
+    QCoreApplication::quit();
+}
 
 void QtHost::capture() {
     if (window_) window_->capture();

@@ -16,7 +16,7 @@ class QtDOSWindow;
 class QtStatusItem;
 
 class QtHost final : public QObject, public Presentation, public ApplicationControl, public PointerGrab {
-public:
+  public:
     QtHost();
     ~QtHost() override;
 
@@ -37,10 +37,10 @@ public:
     void capture() override;
     void release() override;
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     QtMainQueue queue_;
     QtHostTimers timers_;
     QtUserDefaults defaults_;

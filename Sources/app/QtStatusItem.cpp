@@ -24,10 +24,10 @@ QKeySequence shortcutOf(const MenuEntry& e) {
 
 // The stand-in for a tray: the title in the font, on black, opening the menu below itself.
 class QtStatusWindow final : public QWidget {
-public:
+  public:
     QtStatusWindow(const QString& title, QImage picture, QMenu& menu)
-        : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), picture_(std::move(picture)),
-          menu_(menu) {
+        : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+          picture_(std::move(picture)), menu_(menu) {
         setWindowTitle(title);
         setAttribute(Qt::WA_OpaquePaintEvent);
         setFixedSize(picture_.width() + 2 * kPadding, picture_.height() + 2 * kPadding);
@@ -37,7 +37,7 @@ public:
         }
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.fillRect(rect(), Qt::black);
@@ -48,13 +48,14 @@ protected:
         menu_.popup(mapToGlobal(QPoint(0, height())));
     }
 
-private:
+  private:
     static constexpr int kPadding = 6;
     QImage picture_;
     QMenu& menu_;
 };
 
-QtStatusItem::QtStatusItem(FontSource font, Perform perform) : font_(std::move(font)), perform_(std::move(perform)) {}
+QtStatusItem::QtStatusItem(FontSource font, Perform perform)
+    : font_(std::move(font)), perform_(std::move(perform)) {}
 
 QtStatusItem::~QtStatusItem() {
     qDeleteAll(mainMenuActions_);
@@ -82,7 +83,8 @@ QImage QtStatusItem::renderTitle(const DOSFont& font, const std::string& text, i
         mono.setPixelSize(14 * scale);
         p.setFont(mono);
         p.setPen(ink);
-        p.drawText(image.rect(), Qt::AlignCenter, QString::fromLatin1(text.data(), static_cast<int>(text.size())));
+        p.drawText(image.rect(), Qt::AlignCenter,
+                   QString::fromLatin1(text.data(), static_cast<int>(text.size())));
     }
     return image;
 }
@@ -128,8 +130,9 @@ void QtStatusItem::installMainMenu(const Menu& menu) {
             action->setShortcut(shortcutOf(e));
             action->setShortcutContext(Qt::WindowShortcut);
             const MenuAction what = e.action;
-            QObject::connect(action, &QAction::triggered, action,
-                             [this, what] { QTimer::singleShot(0, &menu_, [this, what] { perform_(what, 0); }); });
+            QObject::connect(action, &QAction::triggered, action, [this, what] {
+                QTimer::singleShot(0, &menu_, [this, what] { perform_(what, 0); });
+            });
             mainMenuActions_.append(action);
         }
     if (window_) window_->addActions(mainMenuActions_);
@@ -151,9 +154,10 @@ void QtStatusItem::installStatusItem(const std::string& title, const Menu& menu)
         tray_->setIcon(QIcon(QPixmap::fromImage(icon)));
         tray_->setToolTip(qtitle);
         tray_->setContextMenu(&menu_);
-        QObject::connect(tray_.get(), &QSystemTrayIcon::activated, &menu_, [this](QSystemTrayIcon::ActivationReason r) {
-            if (r == QSystemTrayIcon::Trigger) menu_.popup(QCursor::pos());
-        });
+        QObject::connect(tray_.get(), &QSystemTrayIcon::activated, &menu_,
+                         [this](QSystemTrayIcon::ActivationReason r) {
+                             if (r == QSystemTrayIcon::Trigger) menu_.popup(QCursor::pos());
+                         });
         tray_->show();
         debugLog("Status item shown in the system tray");
         return;
@@ -167,6 +171,7 @@ void QtStatusItem::installStatusItem(const std::string& title, const Menu& menu)
 void QtStatusItem::refreshStatusMenu(const Menu& menu) {
     menu_.clear();
     // clear() keeps submenus alive as children; they are rebuilt below.
-    for (QMenu* sub : menu_.findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) delete sub;
+    for (QMenu* sub : menu_.findChildren<QMenu*>(Qt::FindDirectChildrenOnly))
+        delete sub;
     fill(menu_, menu.entries);
 }

@@ -17,7 +17,7 @@ class QSystemTrayIcon;
 class QtStatusWindow;
 
 class QtStatusItem final : public MenuPresenter {
-public:
+  public:
     using Perform = std::function<void(MenuAction, int)>;
     using FontSource = std::function<const DOSFont*()>;
     QtStatusItem(FontSource font, Perform perform);
@@ -32,7 +32,7 @@ public:
 
     QMenu& menu() { return menu_; }
 
-private:
+  private:
     void fill(QMenu& into, const std::vector<MenuEntry>& entries);
 
     FontSource font_;

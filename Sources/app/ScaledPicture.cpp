@@ -77,9 +77,11 @@ void ScaledPicture::update(const RGBAImage& picture, double exactWidth, double e
         const std::uint8_t* src = picture.data.data() + static_cast<std::size_t>(sy) * picture.width * 4;
         for (int x = area.x; x < area.x + area.width; ++x) {
             const std::uint8_t* p = src + static_cast<std::size_t>(x) * 4;
-            line_[x] = 0xFF000000u | static_cast<std::uint32_t>(p[0]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[2];
+            line_[x] = 0xFF000000u | static_cast<std::uint32_t>(p[0]) << 16 |
+                       static_cast<std::uint32_t>(p[1]) << 8 | p[2];
         }
-        for (int x = cx0; x < cx1; ++x) out[x] = line_[sourceColumn_[x]];
+        for (int x = cx0; x < cx1; ++x)
+            out[x] = line_[sourceColumn_[x]];
     }
     lastUpdated_ = PixelArea{cx0, cy0, cx1 - cx0, cy1 - cy0};
 }

@@ -17,10 +17,11 @@ struct PixelArea {
 };
 
 class ScaledPicture {
-public:
+  public:
     // Scales `picture` into exactWidth x exactHeight, rounded to whole pixels. Everything is redone
     // when a size changed; otherwise only the pixels showing `changed` (picture pixels), or none.
-    void update(const RGBAImage& picture, double exactWidth, double exactHeight, std::optional<PixelArea> changed);
+    void update(const RGBAImage& picture, double exactWidth, double exactHeight,
+                std::optional<PixelArea> changed);
 
     int width() const { return width_; }
     int height() const { return height_; }
@@ -29,7 +30,7 @@ public:
     // The part of the scaled picture the last update rewrote.
     const PixelArea& lastUpdated() const { return lastUpdated_; }
 
-private:
+  private:
     int width_ = 0, height_ = 0, sourceWidth_ = 0, sourceHeight_ = 0;
     std::vector<int> sourceColumn_, sourceRow_; // for each scaled column and row
     std::vector<std::uint32_t> pixels_;

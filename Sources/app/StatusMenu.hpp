@@ -32,7 +32,7 @@ struct Menu {
 
 // The menus drawn by the window system.
 class MenuPresenter {
-public:
+  public:
     virtual ~MenuPresenter() = default;
     virtual void installMainMenu(const Menu& menu) = 0;
     // Creates the status item titled `title` with its menu.

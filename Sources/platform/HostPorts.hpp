@@ -9,7 +9,7 @@
 
 // Main-thread timers and delayed work.
 class HostTimers {
-public:
+  public:
     using TimerId = std::uint64_t;
     virtual ~HostTimers() = default;
     // A timer that runs `tick` every `seconds` until cancelled. Ids are never reused.
@@ -29,7 +29,7 @@ class DOSView;
 
 // What a show does to the desktop.
 class Presentation {
-public:
+  public:
     virtual ~Presentation() = default;
     // Builds the window-system side of the show window around its core objects (once, at launch).
     virtual void createShowWindow(DOSWindow& window, DOSView& view) = 0;
@@ -45,7 +45,7 @@ public:
 
 // The pointer while a graphical guest owns the mouse.
 class PointerGrab {
-public:
+  public:
     virtual ~PointerGrab() = default;
     // Puts the pointer at the centre of the show window and keeps it there; the window then
     // reports only movement.
@@ -56,7 +56,7 @@ public:
 
 // Locks the session at once. Each call answers true only once the session reports itself locked.
 class ScreenLocker {
-public:
+  public:
     virtual ~ScreenLocker() = default;
     virtual bool lockSession() = 0;     // the login manager's lock
     virtual bool lockScreenSaver() = 0; // the desktop's screen saver lock
@@ -64,7 +64,7 @@ public:
 
 // The user defaults domain of the application.
 class UserDefaults {
-public:
+  public:
     virtual ~UserDefaults() = default;
     // None when the key is missing or holds no integer.
     virtual std::optional<long long> integer(const std::string& key) = 0;
@@ -76,14 +76,14 @@ public:
 };
 
 class Beeper {
-public:
+  public:
     virtual ~Beeper() = default;
     virtual void beep() = 0;
 };
 
 // The application object: its end.
 class ApplicationControl {
-public:
+  public:
     virtual ~ApplicationControl() = default;
     // Asks the application to terminate; the core's termination answer decides.
     virtual void terminate() = 0;

@@ -3,6 +3,6 @@
 #include "HostPorts.hpp"
 
 class QtBeeper final : public Beeper {
-public:
+  public:
     void beep() override;
 };

@@ -38,4 +38,6 @@ void QtHostTimers::cancel(TimerId id) {
     timers_.erase(it);
 }
 
-void QtHostTimers::block(double seconds) { QThread::msleep(static_cast<unsigned long>(toMilliseconds(seconds))); }
+void QtHostTimers::block(double seconds) {
+    QThread::msleep(static_cast<unsigned long>(toMilliseconds(seconds)));
+}

@@ -10,7 +10,7 @@
 class QTimer;
 
 class QtHostTimers final : public HostTimers {
-public:
+  public:
     QtHostTimers();
     ~QtHostTimers() override;
 
@@ -19,7 +19,7 @@ public:
     void cancel(TimerId id) override;
     void block(double seconds) override;
 
-private:
+  private:
     // Owns the timers; delayed work dies with it, so nothing runs after the host is gone.
     std::unique_ptr<QObject> context_;
     std::map<TimerId, QTimer*> timers_;

@@ -7,7 +7,8 @@
 void QtMainQueue::post(std::function<void()> work) {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) return; // the application has ended: nothing is left to run it
-    QMetaObject::invokeMethod(app, [work = std::move(work)] { work(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        app, [work = std::move(work)] { work(); }, Qt::QueuedConnection);
 }
 
 bool QtMainQueue::isMainThread() const {

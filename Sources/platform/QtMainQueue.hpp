@@ -3,7 +3,7 @@
 #include "MainQueue.hpp"
 
 class QtMainQueue final : public MainQueue {
-public:
+  public:
     void post(std::function<void()> work) override;
     bool isMainThread() const override;
 };

@@ -3,7 +3,9 @@
 #include "DebugLog.hpp"
 
 namespace {
-QString qkey(const std::string& key) { return QString::fromStdString(key); }
+QString qkey(const std::string& key) {
+    return QString::fromStdString(key);
+}
 } // namespace
 
 QtUserDefaults::QtUserDefaults() : settings_("Pelmora", "Pelmora") {}

@@ -5,7 +5,7 @@
 #include "HostPorts.hpp"
 
 class QtUserDefaults final : public UserDefaults {
-public:
+  public:
     QtUserDefaults();
     std::optional<long long> integer(const std::string& key) override;
     void setInteger(const std::string& key, long long value) override;
@@ -13,6 +13,6 @@ public:
     void setBoolean(const std::string& key, bool value) override;
     void remove(const std::string& key) override;
 
-private:
+  private:
     QSettings settings_;
 };

@@ -45,9 +45,10 @@ bool confirmed(const std::function<bool()>& locked) {
 }
 
 QString ourSessionPath(QDBusConnection& bus) {
-    const QDBusMessage reply = call(bus, kLogin1, QStringLiteral("/org/freedesktop/login1"),
-                                    QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("GetSessionByPID"),
-                                    {QVariant::fromValue(static_cast<uint>(::getpid()))});
+    const QDBusMessage reply =
+        call(bus, kLogin1, QStringLiteral("/org/freedesktop/login1"),
+             QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("GetSessionByPID"),
+             {QVariant::fromValue(static_cast<uint>(::getpid()))});
     if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
         return reply.arguments().first().value<QDBusObjectPath>().path();
     // Started outside a session (an autostart service): logind's choice for this user.
@@ -74,9 +75,11 @@ bool SessionScreenLocker::lockSession() {
         return false;
     const bool locked = confirmed([&] {
         return firstArgumentTrue(call(bus, kLogin1, path, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                      QStringLiteral("Get"), {kSessionInterface, QStringLiteral("LockedHint")}));
+                                      QStringLiteral("Get"),
+                                      {kSessionInterface, QStringLiteral("LockedHint")}));
     });
-    debugLog(locked ? "Session locked" : "Session lock asked for, but the session never reported itself locked");
+    debugLog(locked ? "Session locked"
+                    : "Session lock asked for, but the session never reported itself locked");
     return locked;
 }
 
@@ -88,8 +91,9 @@ bool SessionScreenLocker::lockScreenSaver() {
     }
     if (failed(call(bus, kSaver, kSaverPath, kSaver, QStringLiteral("Lock")), "Screen saver lock refused"))
         return false;
-    const bool locked =
-        confirmed([&] { return firstArgumentTrue(call(bus, kSaver, kSaverPath, kSaver, QStringLiteral("GetActive"))); });
+    const bool locked = confirmed([&] {
+        return firstArgumentTrue(call(bus, kSaver, kSaverPath, kSaver, QStringLiteral("GetActive")));
+    });
     debugLog(locked ? "Screen saver locked the screen"
                     : "Screen saver lock asked for, but the screen saver never reported itself active");
     return locked;

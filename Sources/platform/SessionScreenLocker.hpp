@@ -4,7 +4,7 @@
 #include "HostPorts.hpp"
 
 class SessionScreenLocker final : public ScreenLocker {
-public:
+  public:
     // How long a lock request may take to show, on the main thread.
     static constexpr int kConfirmMilliseconds = 2000;
 

@@ -22,7 +22,7 @@ inline std::string seconds(double s) {
 }
 
 class FakeTimers final : public HostTimers {
-public:
+  public:
     explicit FakeTimers(Trace& trace) : trace_(trace) {}
 
     TimerId scheduleRepeating(double s, std::function<void()> tick) override {
@@ -67,7 +67,7 @@ public:
 
     double now = 0;
 
-private:
+  private:
     struct Entry {
         double due;
         double period;
@@ -79,7 +79,7 @@ private:
 };
 
 class FakePresentation final : public Presentation {
-public:
+  public:
     explicit FakePresentation(Trace& trace) : trace_(trace) {}
     void createShowWindow(DOSWindow& window, DOSView&) override {
         window_ = &window;
@@ -100,26 +100,30 @@ public:
         if (window_->hasKeyFocus()) window_->resignKey();
         window_->setVisible(false);
     }
-    void setShowPresentation(bool on) override { trace_.push_back(on ? "presentation on" : "presentation off"); }
-    void setCursorHidden(bool hidden) override { trace_.push_back(hidden ? "cursor hidden" : "cursor shown"); }
+    void setShowPresentation(bool on) override {
+        trace_.push_back(on ? "presentation on" : "presentation off");
+    }
+    void setCursorHidden(bool hidden) override {
+        trace_.push_back(hidden ? "cursor hidden" : "cursor shown");
+    }
 
-private:
+  private:
     Trace& trace_;
     DOSWindow* window_ = nullptr;
 };
 
 class FakePointer final : public PointerGrab {
-public:
+  public:
     explicit FakePointer(Trace& trace) : trace_(trace) {}
     void capture() override { trace_.push_back("pointer capture"); }
     void release() override { trace_.push_back("pointer release"); }
 
-private:
+  private:
     Trace& trace_;
 };
 
 class FakeLocker final : public ScreenLocker {
-public:
+  public:
     explicit FakeLocker(Trace& trace) : trace_(trace) {}
     bool sessionLocks = true;
     bool saverLocks = true;
@@ -133,12 +137,12 @@ public:
         return saverLocks;
     }
 
-private:
+  private:
     Trace& trace_;
 };
 
 class FakeDefaults final : public UserDefaults {
-public:
+  public:
     std::map<std::string, std::string> values;
     std::optional<long long> integer(const std::string& key) override {
         auto it = values.find(key);
@@ -162,25 +166,25 @@ public:
 };
 
 class FakeBeeper final : public Beeper {
-public:
+  public:
     explicit FakeBeeper(Trace& trace) : trace_(trace) {}
     void beep() override { trace_.push_back("beep"); }
 
-private:
+  private:
     Trace& trace_;
 };
 
 class FakeApplication final : public ApplicationControl {
-public:
+  public:
     explicit FakeApplication(Trace& trace) : trace_(trace) {}
     void terminate() override { trace_.push_back("terminate"); }
 
-private:
+  private:
     Trace& trace_;
 };
 
 class FakeMenus final : public MenuPresenter {
-public:
+  public:
     explicit FakeMenus(Trace& trace) : trace_(trace) {}
     void installMainMenu(const Menu& m) override {
         mainMenu = m;
@@ -198,6 +202,6 @@ public:
     Menu mainMenu, statusMenu;
     std::string statusTitle;
 
-private:
+  private:
     Trace& trace_;
 };

@@ -63,11 +63,14 @@ int main(int argc, char** argv) {
         std::string seen;
         for (int col = 0; col < 80; ++col) {
             // The cell's inside, clear of the neighbours' scaled edges.
-            const int x0 = static_cast<int>(r.x + col * cw) + 1, x1 = static_cast<int>(r.x + (col + 1) * cw) - 1;
-            const int y0 = static_cast<int>(r.y + (row - 1) * ch) + 1, y1 = static_cast<int>(r.y + row * ch) - 1;
+            const int x0 = static_cast<int>(r.x + col * cw) + 1,
+                      x1 = static_cast<int>(r.x + (col + 1) * cw) - 1;
+            const int y0 = static_cast<int>(r.y + (row - 1) * ch) + 1,
+                      y1 = static_cast<int>(r.y + row * ch) - 1;
             bool ink = false;
             for (int y = y0; y < y1 && !ink; ++y)
-                for (int x = x0; x < x1 && !ink; ++x) ink = shot.lum(x, y) > 60;
+                for (int x = x0; x < x1 && !ink; ++x)
+                    ink = shot.lum(x, y) > 60;
             const char want = col < static_cast<int>(text.size()) ? text[col] : ' ';
             seen += ink ? '#' : '.';
             if (want != '?' && ink != (want != ' ')) ++wrong;

@@ -12,12 +12,12 @@ namespace {
 using namespace std::chrono_literals;
 
 class FakePreferences final : public PreferencesWindow {
-public:
+  public:
     explicit FakePreferences(Trace& trace) : trace_(trace) {}
     void close() override { trace_.push_back("settings closed"); }
     void showWindow() override { trace_.push_back("settings shown"); }
 
-private:
+  private:
     Trace& trace_;
 };
 
@@ -35,9 +35,9 @@ struct Host {
     FakeMenus menus{trace};
     ManualMainQueue queue;
     VirtualClock clock;
-    std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("pelmora-host-" + std::to_string(::getpid()) + "-" +
-                                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                ("pelmora-host-" + std::to_string(::getpid()) + "-" +
+                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
     int preferencesMade = 0;
     std::shared_ptr<CapturingAudioOutput> audio = std::make_shared<CapturingAudioOutput>();
     std::shared_ptr<AppDelegate> app;
@@ -58,7 +58,17 @@ struct Host {
     }
 
     void launch() {
-        HostPorts ports{timers, presentation, pointer, locker, defaults, beeper, application, menus, queue, clock, dir,
+        HostPorts ports{timers,
+                        presentation,
+                        pointer,
+                        locker,
+                        defaults,
+                        beeper,
+                        application,
+                        menus,
+                        queue,
+                        clock,
+                        dir,
                         [this](DOSLogic&, AppDelegate&) {
                             ++preferencesMade;
                             return std::make_unique<FakePreferences>(trace);
@@ -74,8 +84,8 @@ struct Host {
 
 TEST(Launch, FirstLaunchDefaultsAndWelcome) {
     Host h;
-    HostPorts ports{h.timers, h.presentation, h.pointer, h.locker, h.defaults, h.beeper, h.application, h.menus,
-                    h.queue, h.clock, h.dir, {}, nullptr};
+    HostPorts ports{h.timers, h.presentation, h.pointer, h.locker, h.defaults, h.beeper, h.application,
+                    h.menus,  h.queue,        h.clock,   h.dir,    {},         nullptr};
     h.app = std::make_shared<AppDelegate>(std::move(ports));
     h.app->applicationDidFinishLaunching();
     EXPECT_EQ(h.trace, (Trace{"policy accessory", "create window", "window out", "main menu", "status item",
@@ -100,7 +110,8 @@ TEST(Launch, StoredIdleTimeout) {
         const char* stored;
         int expected;
     };
-    const Case cases[] = {{"45", 45}, {"0", 0}, {"1800", 1800}, {"soon", 300}, {"45.5", 300}, {"99999999999", 300}};
+    const Case cases[] = {{"45", 45},    {"0", 0},      {"1800", 1800},
+                          {"soon", 300}, {"45.5", 300}, {"99999999999", 300}};
     for (const auto& c : cases) {
         Host h;
         h.defaults.values[AppDelegate::kIdleTimeoutKey] = c.stored;
@@ -112,8 +123,8 @@ TEST(Launch, StoredIdleTimeout) {
 TEST(Launch, AfterAnUpdateRelaunchNoWelcomeAndTheFlagIsGone) {
     Host h;
     h.defaults.setBoolean(AppDelegate::kRelaunchedKey, true);
-    HostPorts ports{h.timers, h.presentation, h.pointer, h.locker, h.defaults, h.beeper, h.application, h.menus,
-                    h.queue, h.clock, h.dir, {}, nullptr};
+    HostPorts ports{h.timers, h.presentation, h.pointer, h.locker, h.defaults, h.beeper, h.application,
+                    h.menus,  h.queue,        h.clock,   h.dir,    {},         nullptr};
     h.app = std::make_shared<AppDelegate>(std::move(ports));
     h.app->applicationDidFinishLaunching();
     EXPECT_EQ(h.timers.pending(), 0);
@@ -122,7 +133,8 @@ TEST(Launch, AfterAnUpdateRelaunchNoWelcomeAndTheFlagIsGone) {
 
 std::vector<std::string> titles(const std::vector<MenuEntry>& entries) {
     std::vector<std::string> out;
-    for (const auto& e : entries) out.push_back(e.separator ? "-" : e.title);
+    for (const auto& e : entries)
+        out.push_back(e.separator ? "-" : e.title);
     return out;
 }
 
@@ -133,9 +145,10 @@ TEST(StatusMenu, EntriesInOrder) {
     EXPECT_EQ(titles(entries), (std::vector<std::string>{"Start Pelmora", "-", "Auto-start after: 5 min", "-",
                                                          "Settings\xE2\x80\xA6", "-", "Quit"}));
     EXPECT_EQ(entries[2].tag, 100);
-    EXPECT_EQ(titles(entries[2].submenu),
-              (std::vector<std::string>{"After 1 minute idle", "After 2 minutes idle", "After 5 minutes idle",
-                                        "After 10 minutes idle", "After 30 minutes idle", "Off (manual only)"}));
+    EXPECT_EQ(
+        titles(entries[2].submenu),
+        (std::vector<std::string>{"After 1 minute idle", "After 2 minutes idle", "After 5 minutes idle",
+                                  "After 10 minutes idle", "After 30 minutes idle", "Off (manual only)"}));
     EXPECT_EQ(entries[4].keyEquivalent, ",");
     EXPECT_TRUE(entries[4].command);
     EXPECT_EQ(entries[6].keyEquivalent, "q");
@@ -148,8 +161,8 @@ TEST(StatusMenu, EveryIdleChoiceSetsLabelCheckMarkAndDefaults) {
         int seconds;
         const char* label;
     };
-    const Case cases[] = {{60, "Auto-start after: 1 min"},  {120, "Auto-start after: 2 min"},
-                          {300, "Auto-start after: 5 min"}, {600, "Auto-start after: 10 min"},
+    const Case cases[] = {{60, "Auto-start after: 1 min"},    {120, "Auto-start after: 2 min"},
+                          {300, "Auto-start after: 5 min"},   {600, "Auto-start after: 10 min"},
                           {1800, "Auto-start after: 30 min"}, {0, "Auto-start: Off"}};
     for (const auto& c : cases) {
         h.trace.clear();
@@ -169,19 +182,21 @@ TEST(StatusMenu, TimesOutsideTheChoicesCheckNothing) {
         const char* stored;
         const char* label;
     };
-    const Case cases[] = {{"45", "Auto-start after: 0 min"}, {"-5", "Auto-start: Off"}, {"90", "Auto-start after: 1 min"}};
+    const Case cases[] = {
+        {"45", "Auto-start after: 0 min"}, {"-5", "Auto-start: Off"}, {"90", "Auto-start after: 1 min"}};
     for (const auto& c : cases) {
         Host h;
         h.defaults.values[AppDelegate::kIdleTimeoutKey] = c.stored;
         h.launch();
         const MenuEntry& autoStart = h.menus.statusMenu.entries[2];
         EXPECT_EQ(autoStart.title, c.label) << c.stored;
-        for (const auto& choice : autoStart.submenu) EXPECT_FALSE(choice.checked) << c.stored;
+        for (const auto& choice : autoStart.submenu)
+            EXPECT_FALSE(choice.checked) << c.stored;
     }
 }
 
-const Trace kShowStart = {"policy regular", "activate", "window front", "presentation on", "cursor hidden",
-                          "repeat " + seconds(1.0 / 30)};
+const Trace kShowStart = {"policy regular",  "activate",      "window front",
+                          "presentation on", "cursor hidden", "repeat " + seconds(1.0 / 30)};
 
 TEST(Show, StartSteps) {
     Host h;
@@ -246,8 +261,8 @@ TEST(Show, StartClosesTheSettingsWindow) {
 
 TEST(Show, SettingsWithoutASettingsWindowOnlyLogs) {
     Host h;
-    HostPorts ports{h.timers, h.presentation, h.pointer, h.locker, h.defaults, h.beeper, h.application, h.menus,
-                    h.queue, h.clock, h.dir, {}, nullptr};
+    HostPorts ports{h.timers, h.presentation, h.pointer, h.locker, h.defaults, h.beeper, h.application,
+                    h.menus,  h.queue,        h.clock,   h.dir,    {},         nullptr};
     h.app = std::make_shared<AppDelegate>(std::move(ports));
     h.app->applicationDidFinishLaunching();
     h.trace.clear();
@@ -274,8 +289,9 @@ TEST(Show, EndWithLockLocksBeforeTheDesktopReturns) {
     h.logic().doExit(); // EXIT posts the exit callback to the main queue
     EXPECT_TRUE(h.trace.empty());
     EXPECT_EQ(h.queue.runPending(), 1);
-    EXPECT_EQ(h.trace, (Trace{"pointer release", "lock session (machine stopped)", "block 0.5", "presentation off",
-                              "cursor shown", "cancel timer", "window out", "policy accessory", "post after 10"}));
+    EXPECT_EQ(h.trace,
+              (Trace{"pointer release", "lock session (machine stopped)", "block 0.5", "presentation off",
+                     "cursor shown", "cancel timer", "window out", "policy accessory", "post after 10"}));
     EXPECT_FALSE(h.app->isInFullscreen);
     EXPECT_FALSE(h.app->dosWindow->mouseCaptureAllowed);
     EXPECT_FALSE(h.app->dosMouse->enabled());
@@ -309,8 +325,8 @@ TEST(Show, EndWithoutLockReturnsAtOnceAndIdleMonitoringResumesTenSecondsLater) {
     h.logic().lockOnExit = false;
     h.trace.clear();
     h.app->leaveDOS();
-    EXPECT_EQ(h.trace, (Trace{"presentation off", "cursor shown", "cancel timer", "window out", "policy accessory",
-                              "post after 10"}));
+    EXPECT_EQ(h.trace, (Trace{"presentation off", "cursor shown", "cancel timer", "window out",
+                              "policy accessory", "post after 10"}));
     EXPECT_EQ(h.timers.pending(), 1);
     h.timers.advance(9.9);
     EXPECT_EQ(h.timers.pending(), 1);

@@ -14,7 +14,8 @@ DOSGlyphMasks testMasks() {
     for (int code = 1; code < 256; ++code) {
         if (code == 200) continue;
         DOSGlyphMask m{};
-        for (int row = 0; row < 16; ++row) m[row] = static_cast<std::uint8_t>(code * 37 + row * 11 + (row == 0 ? 0x80 : 0));
+        for (int row = 0; row < 16; ++row)
+            m[row] = static_cast<std::uint8_t>(code * 37 + row * 11 + (row == 0 ? 0x80 : 0));
         masks[code] = m;
     }
     return masks;
@@ -57,7 +58,8 @@ DOSTextSnapshot fixedScreen(DOSTextMode mode) {
     s.textcolor(15);
     s.textbackground(4);
     s.gotoxy(1, 20);
-    for (int c = 0; c < 256; c += 5) s.write(std::string(1, static_cast<char>(c ? c : 1)));
+    for (int c = 0; c < 256; c += 5)
+        s.write(std::string(1, static_cast<char>(c ? c : 1)));
     s.textcolor(7);
     s.textbackground(0);
     s.gotoxy(s.columns(), 25);
@@ -104,13 +106,15 @@ TEST(TextRenderer, CellsGlyphsAndCursorLandOnTheirPixels) {
     EXPECT_EQ(px(*img, 1, 0), kBlue);
     EXPECT_EQ(px(*img, 7, 1), kWhite);
     EXPECT_EQ(px(*img, 0, 1), kBlue);
-    for (int y = 0; y < 16; ++y) EXPECT_EQ(px(*img, 8 + 3, y), kBlue) << "space row " << y;
+    for (int y = 0; y < 16; ++y)
+        EXPECT_EQ(px(*img, 8 + 3, y), kBlue) << "space row " << y;
     EXPECT_EQ(px(*img, 16, 0), kBlack); // untouched cells: grey on black
     // The cursor bar: the bottom fifth of the last cell, (632, 396.8) to (640, 400), in its
     // cell's foreground colour.
     for (int x = 632; x < 640; ++x) {
         EXPECT_EQ(px(*img, x, 396), kRed) << x;
-        for (int y = 397; y < 400; ++y) EXPECT_EQ(px(*img, x, y), kYellow) << x << "," << y;
+        for (int y = 397; y < 400; ++y)
+            EXPECT_EQ(px(*img, x, y), kYellow) << x << "," << y;
     }
     EXPECT_EQ(px(*img, 631, 399), kBlack);
 }
@@ -127,7 +131,8 @@ TEST(TextRenderer, CursorOffTheGridDrawsNoBar) {
     }
     DOSTextSnapshot hidden;
     hidden.cursorVisible = false;
-    EXPECT_EQ(DOSView::renderTextFrame(hidden, {}, true)->data, DOSView::renderTextFrame(hidden, {}, false)->data);
+    EXPECT_EQ(DOSView::renderTextFrame(hidden, {}, true)->data,
+              DOSView::renderTextFrame(hidden, {}, false)->data);
 }
 
 TEST(TextRenderer, ColumnCountBeyondTheRowReadsOnlyTheRow) {
@@ -157,7 +162,8 @@ TEST(TextRenderer, ReadsTheScreenItIsGiven) {
 
 DOSPixelFrame frame(int w, int h, std::optional<DOSPalette> palette = {}) {
     auto pixels = std::make_shared<std::vector<std::uint8_t>>(static_cast<std::size_t>(w) * h);
-    for (std::size_t i = 0; i < pixels->size(); ++i) (*pixels)[i] = static_cast<std::uint8_t>(i * 7 + i / 320);
+    for (std::size_t i = 0; i < pixels->size(); ++i)
+        (*pixels)[i] = static_cast<std::uint8_t>(i * 7 + i / 320);
     DOSPixelFrame f;
     f.pixels = pixels;
     f.width = w;
@@ -169,7 +175,8 @@ DOSPixelFrame frame(int w, int h, std::optional<DOSPalette> palette = {}) {
 DOSPalette rampPalette(int entries) {
     DOSPalette p;
     for (int i = 0; i < entries; ++i)
-        p.push_back({static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i), static_cast<std::uint8_t>(i * 3)});
+        p.push_back({static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i),
+                     static_cast<std::uint8_t>(i * 3)});
     return p;
 }
 
@@ -223,7 +230,8 @@ TEST(PixelConversion, DefaultTableRepeatsTheTextColours) {
     EXPECT_EQ(table[1], 0xFFAA0000u); // blue in the third byte
     EXPECT_EQ(table[6], 0xFF0055AAu); // brown: 170, 85, 0
     EXPECT_EQ(table[255], 0xFFFFFFFFu);
-    for (int i = 16; i < 256; ++i) EXPECT_EQ(table[i], table[i % 16]) << i;
+    for (int i = 16; i < 256; ++i)
+        EXPECT_EQ(table[i], table[i % 16]) << i;
 }
 
 TEST(ContentRect, LargestCentredRectangleOfTheRatio) {

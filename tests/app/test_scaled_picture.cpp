@@ -30,7 +30,8 @@ std::uint32_t expected(const RGBAImage& src, double exactW, double exactH, int x
 int mismatches(const ScaledPicture& s, const RGBAImage& src, double w, double h) {
     int bad = 0;
     for (int y = 0; y < s.height(); ++y)
-        for (int x = 0; x < s.width(); ++x) bad += s.pixel(x, y) != expected(src, w, h, x, y);
+        for (int x = 0; x < s.width(); ++x)
+            bad += s.pixel(x, y) != expected(src, w, h, x, y);
     return bad;
 }
 
@@ -58,7 +59,8 @@ TEST(ScaledPicture, ChangedAreaAloneIsRedoneAndMatchesAFullScale) {
     // One cell changes; only it is given.
     const RGBAImage changed = pattern(640, 400, 99);
     for (int y = 48; y < 64; ++y)
-        for (int x = 80; x < 88; ++x) std::copy_n(changed.data.data() + (y * 640 + x) * 4, 4, src.pixel(x, y));
+        for (int x = 80; x < 88; ++x)
+            std::copy_n(changed.data.data() + (y * 640 + x) * 4, 4, src.pixel(x, y));
     s.update(src, 1728, 1080, PixelArea{80, 48, 8, 16});
     EXPECT_EQ(mismatches(s, src, 1728, 1080), 0);
     const PixelArea done = s.lastUpdated();

@@ -20,7 +20,8 @@ struct ViewFixture {
         view.picture(); // the first redraw shows the screen as it is
     }
     void ticks(int n) {
-        for (int i = 0; i < n; ++i) timers.advance(1.0 / 30);
+        for (int i = 0; i < n; ++i)
+            timers.advance(1.0 / 30);
     }
 };
 
@@ -35,8 +36,10 @@ TEST(ScreenView, CursorPhaseChangesEveryFifteenTicks) {
         f.ticks(1);
         phases.push_back(f.view.blinkState);
     }
-    for (int i = 0; i < 14; ++i) EXPECT_TRUE(phases[i]) << i;
-    for (int i = 14; i < 29; ++i) EXPECT_FALSE(phases[i]) << i;
+    for (int i = 0; i < 14; ++i)
+        EXPECT_TRUE(phases[i]) << i;
+    for (int i = 14; i < 29; ++i)
+        EXPECT_FALSE(phases[i]) << i;
     EXPECT_TRUE(phases[29]);
 }
 
@@ -144,7 +147,8 @@ TEST(ScreenView, NewShowDrawsTheScreenNotTheLastPicture) {
     f.view.stopRendering();
     f.screen.clrscr();
     f.view.startRendering();
-    EXPECT_EQ(f.view.picture().image->data, DOSView::renderTextFrame(f.screen, f.font, f.view.blinkState)->data);
+    EXPECT_EQ(f.view.picture().image->data,
+              DOSView::renderTextFrame(f.screen, f.font, f.view.blinkState)->data);
 }
 
 } // namespace

@@ -43,7 +43,8 @@ WindowKeyEvent key(HostKey k, std::string text = "", bool command = false, bool 
 
 TEST(ShowWindow, CommandCombinationsReachNothing) {
     WindowFixture f;
-    for (const char* c : {"q", "w", "\t"}) f.window.keyDown(key(HostKey::other, c, true));
+    for (const char* c : {"q", "w", "\t"})
+        f.window.keyDown(key(HostKey::other, c, true));
     f.window.keyDown(key(HostKey::left, "", true));
     EXPECT_EQ(f.keyboard.count(), 0u);
     EXPECT_FALSE(f.keyboard.isHeld(DOSExtendedKey::left));
@@ -62,9 +63,10 @@ TEST(ShowWindow, HeldArrowWithAutoRepeat) {
         f.window.keyDown(key(HostKey::left, "", false, true));
     }
     EXPECT_FALSE(f.keyboard.isHeld(DOSExtendedKey::left)); // repeats do not insert again
-    EXPECT_EQ(f.keyboard.count(), 4u);                    // but are queued as keys
+    EXPECT_EQ(f.keyboard.count(), 4u);                     // but are queued as keys
     f.window.keyDown(key(HostKey::left));
-    for (int i = 0; i < 3; ++i) f.window.keyUp(HostKey::left, true);
+    for (int i = 0; i < 3; ++i)
+        f.window.keyUp(HostKey::left, true);
     EXPECT_TRUE(f.keyboard.isHeld(DOSExtendedKey::left));
     f.window.keyUp(HostKey::left, false);
     EXPECT_FALSE(f.keyboard.isHeld(DOSExtendedKey::left));
@@ -74,7 +76,8 @@ TEST(ShowWindow, ArrowsMapToTheirScanCodes) {
     WindowFixture f;
     const std::pair<HostKey, std::uint8_t> arrows[] = {
         {HostKey::left, 75}, {HostKey::right, 77}, {HostKey::down, 80}, {HostKey::up, 72}};
-    for (auto [k, scan] : arrows) f.window.keyDown(key(k));
+    for (auto [k, scan] : arrows)
+        f.window.keyDown(key(k));
     EXPECT_EQ(f.keyboard.lock().heldExtended(), (std::set<std::uint8_t>{72, 75, 77, 80}));
     f.window.keyDown(key(HostKey::home));
     EXPECT_EQ(f.keyboard.lock().heldExtended().size(), 4u);
@@ -136,12 +139,15 @@ TEST(ShowWindow, CapturedMouseEventsGoToTheGuest) {
         bool consumed;
     };
     const Case cases[] = {
-        {WindowMouseEvent::leftDown, true},   {WindowMouseEvent::leftUp, true},     {WindowMouseEvent::rightDown, true},
-        {WindowMouseEvent::rightUp, true},    {WindowMouseEvent::otherDown, true},  {WindowMouseEvent::otherUp, true},
-        {WindowMouseEvent::scrollWheel, true}, {WindowMouseEvent::moved, true},     {WindowMouseEvent::leftDragged, true},
-        {WindowMouseEvent::rightDragged, true}, {WindowMouseEvent::otherDragged, true}, {WindowMouseEvent::other, false},
+        {WindowMouseEvent::leftDown, true},     {WindowMouseEvent::leftUp, true},
+        {WindowMouseEvent::rightDown, true},    {WindowMouseEvent::rightUp, true},
+        {WindowMouseEvent::otherDown, true},    {WindowMouseEvent::otherUp, true},
+        {WindowMouseEvent::scrollWheel, true},  {WindowMouseEvent::moved, true},
+        {WindowMouseEvent::leftDragged, true},  {WindowMouseEvent::rightDragged, true},
+        {WindowMouseEvent::otherDragged, true}, {WindowMouseEvent::other, false},
     };
-    for (const auto& c : cases) EXPECT_EQ(f.window.sendEvent(c.type, 2, -1), c.consumed) << static_cast<int>(c.type);
+    for (const auto& c : cases)
+        EXPECT_EQ(f.window.sendEvent(c.type, 2, -1), c.consumed) << static_cast<int>(c.type);
     // Buttons carry the machine's time; right, other and wheel leave no trace; moves merge.
     const auto events = f.mouse.drain();
     ASSERT_EQ(events.size(), 3u);

@@ -61,12 +61,18 @@ TEST(QtShowWindow, KeysReachTheMachine) {
     w.press(Qt::Key_F10, Qt::NoModifier, "");
     w.press(Qt::Key_Q, Qt::MetaModifier, "q"); // the desktop's own combination: dropped
     w.press(Qt::Key_Delete, Qt::NoModifier, "\x7f");
-    const std::vector<DOSKey> expected = {DOSKey::ch('d'),   DOSKey::ch('!'),   DOSKey::ch(233),
-                                          DOSKey::ctrlC(),   DOSKey::enter(),   DOSKey::enter(),
-                                          DOSKey::tab(),     DOSKey::ext(DOSExtendedKey::f10),
+    const std::vector<DOSKey> expected = {DOSKey::ch('d'),
+                                          DOSKey::ch('!'),
+                                          DOSKey::ch(233),
+                                          DOSKey::ctrlC(),
+                                          DOSKey::enter(),
+                                          DOSKey::enter(),
+                                          DOSKey::tab(),
+                                          DOSKey::ext(DOSExtendedKey::f10),
                                           DOSKey::ext(DOSExtendedKey::delete_)};
     std::vector<DOSKey> got;
-    while (auto k = w.keyboard.tryReadkey()) got.push_back(*k);
+    while (auto k = w.keyboard.tryReadkey())
+        got.push_back(*k);
     EXPECT_EQ(got, expected);
 }
 
@@ -111,11 +117,11 @@ TEST(QtShowWindow, CapturedPointerMovesTheGuestAndStaysInTheCentre) {
     QMouseEvent move(QEvent::MouseMove, w.window.mapFromGlobal(moved), moved, Qt::NoButton, Qt::NoButton,
                      Qt::NoModifier);
     QApplication::sendEvent(&w.window, &move);
-    QMouseEvent down(QEvent::MouseButtonPress, QPointF(640, 400), QPointF(centre), Qt::LeftButton, Qt::LeftButton,
-                     Qt::NoModifier);
+    QMouseEvent down(QEvent::MouseButtonPress, QPointF(640, 400), QPointF(centre), Qt::LeftButton,
+                     Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&w.window, &down);
-    QMouseEvent right(QEvent::MouseButtonPress, QPointF(640, 400), QPointF(centre), Qt::RightButton, Qt::RightButton,
-                      Qt::NoModifier);
+    QMouseEvent right(QEvent::MouseButtonPress, QPointF(640, 400), QPointF(centre), Qt::RightButton,
+                      Qt::RightButton, Qt::NoModifier);
     QApplication::sendEvent(&w.window, &right);
     EXPECT_EQ(QCursor::pos(), centre);
     const auto events = w.mouse.drain();
@@ -152,8 +158,8 @@ TEST(QtScreenView, PictureIsLetterboxedAndSharp) {
     EXPECT_EQ(shot.pixelColor(100, 500), QColor(0, 0, 0));
     EXPECT_EQ(shot.pixelColor(1900, 500), QColor(0, 0, 0));
     EXPECT_EQ(shot.pixelColor(200, 0), QColor(0, 0, 170));
-    EXPECT_EQ(shot.pixelColor(219, 39), QColor(0, 0, 170));  // last point of cell 1 (8 x 2.5 = 20 wide)
-    EXPECT_EQ(shot.pixelColor(220, 0), QColor(170, 0, 0));   // first point of cell 2: no blend
+    EXPECT_EQ(shot.pixelColor(219, 39), QColor(0, 0, 170)); // last point of cell 1 (8 x 2.5 = 20 wide)
+    EXPECT_EQ(shot.pixelColor(220, 0), QColor(170, 0, 0));  // first point of cell 2: no blend
     EXPECT_EQ(shot.pixelColor(1799, 999), QColor(0, 0, 170));
 }
 
