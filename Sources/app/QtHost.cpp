@@ -19,7 +19,7 @@ QtHost::QtHost() {
 }
 
 QtHost::~QtHost() {
-    qApp->removeEventFilter(this);
+    quitGuard_.reset();
     status_.reset();
     window_.reset();
     delegate_.reset();
@@ -41,7 +41,13 @@ void QtHost::launch() {
                                                         std::make_shared<QtAudioOutput>()});
 
     // Every way out of the event loop asks the delegate first; during a show the answer is no.
-    qApp->installEventFilter(this);
+    quitGuard_ = std::make_unique<QtQuitGuard>([this] {
+        if (terminating_) return true;
+        if (delegate_->applicationShouldTerminate() == TerminateReply::cancel) return false;
+        terminating_ = true;
+        if (window_) window_->allowClose();
+        return true;
+    });
     QObject::connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
         if (delegate_->applicationShouldTerminate() == TerminateReply::cancel && manager.allowsInteraction())
             manager.cancel();
@@ -50,15 +56,6 @@ void QtHost::launch() {
                      [this] { delegate_->applicationWillTerminate(); });
 
     delegate_->applicationDidFinishLaunching();
-}
-
-bool QtHost::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == qApp && event->type() == QEvent::Quit && !terminating_) {
-        if (delegate_->applicationShouldTerminate() == TerminateReply::cancel) return true;
-        terminating_ = true;
-        if (window_) window_->allowClose();
-    }
-    return QObject::eventFilter(watched, event);
 }
 
 void QtHost::createShowWindow(DOSWindow& window, DOSView& view) {

@@ -9,6 +9,7 @@
 #include "QtBeeper.hpp"
 #include "QtHostTimers.hpp"
 #include "QtMainQueue.hpp"
+#include "QtQuitGuard.hpp"
 #include "QtUserDefaults.hpp"
 #include "SessionScreenLocker.hpp"
 
@@ -37,9 +38,6 @@ class QtHost final : public QObject, public Presentation, public ApplicationCont
     void capture() override;
     void release() override;
 
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
   private:
     QtMainQueue queue_;
     QtHostTimers timers_;
@@ -49,6 +47,7 @@ class QtHost final : public QObject, public Presentation, public ApplicationCont
     std::shared_ptr<AppDelegate> delegate_;
     std::unique_ptr<QtStatusItem> status_;
     std::unique_ptr<QtDOSWindow> window_;
+    std::unique_ptr<QtQuitGuard> quitGuard_;
     bool cursorHidden_ = false;
     bool terminating_ = false;
 };
