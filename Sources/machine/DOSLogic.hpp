@@ -137,7 +137,7 @@ public:
     void addToDoskey(const std::string& line);
     void executeCommand(const std::string& verb, const Params& params);
     void writeToLog(const std::string& verb, const std::string& params);
-    void cmdVer();
+    void cmdVer(); // also the DOS banner that the shell and returning guests print
     void cmdPath();
     bool exitPasswordAccepted();
     void doExit();
