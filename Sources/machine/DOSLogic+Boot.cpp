@@ -173,12 +173,7 @@ class PowerOn {
         return seen;
     }
 
-    void writeDosBanner() {
-        screen_.writeln();
-        screen_.writeln("Microsoft(R) MS-DOS(R) Version 4.0");
-        screen_.writeln("             (C)Copyright Microsoft Corp 1981-1994.");
-        screen_.writeln();
-    }
+    void writeDosBanner() { logic_.cmdVer(); }
 
     bool goToDos() {
         screen_.clrscr();

@@ -99,10 +99,7 @@ void DOSLogic::mainLoop() {
         s->_background = 0;
         s.clearScreen();
     }
-    screen.writeln();
-    screen.writeln(kVersionLine);
-    screen.writeln(kCopyrightLine);
-    screen.writeln();
+    cmdVer(); // the banner
     debugLog("mainLoop started, autoTypeStart = " + std::to_string(autoTypeStart));
 
     while (!shouldStop) {

@@ -108,10 +108,10 @@ public:
     static const std::array<std::string, 5> lqFPUs;
     static const std::array<std::string, 7> lqGPUs;
 
-    // The exit password as last set: a plain text typed into the settings, or the stored form
-    // read from the configuration file.
+    // The exit password in its stored form (PasswordHash), never plain: the configuration file
+    // hashes a legacy plain value as it reads it. Empty means none.
     std::string exitPassword;
-    // A typed password becomes its stored form here (PasswordHash); empty means none.
+    // A typed password becomes its stored form here; empty means none.
     void setExitPassword(const std::string& plain);
     int moreLineCount = 0;
 
@@ -137,7 +137,7 @@ public:
     void addToDoskey(const std::string& line);
     void executeCommand(const std::string& verb, const Params& params);
     void writeToLog(const std::string& verb, const std::string& params);
-    void cmdVer();
+    void cmdVer(); // also the DOS banner that the shell and returning guests print
     void cmdPath();
     bool exitPasswordAccepted();
     void doExit();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "test_boot_support.hpp"
 
 namespace {
@@ -333,6 +335,60 @@ TEST(Boot, AStopBeforeTheStartIsNotFlushedAway) {
     EXPECT_EQ(m.text(), "C:\\>\n");
     EXPECT_EQ(m.keyboard.count(), 1u); // the stop's Escape is still there for a waiting reader
     EXPECT_TRUE(m.logic.delayInterrupted);
+}
+
+std::size_t countNonZero(const std::vector<float>& v) {
+    return static_cast<std::size_t>(std::count_if(v.begin(), v.end(), [](float s) { return s != 0.0f; }));
+}
+
+TEST(BootSound, BeepAndFloppyThroughTheDevice) {
+    Machine m;
+    auto out = m.attachSound();
+    m.logic.warpFactor = 9;
+    EXPECT_FALSE(m.logic.bootDOSOnce());
+    // The floppy noise starts right after the beep's 1.1 s and runs its length.
+    EXPECT_EQ(m.logic.sound.seekEnds(), msToNanos(1100 + 1000));
+    // The beep cut off the memory clicks: 100 ms of a 900 Hz square wave.
+    const auto pcm = out->pull(44100 / 10 + 100);
+    EXPECT_GT(pcm[0], 0.0f);
+    EXPECT_LT(pcm[30], 0.0f); // past half of the 49-sample period
+    EXPECT_GT(pcm[50], 0.0f);
+    EXPECT_EQ(countNonZero(pcm), 4410u);
+}
+
+TEST(BootSound, MemoryClicksStayQueuedInTheStartButTheSelfTestDropsThem) {
+    auto clicksOnly = [](Machine& m) {
+        m.logic.warpFactor = 9;
+        m.logic.soundEffects[SoundEffect::dosPostBeep] = false;
+        m.logic.soundEffects[SoundEffect::dosFloppyBoot] = false;
+    };
+    Machine start;
+    auto startOut = start.attachSound();
+    clicksOnly(start);
+    start.logic.bootDOSOnce();
+    EXPECT_EQ(countNonZero(startOut->pull(8000)), 129u * 44u); // one 44-sample click per step
+    EXPECT_EQ(start.logic.sound.seekEnds(), DOSSound::kDistantPast);
+
+    Machine post;
+    auto postOut = post.attachSound();
+    clicksOnly(post);
+    post.logic.runBiosPost();
+    EXPECT_EQ(countNonZero(postOut->pull(8000)), 0u);
+
+    Machine silent;
+    auto silentOut = silent.attachSound();
+    clicksOnly(silent);
+    silent.logic.soundEffects[SoundEffect::dosMemoryTest] = false;
+    silent.logic.bootDOSOnce();
+    EXPECT_EQ(countNonZero(silentOut->pull(8000)), 0u);
+
+    Machine off; // the master switch silences everything, the beep's wait included
+    auto offOut = off.attachSound();
+    off.logic.warpFactor = 9;
+    off.logic.soundEnabled = false;
+    off.logic.bootDOSOnce();
+    EXPECT_EQ(off.nowMs(), 0);
+    EXPECT_EQ(countNonZero(offOut->pull(8000)), 0u);
 }
 
 std::uint64_t colourHash(const DOSTextSnapshot& snap) {

@@ -48,6 +48,23 @@ struct Machine {
     void keyAt(long long ms, DOSKey key) {
         at(ms, [this, key] { keyboard.inject(key); });
     }
+    // A capturing sound card, with recordings of known lengths in place of the bundle's.
+    std::shared_ptr<CapturingAudioOutput> attachSound(double calibrateShortSeconds = 0.9,
+                                                      double calibrateLongSeconds = 1.0) {
+        auto out = std::make_shared<CapturingAudioOutput>();
+        logic.sound.setOutput(out);
+        logic.sound.setRecording(DOSSound::Recording::calibrateShort, silence(calibrateShortSeconds));
+        logic.sound.setRecording(DOSSound::Recording::calibrateLong, silence(calibrateLongSeconds));
+        return out;
+    }
+    // Silent samples, so that only the tones show in what is pulled.
+    static std::shared_ptr<const SampleBuffer> silence(double seconds) {
+        auto b = std::make_shared<SampleBuffer>();
+        b->sampleRate = 48000;
+        b->samples.assign(static_cast<std::size_t>(seconds * 48000), 0.0f);
+        return b;
+    }
+
     void ghost() {
         logic.autoMode = std::make_shared<AutoMode>(screen, keyboard, logic);
         logic.autoMode->active = true;

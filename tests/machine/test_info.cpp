@@ -254,7 +254,8 @@ TEST_F(DateTime, DateAndTimeLines) {
 
 TEST_F(DateTime, DateAndTimeReadAnAnswerOnThePromptRowAndIgnoreIt) {
     Machine m(utcTime(2026, 2, 3, 9, 5, 7));
-    for (char c : std::string("1.1.80")) m.keyboard.inject(DOSKey::ch(static_cast<std::uint8_t>(c)));
+    for (char c : std::string("1.1.80"))
+        m.keyboard.inject(DOSKey::ch(static_cast<std::uint8_t>(c)));
     m.keyboard.inject(DOSKey::enter());
     m.logic.cmdDate();
     m.logic.cmdTime(); // nobody answers: gives up after the idle time
@@ -332,6 +333,30 @@ TEST(InfoCommands, DriveANotReady) {
         EXPECT_EQ(m.text(), c.screen) << c.name;
         EXPECT_EQ(m.screen.wherex(), 1) << c.name;
         EXPECT_EQ(m.keyboard.count(), 0u) << c.name;
+    }
+}
+
+TEST(InfoCommands, DriveAWaitsAsLongAsItsDriveNoise) {
+    struct Case {
+        double noiseSeconds;
+        bool effectOn;
+        long long pauseMs;
+        bool played;
+    };
+    const Case cases[] = {
+        {0.9, true, 900, true},
+        {0.25, true, 600, true}, // never shorter than 0.6 s
+        {0.9, false, 1500, false},
+    };
+    for (const auto& c : cases) {
+        Machine m;
+        m.attachSound(c.noiseSeconds);
+        m.logic.soundEffects[SoundEffect::dosDriveA] = c.effectOn;
+        m.keyboard.inject(DOSKey::ch('a'));
+        m.logic.cmdDriveA();
+        EXPECT_EQ(m.nowMs(), c.pauseMs) << c.noiseSeconds;
+        const Clock::Nanos noiseEnd = msToNanos(c.noiseSeconds * 1000.0);
+        EXPECT_EQ(m.logic.sound.seekEnds(), c.played ? noiseEnd : DOSSound::kDistantPast) << c.noiseSeconds;
     }
 }
 

@@ -2,10 +2,22 @@
 
 #include <filesystem>
 #include <thread>
+#include <unistd.h>
 
 #include "DOSLogic.hpp"
 
 namespace {
+
+// A settings folder of the test's own, gone afterwards.
+struct ScratchDir {
+    std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                 ("pelmora-logic-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++));
+    ~ScratchDir() { std::filesystem::remove_all(path); }
+    static int& counter() {
+        static int n = 0;
+        return n;
+    }
+};
 
 struct Machine {
     VirtualClock clock;
@@ -64,7 +76,8 @@ TEST(DelayRule, StopEndsARealSleepPromptly) {
     DOSKeyboard keyboard;
     ManualMainQueue queue;
     DOSMouse mouse(queue);
-    DOSLogic logic(screen, keyboard, mouse, MachineServices{nullptr, 1, &queue, std::filesystem::temp_directory_path()});
+    ScratchDir dir;
+    DOSLogic logic(screen, keyboard, mouse, MachineServices{nullptr, 1, &queue, dir.path});
     std::thread t([&] { logic.mydelay(60'000); });
     logic.shouldStop = true;
     logic.stop();
@@ -124,7 +137,8 @@ TEST(Logic, StartFreshTwiceNeverOverlapsWorkers) {
     DOSKeyboard keyboard;
     ManualMainQueue queue;
     DOSMouse mouse(queue);
-    DOSLogic logic(screen, keyboard, mouse, MachineServices{nullptr, 1, &queue, std::filesystem::temp_directory_path()});
+    ScratchDir dir;
+    DOSLogic logic(screen, keyboard, mouse, MachineServices{nullptr, 1, &queue, dir.path});
     logic.currentDir = "C:\\DOS";
     logic.startFresh();
     EXPECT_TRUE(logic.isRunning);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -99,8 +101,12 @@ TEST(SoundSwitches, TheRunningSystemsSwitchSilencesItsSounds) {
     DOSScreen screen;
     DOSKeyboard keyboard{clock};
     DOSMouse mouse{queue};
-    DOSLogic logic{screen, keyboard, mouse,
-                   MachineServices{&clock, 1, &queue, std::filesystem::temp_directory_path()}};
+    const auto dir = std::filesystem::temp_directory_path() / ("pelmora-switches-" + std::to_string(::getpid()));
+    DOSLogic logic{screen, keyboard, mouse, MachineServices{&clock, 1, &queue, dir}};
+    struct Cleanup {
+        std::filesystem::path p;
+        ~Cleanup() { std::filesystem::remove_all(p); }
+    } cleanup{dir};
     auto out = std::make_shared<CapturingAudioOutput>();
     logic.sound.setOutput(out);
     auto heard = [&] {
