@@ -14,17 +14,11 @@
 
 #include "DOSLogic.hpp"
 #include "PasswordHash.hpp"
+#include "Text.hpp"
 
 namespace {
 
 constexpr const char* kGuestKeys[5] = {"AutoLinux", "AutoWin95", "AutoC64", "AutoAtari", "AutoQL"};
-
-std::string upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
 
 std::string_view trimBlanks(std::string_view s) {
     const auto blank = [](char c) { return c == ' ' || c == '\t'; };
@@ -67,42 +61,28 @@ bool isUtf8(std::string_view s) {
     return true;
 }
 
-// An optional sign and digits, nothing else, within 64 bits.
-std::optional<long long> parseInteger(std::string_view s) {
-    std::string_view digits = s;
-    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
-    if (digits.empty() ||
-        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    if (s.front() == '+') s.remove_prefix(1);
-    long long value = 0;
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-    if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
-    return value;
-}
-
 bool flagValue(std::string_view value) {
-    const std::string v = upper(value);
+    const std::string v = Text::asciiUpper(value);
     return v == "ON" || v == "TRUE" || v == "1" || v == "YES";
 }
 
 std::optional<int> levelValue(std::string_view value) {
-    const std::string v = upper(value);
+    const std::string v = Text::asciiUpper(value);
     for (int i = 0; i < 4; ++i)
-        if (v == upper(AutoGuests::levelNames[static_cast<std::size_t>(i)])) return i;
-    if (auto n = parseInteger(value); n && *n >= 0 && *n <= 3) return static_cast<int>(*n);
+        if (v == Text::asciiUpper(AutoGuests::levelNames[static_cast<std::size_t>(i)])) return i;
+    if (auto n = Text::parseDecimal(value); n && *n >= 0 && *n <= 3) return static_cast<int>(*n);
     return std::nullopt;
 }
 
 std::optional<AutoGuest> guestFromKey(std::string_view key) {
-    const std::string k = upper(key);
+    const std::string k = Text::asciiUpper(key);
     for (std::size_t i = 0; i < AutoGuests::allCases.size(); ++i)
-        if (upper(kGuestKeys[i]) == k) return AutoGuests::allCases[i];
+        if (Text::asciiUpper(kGuestKeys[i]) == k) return AutoGuests::allCases[i];
     return std::nullopt;
 }
 
 std::optional<int> rangedValue(std::string_view value, long long lo, long long hi, long long settingsMax) {
-    const auto n = parseInteger(value);
+    const auto n = Text::parseDecimal(value);
     if (!n || *n < lo || *n > hi) return std::nullopt;
     return static_cast<int>(std::min(*n, settingsMax));
 }
@@ -153,7 +133,7 @@ const Setting kSettings[] = {
 };
 
 void applyLine(std::string_view key, std::string_view value, DOSLogic& logic) {
-    const std::string k = upper(key);
+    const std::string k = Text::asciiUpper(key);
     for (const Setting& setting : kSettings) {
         if (k == setting.key) {
             setting.apply(logic, value);

@@ -4,19 +4,9 @@
 
 #include "DOSLogic.hpp"
 #include "DebugLog.hpp"
+#include "Text.hpp"
 
 namespace {
-
-std::string upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
-
-bool endsWith(std::string_view s, std::string_view tail) {
-    return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
-}
 
 bool hasWildcard(std::string_view s) {
     return s.find_first_of("*?") != std::string_view::npos;
@@ -24,7 +14,7 @@ bool hasWildcard(std::string_view s) {
 
 // `dir` and `name` joined by one backslash.
 std::string joinPath(const std::string& dir, const std::string& name) {
-    return endsWith(dir, "\\") ? dir + name : dir + "\\" + name;
+    return Text::endsWith(dir, "\\") ? dir + name : dir + "\\" + name;
 }
 
 std::string padLeft(std::string s, std::size_t width) {
@@ -53,7 +43,7 @@ void DOSLogic::cmdDir(const Params& params) {
     bool paging = false, wide = false;
     std::optional<std::string> pathArg;
     for (const auto& p : params) {
-        const std::string u = upper(p);
+        const std::string u = Text::asciiUpper(p);
         if (u == "/P")
             paging = true;
         else if (u == "/W")
@@ -68,7 +58,7 @@ void DOSLogic::cmdDir(const Params& params) {
     std::optional<std::string> pattern;
     if (pathArg) {
         const std::string& typed = *pathArg;
-        const std::string u = upper(typed);
+        const std::string u = Text::asciiUpper(typed);
         const auto slash = u.rfind('\\');
         if (slash == std::string::npos) {
             if (hasWildcard(u)) {
@@ -179,7 +169,7 @@ void DOSLogic::cmdCd(const Params& params) {
         screen.writeln();
         return;
     }
-    const std::string u = upper(params[0]);
+    const std::string u = Text::asciiUpper(params[0]);
     if (u == "..") {
         if (currentDir == "C:\\") return;
         std::vector<std::string> pieces;
@@ -194,7 +184,7 @@ void DOSLogic::cmdCd(const Params& params) {
         std::string parent = pieces[0];
         for (std::size_t i = 1; i < pieces.size(); ++i)
             parent += "\\" + pieces[i];
-        if (pieces.size() == 1 && !endsWith(parent, "\\")) parent += "\\";
+        if (pieces.size() == 1 && !Text::endsWith(parent, "\\")) parent += "\\";
         currentDir = parent;
         return;
     }
@@ -239,9 +229,9 @@ void DOSLogic::cmdType(const Params& params) {
         return;
     }
     const std::string& typed = params[0];
-    const std::string u = upper(typed);
+    const std::string u = Text::asciiUpper(typed);
     for (const auto& ext : dontTypeList) {
-        if (endsWith(u, ext)) {
+        if (Text::endsWith(u, ext)) {
             screen.writeln("Access denied - " + typed);
             screen.writeln();
             return;
@@ -278,10 +268,10 @@ void DOSLogic::cmdFormat(const Params& params) {
         screen.writeln();
         return;
     }
-    const std::string drive = upper(params[0]);
+    const std::string drive = Text::asciiUpper(params[0]);
     screen.writeln("WARNING: All data on drive " + drive + " will be deleted!");
     screen.write("Continue format (Y/N)? ");
-    if (upper(readLineInput("", false)) != "Y") {
+    if (Text::asciiUpper(readLineInput("", false)) != "Y") {
         screen.writeln();
         return;
     }
@@ -289,7 +279,7 @@ void DOSLogic::cmdFormat(const Params& params) {
     screen.write("Enter volume label for drive " + drive + " [max. 11 char.]: ");
     const std::string label = readLineInput("", false);
     if (!label.empty()) {
-        std::string stored = upper(label).substr(0, 11);
+        std::string stored = Text::asciiUpper(label).substr(0, 11);
         stored.append(11 - stored.size(), ' ');
         fs.volumeLabel = stored;
         const auto first = stored.find_first_not_of(' ');
@@ -334,10 +324,10 @@ void DOSLogic::cmdDel(const Params& params) {
         screen.writeln();
         return;
     }
-    const std::string pattern = upper(params[0]);
+    const std::string pattern = Text::asciiUpper(params[0]);
     if (pattern == "*.*" || pattern == "*") {
         screen.write("All files in directory will be deleted! Are you sure (Y/N)? ");
-        if (upper(readLineInput("", false)) != "Y") return;
+        if (Text::asciiUpper(readLineInput("", false)) != "Y") return;
     }
     const int count = fs.deleteFiles(currentDir, pattern);
     debugLog("DEL: deleted " + std::to_string(count) + " files in " + currentDir + " with pattern " +
@@ -357,8 +347,8 @@ void transferFiles(DOSLogic& logic, const Params& params, bool move) {
         screen.writeln();
         return;
     }
-    const std::string source = upper(params[0]);
-    const std::string target = upper(params[1]);
+    const std::string source = Text::asciiUpper(params[0]);
+    const std::string target = Text::asciiUpper(params[1]);
     std::string sourceDir = logic.currentDir, pattern = source;
     if (const auto slash = source.rfind('\\'); slash != std::string::npos) {
         sourceDir = source.substr(0, slash + 1);

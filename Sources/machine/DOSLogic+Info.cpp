@@ -6,33 +6,13 @@
 #include <string_view>
 
 #include "DOSLogic.hpp"
+#include "Text.hpp"
 
 namespace {
-
-std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
 
 void writeLines(DOSScreen& screen, std::initializer_list<const char*> lines) {
     for (const char* line : lines)
         screen.writeln(line);
-}
-
-// An optional sign and at least one digit, nothing else.
-std::optional<long long> decimalInteger(const std::string& word) {
-    std::string_view s = word;
-    std::string_view digits = s;
-    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
-    if (digits.empty() ||
-        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    if (s.front() == '+') s.remove_prefix(1);
-    long long value = 0;
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-    if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
-    return value;
 }
 
 std::tm localTime(std::time_t t) {
@@ -235,7 +215,7 @@ void DOSLogic::cmdChkdsk() {
 
 void DOSLogic::cmdMode(const Params& params) {
     if (params.empty()) return;
-    const std::string mode = upper(params[0]);
+    const std::string mode = Text::asciiUpper(params[0]);
     // textmode sets the columns and clears the screen in one hold of the lock.
     if (mode == "CO40")
         screen.textmode(DOSTextMode::co40);
@@ -244,7 +224,7 @@ void DOSLogic::cmdMode(const Params& params) {
 }
 
 void DOSLogic::cmdWarp(const Params& params) {
-    const auto n = params.empty() ? std::nullopt : decimalInteger(params[0]);
+    const auto n = params.empty() ? std::nullopt : Text::parseDecimal(params[0]);
     if (n && *n >= 1 && *n <= 9) {
         warpFactor = static_cast<int>(*n);
         screen.writeln("Warp factor set to " + std::to_string(warpFactor));
@@ -255,7 +235,7 @@ void DOSLogic::cmdWarp(const Params& params) {
 }
 
 void DOSLogic::cmdBoot(const Params& params) {
-    const std::string target = params.empty() ? "DOS" : upper(params[0]);
+    const std::string target = params.empty() ? "DOS" : Text::asciiUpper(params[0]);
     const Params rest = params.size() > 1 ? Params(params.begin() + 1, params.end()) : Params();
     if (target == "C64") {
         cmdBootC64();

@@ -1,4 +1,5 @@
 #include "SoundEffects.hpp"
+#include "Text.hpp"
 
 #include <cctype>
 
@@ -36,12 +37,6 @@ const EffectInfo kEffects[16] = {
 const char* const kSystemRaw[4] = {"dos", "win95", "atari", "ql"};
 const char* const kSystemKey[4] = {"SoundDOS", "SoundWin95", "SoundAtari", "SoundQL"};
 
-std::string upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
-
 } // namespace
 
 namespace SoundSystems {
@@ -53,9 +48,9 @@ std::optional<SoundSystem> fromRawValue(std::string_view raw) {
     return std::nullopt;
 }
 std::optional<SoundSystem> fromConfigKey(std::string_view key) {
-    const std::string k = upper(key);
+    const std::string k = Text::asciiUpper(key);
     for (auto s : allCases)
-        if (upper(configKey(s)) == k) return s;
+        if (Text::asciiUpper(configKey(s)) == k) return s;
     return std::nullopt;
 }
 std::map<SoundSystem, bool> defaults() {
@@ -86,9 +81,9 @@ std::optional<SoundEffect> fromRawValue(std::string_view raw) {
     return std::nullopt;
 }
 std::optional<SoundEffect> fromConfigKey(std::string_view key) {
-    const std::string k = upper(key);
+    const std::string k = Text::asciiUpper(key);
     for (auto e : allCases)
-        if (upper(configKey(e)) == k) return e;
+        if (Text::asciiUpper(configKey(e)) == k) return e;
     return std::nullopt;
 }
 std::map<SoundEffect, bool> defaults() {

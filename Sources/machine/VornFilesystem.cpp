@@ -10,19 +10,9 @@
 #include "Cp437.hpp"
 #include "DriveContents.hpp"
 #include "ResourceBundle.hpp"
+#include "Text.hpp"
 
 namespace {
-
-std::string upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
-
-bool endsWith(std::string_view s, std::string_view tail) {
-    return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
-}
 
 std::string padRight(std::string s, std::size_t width) {
     if (s.size() > width) s.resize(width);
@@ -32,7 +22,7 @@ std::string padRight(std::string s, std::size_t width) {
 
 // The directory part of an entry's full path.
 std::string withSeparator(const std::string& dir) {
-    return endsWith(dir, "\\") ? dir : dir + "\\";
+    return Text::endsWith(dir, "\\") ? dir : dir + "\\";
 }
 
 // UTF-8 text to screen bytes by glyph; line ends and other control characters stay as they
@@ -107,13 +97,13 @@ std::vector<VornFile> VornFilesystem::getFiles(const std::string& path,
     if (it == directories_.end()) return {};
     const std::string dir = withSeparator(key);
     const bool all = !pattern || *pattern == "*.*" || *pattern == "*";
-    const std::string wanted = pattern ? upper(*pattern) : std::string();
+    const std::string wanted = pattern ? Text::asciiUpper(*pattern) : std::string();
     std::vector<VornFile> out;
     for (const VornFile& f : it->second) {
-        const std::string full = dir + upper(f.fullName());
+        const std::string full = dir + Text::asciiUpper(f.fullName());
         if (std::find(deletedFiles_.begin(), deletedFiles_.end(), full) != deletedFiles_.end()) continue;
         // The dot is always there, so a name without extension is matched as "NAME.".
-        if (all || matchWildcard(wanted, upper(f.name + "." + f.ext))) out.push_back(f);
+        if (all || matchWildcard(wanted, Text::asciiUpper(f.name + "." + f.ext))) out.push_back(f);
     }
     return out;
 }
@@ -128,9 +118,9 @@ bool VornFilesystem::dirExists(const std::string& path) const {
 }
 
 bool VornFilesystem::fileExists(const std::string& path, const std::string& filename) const {
-    const std::string wanted = upper(filename);
+    const std::string wanted = Text::asciiUpper(filename);
     for (const VornFile& f : getFiles(path))
-        if (upper(f.fullName()) == wanted) return true;
+        if (Text::asciiUpper(f.fullName()) == wanted) return true;
     return false;
 }
 
@@ -141,7 +131,7 @@ void VornFilesystem::recordDeleted(const std::string& fullPath) {
 }
 
 void VornFilesystem::deleteFile(const std::string& path, const std::string& filename) {
-    recordDeleted(withSeparator(normalizePath(path)) + upper(filename));
+    recordDeleted(withSeparator(normalizePath(path)) + Text::asciiUpper(filename));
 }
 
 int VornFilesystem::deleteFiles(const std::string& path, const std::string& pattern) {
@@ -149,7 +139,7 @@ int VornFilesystem::deleteFiles(const std::string& path, const std::string& patt
     int count = 0;
     for (const VornFile& f : getFiles(path, pattern)) {
         if (f.isDir) continue;
-        recordDeleted(dir + upper(f.fullName()));
+        recordDeleted(dir + Text::asciiUpper(f.fullName()));
         ++count;
     }
     return count;
@@ -166,19 +156,19 @@ VornFileCount VornFilesystem::countFiles(const std::string& path, const std::str
 void VornFilesystem::copyFile(const VornFile& file, const std::string& toPath) {
     const std::string key = normalizePath(toPath);
     auto& listing = directories_[key];
-    const std::string name = upper(file.fullName());
+    const std::string name = Text::asciiUpper(file.fullName());
     const bool present = std::any_of(listing.begin(), listing.end(),
-                                     [&](const VornFile& f) { return upper(f.fullName()) == name; });
+                                     [&](const VornFile& f) { return Text::asciiUpper(f.fullName()) == name; });
     if (!present) listing.push_back(file);
     const std::string full = withSeparator(key) + name;
     deletedFiles_.erase(std::remove(deletedFiles_.begin(), deletedFiles_.end(), full), deletedFiles_.end());
 }
 
 std::optional<std::string> VornFilesystem::getFileContent(const std::string& filename) const {
-    const std::string name = upper(filename);
-    if (endsWith(name, "README.TXT")) return readmeContent();
+    const std::string name = Text::asciiUpper(filename);
+    if (Text::endsWith(name, "README.TXT")) return readmeContent();
     for (const auto& t : DriveContents::builtinTexts())
-        if (endsWith(name, t.name)) return t.text;
+        if (Text::endsWith(name, t.name)) return t.text;
     return std::nullopt;
 }
 
@@ -207,7 +197,7 @@ bool VornFilesystem::matchWildcard(std::string_view p, std::string_view s) {
 }
 
 std::string VornFilesystem::normalizePath(std::string_view path) {
-    std::string s = upper(path);
+    std::string s = Text::asciiUpper(path);
     std::replace(s.begin(), s.end(), '/', '\\');
     std::string out;
     out.reserve(s.size());
