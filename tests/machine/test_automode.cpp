@@ -320,6 +320,84 @@ TEST(AutoMode, ThePromptWaitIsTheStartDelayInSeconds) {
     }
 }
 
+// What the ghost types is what a person would type: the verbs the shell knows, and the canned
+// answers as the shell words them.
+TEST(AutoMode, TypedLinesAndCannedAnswers) {
+    struct Case {
+        int number;
+        std::vector<const char*> typed;  // one of these
+        std::vector<const char*> answer; // rows after the typed line; empty: a real command's output
+    };
+    const Case cases[] = {
+        {1, {"cd www.pelmora.example"}, {"Invalid directory", ""}},
+        {2, {"chkdsk"}, {}},
+        {3, {"cls"}, {}},
+        {4,
+         {"copy c:\\*.bat d:\\nirvana", "copy c:\\autoexec.bat d:\\", "copy c:\\windows\\win.ini c:\\uploads",
+          "copy c:\\config.sys c:\\windows\\system"},
+         {"        1 file(s) copied", ""}},
+        {5, {"date"}, {}},
+        {6,
+         {"del c:\\windows\\*.tmp", "del c:\\temp\\*.*", "del c:\\windows\\system\\*.log",
+          "del c:\\dos\\*.bak"},
+         {""}},
+        {7, {"dir"}, {}},
+        {8, {"echo Hello World!"}, {"Hello World!", ""}},
+        {9, {"exid"}, {"Bad command or file name", ""}},
+        {10, {"format a:"}, {}},
+        {11, {"mem"}, {}},
+        {12, {"move c:\\windows\\win.ini c:\\temp"}, {"        1 file(s) moved", ""}},
+        {13, {"path"}, {"PATH=C:\\WINDOWS;C:\\WINDOWS\\COMMAND;C:\\DOS", ""}},
+        {14, {"print"}, {"Resident part of PRINT is loaded", "Printer queue is empty", ""}},
+        {15, {"ren autoexec.bat autoexec.old"}, {""}},
+        {16, {"set"}, {}},
+        {17, {"time"}, {}},
+        {18, {"tree"}, {}},
+        {19, {"type c:\\msdos.sys"}, {}},
+        {20,
+         {"ver"},
+         {"", "Microsoft(R) MS-DOS(R) Version 4.0", "             (C)Copyright Microsoft Corp 1981-1994.",
+          ""}},
+        {21, {"vol"}, {}},
+        {22, {"xcopy c:\\*.* d:\\backup"}, {"Bad command or file name", ""}},
+        {24, {"boot"}, {}},
+        {25, {"crash"}, {}},
+        {26, {"divuvovu"}, {}},
+        {27, {"zurazede"}, {}},
+        {29, {"vt"}, {}},
+        {30, {"defrag"}, {}},
+    };
+    for (const Case& c : cases) {
+        // Typed with the ghost already told to stop: the line stays and nothing runs.
+        Ghost typing;
+        typing.logic.warpFactor = 9;
+        typing.screen.write("C:\\>");
+        typing.ghost().runDosCase(c.number);
+        const std::string typed = typing.row(1).substr(4);
+        EXPECT_NE(std::find(c.typed.begin(), c.typed.end(), typed), c.typed.end())
+            << c.number << ": " << typed;
+        EXPECT_EQ(typing.row(2), "") << c.number;
+        EXPECT_EQ(typing.screen.wherey(), 2) << c.number;
+        EXPECT_EQ(typing.ghost().doCls, c.number == 10 || c.number == 25) << c.number;
+        if (c.answer.empty()) continue;
+
+        Ghost m;
+        m.logic.warpFactor = 9;
+        m.ghost().active = true;
+        m.screen.write("C:\\>");
+        m.ghost().runDosCase(c.number);
+        for (std::size_t i = 0; i < c.answer.size(); ++i)
+            EXPECT_EQ(m.row(static_cast<int>(i) + 2), c.answer[i]) << c.number;
+        EXPECT_EQ(m.screen.wherey(), static_cast<int>(c.answer.size()) + 2) << c.number;
+    }
+    for (int unused : {0, 23, 28, 31}) {
+        Ghost m;
+        m.ghost().active = true;
+        m.ghost().runDosCase(unused);
+        EXPECT_EQ(m.text(), std::string(25, '\n')) << unused;
+    }
+}
+
 // The ghost's Windows 95 pick chooses the first entry of the startup menu; its plain "boot"
 // command lets the menu fall through to DOS.
 TEST(AutoMode, TheWindowsGuestPicksWindowsInTheStartupMenu) {
