@@ -1,0 +1,4 @@
+#include "DOSLogic.hpp"
+#include "TurboPascalDemo.hpp"
+
+void DOSLogic::runTurboPascalDemo() { TurboPascalDemo(*this).run(); }
