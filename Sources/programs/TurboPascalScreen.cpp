@@ -23,8 +23,8 @@ std::string repeated(char c, int count) {
 }
 
 // The menu bar's words: hot letter first, drawn from column 5 two apart.
-constexpr std::string_view kMenuBarItems[] = {"File",    "Edit",  "Search",  "Run", "Compile",
-                                              "Debug",   "Options", "Window", "Help"};
+constexpr std::string_view kMenuBarItems[] = {"File",  "Edit",    "Search", "Run", "Compile",
+                                              "Debug", "Options", "Window", "Help"};
 
 } // namespace
 
@@ -77,7 +77,9 @@ void TurboPascalScreen::tpDrawMenuBar() {
     }
 }
 
-void TurboPascalScreen::tpDrawEditTitleBar() { drawTitleBar("PELM.PAS"); }
+void TurboPascalScreen::tpDrawEditTitleBar() {
+    drawTitleBar("PELM.PAS");
+}
 
 void TurboPascalScreen::drawTitleBar(std::string_view fileName) {
     const int n = static_cast<int>(fileName.size());
@@ -186,7 +188,7 @@ std::uint8_t TurboPascalScreen::tpColor(std::string_view line) {
     if (first == std::string_view::npos) return 14;
     const std::string_view s = line.substr(first, line.find_last_not_of(" \t") - first + 1);
     if (s.starts_with("{") || s.starts_with("//")) return 11;
-    static constexpr std::string_view keywords[] = {"Program", "Procedure", "Function", "Uses", "uses",
+    static constexpr std::string_view keywords[] = {"Program", "Procedure", "Function", "Uses",  "uses",
                                                     "var",     "Var",       "begin",    "Begin", "end",
                                                     "End",     "Const",     "const"};
     for (std::string_view k : keywords)
@@ -220,8 +222,8 @@ void TurboPascalScreen::tpOpenMenu(const TPMenu& menu) {
         tpPutText(" " + item.display + repeated(' ', fill) + tail, bx + 1, row, fg, bg);
         if (item.hotIdx >= 0 && static_cast<std::size_t>(item.hotIdx) < item.display.size()) {
             const std::uint8_t hot = item.hi ? 15 : item.dis ? 8 : 4;
-            tpPutText(item.display.substr(static_cast<std::size_t>(item.hotIdx), 1), bx + 2 + item.hotIdx, row,
-                      hot, bg);
+            tpPutText(item.display.substr(static_cast<std::size_t>(item.hotIdx), 1), bx + 2 + item.hotIdx,
+                      row, hot, bg);
         }
     }
     tpDrawShadow(bx, 2, w + 2, k + 2);
@@ -241,8 +243,8 @@ void TurboPascalScreen::tpDrawDialogFrame(std::string_view title) {
     const int titleLength = static_cast<int>(title.size());
     const int left = std::max(0, (48 - titleLength) / 2);
     const int right = std::max(0, 48 - titleLength - left);
-    tpPutText(kDoubleTopLeft + repeated(kDoubleLine, left) + std::string(title) + repeated(kDoubleLine, right) +
-                  kDoubleTopRight,
+    tpPutText(kDoubleTopLeft + repeated(kDoubleLine, left) + std::string(title) +
+                  repeated(kDoubleLine, right) + kDoubleTopRight,
               16, 8, 0, 7);
     for (int row = 9; row <= 16; ++row)
         tpPutText(kDoubleBar + repeated(' ', 48) + kDoubleBar, 16, row, 0, 7);

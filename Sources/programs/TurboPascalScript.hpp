@@ -25,7 +25,8 @@ inline constexpr std::array<TPCompileUnit, 4> tpCompileUnits = {{
     {"PELM.PAS", 987},
 }};
 
-inline constexpr std::string_view tpWelcomeStatus = "Welcome to Turbo Pascal.  Press F10 to activate the menus.";
+inline constexpr std::string_view tpWelcomeStatus =
+    "Welcome to Turbo Pascal.  Press F10 to activate the menus.";
 
 const TPMenu& tpFileMenu();
 const TPMenu& tpCompileMenu();

@@ -30,10 +30,18 @@ TEST(TurboPascalScreen, SyntaxColourOfALine) {
         const char* line;
         int colour;
     } cases[] = {
-        {"   { a comment }", 11}, {"// note", 11},       {"    end; { case }", 15},
-        {"endif", 15},            {"\tProgram PELM;\t", 15}, {"program pelm;", 14},
-        {"", 14},                 {"  \t ", 14},          {"  while not keypressed do begin", 14},
-        {"Uses crt;", 15},        {"Const max = 3;", 15}, {"  x := 1; { tail }", 14},
+        {"   { a comment }", 11},
+        {"// note", 11},
+        {"    end; { case }", 15},
+        {"endif", 15},
+        {"\tProgram PELM;\t", 15},
+        {"program pelm;", 14},
+        {"", 14},
+        {"  \t ", 14},
+        {"  while not keypressed do begin", 14},
+        {"Uses crt;", 15},
+        {"Const max = 3;", 15},
+        {"  x := 1; { tail }", 14},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TurboPascalScreen::tpColor(c.line), c.colour) << '"' << c.line << '"';
@@ -125,12 +133,12 @@ TEST(TurboPascalScreen, MenuEntriesAndTheirColours) {
     EXPECT_EQ(rowText(screen, 3, 4, 23), "│ Open...       F3 │");
     EXPECT_EQ(rowText(screen, 8, 4, 23), "├──────────────────┤");
     EXPECT_EQ(rowText(screen, 13, 4, 23), "│ Exit       Alt-X │");
-    EXPECT_EQ(colourAt(screen, 6, 3), (Colour{4, 7}));   // hot O
+    EXPECT_EQ(colourAt(screen, 6, 3), (Colour{4, 7})); // hot O
     EXPECT_EQ(colourAt(screen, 7, 3), (Colour{0, 7}));
-    EXPECT_EQ(colourAt(screen, 5, 4), (Colour{15, 2}));  // New is highlighted end to end
+    EXPECT_EQ(colourAt(screen, 5, 4), (Colour{15, 2})); // New is highlighted end to end
     EXPECT_EQ(colourAt(screen, 22, 4), (Colour{15, 2}));
     EXPECT_EQ(colourAt(screen, 23, 4), (Colour{0, 7}));
-    EXPECT_EQ(colourAt(screen, 11, 6), (Colour{4, 7}));  // "Save as..." hot letter 5
+    EXPECT_EQ(colourAt(screen, 11, 6), (Colour{4, 7})); // "Save as..." hot letter 5
     EXPECT_EQ(colourAt(screen, 6, 6), (Colour{0, 7}));
     // Shadow: one column right and one row down.
     for (int row = 3; row <= 15; ++row)
