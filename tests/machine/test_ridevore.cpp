@@ -228,6 +228,22 @@ TEST(RidevoreComputer, WeakerPicksComeFromTheLowerRanks) {
     EXPECT_EQ(picks.count({0, 0}), 0u);
 }
 
+// The planner's own picks, placed straight, keep a game alive and clear lines.
+TEST(RidevoreComputer, FlawlessPlanningSurvivesAndClearsLines) {
+    RandomSource random(13);
+    RidevoreGame game(random);
+    for (int i = 0; i < 300 && !game.gameOver; ++i) {
+        const auto [rotation, x] = ridevorePlanBestMove(game.piece, game.well, 0.0, random);
+        game.piece.rotation = rotation;
+        game.piece.x = x;
+        ASSERT_FALSE(ridevoreCollides(game.piece, game.well));
+        game.hardDrop();
+        game.lockPiece();
+    }
+    EXPECT_FALSE(game.gameOver);
+    EXPECT_GE(game.lines, 100);
+}
+
 RidevoreGame plannedGame(RandomSource& random, RidevorePiece piece, int targetRotation, int targetX, int dropDelay) {
     RidevoreGame game(random);
     game.piece = piece;
