@@ -1,6 +1,7 @@
 // The falling-blocks game run whole at the prompt, on virtual time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -227,6 +228,39 @@ TEST(RidevoreProgram, ComputerGameEndsTwoSecondsAfterGameOver) {
     EXPECT_LE(m.nowMs(), *over + 2100);
     EXPECT_GT(scoreLater, 0); // its hard drops score
     expectTextPrompt(m);
+}
+
+} // namespace
+
+namespace {
+
+TEST(RidevoreProgram, GameOverToneFollowsTheEffectSwitch) {
+    for (bool effectOn : {true, false}) {
+        Machine m;
+        auto out = m.attachSound();
+        m.logic.soundEffects[SoundEffect::dosRidevore] = effectOn;
+        std::optional<std::size_t> sounding;
+        for (long long t = 100; t < 5000; t += 50)
+            m.at(t, [&] {
+                if (sounding) return;
+                if (!showsGameOver(m)) {
+                    m.keyboard.inject(DOSKey::ch(' '));
+                    return;
+                }
+                const auto pcm = out->pull(44100);
+                sounding = static_cast<std::size_t>(std::count_if(pcm.begin(), pcm.end(), [](float v) { return v != 0; }));
+                m.keyboard.inject(DOSKey::escape());
+            });
+        m.logic.cmdRidevore({});
+        ASSERT_TRUE(sounding.has_value());
+        if (effectOn) {
+            // 700 ms at 44.1 kHz, less the part played before the box was seen.
+            EXPECT_GT(*sounding, 44100u * 6 / 10);
+            EXPECT_LE(*sounding, 44100u * 7 / 10);
+        } else {
+            EXPECT_EQ(*sounding, 0u);
+        }
+    }
 }
 
 } // namespace
