@@ -15,7 +15,9 @@ namespace {
 
 using Nanos = Clock::Nanos;
 
-long long wholeMs(Nanos d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); }
+long long wholeMs(Nanos d) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+}
 
 // Text at a position clamped to the screen, one cell at a time so that nothing wraps in
 // 40-column mode; cells beyond the column count are skipped by putChar.
@@ -71,7 +73,8 @@ void ridevoreDrawNext(DOSScreen& s, RidevoreType next) {
     auto view = s.lock();
     auto put = [&](int col, int row, std::uint8_t ch, std::uint8_t fg) {
         if (col > view->columns) return;
-        view->cells[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(col - 1)] = DOSCell{ch, fg, 0};
+        view->cells[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(col - 1)] =
+            DOSCell{ch, fg, 0};
     };
     for (int row = 14; row <= 17; ++row)
         for (int col = 57; col <= 64; ++col)
@@ -85,8 +88,8 @@ void ridevoreDrawNext(DOSScreen& s, RidevoreType next) {
 
 // One well cell (x, y) as its two screen cells.
 void putWellCell(DOSScreen::Locked& view, int x, int y, int kind) {
-    const DOSCell cell = kind == 0 ? DOSCell{32, 0, 0}
-                                   : DOSCell{219, ridevoreColor(static_cast<RidevoreType>(kind)), 0};
+    const DOSCell cell =
+        kind == 0 ? DOSCell{32, 0, 0} : DOSCell{219, ridevoreColor(static_cast<RidevoreType>(kind)), 0};
     auto& row = view->cells[static_cast<std::size_t>(2 + y)];
     for (int col : {31 + 2 * x, 32 + 2 * x})
         if (col <= view->columns) row[static_cast<std::size_t>(col - 1)] = cell;
@@ -146,7 +149,7 @@ void ridevoreCleanup(DOSScreen& s) {
 
 // One call of the game: its rules, its four instants and the loop around them.
 class RidevoreRun {
-public:
+  public:
     RidevoreRun(DOSLogic& logic, bool computer)
         : logic_(logic), s_(logic.screen), game_(logic.random()), computer_(computer) {
         const Nanos now = logic_.clock().now();
@@ -172,7 +175,7 @@ public:
         }
     }
 
-private:
+  private:
     Nanos now() { return logic_.clock().now(); }
 
     bool isQuit(const DOSKey& key) const {
@@ -204,11 +207,16 @@ private:
             }
             return true;
         }
-        if (key.isExtended(DOSExtendedKey::left)) game_.moveLeft();
-        else if (key.isExtended(DOSExtendedKey::right)) game_.moveRight();
-        else if (key.isExtended(DOSExtendedKey::down)) game_.softDrop();
-        else if (key.isExtended(DOSExtendedKey::up)) game_.rotate();
-        else if (key.isChar() && key.value == ' ') hardDrop();
+        if (key.isExtended(DOSExtendedKey::left))
+            game_.moveLeft();
+        else if (key.isExtended(DOSExtendedKey::right))
+            game_.moveRight();
+        else if (key.isExtended(DOSExtendedKey::down))
+            game_.softDrop();
+        else if (key.isExtended(DOSExtendedKey::up))
+            game_.rotate();
+        else if (key.isChar() && key.value == ' ')
+            hardDrop();
         else if (isP) {
             game_.paused = true;
             ridevoreDrawPauseOverlay(s_);
@@ -277,8 +285,10 @@ private:
         }
         const RidevoreLock lock = game_.lockPiece();
         if (lock.lines > 0) {
-            if (lock.levelRose) tone(1600, 120);
-            else tone(1200, 80);
+            if (lock.levelRose)
+                tone(1600, 120);
+            else
+                tone(1200, 80);
         }
         ridevoreDrawNext(s_, game_.next);
         if (lock.gameOver) {

@@ -10,19 +10,27 @@ constexpr Rot r(int a, int b, int c, int d, int e, int f, int g, int h) {
     return Rot{RidevoreCell{a, b}, RidevoreCell{c, d}, RidevoreCell{e, f}, RidevoreCell{g, h}};
 }
 
-constexpr std::array<RidevoreType, 7> kinds = {RidevoreType::I, RidevoreType::O, RidevoreType::T, RidevoreType::S,
-                                               RidevoreType::Z, RidevoreType::J, RidevoreType::L};
+constexpr std::array<RidevoreType, 7> kinds = {RidevoreType::I, RidevoreType::O, RidevoreType::T,
+                                               RidevoreType::S, RidevoreType::Z, RidevoreType::J,
+                                               RidevoreType::L};
 
 } // namespace
 
 const std::array<std::array<Rot, 4>, 7> ridevoreShapes = {{
-    {r(0, 1, 1, 1, 2, 1, 3, 1), r(2, 0, 2, 1, 2, 2, 2, 3), r(0, 2, 1, 2, 2, 2, 3, 2), r(1, 0, 1, 1, 1, 2, 1, 3)},
-    {r(1, 0, 2, 0, 1, 1, 2, 1), r(1, 0, 2, 0, 1, 1, 2, 1), r(1, 0, 2, 0, 1, 1, 2, 1), r(1, 0, 2, 0, 1, 1, 2, 1)},
-    {r(1, 0, 0, 1, 1, 1, 2, 1), r(1, 0, 1, 1, 2, 1, 1, 2), r(0, 1, 1, 1, 2, 1, 1, 2), r(1, 0, 0, 1, 1, 1, 1, 2)},
-    {r(1, 0, 2, 0, 0, 1, 1, 1), r(1, 0, 1, 1, 2, 1, 2, 2), r(1, 1, 2, 1, 0, 2, 1, 2), r(0, 0, 0, 1, 1, 1, 1, 2)},
-    {r(0, 0, 1, 0, 1, 1, 2, 1), r(2, 0, 1, 1, 2, 1, 1, 2), r(0, 1, 1, 1, 1, 2, 2, 2), r(1, 0, 0, 1, 1, 1, 0, 2)},
-    {r(0, 0, 0, 1, 1, 1, 2, 1), r(1, 0, 2, 0, 1, 1, 1, 2), r(0, 1, 1, 1, 2, 1, 2, 2), r(1, 0, 1, 1, 0, 2, 1, 2)},
-    {r(2, 0, 0, 1, 1, 1, 2, 1), r(1, 0, 1, 1, 1, 2, 2, 2), r(0, 1, 1, 1, 2, 1, 0, 2), r(0, 0, 1, 0, 1, 1, 1, 2)},
+    {r(0, 1, 1, 1, 2, 1, 3, 1), r(2, 0, 2, 1, 2, 2, 2, 3), r(0, 2, 1, 2, 2, 2, 3, 2),
+     r(1, 0, 1, 1, 1, 2, 1, 3)},
+    {r(1, 0, 2, 0, 1, 1, 2, 1), r(1, 0, 2, 0, 1, 1, 2, 1), r(1, 0, 2, 0, 1, 1, 2, 1),
+     r(1, 0, 2, 0, 1, 1, 2, 1)},
+    {r(1, 0, 0, 1, 1, 1, 2, 1), r(1, 0, 1, 1, 2, 1, 1, 2), r(0, 1, 1, 1, 2, 1, 1, 2),
+     r(1, 0, 0, 1, 1, 1, 1, 2)},
+    {r(1, 0, 2, 0, 0, 1, 1, 1), r(1, 0, 1, 1, 2, 1, 2, 2), r(1, 1, 2, 1, 0, 2, 1, 2),
+     r(0, 0, 0, 1, 1, 1, 1, 2)},
+    {r(0, 0, 1, 0, 1, 1, 2, 1), r(2, 0, 1, 1, 2, 1, 1, 2), r(0, 1, 1, 1, 1, 2, 2, 2),
+     r(1, 0, 0, 1, 1, 1, 0, 2)},
+    {r(0, 0, 0, 1, 1, 1, 2, 1), r(1, 0, 2, 0, 1, 1, 1, 2), r(0, 1, 1, 1, 2, 1, 2, 2),
+     r(1, 0, 1, 1, 0, 2, 1, 2)},
+    {r(2, 0, 0, 1, 1, 1, 2, 1), r(1, 0, 1, 1, 1, 2, 2, 2), r(0, 1, 1, 1, 2, 1, 0, 2),
+     r(0, 0, 1, 0, 1, 1, 1, 2)},
 }};
 
 std::uint8_t ridevoreColor(RidevoreType type) {
@@ -69,11 +77,16 @@ int ridevoreClearLines(RidevoreWell& well) {
 
 long long ridevoreLineScore(int lines, long long level) {
     switch (lines) {
-    case 1: return 100 * level;
-    case 2: return 300 * level;
-    case 3: return 500 * level;
-    case 4: return 800 * level;
-    default: return 0;
+    case 1:
+        return 100 * level;
+    case 2:
+        return 300 * level;
+    case 3:
+        return 500 * level;
+    case 4:
+        return 800 * level;
+    default:
+        return 0;
     }
 }
 
@@ -109,8 +122,8 @@ double ridevoreEvaluate(const RidevoreWell& well) {
     return ((0.760666 * complete + (-0.510066) * aggregate) + (-0.35663) * holes) + (-0.184483) * bumpiness;
 }
 
-std::pair<int, int> ridevorePlanBestMove(const RidevorePiece& piece, const RidevoreWell& well, double mistakeChance,
-                                         RandomSource& random) {
+std::pair<int, int> ridevorePlanBestMove(const RidevorePiece& piece, const RidevoreWell& well,
+                                         double mistakeChance, RandomSource& random) {
     struct Candidate {
         double score;
         int rotation;
@@ -128,7 +141,8 @@ std::pair<int, int> ridevorePlanBestMove(const RidevorePiece& piece, const Ridev
             --p.y;
             RidevoreWell copy = well;
             for (const auto& [cx, cy] : ridevorePieceCells(p))
-                copy[static_cast<std::size_t>(cy)][static_cast<std::size_t>(cx)] = static_cast<int>(piece.type);
+                copy[static_cast<std::size_t>(cy)][static_cast<std::size_t>(cx)] =
+                    static_cast<int>(piece.type);
             candidates.push_back({ridevoreEvaluate(copy), rotation, x});
         }
     }
@@ -145,7 +159,9 @@ std::pair<int, int> ridevorePlanBestMove(const RidevorePiece& piece, const Ridev
     return {candidates.front().rotation, candidates.front().x};
 }
 
-RidevoreGame::RidevoreGame(RandomSource& random) : random_(&random) { newGame(); }
+RidevoreGame::RidevoreGame(RandomSource& random) : random_(&random) {
+    newGame();
+}
 
 void RidevoreGame::newGame() {
     well = RidevoreWell{};

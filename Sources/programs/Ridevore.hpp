@@ -35,8 +35,8 @@ long long ridevoreLineScore(int lines, long long level);
 int ridevoreFallInterval(long long level);
 double ridevoreEvaluate(const RidevoreWell& well);
 // (rotation, column) of the chosen placement; the piece's own when none exists.
-std::pair<int, int> ridevorePlanBestMove(const RidevorePiece& piece, const RidevoreWell& well, double mistakeChance,
-                                         RandomSource& random);
+std::pair<int, int> ridevorePlanBestMove(const RidevorePiece& piece, const RidevoreWell& well,
+                                         double mistakeChance, RandomSource& random);
 
 // What a lock of the falling piece brought about.
 struct RidevoreLock {
@@ -52,7 +52,7 @@ struct RidevoreComputerMove {
 };
 
 class RidevoreGame {
-public:
+  public:
     explicit RidevoreGame(RandomSource& random);
 
     // A fresh well, new kinds, counters reset.
@@ -95,7 +95,7 @@ public:
     static constexpr double mistakeChance = 0.6;
     static constexpr double carefulSeconds = 45.0;
 
-private:
+  private:
     bool shift(int dx);
     void spawn();
     RandomSource* random_;

@@ -12,11 +12,16 @@ constexpr RidevoreType allKinds[] = {RidevoreType::I, RidevoreType::O, RidevoreT
                                      RidevoreType::Z, RidevoreType::J, RidevoreType::L};
 
 const auto& shapeOf(RidevoreType t, int rotation) {
-    return ridevoreShapes[static_cast<std::size_t>(static_cast<int>(t) - 1)][static_cast<std::size_t>(rotation)];
+    return ridevoreShapes[static_cast<std::size_t>(static_cast<int>(t) - 1)]
+                         [static_cast<std::size_t>(rotation)];
 }
 
-void fillRow(RidevoreWell& well, int row, int value = 1) { well[static_cast<std::size_t>(row)].fill(value); }
-int& cell(RidevoreWell& well, int x, int y) { return well[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)]; }
+void fillRow(RidevoreWell& well, int row, int value = 1) {
+    well[static_cast<std::size_t>(row)].fill(value);
+}
+int& cell(RidevoreWell& well, int x, int y) {
+    return well[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
+}
 
 // Every rotation is the one before turned a quarter clockwise inside the piece's box
 // (4 wide for I, 3 for the others, O unchanged); catches a mistyped offset.
@@ -25,9 +30,12 @@ TEST(RidevoreShapes, EachRotationIsTheLastTurnedClockwise) {
         for (int rot = 0; rot < 4; ++rot) {
             std::set<RidevoreCell> turned, nextRot;
             for (const auto& [dx, dy] : shapeOf(t, rot)) {
-                if (t == RidevoreType::O) turned.insert({dx, dy});
-                else if (t == RidevoreType::I) turned.insert({3 - dy, dx});
-                else turned.insert({2 - dy, dx});
+                if (t == RidevoreType::O)
+                    turned.insert({dx, dy});
+                else if (t == RidevoreType::I)
+                    turned.insert({3 - dy, dx});
+                else
+                    turned.insert({2 - dy, dx});
             }
             for (const auto& c : shapeOf(t, (rot + 1) % 4))
                 nextRot.insert(c);
@@ -244,7 +252,8 @@ TEST(RidevoreComputer, FlawlessPlanningSurvivesAndClearsLines) {
     EXPECT_GE(game.lines, 100);
 }
 
-RidevoreGame plannedGame(RandomSource& random, RidevorePiece piece, int targetRotation, int targetX, int dropDelay) {
+RidevoreGame plannedGame(RandomSource& random, RidevorePiece piece, int targetRotation, int targetX,
+                         int dropDelay) {
     RidevoreGame game(random);
     game.piece = piece;
     game.plan = {true, targetRotation, targetX, dropDelay, 0, true};

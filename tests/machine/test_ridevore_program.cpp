@@ -12,7 +12,9 @@ namespace {
 using boot_test::golden;
 using boot_test::Machine;
 
-bool showsGameOver(Machine& m) { return m.text().find("GAME OVER") != std::string::npos; }
+bool showsGameOver(Machine& m) {
+    return m.text().find("GAME OVER") != std::string::npos;
+}
 
 // The number shown at column 55 of a row.
 long long shownNumber(Machine& m, int row) {
@@ -71,12 +73,13 @@ TEST(RidevoreProgram, ColoursOfTheFrame) {
     Machine m;
     std::vector<DOSCell> seen;
     m.at(900, [&] {
-        for (auto [col, row] : {std::pair{34, 1}, {30, 2}, {55, 3}, {55, 4}, {37, 4}, {37, 3}, {61, 14}, {55, 20}})
+        for (auto [col, row] :
+             {std::pair{34, 1}, {30, 2}, {55, 3}, {55, 4}, {37, 4}, {37, 3}, {61, 14}, {55, 20}})
             seen.push_back(m.screen.getCell(col, row));
     });
     m.keyAt(1000, DOSKey::escape());
     m.logic.cmdRidevore({});
-    const std::vector<DOSCell> expected = {{'V', 14, 0}, {201, 7, 0}, {'S', 7, 0},  {'0', 15, 0},
+    const std::vector<DOSCell> expected = {{'V', 14, 0}, {201, 7, 0}, {'S', 7, 0}, {'0', 15, 0},
                                            {219, 9, 0},  {32, 0, 0},  {219, 6, 0}, {'L', 8, 0}};
     EXPECT_EQ(seen, expected);
 }
@@ -140,8 +143,10 @@ TEST(RidevoreProgram, GameOverGivesUpAfterTheIdleTimeWithAutorun) {
         for (long long t = 100; t < 5000; t += 50)
             m.at(t, [&] {
                 if (over) return;
-                if (showsGameOver(m)) over = m.nowMs();
-                else m.keyboard.inject(DOSKey::ch(' '));
+                if (showsGameOver(m))
+                    over = m.nowMs();
+                else
+                    m.keyboard.inject(DOSKey::ch(' '));
             });
         m.logic.cmdRidevore({});
         ASSERT_TRUE(over.has_value());
@@ -159,8 +164,10 @@ TEST(RidevoreProgram, GameOverWaitsWithoutAutorunAndPlaysAgain) {
     for (long long t = 100; t < 5000; t += 50)
         m.at(t, [&] {
             if (over) return;
-            if (showsGameOver(m)) over = m.nowMs();
-            else m.keyboard.inject(DOSKey::ch(' '));
+            if (showsGameOver(m))
+                over = m.nowMs();
+            else
+                m.keyboard.inject(DOSKey::ch(' '));
         });
     std::string boxAfterAMinute, afterAgain;
     long long scoreAgain = -1;
@@ -206,7 +213,8 @@ TEST(RidevoreProgram, GhostPlaysAndAnyOtherArgumentCountsAsNone) {
     m.at(9900, [&] { later = m.text(); });
     m.keyAt(10000, DOSKey::ch('k'));
     m.logic.cmdRidevore({"FOO"});
-    EXPECT_EQ(early.find("SCORE\n                             ║                    ║   0\n"), std::string::npos);
+    EXPECT_EQ(early.find("SCORE\n                             ║                    ║   0\n"),
+              std::string::npos);
     EXPECT_NE(later.find("LINES"), std::string::npos);
     EXPECT_LT(m.nowMs(), 10060);
     EXPECT_EQ(m.keyboard.count(), 1u);
@@ -248,7 +256,8 @@ TEST(RidevoreProgram, GameOverToneFollowsTheEffectSwitch) {
                     return;
                 }
                 const auto pcm = out->pull(44100);
-                sounding = static_cast<std::size_t>(std::count_if(pcm.begin(), pcm.end(), [](float v) { return v != 0; }));
+                sounding = static_cast<std::size_t>(
+                    std::count_if(pcm.begin(), pcm.end(), [](float v) { return v != 0; }));
                 m.keyboard.inject(DOSKey::escape());
             });
         m.logic.cmdRidevore({});
