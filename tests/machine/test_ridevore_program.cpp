@@ -273,3 +273,27 @@ TEST(RidevoreProgram, GameOverToneFollowsTheEffectSwitch) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(RidevoreProgram, FortyColumnsWriteNothingPastTheLastColumn) {
+    Machine m;
+    m.screen.textmode(DOSTextMode::co40);
+    bool clean = true;
+    DOSCell corner;
+    m.keyAt(100, DOSKey::ch(' '));
+    m.at(900, [&] {
+        const auto snap = m.screen.snapshot();
+        for (const auto& row : snap.cells)
+            for (std::size_t col = 40; col < 80; ++col)
+                clean = clean && row[col] == DOSCell{};
+        corner = m.screen.getCell(30, 2);
+    });
+    m.keyAt(1000, DOSKey::ch('q'));
+    m.logic.cmdRidevore({});
+    EXPECT_TRUE(clean);
+    EXPECT_EQ(corner, (DOSCell{201, 7, 0}));
+    expectTextPrompt(m);
+}
+
+} // namespace
