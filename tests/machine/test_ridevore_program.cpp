@@ -297,3 +297,17 @@ TEST(RidevoreProgram, FortyColumnsWriteNothingPastTheLastColumn) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(RidevoreProgram, TheShellStartsItWithItsArguments) {
+    Machine m;
+    std::string frame;
+    m.at(300, [&] { frame = m.text(); });
+    m.keyAt(500, DOSKey::ch('z')); // computer play leaves it queued
+    m.logic.executeCommand("VT.EXE", {"Auto"});
+    EXPECT_NE(frame.find("V O R N T R I S"), std::string::npos);
+    EXPECT_EQ(m.keyboard.tryReadkey(), DOSKey::ch('z'));
+}
+
+} // namespace
