@@ -9,7 +9,9 @@ constexpr std::int64_t rowTypes[5] = {0, 1, 1, 2, 2};
 constexpr std::int64_t rowPoints[5] = {30, 20, 20, 10, 10};
 constexpr std::int64_t ufoPoints[4] = {50, 100, 150, 300};
 
-bool living(const Alien& a) { return a.alive; }
+bool living(const Alien& a) {
+    return a.alive;
+}
 
 } // namespace
 
@@ -134,14 +136,16 @@ void RazuDevaders::invSpawnAlienShot(InvadersState& s) {
     std::vector<const Alien*> shooters;
     for (const Alien& a : s.aliens) {
         if (!living(a)) continue;
-        auto it = std::find_if(shooters.begin(), shooters.end(), [&](const Alien* b) { return b->col == a.col; });
+        auto it =
+            std::find_if(shooters.begin(), shooters.end(), [&](const Alien* b) { return b->col == a.col; });
         if (it == shooters.end())
             shooters.push_back(&a);
         else if (a.y > (*it)->y)
             *it = &a;
     }
     if (shooters.empty()) return;
-    const Alien* shooter = shooters[static_cast<std::size_t>(world_.uniformInt(0, static_cast<int>(shooters.size()) - 1))];
+    const Alien* shooter =
+        shooters[static_cast<std::size_t>(world_.uniformInt(0, static_cast<int>(shooters.size()) - 1))];
     if (static_cast<std::int64_t>(s.alienBullets.size()) < s.wave + 3)
         s.alienBullets.push_back(Bullet{shooter->x + 6, shooter->y + 8, 2});
 }
@@ -191,7 +195,8 @@ void RazuDevaders::invResolveCollisions(InvadersState& s) {
             sound(static_cast<double>(600 - 30 * s.wave), 50);
             continue;
         }
-        if (s.ufo && s.ufo->x <= shot.x && shot.x < s.ufo->x + 16 && s.ufo->y <= shot.y && shot.y < s.ufo->y + 7) {
+        if (s.ufo && s.ufo->x <= shot.x && shot.x < s.ufo->x + 16 && s.ufo->y <= shot.y &&
+            shot.y < s.ufo->y + 7) {
             s.score += s.ufo->points;
             s.lastUFOPoints = s.ufo->points;
             s.lastUFOPointsExpires = s.frameTicks + 60;

@@ -59,7 +59,7 @@ struct InvadersState {
 
 // What the rules need from the machine: chance, the held arrows, sound and the explosion.
 class InvadersWorld {
-public:
+  public:
     virtual ~InvadersWorld() = default;
     virtual int uniformInt(int lo, int hi) = 0;
     virtual std::uint64_t randomBits() = 0;
@@ -73,7 +73,7 @@ public:
 };
 
 class RazuDevaders {
-public:
+  public:
     explicit RazuDevaders(InvadersWorld& world) : world_(world) {}
 
     static const std::array<std::uint8_t, Bunker::width * Bunker::height>& invBunkerShape();
@@ -97,7 +97,7 @@ public:
     static constexpr std::int64_t cannonY = 180;
     static constexpr std::int64_t shotStartY = 176;
 
-private:
+  private:
     void sound(double frequency, int durationMs);
     void ufoGone(InvadersState& state);
 

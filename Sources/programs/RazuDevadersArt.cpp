@@ -11,12 +11,24 @@ InvSprite art(int width, std::initializer_list<std::string_view> rows) {
     for (std::string_view row : rows)
         for (char c : row) {
             switch (c) {
-            case 'k': s.pixels.push_back(0); break;
-            case 'c': s.pixels.push_back(11); break;
-            case 'g': s.pixels.push_back(10); break;
-            case 'y': s.pixels.push_back(14); break;
-            case 'r': s.pixels.push_back(4); break;
-            default: s.pixels.push_back(invTransparent); break;
+            case 'k':
+                s.pixels.push_back(0);
+                break;
+            case 'c':
+                s.pixels.push_back(11);
+                break;
+            case 'g':
+                s.pixels.push_back(10);
+                break;
+            case 'y':
+                s.pixels.push_back(14);
+                break;
+            case 'r':
+                s.pixels.push_back(4);
+                break;
+            default:
+                s.pixels.push_back(invTransparent);
+                break;
             }
         }
     return s;
@@ -81,6 +93,7 @@ const std::map<char, InvGlyph>& invFont() {
     return font;
 }
 
+// clang-format off
 const InvSprite invAlienA0 = art(12, {
     ".....cc.....",
     "....cccc....",
@@ -160,6 +173,7 @@ const InvSprite invPlayerSprite = art(14, {
     ".gggggggggggg.",
     ".gggggggggggg.",
 });
+// clang-format on
 
 const InvSprite& invAlienSprite(long long type, long long frame) {
     const bool first = frame == 0;

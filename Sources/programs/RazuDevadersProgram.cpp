@@ -43,12 +43,24 @@ std::string invUpper(std::string_view text) {
 
 // --- the machine's side of the rules ---
 
-int RazuDevadersProgram::uniformInt(int lo, int hi) { return logic_.random().uniformInt(lo, hi); }
-std::uint64_t RazuDevadersProgram::randomBits() { return logic_.random().engine()(); }
-bool RazuDevadersProgram::heldLeft() { return logic_.keyboard.isHeld(DOSExtendedKey::left); }
-bool RazuDevadersProgram::heldRight() { return logic_.keyboard.isHeld(DOSExtendedKey::right); }
-bool RazuDevadersProgram::playable() { return logic_.playable(SoundEffect::dosRazuDevaders); }
-void RazuDevadersProgram::tone(double frequency, int durationMs) { logic_.dosTone(frequency, durationMs); }
+int RazuDevadersProgram::uniformInt(int lo, int hi) {
+    return logic_.random().uniformInt(lo, hi);
+}
+std::uint64_t RazuDevadersProgram::randomBits() {
+    return logic_.random().engine()();
+}
+bool RazuDevadersProgram::heldLeft() {
+    return logic_.keyboard.isHeld(DOSExtendedKey::left);
+}
+bool RazuDevadersProgram::heldRight() {
+    return logic_.keyboard.isHeld(DOSExtendedKey::right);
+}
+bool RazuDevadersProgram::playable() {
+    return logic_.playable(SoundEffect::dosRazuDevaders);
+}
+void RazuDevadersProgram::tone(double frequency, int durationMs) {
+    logic_.dosTone(frequency, durationMs);
+}
 
 void RazuDevadersProgram::explode(std::int64_t playerX) {
     const std::int64_t left = std::max<std::int64_t>(0, playerX - 2);
@@ -197,7 +209,8 @@ std::optional<bool> RazuDevadersProgram::invWaitForReplay() {
         if (std::optional<DOSKey> key = logic_.keyboard.tryReadkey()) {
             const std::uint8_t ch = key->isChar() ? key->value : 0;
             if (key->kind == DOSKey::Kind::enter || ch == 'Y' || ch == 'y') return true;
-            if (key->kind == DOSKey::Kind::escape || ch == 'N' || ch == 'n' || ch == 'Q' || ch == 'q') return false;
+            if (key->kind == DOSKey::Kind::escape || ch == 'N' || ch == 'n' || ch == 'Q' || ch == 'q')
+                return false;
         }
         const Clock::Nanos before = clock.now();
         logic_.mydelay(20);
@@ -210,8 +223,8 @@ std::optional<bool> RazuDevadersProgram::invWaitForReplay() {
 // --- drawing ---
 
 void RazuDevadersProgram::drawSprite(const InvSprite& sprite, std::int64_t x, std::int64_t y) {
-    logic_.screen.drawSprite(sprite.pixels, static_cast<int>(x), static_cast<int>(y), sprite.width, sprite.height,
-                             invTransparent);
+    logic_.screen.drawSprite(sprite.pixels, static_cast<int>(x), static_cast<int>(y), sprite.width,
+                             sprite.height, invTransparent);
 }
 
 void RazuDevadersProgram::invDrawGlyph(const InvGlyph& glyph, int x, int y, std::uint8_t color, int scale) {

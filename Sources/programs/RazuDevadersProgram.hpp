@@ -16,12 +16,12 @@ struct Star {
     int x = 0, y = 0;
     std::uint8_t color = 7;
     bool twinkles = false;
-    int phase = 0;  // 0 to 119
+    int phase = 0;   // 0 to 119
     int period = 60; // 60 to 140
 };
 
 class RazuDevadersProgram final : public InvadersWorld {
-public:
+  public:
     explicit RazuDevadersProgram(DOSLogic& logic) : logic_(logic), rules_(*this) {}
 
     void runRazuDevaders(bool autoBot);
@@ -57,7 +57,7 @@ public:
     void tone(double frequency, int durationMs) override;
     void explode(std::int64_t playerX) override;
 
-private:
+  private:
     void drawSprite(const InvSprite& sprite, std::int64_t x, std::int64_t y);
     void keys(InvadersState& state);
 

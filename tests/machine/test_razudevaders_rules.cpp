@@ -162,7 +162,8 @@ TEST_F(Rules, AlienShotsStartAtFrameFourteenAndNeverExceedWavePlusThree) {
 TEST_F(Rules, EachKillShortensTheStepDownToFourAndANewWaveResetsIt) {
     state.swarmTickInterval = 5;
     for (std::int64_t expected : {4, 4}) {
-        auto it = std::find_if(state.aliens.begin(), state.aliens.end(), [](const Alien& a) { return a.alive; });
+        auto it =
+            std::find_if(state.aliens.begin(), state.aliens.end(), [](const Alien& a) { return a.alive; });
         state.bullets = {Bullet{it->x, it->y, -5}};
         game.invResolveCollisions(state);
         EXPECT_EQ(state.swarmTickInterval, expected);
@@ -325,8 +326,8 @@ TEST_F(Rules, BotFiresOnlyWhenLinedUpWithoutAShotInFlight) {
         bool shotInFlight;
         bool fires;
     };
-    const Case cases[] = {{21, false, true}, {25, false, true}, {20, false, false}, {26, false, false},
-                          {23, true, false}};
+    const Case cases[] = {
+        {21, false, true}, {25, false, true}, {20, false, false}, {26, false, false}, {23, true, false}};
     for (const Case& c : cases) {
         state.playerX = c.playerX;
         state.bullets.clear();
@@ -344,7 +345,7 @@ TEST_F(Rules, BotDodgesThreatsWithinEightPixelsAndNeverFiresThen) {
         std::int64_t shotX, shotY, vx; // vx 0: no threat, the bot stays lined up and fires
     };
     const Case cases[] = {{22, 100, 3}, {38, 100, -3}, {30, 100, -3}, {21, 100, 0}, {39, 100, 0},
-                          {26, 76, 0},  {26, 77, 3},   {26, 179, 3}, {26, 180, 0}};
+                          {26, 76, 0},  {26, 77, 3},   {26, 179, 3},  {26, 180, 0}};
     for (const Case& c : cases) {
         state.playerX = 23; // centre 30, lined up with the target at x 24
         state.alienBullets = {Bullet{c.shotX, c.shotY, 2}};

@@ -74,8 +74,9 @@ void writePng(const Frame& f, const std::string& name) {
         return;
     }
     png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(f.w), static_cast<png_uint_32>(f.h), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(f.w), static_cast<png_uint_32>(f.h), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     std::vector<png_byte> row(static_cast<std::size_t>(f.w) * 3);
     for (int y = 0; y < f.h; ++y) {
@@ -132,8 +133,9 @@ TEST(RazuDevadersArt, SpritesHaveTheirSizesColoursAndFeatures) {
         std::uint8_t color;
         int eyeRow; // -1: none
     };
-    const Case cases[] = {{&invAlienA0, 12, 8, 11, 2}, {&invAlienA1, 12, 8, 11, 2}, {&invAlienB0, 12, 8, 10, 3},
-                          {&invAlienB1, 12, 8, 10, 3}, {&invAlienC0, 12, 8, 14, 2}, {&invAlienC1, 12, 8, 14, 2},
+    const Case cases[] = {{&invAlienA0, 12, 8, 11, 2},      {&invAlienA1, 12, 8, 11, 2},
+                          {&invAlienB0, 12, 8, 10, 3},      {&invAlienB1, 12, 8, 10, 3},
+                          {&invAlienC0, 12, 8, 14, 2},      {&invAlienC1, 12, 8, 14, 2},
                           {&invPlayerSprite, 14, 8, 10, -1}};
     for (const Case& c : cases) {
         const InvSprite& s = *c.sprite;
@@ -147,11 +149,13 @@ TEST(RazuDevadersArt, SpritesHaveTheirSizesColoursAndFeatures) {
                 EXPECT_TRUE(p == invTransparent || p == c.color || (eye && y == c.eyeRow)) << x << "," << y;
             }
         if (c.eyeRow >= 0) {
-            EXPECT_EQ(std::count(s.pixels.begin() + c.eyeRow * 12, s.pixels.begin() + c.eyeRow * 12 + 12, 0), 2);
+            EXPECT_EQ(std::count(s.pixels.begin() + c.eyeRow * 12, s.pixels.begin() + c.eyeRow * 12 + 12, 0),
+                      2);
         }
     }
     auto rowsDiffer = [](const InvSprite& a, const InvSprite& b, int row) {
-        return !std::equal(a.pixels.begin() + row * 12, a.pixels.begin() + row * 12 + 12, b.pixels.begin() + row * 12);
+        return !std::equal(a.pixels.begin() + row * 12, a.pixels.begin() + row * 12 + 12,
+                           b.pixels.begin() + row * 12);
     };
     for (int row = 0; row < 8; ++row) {
         EXPECT_EQ(rowsDiffer(invAlienA0, invAlienA1, row), row >= 4 && row <= 6) << row;
@@ -365,8 +369,11 @@ TEST_F(Game, CannonFollowsHeldArrowsOrTheBot) {
         bool holdRight;
         bool moves;
     };
-    const Case cases[] = {{{}, false, false}, {{}, true, true}, {{"x", "auto"}, false, true},
-                          {{"AutoRun"}, false, true}, {{"AUTOMATIC"}, false, false}};
+    const Case cases[] = {{{}, false, false},
+                          {{}, true, true},
+                          {{"x", "auto"}, false, true},
+                          {{"AutoRun"}, false, true},
+                          {{"AUTOMATIC"}, false, false}};
     for (const Case& c : cases) {
         frames.clear();
         const long long t = m.nowMs();
@@ -432,9 +439,14 @@ TEST_F(Game, ReplayAnswersByKey) {
         std::vector<DOSKey> keys;
         bool again;
     };
-    const Case cases[] = {{{DOSKey::ch('Y')}, true},  {{DOSKey::ch('y')}, true},  {{DOSKey::enter()}, true},
-                          {{DOSKey::ch('N')}, false}, {{DOSKey::ch('n')}, false}, {{DOSKey::ch('Q')}, false},
-                          {{DOSKey::ch('q')}, false}, {{DOSKey::escape()}, false},
+    const Case cases[] = {{{DOSKey::ch('Y')}, true},
+                          {{DOSKey::ch('y')}, true},
+                          {{DOSKey::enter()}, true},
+                          {{DOSKey::ch('N')}, false},
+                          {{DOSKey::ch('n')}, false},
+                          {{DOSKey::ch('Q')}, false},
+                          {{DOSKey::ch('q')}, false},
+                          {{DOSKey::escape()}, false},
                           {{DOSKey::ch(' '), DOSKey::ext(DOSExtendedKey::left), DOSKey::ch('y')}, true}};
     m.screen.enterPixelMode(0, 320, 200);
     RazuDevadersProgram game(m.logic);
