@@ -5,7 +5,6 @@
 // to the prompt. Each moves to its own folder when it is built.
 void DOSLogic::cmdDefrag(bool) { debugLog("cmdDefrag: not available in this build"); }
 void DOSLogic::cmdRidevore(const Params&) { debugLog("cmdRidevore: not available in this build"); }
-void DOSLogic::runTurboPascalDemo() { debugLog("runTurboPascalDemo: not available in this build"); }
 void DOSLogic::cmdPentagon(bool) { debugLog("cmdPentagon: not available in this build"); }
 void DOSLogic::cmdLandmark(bool) { debugLog("cmdLandmark: not available in this build"); }
 void DOSLogic::cmdDidivivo() { debugLog("cmdDidivivo: not available in this build"); }
