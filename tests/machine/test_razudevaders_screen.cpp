@@ -494,3 +494,20 @@ TEST_F(Game, ReplayAtHighWarpPollsWithoutSpinning) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Game, ShellVerbsStartTheGame) {
+    for (const char* verb : {"RAZUDEV", "VI", "VI.EXE"}) {
+        frames.clear();
+        const long long t = m.nowMs();
+        m.keyAt(t + 100, DOSKey::ch('x'));
+        grabAt(t + 300);
+        m.keyAt(t + 500, DOSKey::ch('q'));
+        m.logic.executeCommand(verb, {});
+        EXPECT_EQ(frames.at(t + 300).read(4, 4, 11, 15), "SCORE 00000") << verb;
+        EXPECT_FALSE(m.screen.pixelModeActive());
+    }
+}
+
+} // namespace
