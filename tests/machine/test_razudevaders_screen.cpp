@@ -511,3 +511,36 @@ TEST_F(Game, ShellVerbsStartTheGame) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(RazuDevadersSound, ShotSoundsThroughTheDeviceOnlyWhileTheEffectIsOn) {
+    struct Case {
+        bool master, effect;
+        bool heard;
+    };
+    const Case cases[] = {{true, true, true}, {true, false, false}, {false, true, false}};
+    for (const Case& c : cases) {
+        Machine machine;
+        auto out = machine.attachSound();
+        machine.logic.soundEnabled = c.master;
+        machine.logic.soundEffects[SoundEffect::dosRazuDevaders] = c.effect;
+        std::vector<float> pcm;
+        machine.keyAt(100, DOSKey::ch('x'));
+        machine.keyAt(300, DOSKey::ch(' '));
+        machine.at(360, [&] { pcm = out->pull(2000); });
+        machine.keyAt(400, DOSKey::escape());
+        machine.logic.cmdRazuDevaders({});
+        const auto lit = std::count_if(pcm.begin(), pcm.end(), [](float s) { return s != 0.0f; });
+        if (c.heard) {
+            EXPECT_GT(lit, 1200); // 30 ms of 1200 Hz: 1323 samples, the last twentieth fading
+            EXPECT_LE(lit, 1323);
+            EXPECT_GT(pcm[0], 0.0f);
+            EXPECT_LT(pcm[20], 0.0f); // past half of the 36.75-sample period
+        } else {
+            EXPECT_EQ(lit, 0);
+        }
+    }
+}
+
+} // namespace
