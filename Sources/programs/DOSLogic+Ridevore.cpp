@@ -170,7 +170,7 @@ class RidevoreRun {
                 if (!onKey(*key)) return;
             }
             if (!advance()) return;
-            logic_.mydelay(16);
+            logic_.framePause(16);
             if (logic_.delayInterrupted) return;
         }
     }

@@ -144,7 +144,7 @@ bool RazuDevadersProgram::invTitleSequence(double timeoutSeconds) {
         if (promptVisible) invDrawCentered("PRESS ANY KEY TO PLAY", 180, 14, 1);
         if (now < creditEnd) invDrawCentered(creditLine, 192, 11, 1);
 
-        logic_.mydelay(33);
+        logic_.framePause(33);
         if (logic_.shouldStop) return false;
     }
 }
@@ -212,10 +212,7 @@ std::optional<bool> RazuDevadersProgram::invWaitForReplay() {
             if (key->kind == DOSKey::Kind::escape || ch == 'N' || ch == 'n' || ch == 'Q' || ch == 'q')
                 return false;
         }
-        const Clock::Nanos before = clock.now();
-        logic_.mydelay(20);
-        // Where the delay rule skips the wait (high warp), poll gently instead of spinning.
-        if (clock.now() == before) logic_.sleepMs(5);
+        logic_.framePause(20);
         if (logic_.shouldStop) return std::nullopt;
     }
 }
