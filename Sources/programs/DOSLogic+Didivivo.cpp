@@ -26,7 +26,9 @@ void putCell(DOSScreen& screen, int col, int row, DOSCell cell) {
     s->cells[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(col - 1)] = cell;
 }
 
-bool bit17(RandomSource& random) { return (random.engine()() >> 17) & 1u; }
+bool bit17(RandomSource& random) {
+    return (random.engine()() >> 17) & 1u;
+}
 
 } // namespace
 

@@ -248,7 +248,8 @@ TEST(Didivivo, FortyColumnsWritesOnlyTheColumnsInUse) {
         auto s = m.screen.lock();
         for (auto& row : s->cells)
             for (int c = 0; c < 80; ++c)
-                row[static_cast<std::size_t>(c)] = DOSCell{static_cast<std::uint8_t>(c < 40 ? '-' : '#'), 7, 0};
+                row[static_cast<std::size_t>(c)] =
+                    DOSCell{static_cast<std::uint8_t>(c < 40 ? '-' : '#'), 7, 0};
     }
     const DOSTextSnapshot before = m.screen.snapshot();
     bool hiddenBeyond40 = false;

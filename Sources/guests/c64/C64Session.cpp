@@ -6,7 +6,9 @@
 #include "C64Font.hpp"
 #include "DOSLogic.hpp"
 
-C64Session::C64Session(DOSLogic& l, bool autorun) : logic(l), fromAutorun(autorun) { cells.fill(' '); }
+C64Session::C64Session(DOSLogic& l, bool autorun) : logic(l), fromAutorun(autorun) {
+    cells.fill(' ');
+}
 
 void C64Session::show() {
     present();
@@ -109,8 +111,8 @@ void C64Session::writeln(const char* text) {
 
 bool C64Session::blinkPhase() {
     if (!cursorVisible) return false;
-    const auto thirds = std::chrono::duration_cast<std::chrono::nanoseconds>(logic.clock().now()).count() * 3 /
-                        1'000'000'000;
+    const auto thirds =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(logic.clock().now()).count() * 3 / 1'000'000'000;
     return thirds % 2 == 0;
 }
 

@@ -17,7 +17,7 @@ struct C64ExitSignal {
 };
 
 class C64Session {
-public:
+  public:
     static constexpr int frameWidth = 360;
     static constexpr int frameHeight = 248;
     static constexpr int paperX = 20;
