@@ -314,6 +314,24 @@ TEST(C64Session, GhostRunEndsOnAnyKeyAndLeavesIt) {
     EXPECT_EQ(m.keyboard.tryReadkey(), DOSKey::ch('x'));
 }
 
+TEST(C64Session, GhostTypesBootC64AndALeftAloneRunRestartsThePC) {
+    Machine m;
+    m.ghost();
+    std::string shown;
+    bool pixels = false;
+    m.at(15000, [&] {
+        pixels = m.screen.pixelModeActive();
+        shown = readBack(pixelsOf(m.screen)).text;
+    });
+    m.logic.autoMode->runGuest(AutoGuest::c64);
+
+    EXPECT_TRUE(pixels);
+    EXPECT_NE(shown.find("READY.\n10 FOR N=1 TO 10\n20 PRINT \"HELLO WORLD\"\n"), std::string::npos) << shown;
+    EXPECT_FALSE(m.screen.pixelModeActive());
+    EXPECT_NE(m.text().find("DOSKEY installed."), std::string::npos);
+    EXPECT_FALSE(m.logic.delayInterrupted);
+}
+
 TEST(C64Session, StopRequestLeavesTheTextScreenAlone) {
     for (bool ghost : {false, true}) {
         Machine m;
