@@ -42,6 +42,13 @@ void AppDelegate::applicationDidFinishLaunching() {
     dosLogic->onExit = [weak] {
         if (auto self = weak.lock()) self->leaveDOS();
     };
+    // The snake saver brings the show to the front again.
+    dosLogic->onActivateRequest = [weak] {
+        auto self = weak.lock();
+        if (!self || !self->isInFullscreen) return; // a late request after the show changes nothing
+        self->ports_.presentation.activateIgnoringOtherApps();
+        self->ports_.presentation.orderWindowFront();
+    };
     dosMouse->setOnEnabledChanged([weak] {
         if (auto self = weak.lock()) self->dosWindow->syncMouseCapture();
     });

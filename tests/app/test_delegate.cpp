@@ -384,3 +384,21 @@ TEST(Launch, BellOnTheScreenBeepsOnTheMainThread) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Show, SnakeSaverBringsTheShowToTheFront) {
+    Host h;
+    h.launch();
+    h.app->enterDOS();
+    h.trace.clear();
+    ASSERT_TRUE(h.logic().onActivateRequest);
+    h.logic().onActivateRequest();
+    EXPECT_EQ(h.trace, (Trace{"activate", "window front"}));
+    h.app->leaveDOS();
+    h.trace.clear();
+    h.logic().onActivateRequest(); // a late request after the show puts no window up
+    EXPECT_TRUE(h.trace.empty());
+}
+
+} // namespace
