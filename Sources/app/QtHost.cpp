@@ -8,6 +8,7 @@
 #include "QtAudioOutput.hpp"
 #include "QtDOSWindow.hpp"
 #include "QtStatusItem.hpp"
+#include "XkbLayout.hpp"
 
 QtHost::QtHost() {
     // The status item draws its title with the delegate's font, which exists once launch begins.
@@ -26,6 +27,7 @@ QtHost::~QtHost() {
 }
 
 void QtHost::launch() {
+    KeyboardNeighbors::setDetectedLayout(XkbLayout::detect());
     delegate_ = std::make_shared<AppDelegate>(HostPorts{timers_,
                                                         *this,
                                                         *this,

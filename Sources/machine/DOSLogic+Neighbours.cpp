@@ -3,9 +3,6 @@
 
 // Entry points of programs and guest systems not built yet: each notes the call and returns
 // to the prompt. Each moves to its own folder when it is built.
-void DOSLogic::cmdRazuDevaders(const Params&) { debugLog("cmdRazuDevaders: not available in this build"); }
-void DOSLogic::cmdRidevore(const Params&) { debugLog("cmdRidevore: not available in this build"); }
-void DOSLogic::runTurboPascalDemo() { debugLog("runTurboPascalDemo: not available in this build"); }
 void DOSLogic::cmdDidivivo() { debugLog("cmdDidivivo: not available in this build"); }
 void DOSLogic::cmdBootAtari(const Params&) { debugLog("cmdBootAtari: not available in this build"); }
 void DOSLogic::cmdBootQL(const Params&) { debugLog("cmdBootQL: not available in this build"); }

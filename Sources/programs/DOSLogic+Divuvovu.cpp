@@ -258,11 +258,8 @@ void DOSLogic::cmdLandmark(bool autoMode) {
         keyboard.flush();
         while (!keyboard.keypressed()) {
             writeResults();
-            const auto before = clock().now();
-            mydelay(100);
-            // A pass that did not pause (warp above 8, an interrupted delay) still yields, so
-            // the loop neither spins a core nor starves a clock that only moves on waits.
-            if (clock().now() == before) sleepMs(10);
+            // A pass whose pause is skipped (warp above 8, an interrupted delay) still yields.
+            framePause(100);
             if (over()) {
                 running = false;
                 break;

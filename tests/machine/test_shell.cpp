@@ -174,6 +174,7 @@ TEST(LineEditor, ControlCFollowsTheBreakSwitch) {
 
 TEST(LineEditor, IdlePromptStartsTheGhostAfterTheStartDelay) {
     Shell s;
+    s.logic.autoMode.reset(); // the ghost would type on until a key; only the time-out counts here
     s.logic.autoTypeStart = 15;
     s.type("dir");
     EXPECT_EQ(s.logic.editLine(), "");
@@ -183,6 +184,7 @@ TEST(LineEditor, IdlePromptStartsTheGhostAfterTheStartDelay) {
 
 TEST(LineEditor, AKeyRestartsTheIdleCount) {
     Shell s;
+    s.logic.autoMode.reset();
     s.logic.autoTypeStart = 15;
     s.keyAt(14, DOSKey::ch('x'));
     EXPECT_EQ(s.logic.editLine(), "");
