@@ -25,11 +25,16 @@ struct Look {
 
 Look lookOf(std::uint8_t state) {
     switch (state) {
-    case kUsed: return {254, 1, 14};
-    case kUnmovable: return {'X', 15, 1};
-    case kReading: return {'r', 15, 14};
-    case kWriting: return {'W', 15, 14};
-    default: return {254, 7, 9};
+    case kUsed:
+        return {254, 1, 14};
+    case kUnmovable:
+        return {'X', 15, 1};
+    case kReading:
+        return {'r', 15, 14};
+    case kWriting:
+        return {'W', 15, 14};
+    default:
+        return {254, 7, 9};
     }
 }
 
@@ -39,7 +44,8 @@ void putCell(DOSScreen::Locked& s, int col, int row, std::uint8_t ch, std::uint8
     s->cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)] = DOSCell{ch, fg, bg};
 }
 
-void putText(DOSScreen::Locked& s, int col, int row, const std::string& text, std::uint8_t fg, std::uint8_t bg) {
+void putText(DOSScreen::Locked& s, int col, int row, const std::string& text, std::uint8_t fg,
+             std::uint8_t bg) {
     for (std::size_t i = 0; i < text.size(); ++i)
         putCell(s, col + static_cast<int>(i), row, static_cast<std::uint8_t>(text[i]), fg, bg);
 }
@@ -66,19 +72,23 @@ void defragDrawFrame(DOSScreen& screen, const std::string& title, int col, int r
     const int right = std::max(0, width - 2 - titleLen - left);
     int x = col;
     putCell(s, x++, row, 218, 15, 1);
-    for (int i = 0; i < left; ++i) putCell(s, x++, row, 196, 15, 1);
+    for (int i = 0; i < left; ++i)
+        putCell(s, x++, row, 196, 15, 1);
     putText(s, x, row, title, 14, 1);
     x += titleLen;
-    for (int i = 0; i < right; ++i) putCell(s, x++, row, 196, 15, 1);
+    for (int i = 0; i < right; ++i)
+        putCell(s, x++, row, 196, 15, 1);
     putCell(s, col + width - 1, row, 191, 15, 1);
     for (int r = row + 1; r < row + height - 1; ++r) {
         putCell(s, col, r, 179, 15, 1);
-        for (int c = col + 1; c < col + width - 1; ++c) putCell(s, c, r, ' ', 15, 1);
+        for (int c = col + 1; c < col + width - 1; ++c)
+            putCell(s, c, r, ' ', 15, 1);
         putCell(s, col + width - 1, r, 179, 15, 1);
     }
     const int bottom = row + height - 1;
     putCell(s, col, bottom, 192, 15, 1);
-    for (int c = col + 1; c < col + width - 1; ++c) putCell(s, c, bottom, 196, 15, 1);
+    for (int c = col + 1; c < col + width - 1; ++c)
+        putCell(s, c, bottom, 196, 15, 1);
     putCell(s, col + width - 1, bottom, 217, 15, 1);
 }
 
@@ -96,11 +106,14 @@ void defragDrawStatusBox(DOSScreen& screen, int cluster, int percent, int elapse
     putText(s, 3 + 35 - static_cast<int>(pct.size()), 19, pct, 15, 1);
     const int filled = std::clamp(percent, 0, 100) * 34 / 100;
     for (int i = 0; i < 34; ++i) {
-        if (i < filled) putCell(s, 3 + i, 20, 219, 15, 1);
-        else putCell(s, 3 + i, 20, 176, 8, 1);
+        if (i < filled)
+            putCell(s, 3 + i, 20, 219, 15, 1);
+        else
+            putCell(s, 3 + i, 20, 176, 8, 1);
     }
     char buf[64];
-    std::snprintf(buf, sizeof buf, "Elapsed Time: %d:%02d:%02d", elapsed / 3600, elapsed / 60 % 60, elapsed % 60);
+    std::snprintf(buf, sizeof buf, "Elapsed Time: %d:%02d:%02d", elapsed / 3600, elapsed / 60 % 60,
+                  elapsed % 60);
     const std::string time = buf;
     putText(s, 3, 21, std::string(35, ' '), 15, 1);
     putText(s, 3 + std::max(0, (35 - static_cast<int>(time.size())) / 2), 21, time, 15, 1);
@@ -143,18 +156,23 @@ void DOSLogic::cmdDefrag(bool autoMode) {
         std::vector<int> low(kUsedEnd - 1);
         std::iota(low.begin(), low.end(), 1);
         std::shuffle(low.begin(), low.end(), random().engine());
-        for (int i = 0; i < 50; ++i) map[static_cast<std::size_t>(low[static_cast<std::size_t>(i)])] = kFree;
+        for (int i = 0; i < 50; ++i)
+            map[static_cast<std::size_t>(low[static_cast<std::size_t>(i)])] = kFree;
         std::vector<int> high(kClusters - kUsedEnd);
         std::iota(high.begin(), high.end(), kUsedEnd);
         std::shuffle(high.begin(), high.end(), random().engine());
-        for (int i = 0; i < 50; ++i) map[static_cast<std::size_t>(high[static_cast<std::size_t>(i)])] = kUsed;
+        for (int i = 0; i < 50; ++i)
+            map[static_cast<std::size_t>(high[static_cast<std::size_t>(i)])] = kUsed;
     }
     map[0] = kUnmovable;
-    for (int i = 0; i < 5; ++i) map[static_cast<std::size_t>(random().uniformInt(1, 429))] = kUnmovable;
+    for (int i = 0; i < 5; ++i)
+        map[static_cast<std::size_t>(random().uniformInt(1, 429))] = kUnmovable;
 
-    for (int row = 1; row <= 25; ++row) screen.fillRow(row, 7, 1, "");
+    for (int row = 1; row <= 25; ++row)
+        screen.fillRow(row, 7, 1, "");
     defragDrawTopBar(screen);
-    for (int i = 0; i < kClusters; ++i) renderCluster(screen, map, i);
+    for (int i = 0; i < kClusters; ++i)
+        renderCluster(screen, map, i);
     defragDrawFrame(screen, " Status ", 1, 18, 39, 6);
     defragDrawStatusBox(screen, 0, 0, 0);
     defragDrawLegendBox(screen, kClusters);
@@ -176,7 +194,8 @@ void DOSLogic::cmdDefrag(bool autoMode) {
 
     const auto start = clock().now();
     auto elapsed = [&] {
-        return static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(clock().now() - start).count());
+        return static_cast<int>(
+            std::chrono::duration_cast<std::chrono::seconds>(clock().now() - start).count());
     };
     int moves = 0;
     int shown = -1;

@@ -11,11 +11,13 @@
 
 namespace {
 
-constexpr std::uint8_t kDiamond = 4, kArrow = 16, kBar = 179, kRightTee = 180, kDoubleV = 186, kTopRight = 187,
-                       kBottomRight = 188, kLeftTee = 195, kLine = 196, kBottomLeft = 200, kTopLeft = 201,
-                       kDoubleH = 205, kBlock = 219;
+constexpr std::uint8_t kDiamond = 4, kArrow = 16, kBar = 179, kRightTee = 180, kDoubleV = 186,
+                       kTopRight = 187, kBottomRight = 188, kLeftTee = 195, kLine = 196, kBottomLeft = 200,
+                       kTopLeft = 201, kDoubleH = 205, kBlock = 219;
 
-std::string repeat(std::uint8_t byte, int count) { return DOSLogic::cp437repeat(byte, count); }
+std::string repeat(std::uint8_t byte, int count) {
+    return DOSLogic::cp437repeat(byte, count);
+}
 
 std::string padded(std::string text, std::size_t width) {
     text.resize(width, ' ');
@@ -88,7 +90,8 @@ const std::vector<LogoRow>& logoRows() {
 std::string logoText(const LogoRow& row) {
     std::string text(static_cast<std::size_t>(row.length), ' ');
     for (auto [from, to] : row.diamonds)
-        for (int c = from; c <= to; ++c) text[static_cast<std::size_t>(c - 1)] = static_cast<char>(kDiamond);
+        for (int c = from; c <= to; ++c)
+            text[static_cast<std::size_t>(c - 1)] = static_cast<char>(kDiamond);
     return text;
 }
 
@@ -100,13 +103,16 @@ void drawTitleScreen(DOSScreen& screen) {
         if (row == 8) put(screen, end, row, 7, 0, "   S y s t e m  S p e e d  T e s t  ");
         if (row == 10) put(screen, end, row, 7, 0, "          V e r s i o n  6.00");
     }
-    put(screen, 1, 15, 7, 0, padded("         (C) Copyright 1993 Divuvovu Research International Corporation", 72));
+    put(screen, 1, 15, 7, 0,
+        padded("         (C) Copyright 1993 Divuvovu Research International Corporation", 72));
     put(screen, 1, 18, 7, 0,
         padded("          Valid command-line switches for this program are as follows:", 72));
     const char* switches[4] = {"/b  - bypass this initial screen", "/nv - don't perform initial video test",
                                "/q  - run in quiet mode (no sound)", "/xx - run for 'xx' seconds, then exit"};
-    for (int i = 0; i < 4; ++i) put(screen, 1, 20 + i, 7, 0, padded(std::string(21, ' ') + switches[i], 72));
-    put(screen, 1, 25, 0, 7, "                  Press a key or a mouse button to continue...                 ");
+    for (int i = 0; i < 4; ++i)
+        put(screen, 1, 20 + i, 7, 0, padded(std::string(21, ' ') + switches[i], 72));
+    put(screen, 1, 25, 0, 7,
+        "                  Press a key or a mouse button to continue...                 ");
 }
 
 struct Run {
@@ -136,7 +142,8 @@ std::string scaleRow(double scale, double stepFactor) {
 }
 
 // One bar: blocks for the figure's place on a 61-cell scale, or the below-scale marker.
-std::string barLine(double value, double base, double perCell, int capBlocks, const std::string& figure, int& n) {
+std::string barLine(double value, double base, double perCell, int capBlocks, const std::string& figure,
+                    int& n) {
     n = 0;
     if (value < base) return "< below scale > " + figure;
     n = static_cast<int>((value - base) / perCell);
@@ -158,7 +165,8 @@ void DOSLogic::cmdLandmark(bool autoMode) {
     const auto startTime = clock().now();
     auto lastKeyTime = startTime;
 
-    const std::string sideRule = std::string(8, ' ') + repeat(kLeftTee, 1) + repeat(kLine, 61) + repeat(kRightTee, 1);
+    const std::string sideRule =
+        std::string(8, ' ') + repeat(kLeftTee, 1) + repeat(kLine, 61) + repeat(kRightTee, 1);
     auto boxRow = [](const std::string& text) {
         return repeat(kDoubleV, 1) + padded(text, 45) + repeat(kDoubleV, 1);
     };
@@ -174,7 +182,8 @@ void DOSLogic::cmdLandmark(bool autoMode) {
         put(screen, 1, 5, 15, 4, " CPU Type : " + lqCPUs[static_cast<std::size_t>(run.cpuIndex)]);
         put(screen, 31, 5, frame, 0, boxRow("    This computer performs like a"));
         put(screen, 1, 6, 15, 4,
-            " CPU Clock: " + lqSpeeds[static_cast<std::size_t>(run.clockIndex)] + " MHz" + std::string(7, ' '));
+            " CPU Clock: " + lqSpeeds[static_cast<std::size_t>(run.clockIndex)] + " MHz" +
+                std::string(7, ' '));
         put(screen, 31, 6, frame, 0,
             boxRow("  " + format("%5.0f", run.atMHz) + " MHz AT with a " + format("%5.0f", run.fpuMHz) +
                    " MHz 80287."));
@@ -185,7 +194,8 @@ void DOSLogic::cmdLandmark(bool autoMode) {
         put(screen, 1, 9, 15, 4, std::string(30, ' '));
         put(screen, 31, 9, frame, 0, boxRow("  Contact us right away for more details!"));
         put(screen, 1, 10, 15, 4, " Scale    :" + std::string(19, ' '));
-        put(screen, 31, 10, frame, 0, repeat(kBottomLeft, 1) + repeat(kDoubleH, 45) + repeat(kBottomRight, 1));
+        put(screen, 31, 10, frame, 0,
+            repeat(kBottomLeft, 1) + repeat(kDoubleH, 45) + repeat(kBottomRight, 1));
         put(screen, 1, 12, 15, 4, scaleRow(run.scale, 30));
         put(screen, 1, 13, 15, 4, sideRule);
         put(screen, 1, 14, 15, 4, "   CPU :");
@@ -193,9 +203,8 @@ void DOSLogic::cmdLandmark(bool autoMode) {
         put(screen, 1, 17, 15, 4, sideRule);
         put(screen, 1, 18, 15, 4, "   FPU :");
         put(screen, 1, 20, 15, 4,
-            run.videoHigh == 0
-                ? "        0    1000  2000  3000  4000  5000  6000  7000  8000  9000  10000"
-                : "    10000   11000 12000 13000 14000 15000 16000 17000 18000 19000  20000");
+            run.videoHigh == 0 ? "        0    1000  2000  3000  4000  5000  6000  7000  8000  9000  10000"
+                               : "    10000   11000 12000 13000 14000 15000 16000 17000 18000 19000  20000");
         put(screen, 1, 21, 15, 4, sideRule);
         put(screen, 1, 22, 15, 4, " Video :");
         const std::string bar = repeat(kBar, 1);
@@ -214,22 +223,25 @@ void DOSLogic::cmdLandmark(bool autoMode) {
         const std::uint8_t frame = run.frame();
         int n = 0;
         const std::string cpuFigure = formatWithDecimals("%4.0f.%02d", run.atMHz, random().uniformInt(0, 99));
-        int end = put(screen, 9, 14, frame, 4, barLine(run.atMHz, 50 * s, s * 300 / 61, 57, cpuFigure, n) + " MHz");
+        int end =
+            put(screen, 9, 14, frame, 4, barLine(run.atMHz, 50 * s, s * 300 / 61, 57, cpuFigure, n) + " MHz");
         clearFrom(screen, end, 14);
 
         run.fpuMHz = 2.5 * run.atMHz;
         if (run.fpuIndex < 2) {
             end = put(screen, 9, 18, frame, 4, "No coprozessor");
         } else {
-            const std::string fpuFigure = formatWithDecimals("%5.0f.%02d", run.fpuMHz, random().uniformInt(0, 99));
-            end = put(screen, 9, 18, frame, 4, barLine(run.fpuMHz, 50 * s, s * 500 / 61, 56, fpuFigure, n) + " MHz");
+            const std::string fpuFigure =
+                formatWithDecimals("%5.0f.%02d", run.fpuMHz, random().uniformInt(0, 99));
+            end = put(screen, 9, 18, frame, 4,
+                      barLine(run.fpuMHz, 50 * s, s * 500 / 61, 56, fpuFigure, n) + " MHz");
         }
         clearFrom(screen, end, 18);
 
         int videoCells = 0;
         end = put(screen, 9, 22, frame, 4,
-                  barLine(run.videoRate, 10000 * run.videoHigh, 10000.0 / 61, 57, format("%5.2f", run.videoRate),
-                          videoCells));
+                  barLine(run.videoRate, 10000 * run.videoHigh, 10000.0 / 61, 57,
+                          format("%5.2f", run.videoRate), videoCells));
         clearFrom(screen, end, 22);
         const int indent = videoCells >= 6 ? std::min(61, videoCells) - 6 : 0;
         end = put(screen, 9, 23, frame, 4, std::string(static_cast<std::size_t>(indent), ' ') + "chr/ms");
@@ -279,15 +291,20 @@ void DOSLogic::cmdLandmark(bool autoMode) {
             run.fpuMHz = 542;
         } else if (key->isChar()) {
             switch (key->value) {
-            case '+': run.atMHz = std::min(2999.0, run.atMHz + run.atMHz / 20); break;
-            case '-': run.atMHz = std::max(1.0, run.atMHz - run.atMHz / 20); break;
+            case '+':
+                run.atMHz = std::min(2999.0, run.atMHz + run.atMHz / 20);
+                break;
+            case '-':
+                run.atMHz = std::max(1.0, run.atMHz - run.atMHz / 20);
+                break;
             case '1':
                 run.cpuIndex = (run.cpuIndex + 1) % static_cast<int>(lqCPUs.size());
                 rewrite(13, 5, lqCPUs[static_cast<std::size_t>(run.cpuIndex)]);
                 break;
             case '2':
                 run.clockIndex = (run.clockIndex + 1) % static_cast<int>(lqSpeeds.size());
-                rewrite(13, 6, lqSpeeds[static_cast<std::size_t>(run.clockIndex)] + " MHz" + std::string(7, ' '));
+                rewrite(13, 6,
+                        lqSpeeds[static_cast<std::size_t>(run.clockIndex)] + " MHz" + std::string(7, ' '));
                 break;
             case '3':
                 run.fpuIndex = (run.fpuIndex + 1) % static_cast<int>(lqFPUs.size());
@@ -297,16 +314,29 @@ void DOSLogic::cmdLandmark(bool autoMode) {
                 run.gpuIndex = (run.gpuIndex + 1) % static_cast<int>(lqGPUs.size());
                 rewrite(13, 8, lqGPUs[static_cast<std::size_t>(run.gpuIndex)]);
                 break;
-            default: break;
+            default:
+                break;
             }
         } else if (key->kind == K::extended) {
             switch (key->extendedKey()) {
-            case E::pageUp: run.atMHz = std::min(2999.0, run.atMHz + run.atMHz / 20); break;
-            case E::home: run.atMHz = std::max(1.0, run.atMHz - run.atMHz / 20); break;
-            case E::pageDown: run.videoRate = std::min(20000.0, run.videoRate + run.videoRate / 20); break;
-            case E::end: run.videoRate = std::max(1.0, run.videoRate - run.videoRate / 20); break;
-            case E::right: run.fpuMHz = std::min(1999.0, run.fpuMHz + run.fpuMHz / 20); break;
-            case E::left: run.fpuMHz = std::max(1.0, run.fpuMHz - run.fpuMHz / 20); break;
+            case E::pageUp:
+                run.atMHz = std::min(2999.0, run.atMHz + run.atMHz / 20);
+                break;
+            case E::home:
+                run.atMHz = std::max(1.0, run.atMHz - run.atMHz / 20);
+                break;
+            case E::pageDown:
+                run.videoRate = std::min(20000.0, run.videoRate + run.videoRate / 20);
+                break;
+            case E::end:
+                run.videoRate = std::max(1.0, run.videoRate - run.videoRate / 20);
+                break;
+            case E::right:
+                run.fpuMHz = std::min(1999.0, run.fpuMHz + run.fpuMHz / 20);
+                break;
+            case E::left:
+                run.fpuMHz = std::max(1.0, run.fpuMHz - run.fpuMHz / 20);
+                break;
             case E::f3:
                 if (run.scale < 128) {
                     run.scale *= 2;
@@ -335,7 +365,8 @@ void DOSLogic::cmdLandmark(bool autoMode) {
                 run.videoRate = 5000;
                 drawMainScreen();
                 break;
-            default: break;
+            default:
+                break;
             }
         }
     }

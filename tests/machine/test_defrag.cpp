@@ -13,8 +13,10 @@ using boot_test::Machine;
 // Row `row` (1-based) of a snapshot as UTF-8 without trailing blanks.
 std::string rowOf(const DOSTextSnapshot& snap, int row) {
     std::string r;
-    for (const DOSCell& c : snap.cells[static_cast<std::size_t>(row - 1)]) r += static_cast<char>(c.character);
-    while (!r.empty() && r.back() == ' ') r.pop_back();
+    for (const DOSCell& c : snap.cells[static_cast<std::size_t>(row - 1)])
+        r += static_cast<char>(c.character);
+    while (!r.empty() && r.back() == ' ')
+        r.pop_back();
     return Cp437::toUtf8(r);
 }
 
@@ -22,7 +24,8 @@ std::string rowOf(const DOSTextSnapshot& snap, int row) {
 std::string colsOf(const DOSTextSnapshot& snap, int row, int from, int to) {
     std::string r;
     for (int c = from; c <= to; ++c)
-        r += static_cast<char>(snap.cells[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(c - 1)].character);
+        r += static_cast<char>(
+            snap.cells[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(c - 1)].character);
     return Cp437::toUtf8(r);
 }
 
@@ -35,10 +38,14 @@ std::vector<int> mapOf(const DOSTextSnapshot& snap) {
     std::vector<int> states;
     for (int i = 0; i < 1292; ++i) {
         const DOSCell c = cellOf(snap, i % 76 + 3, i / 76 + 2);
-        if (c.character == 'X') states.push_back(2);
-        else if (c == DOSCell{254, 1, 14}) states.push_back(1);
-        else if (c == DOSCell{254, 7, 9}) states.push_back(0);
-        else states.push_back(-1);
+        if (c.character == 'X')
+            states.push_back(2);
+        else if (c == DOSCell{254, 1, 14})
+            states.push_back(1);
+        else if (c == DOSCell{254, 7, 9})
+            states.push_back(0);
+        else
+            states.push_back(-1);
     }
     return states;
 }
@@ -89,7 +96,8 @@ TEST(Defrag, PacksTheUsedClustersAndLeavesUnmovablesInPlace) {
         }
     }
 
-    EXPECT_EQ(rowOf(finished, 1), " Optimize                                                       Esc=Stop Defrag");
+    EXPECT_EQ(rowOf(finished, 1),
+              " Optimize                                                       Esc=Stop Defrag");
     EXPECT_EQ(colsOf(finished, 19, 1, 46), " ┌────────────── Status ───────────────┐ ┌────");
     EXPECT_EQ(colsOf(finished, 20, 1, 40), " │ Cluster 0                      100% │");
     EXPECT_EQ(colsOf(finished, 21, 1, 40), " │ ██████████████████████████████████  │");
@@ -130,7 +138,8 @@ TEST(Defrag, ThePercentageCountsMovesAndTheClockRuns) {
         const std::string field = colsOf(shots[i], 20, 4, 38);
         EXPECT_EQ(field.find("Cluster "), 0u) << probes[i].ms;
         EXPECT_EQ(field.substr(field.size() - percents[i].size()), percents[i]) << probes[i].ms;
-        EXPECT_EQ(colsOf(shots[i], 25, 1, 12), " " + probes[i].bottom + std::string(11 - probes[i].bottom.size(), ' '));
+        EXPECT_EQ(colsOf(shots[i], 25, 1, 12),
+                  " " + probes[i].bottom + std::string(11 - probes[i].bottom.size(), ' '));
         EXPECT_NE(rowOf(shots[i], 22).find("Elapsed Time: 0:00:00"), std::string::npos);
     }
     // The cell being read shows r, the bar fills two of every 100 percent.

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -18,8 +18,10 @@ using boot_test::Machine;
 
 std::string rowOf(const DOSTextSnapshot& snap, int row) {
     std::string r;
-    for (const DOSCell& c : snap.cells[static_cast<std::size_t>(row - 1)]) r += static_cast<char>(c.character);
-    while (!r.empty() && r.back() == ' ') r.pop_back();
+    for (const DOSCell& c : snap.cells[static_cast<std::size_t>(row - 1)])
+        r += static_cast<char>(c.character);
+    while (!r.empty() && r.back() == ' ')
+        r.pop_back();
     return Cp437::toUtf8(r);
 }
 
@@ -35,7 +37,8 @@ std::string masked(std::string text) {
 
 std::string blocks(int n) {
     std::string s;
-    for (int i = 0; i < n; ++i) s += "█";
+    for (int i = 0; i < n; ++i)
+        s += "█";
     return s;
 }
 
@@ -58,7 +61,8 @@ struct Script {
     void step() {
         if (next_ < events_.size() && m_.nowMs() < events_[next_].first)
             m_.clock.advance(msToNanos(static_cast<double>(events_[next_].first - m_.nowMs())));
-        while (next_ < events_.size() && m_.nowMs() >= events_[next_].first) events_[next_++].second();
+        while (next_ < events_.size() && m_.nowMs() >= events_[next_].first)
+            events_[next_++].second();
         arm();
     }
     void arm() {
@@ -104,6 +108,7 @@ constexpr std::time_t kMorning = 771586200;
 TEST(Divuvovu, TheFirstResultScreen) {
     Machine m(kMorning);
     Script script(m);
+    m.logic.soundEnabled = false; // keeps the shared debug log free of ticks
     DOSTextSnapshot shot;
     script.at(50, [&] { shot = m.screen.snapshot(); });
     m.logic.cmdLandmark(true);
@@ -130,7 +135,8 @@ TEST(Divuvovu, TheFirstResultScreen) {
 TEST(Divuvovu, TheGhostsRunEndsAfterFiveSecondsOnAClearedScreen) {
     for (int warp : {1, 9}) {
         Machine m;
-    Script script(m);
+        Script script(m);
+        m.logic.soundEnabled = false; // keeps the shared debug log free of ticks
         m.ghost();
         m.logic.warpFactor = warp;
         m.logic.cmdLandmark(true);
@@ -150,7 +156,8 @@ TEST(Divuvovu, TheTitleScreenWaitsForAKeyOrTheIdleGiveUp) {
     };
     for (const Case c : {Case{false, 15, 60000}, Case{true, 3, 5000}, Case{true, 7, 7000}}) {
         Machine m;
-    Script script(m);
+        Script script(m);
+        m.logic.soundEnabled = false; // keeps the shared debug log free of ticks
         m.logic.autorunEnabled = c.autorun;
         m.logic.autoTypeStart = c.autoTypeStart;
         long long resultsAt = -1;
@@ -158,7 +165,8 @@ TEST(Divuvovu, TheTitleScreenWaitsForAKeyOrTheIdleGiveUp) {
         script.at(1000, [&] { title = m.text(); });
         for (long long t = 100; t <= 61000; t += 100)
             script.at(t, [&, t] {
-                if (resultsAt < 0 && rowOf(m.screen.snapshot(), 13).find("├") != std::string::npos) resultsAt = t;
+                if (resultsAt < 0 && rowOf(m.screen.snapshot(), 13).find("├") != std::string::npos)
+                    resultsAt = t;
             });
         script.keyAt(60000, DOSKey::ch(' '));
         script.keyAt(61000, DOSKey::escape());
@@ -173,6 +181,7 @@ TEST(Divuvovu, TheTitleScreenWaitsForAKeyOrTheIdleGiveUp) {
 TEST(Divuvovu, TheTitleScreenLogoAndColours) {
     Machine m;
     Script script(m);
+    m.logic.soundEnabled = false; // keeps the shared debug log free of ticks
     DOSTextSnapshot shot;
     script.at(100, [&] {
         shot = m.screen.snapshot();
@@ -194,6 +203,7 @@ TEST(Divuvovu, TheTitleScreenLogoAndColours) {
 DOSTextSnapshot afterKeys(const std::vector<DOSKey>& keys) {
     Machine m(kMorning);
     Script script(m);
+    m.logic.soundEnabled = false; // keeps the shared debug log free of ticks
     m.logic.autorunEnabled = false;
     script.keyAt(10, DOSKey::ch(' '));
     long long t = 1000;
@@ -220,10 +230,14 @@ TEST(Divuvovu, TheFpuTypeWrapsAndTheBarFollowsIt) {
     };
     for (const Case c : {Case{1, "No coprozessor", "No coprozessor"}, Case{2, "Abacus", "No coprozessor"},
                          Case{3, "INTEL 287", ""}}) {
-        const DOSTextSnapshot shot = afterKeys(std::vector<DOSKey>(static_cast<std::size_t>(c.presses), three));
-        EXPECT_EQ(rowOf(shot, 7).substr(0, 12 + std::string(c.type).size()), std::string(" FPU Type : ") + c.type);
-        if (*c.bar) EXPECT_EQ(rowOf(shot, 18), std::string("   FPU :") + c.bar);
-        else EXPECT_EQ(masked(rowOf(shot, 18)), "   FPU :" + blocks(37) + "  2125.?? MHz");
+        const DOSTextSnapshot shot =
+            afterKeys(std::vector<DOSKey>(static_cast<std::size_t>(c.presses), three));
+        EXPECT_EQ(rowOf(shot, 7).substr(0, 12 + std::string(c.type).size()),
+                  std::string(" FPU Type : ") + c.type);
+        if (*c.bar)
+            EXPECT_EQ(rowOf(shot, 18), std::string("   FPU :") + c.bar);
+        else
+            EXPECT_EQ(masked(rowOf(shot, 18)), "   FPU :" + blocks(37) + "  2125.?? MHz");
     }
 }
 
@@ -236,13 +250,15 @@ TEST(Divuvovu, TheScaleKeysStopAtTheirEnds) {
     };
     const std::vector<Case> cases = {
         // 6 / 2^7 = 0.046875 after seven presses; the eighth changes nothing.
-        {DOSExtendedKey::f4, 8, "          2     3     4     5     6     7     8     9    10    11    12", 11},
+        {DOSExtendedKey::f4, 8, "          2     3     4     5     6     7     8     9    10    11    12",
+         11},
         // 6 * 2^5 = 192 after five presses; the row runs past the last column.
         {DOSExtendedKey::f3, 7,
          "       9600  15360  21120  26880  32640  38400  44160  49920  55680  61440  6720", 13},
     };
     for (const Case& c : cases) {
-        const DOSTextSnapshot shot = afterKeys(std::vector<DOSKey>(static_cast<std::size_t>(c.presses), DOSKey::ext(c.key)));
+        const DOSTextSnapshot shot =
+            afterKeys(std::vector<DOSKey>(static_cast<std::size_t>(c.presses), DOSKey::ext(c.key)));
         EXPECT_EQ(rowOf(shot, 12), c.cpuScale);
         EXPECT_EQ(cellOf(shot, 31, 4).foreground, c.frame);
         EXPECT_EQ(cellOf(shot, 9, 14).foreground, c.frame);
@@ -267,10 +283,12 @@ TEST(Divuvovu, TheHighVideoScaleAndHeldKeys) {
     // Five repeats at once act as one key: 850 + 5% = 892.5, 20 cells (not 26 for five keys).
     Machine m;
     Script script(m);
+    m.logic.soundEnabled = false; // keeps the shared debug log free of ticks
     m.logic.autorunEnabled = false;
     script.keyAt(10, DOSKey::ch(' '));
     script.at(1000, [&] {
-        for (int i = 0; i < 5; ++i) m.keyboard.inject(DOSKey::ch('+'));
+        for (int i = 0; i < 5; ++i)
+            m.keyboard.inject(DOSKey::ch('+'));
     });
     DOSTextSnapshot shot;
     script.at(2000, [&] {
@@ -284,12 +302,13 @@ TEST(Divuvovu, TheHighVideoScaleAndHeldKeys) {
 TEST(Divuvovu, ItsTicksFollowTheSoundSwitch) {
     for (bool on : {true, false}) {
         Machine m;
-    Script script(m);
+        Script script(m);
         auto out = m.attachSound();
         m.logic.soundEffects[SoundEffect::dosLandmark] = on;
         std::size_t loud = 0;
         script.at(150, [&] {
-            for (float s : out->pull(2048)) loud += std::fabs(s) > 0.01f;
+            for (float s : out->pull(2048))
+                loud += std::fabs(s) > 0.01f;
         });
         m.logic.cmdLandmark(true);
         EXPECT_EQ(loud > 0, on);

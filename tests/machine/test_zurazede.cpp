@@ -14,8 +14,10 @@ std::vector<std::string> rowsOf(Machine& m) {
     const DOSTextSnapshot snap = m.screen.snapshot();
     for (int row = 1; row <= 25; ++row) {
         std::string r;
-        for (const DOSCell& c : snap.cells[static_cast<std::size_t>(row - 1)]) r += static_cast<char>(c.character);
-        while (!r.empty() && r.back() == ' ') r.pop_back();
+        for (const DOSCell& c : snap.cells[static_cast<std::size_t>(row - 1)])
+            r += static_cast<char>(c.character);
+        while (!r.empty() && r.back() == ' ')
+            r.pop_back();
         rows.push_back(r);
     }
     return rows;
@@ -42,8 +44,10 @@ void withModemRecordings(Machine& m) {
 void typeLine(Machine& m, long long ms, const std::string& text) {
     m.at(ms, [&m, text] {
         for (char c : text) {
-            if (c == '\b') m.keyboard.inject(DOSKey::backspace());
-            else m.keyboard.inject(DOSKey::ch(static_cast<std::uint8_t>(c)));
+            if (c == '\b')
+                m.keyboard.inject(DOSKey::backspace());
+            else
+                m.keyboard.inject(DOSKey::ch(static_cast<std::uint8_t>(c)));
         }
         m.keyboard.inject(DOSKey::enter());
     });
