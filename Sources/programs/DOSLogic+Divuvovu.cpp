@@ -256,6 +256,9 @@ void DOSLogic::cmdLandmark(bool autoMode) {
     };
 
     auto over = [&] {
+        // The stop's Escape can be swept away with the repeats after a key, so the stop
+        // request itself ends the run too.
+        if (shouldStop) return true;
         const auto now = clock().now();
         if (autoMode) return now - startTime > std::chrono::seconds(5);
         if (const auto limit = idleGiveUp()) return now - lastKeyTime > msToNanos(*limit * 1000);

@@ -299,6 +299,23 @@ TEST(Divuvovu, TheHighVideoScaleAndHeldKeys) {
     EXPECT_EQ(masked(rowOf(shot, 14)), "   CPU :" + blocks(20) + "  892.?? MHz");
 }
 
+TEST(Divuvovu, AStopEndsTheRunEvenWhenItsEscapeWasSweptAway) {
+    Machine m;
+    Script script(m);
+    m.logic.soundEnabled = false;
+    m.logic.autorunEnabled = false;
+    script.keyAt(10, DOSKey::ch(' '));
+    // A key and the stop's Escape arrive together: the pass takes the key and drops the rest.
+    script.at(2000, [&] {
+        m.keyboard.inject(DOSKey::ch('+'));
+        m.keyboard.inject(DOSKey::escape());
+        m.logic.shouldStop = true;
+    });
+    m.logic.cmdLandmark(false);
+    EXPECT_LE(m.nowMs(), 2100);
+    EXPECT_EQ(m.text(), "");
+}
+
 TEST(Divuvovu, ItsTicksFollowTheSoundSwitch) {
     for (bool on : {true, false}) {
         Machine m;
