@@ -198,10 +198,21 @@ TEST(LineEditor, SnakeSaverKeepsTheLine) {
     s.logic.saverStart = 30;
     s.logic.delayInterrupted = true;
     s.type("ab");
-    s.keyAt(31, DOSKey::enter());
+    // The key that ends the snake at 31 s is dropped; Enter at 32 s ends the line.
+    s.clock.setHorizon(31s);
+    s.clock.setBlockedHandler([&] {
+        if (s.seconds() < 32) {
+            s.keyboard.inject(DOSKey::ch('z'));
+            s.clock.setHorizon(32s);
+            return;
+        }
+        s.clock.setBlockedHandler(nullptr);
+        s.clock.setHorizon(Clock::Nanos::max());
+        s.keyboard.inject(DOSKey::enter());
+    });
     EXPECT_EQ(s.logic.editLine(), "ab");
     EXPECT_FALSE(s.logic.delayInterrupted); // cleared for the snake at 30 s
-    EXPECT_DOUBLE_EQ(s.seconds(), 31.0);
+    EXPECT_DOUBLE_EQ(s.seconds(), 32.0);
 }
 
 TEST(LineEditor, WithAutorunAndSaverOffThePromptWaits) {
@@ -558,18 +569,19 @@ TEST(Pelm, TwentyFourBoxedRowsAndThePromptLine) {
 
 namespace {
 
-// The shared debug log may hold lines of other tests; these look for their own unusual values.
-std::string debugLogText() {
-    return readAll(DebugLog::shared().path());
-}
-
 TEST(DosTone, LogsTheCallAndPlaysOnlyWithSoundOn) {
+    // Other test processes write to the shared log file too: read this process's lines only.
+    std::string text;
+    DebugLog::shared().setTap([&text](std::string_view m) {
+        text += m;
+        text += '\n';
+    });
     Shell s;
     s.logic.soundEnabled = false;
     s.logic.dosTone(1234.5, 777);
     s.logic.soundEnabled = true;
     s.logic.dosTone(600, 321);
-    const std::string text = debugLogText();
+    DebugLog::shared().setTap(nullptr);
     const auto off = text.rfind("dosTone(1234.5, 777) soundEnabled=false\n");
     const auto on = text.rfind("dosTone(600.0, 321) soundEnabled=true\n");
     ASSERT_NE(off, std::string::npos);
