@@ -33,22 +33,21 @@ class FakeIdleSource final : public InputIdleSource {
     bool anyKnown = true;   // the desktop reports idle time at all
     bool apartKnown = true; // it tells movement and keys from other input
     double lastMove = 0, lastKey = 0, lastAny = 0;
+    bool present = false; // somebody uses the desktop all the time
 
     void move() { lastMove = lastAny = timers_.now; }
     void key() { lastKey = lastAny = timers_.now; }
     void click() { lastAny = timers_.now; } // clicks and scrolling alike
 
-    std::optional<double> secondsSinceAnyInput() override {
-        return anyKnown ? std::optional(timers_.now - lastAny) : std::nullopt;
-    }
-    std::optional<double> secondsSinceMouseMoved() override {
-        return apartKnown ? std::optional(timers_.now - lastMove) : std::nullopt;
-    }
-    std::optional<double> secondsSinceKeyDown() override {
-        return apartKnown ? std::optional(timers_.now - lastKey) : std::nullopt;
-    }
+    std::optional<double> secondsSinceAnyInput() override { return since(anyKnown, lastAny); }
+    std::optional<double> secondsSinceMouseMoved() override { return since(apartKnown, lastMove); }
+    std::optional<double> secondsSinceKeyDown() override { return since(apartKnown, lastKey); }
 
   private:
+    std::optional<double> since(bool known, double last) {
+        if (!known) return std::nullopt;
+        return present ? 0 : timers_.now - last;
+    }
     FakeTimers& timers_;
 };
 

@@ -16,6 +16,7 @@ struct UpdateHost : AroundHost {
     UpdateHost() {
         defaults.values[UpdateController::kFeedKey] = kFeed;
         welcome.button.reset(); // no panel in the way
+        idle.present = true;     // and no show starts by itself
     }
     // Launches and lets the first scheduled check find `version`.
     void launchAndFind(const std::string& version) {
@@ -82,10 +83,9 @@ TEST(UpdateAnnouncement, DuringAShowOnlyTheEntryThenTheWindowTenSecondsAfterIt) 
 TEST(UpdateAnnouncement, ASecondAnnouncementReplacesTheFirstEntry) {
     UpdateHost h;
     h.launch();
-    h.app->menuStartDOS(); // keeps the window away
-    h.run(60);
+    h.timers.advance(60); // the posted window stays unrun: only the entries are looked at
     h.feed.answer(std::vector<UpdateItem>{updateItem("1.1")});
-    h.run(UpdateController::kCheckIntervalSeconds);
+    h.timers.advance(UpdateController::kCheckIntervalSeconds);
     ASSERT_EQ(h.feed.urls.size(), 2u);
     h.feed.answer(std::vector<UpdateItem>{updateItem("1.1"), updateItem("1.2")});
     EXPECT_EQ(titles(h.menus.statusMenu), kMenuWithUpdate);
