@@ -218,14 +218,27 @@ inline UpdateItem updateItem(const std::string& version, const std::string& page
     return item;
 }
 
-// How many lines of the shared debug log hold `marker` (markers are unique per test).
-inline int debugLogLines(const std::string& marker) {
-    std::ifstream in("/tmp/Pelmora_debug.log");
-    int n = 0;
-    for (std::string line; std::getline(in, line);)
-        if (line.find(marker) != std::string::npos) ++n;
-    return n;
-}
+// What the shared debug log gained since this was made (markers are unique per test).
+class DebugLogTail {
+  public:
+    DebugLogTail() {
+        std::error_code error;
+        start_ = std::filesystem::file_size(kPath, error);
+        if (error) start_ = 0;
+    }
+    int lines(const std::string& marker) const {
+        std::ifstream in(kPath);
+        in.seekg(static_cast<std::streamoff>(start_));
+        int n = 0;
+        for (std::string line; std::getline(in, line);)
+            if (line.find(marker) != std::string::npos) ++n;
+        return n;
+    }
+
+  private:
+    static constexpr const char* kPath = "/tmp/Pelmora_debug.log";
+    std::uintmax_t start_ = 0;
+};
 
 struct AroundHost {
     Trace trace;

@@ -124,12 +124,13 @@ TEST(ScreenSaverBlock, DisplaySleepMinutesAreReadAtMostOnceAMinute) {
 
 TEST(VideoDetection, ReportedOnceAndItsEndIsStamped) {
     const std::string marker = "Film-" + std::to_string(::getpid()) + "-" + std::to_string(std::rand());
+    const DebugLogTail log;
     AroundHost h;
     h.inhibitors.playVideo(marker);
     h.launch();
     h.run(60);
     EXPECT_EQ(h.app->videoKeepsDisplayOn, marker + ": Playing a video");
-    EXPECT_EQ(debugLogLines("Video playing (" + marker + ": Playing a video): no auto-start, display stays on"), 1);
+    EXPECT_EQ(log.lines("Video playing (" + marker + ": Playing a video): no auto-start, display stays on"), 1);
     EXPECT_FALSE(h.app->videoEndedAt);
 
     h.inhibitors.playVideo(marker + "-other", 4000); // another one is found first
