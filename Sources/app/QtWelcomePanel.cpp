@@ -112,6 +112,10 @@ QtWelcomePanel::~QtWelcomePanel() {
     window_.reset();
 }
 
+QWidget* QtWelcomePanel::window() const {
+    return window_.get();
+}
+
 PanelSize QtWelcomePanel::captionSize(const std::string& title, const std::string& subtitle) {
     const CaptionLines lines = measure(QString::fromStdString(title), QString::fromStdString(subtitle));
     return {lines.width + 44, lines.titleHeight + lines.subtitleHeight + 27};

@@ -11,6 +11,7 @@
 #include "WelcomePanel.hpp"
 
 class QVariantAnimation;
+class QWidget;
 class QtWelcomeWindow;
 
 class QtWelcomePanel final : public WelcomePresenter {
@@ -35,7 +36,8 @@ class QtWelcomePanel final : public WelcomePresenter {
     // 22 at the sides, 12 above and below, 3 between the lines.
     static PanelSize captionSize(const std::string& title, const std::string& subtitle);
 
-    QtWelcomeWindow* window() const { return window_.get(); }
+    // The panel's window while it exists.
+    QWidget* window() const;
 
   private:
     ButtonFrame button_;
