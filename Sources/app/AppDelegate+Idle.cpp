@@ -73,7 +73,8 @@ void AppDelegate::idleCheck() {
             use = ports_.idleSource->secondsSinceAnyInput();
     }
     if (!use) {
-        if (!idleUnknownLogged_) debugLog("Idle time unknown on this desktop: the show starts only from the menu");
+        if (!idleUnknownLogged_)
+            debugLog("Idle time unknown on this desktop: the show starts only from the menu");
         idleUnknownLogged_ = true;
         return;
     }

@@ -26,10 +26,11 @@ std::optional<std::string> AppDelegate::describeOtherIdleInhibitor(const Session
                                                                    std::uint32_t ownPid) {
     std::vector<SessionInhibitor> entries = inhibitors.entries;
     // Lowest process first; entries without one (the GNOME session manager's) keep their order after.
-    std::stable_sort(entries.begin(), entries.end(), [](const SessionInhibitor& a, const SessionInhibitor& b) {
-        if (a.pid.has_value() != b.pid.has_value()) return a.pid.has_value();
-        return a.pid && *a.pid < *b.pid;
-    });
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const SessionInhibitor& a, const SessionInhibitor& b) {
+                         if (a.pid.has_value() != b.pid.has_value()) return a.pid.has_value();
+                         return a.pid && *a.pid < *b.pid;
+                     });
     for (const SessionInhibitor& e : entries) {
         const bool logind = e.source == SessionInhibitor::Source::logind;
         const bool idle = logind ? e.mode == "block" && listsIdle(e.what) : (e.flags & kGnomeIdleFlag) != 0;
@@ -37,7 +38,8 @@ std::optional<std::string> AppDelegate::describeOtherIdleInhibitor(const Session
         if (e.pid && *e.pid == ownPid) continue;
         // Our own hold, passed on by the desktop's screen saver service.
         if (!logind && e.who == kInhibitApplication && e.why == kInhibitReason) continue;
-        if (logind && e.pid && inhibitors.sessionManagerPid && *e.pid == *inhibitors.sessionManagerPid) continue;
+        if (logind && e.pid && inhibitors.sessionManagerPid && *e.pid == *inhibitors.sessionManagerPid)
+            continue;
         std::string who = e.who;
         if (who.empty()) who = e.pid ? "pid " + std::to_string(*e.pid) : "?";
         return cleanForLog(who + ": " + (e.why.empty() ? "?" : e.why));
@@ -100,8 +102,8 @@ void AppDelegate::updateScreenSaverBlock() {
         const double idle = secondsSinceAnyInput();
         setScreenSaverBlocked(false);
         if (isInFullscreen) {
-            debugLog("Display-off time reached (" + wholeSeconds(idle) + "s idle, desktop: " +
-                     std::to_string(displayOffMinutes) + " min): ending the show");
+            debugLog("Display-off time reached (" + wholeSeconds(idle) +
+                     "s idle, desktop: " + std::to_string(displayOffMinutes) + " min): ending the show");
             leaveDOS();
         }
         // One request per idle stretch: none since the last input.
@@ -128,7 +130,8 @@ void AppDelegate::setScreenSaverBlocked(bool blocked) {
         screenSaverAssertion = ports_.screenSaverInhibitor->inhibit(kInhibitApplication, kInhibitReason);
     if (!screenSaverAssertion) {
         // Asked again at the next check; said once until a hold is granted.
-        if (!inhibitRefusedLogged_) debugLog("Desktop screen saver could not be blocked: no screen saver service granted it");
+        if (!inhibitRefusedLogged_)
+            debugLog("Desktop screen saver could not be blocked: no screen saver service granted it");
         inhibitRefusedLogged_ = true;
         return;
     }

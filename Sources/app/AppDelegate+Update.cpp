@@ -17,17 +17,23 @@ class DelegateForUpdater final : public UpdateDelegate {
         return app_.updaterWillInstallUpdateOnQuit(std::move(install));
     }
     void updaterWillRelaunchApplication() override { app_.updaterWillRelaunchApplication(); }
-    bool supportsGentleScheduledUpdateReminders() override { return app_.supportsGentleScheduledUpdateReminders(); }
-    bool standardUserDriverShouldHandleShowingScheduledUpdate(const UpdateItem&, bool immediateFocus) override {
+    bool supportsGentleScheduledUpdateReminders() override {
+        return app_.supportsGentleScheduledUpdateReminders();
+    }
+    bool standardUserDriverShouldHandleShowingScheduledUpdate(const UpdateItem&,
+                                                              bool immediateFocus) override {
         return app_.standardUserDriverShouldHandleShowingScheduledUpdate(immediateFocus);
     }
-    void standardUserDriverWillHandleShowingUpdate(bool handle, const UpdateItem& item, UpdateCheckKind) override {
+    void standardUserDriverWillHandleShowingUpdate(bool handle, const UpdateItem& item,
+                                                   UpdateCheckKind) override {
         app_.standardUserDriverWillHandleShowingUpdate(handle, item);
     }
     void standardUserDriverDidReceiveUserAttention(const UpdateItem&) override {
         app_.standardUserDriverDidReceiveUserAttention();
     }
-    void standardUserDriverWillFinishUpdateSession() override { app_.standardUserDriverWillFinishUpdateSession(); }
+    void standardUserDriverWillFinishUpdateSession() override {
+        app_.standardUserDriverWillFinishUpdateSession();
+    }
     bool updaterMayShowWindow() override { return !app_.isInFullscreen; }
 
   private:
@@ -42,9 +48,9 @@ bool isUpdateEntry(const MenuEntry& e) {
 
 void AppDelegate::startUpdater() {
     updateDelegate_ = std::make_unique<DelegateForUpdater>(*this);
-    updaterController = std::make_unique<UpdateController>(*updateDelegate_, ports_.defaults, ports_.timers,
-                                                           ports_.updateFeed, ports_.updateInterface,
-                                                           PELMORA_VERSION);
+    updaterController =
+        std::make_unique<UpdateController>(*updateDelegate_, ports_.defaults, ports_.timers,
+                                           ports_.updateFeed, ports_.updateInterface, PELMORA_VERSION);
     updaterController->startUpdater();
 }
 
@@ -92,7 +98,8 @@ void AppDelegate::showWaitingUpdateIfPossible() {
     });
 }
 
-void AppDelegate::standardUserDriverWillHandleShowingUpdate(bool handleShowingUpdate, const UpdateItem& item) {
+void AppDelegate::standardUserDriverWillHandleShowingUpdate(bool handleShowingUpdate,
+                                                            const UpdateItem& item) {
     if (handleShowingUpdate) return;
     showUpdateMenuItem(item.displayVersion);
     updateWaiting = true;

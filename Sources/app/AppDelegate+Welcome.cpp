@@ -26,9 +26,9 @@ void AppDelegate::showWelcomePanel() {
     const auto dismiss = [weak] {
         if (auto self = weak.lock()) self->dismissWelcomePanel();
     };
-    const auto [monitor, caption] = presenter->build(Welcome::kMonitorWidth, Welcome::kTitle,
-                                                     above ? Welcome::kSubtitleBelow : Welcome::kSubtitle, dismiss,
-                                                     dismiss);
+    const auto [monitor, caption] =
+        presenter->build(Welcome::kMonitorWidth, Welcome::kTitle,
+                         above ? Welcome::kSubtitleBelow : Welcome::kSubtitle, dismiss, dismiss);
     const WelcomeLayout layout = Welcome::layout(*button, visible, monitor, caption, above);
     presenter->place(layout);
     presenter->fade(1.0, Welcome::kFadeInSeconds, {});

@@ -46,7 +46,9 @@ std::optional<std::vector<UpdateItem>> QtUpdateFeed::parse(const QByteArray& xml
             }
             continue;
         }
-        const auto text = [&] { return reader.readElementText(QXmlStreamReader::SkipChildElements).trimmed().toStdString(); };
+        const auto text = [&] {
+            return reader.readElementText(QXmlStreamReader::SkipChildElements).trimmed().toStdString();
+        };
         if (name == QLatin1String("title"))
             item->title = text();
         else if (name == QLatin1String("link"))
@@ -73,20 +75,23 @@ void QtUpdateFeed::read(const std::string& url, Done done) {
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Pelmora/" PELMORA_VERSION));
     QNetworkReply* reply = network_->get(request);
     auto tooLarge = std::make_shared<bool>(false);
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, tooLarge](qint64 received, qint64) {
-        if (received > kMaxBytes && !*tooLarge) {
-            *tooLarge = true;
-            reply->abort();
-        }
-    });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                     [reply, tooLarge](qint64 received, qint64) {
+                         if (received > kMaxBytes && !*tooLarge) {
+                             *tooLarge = true;
+                             reply->abort();
+                         }
+                     });
     std::weak_ptr<bool> alive = alive_;
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, tooLarge, alive, done = std::move(done)] {
-        reply->deleteLater();
-        if (alive.expired()) return;
-        if (*tooLarge) return done(std::nullopt, "the feed is larger than 1 MiB");
-        if (reply->error() != QNetworkReply::NoError) return done(std::nullopt, reply->errorString().toStdString());
-        QString error;
-        auto items = parse(reply->readAll(), &error);
-        done(std::move(items), error.toStdString());
-    });
+    QObject::connect(reply, &QNetworkReply::finished, reply,
+                     [reply, tooLarge, alive, done = std::move(done)] {
+                         reply->deleteLater();
+                         if (alive.expired()) return;
+                         if (*tooLarge) return done(std::nullopt, "the feed is larger than 1 MiB");
+                         if (reply->error() != QNetworkReply::NoError)
+                             return done(std::nullopt, reply->errorString().toStdString());
+                         QString error;
+                         auto items = parse(reply->readAll(), &error);
+                         done(std::move(items), error.toStdString());
+                     });
 }

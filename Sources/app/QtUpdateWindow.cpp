@@ -23,13 +23,15 @@ void present(QMessageBox* box) {
 } // namespace
 
 QtUpdateWindow::~QtUpdateWindow() {
-    for (const QPointer<QMessageBox>& box : open_) delete box.data();
+    for (const QPointer<QMessageBox>& box : open_)
+        delete box.data();
 }
 
 void QtUpdateWindow::showUpdate(const UpdateItem& item, const std::string& currentVersion,
                                 std::function<void(bool)> done) {
-    QMessageBox* box = makeBox(QStringLiteral("Pelmora %1 is available. You have %2.")
-                                   .arg(QString::fromStdString(item.displayVersion), QString::fromStdString(currentVersion)));
+    QMessageBox* box = makeBox(
+        QStringLiteral("Pelmora %1 is available. You have %2.")
+            .arg(QString::fromStdString(item.displayVersion), QString::fromStdString(currentVersion)));
     QPushButton* page = nullptr;
     if (!item.releasePage.empty()) {
         box->setInformativeText(QStringLiteral("Its release page tells what is new and how to install it."));

@@ -52,7 +52,8 @@ class QtWelcomeWindow final : public QWidget {
     }
 
     void arrange(const WelcomeLayout& layout, PanelSize monitor, PanelSize caption) {
-        setFixedSize(static_cast<int>(std::lround(layout.frame.width)), static_cast<int>(std::lround(layout.frame.height)));
+        setFixedSize(static_cast<int>(std::lround(layout.frame.width)),
+                     static_cast<int>(std::lround(layout.frame.height)));
         move(static_cast<int>(std::lround(layout.frame.x)), static_cast<int>(std::lround(layout.frame.y)));
         monitor_ = QRectF(layout.monitor.x, layout.monitor.y, monitor.width, monitor.height);
         caption_ = QRectF(layout.caption.x, layout.caption.y, caption.width, caption.height);
@@ -76,7 +77,8 @@ class QtWelcomeWindow final : public QWidget {
         QPainterPath body;
         body.addRoundedRect(monitor_, 18, 18);
         p.fillPath(body, QColor(38, 40, 43));
-        const QRectF tube = monitor_.adjusted(25, 25, -25, -(monitor_.height() - 25 - (monitor_.width() - 50) * 0.75));
+        const QRectF tube =
+            monitor_.adjusted(25, 25, -25, -(monitor_.height() - 25 - (monitor_.width() - 50) * 0.75));
         QPainterPath glass;
         glass.addRoundedRect(tube, 10, 10);
         p.fillPath(glass, QColor(12, 14, 13));
@@ -129,25 +131,28 @@ std::optional<PanelRect> QtWelcomePanel::statusButtonFrame() {
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return std::nullopt;
     const QRect area = screen->availableGeometry();
-    return PanelRect{static_cast<double>(area.right() + 1 - 24), static_cast<double>(area.top() - 24), 24, 24};
+    return PanelRect{static_cast<double>(area.right() + 1 - 24), static_cast<double>(area.top() - 24), 24,
+                     24};
 }
 
 std::optional<PanelRect> QtWelcomePanel::visibleFrame() {
     QScreen* screen = nullptr;
     if (const auto button = statusButtonFrame())
-        screen = QGuiApplication::screenAt(QPoint(static_cast<int>(button->midX()), static_cast<int>(button->midY())));
+        screen = QGuiApplication::screenAt(
+            QPoint(static_cast<int>(button->midX()), static_cast<int>(button->midY())));
     if (!screen) screen = QGuiApplication::primaryScreen();
     if (!screen) return std::nullopt;
     return panelRect(screen->availableGeometry());
 }
 
 std::pair<PanelSize, PanelSize> QtWelcomePanel::build(double monitorWidth, const std::string& title,
-                                                      const std::string& subtitle, std::function<void()> onClick,
-                                                      std::function<void()>) {
+                                                      const std::string& subtitle,
+                                                      std::function<void()> onClick, std::function<void()>) {
     // The stand-in monitor has no POWER button; every click on the panel dismisses it.
     fade_.reset();
-    window_ = std::make_unique<QtWelcomeWindow>(QString::fromStdString(title), QString::fromStdString(subtitle),
-                                                std::move(onClick), translucent_ && translucent_());
+    window_ =
+        std::make_unique<QtWelcomeWindow>(QString::fromStdString(title), QString::fromStdString(subtitle),
+                                          std::move(onClick), translucent_ && translucent_());
     monitorSize_ = {monitorWidth, Welcome::monitorHeight(monitorWidth)};
     captionSize_ = captionSize(title, subtitle);
     return {monitorSize_, captionSize_};

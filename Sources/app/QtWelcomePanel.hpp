@@ -23,8 +23,9 @@ class QtWelcomePanel final : public WelcomePresenter {
 
     std::optional<PanelRect> statusButtonFrame() override;
     std::optional<PanelRect> visibleFrame() override;
-    std::pair<PanelSize, PanelSize> build(double monitorWidth, const std::string& title, const std::string& subtitle,
-                                          std::function<void()> onClick, std::function<void()> onPowerButton) override;
+    std::pair<PanelSize, PanelSize> build(double monitorWidth, const std::string& title,
+                                          const std::string& subtitle, std::function<void()> onClick,
+                                          std::function<void()> onPowerButton) override;
     void place(const WelcomeLayout& layout) override;
     void fade(double alpha, double seconds, std::function<void()> done) override;
     void powerOnMonitor(bool animated) override;

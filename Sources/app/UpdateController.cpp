@@ -14,7 +14,8 @@ bool isHttps(const std::string& url) {
 // One dotted segment's leading digits, without leading zeros ("007b" -> "7").
 std::string numberOf(const std::string& segment) {
     std::size_t end = 0;
-    while (end < segment.size() && segment[end] >= '0' && segment[end] <= '9') ++end;
+    while (end < segment.size() && segment[end] >= '0' && segment[end] <= '9')
+        ++end;
     std::string digits = segment.substr(0, end);
     digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
     return digits;
@@ -121,7 +122,8 @@ void UpdateController::stopObserving(std::uint64_t token) {
 
 void UpdateController::settingsChanged() {
     const auto observers = observers_; // an observer may stop observing
-    for (const auto& [token, changed] : observers) changed();
+    for (const auto& [token, changed] : observers)
+        changed();
 }
 
 void UpdateController::scheduleChecks() {
@@ -130,7 +132,8 @@ void UpdateController::scheduleChecks() {
     timers_.postAfter(kFirstCheckSeconds, [this, alive] {
         if (!alive.expired() && dailyTimer_) check(UpdateCheckKind::scheduled);
     });
-    dailyTimer_ = timers_.scheduleRepeating(kCheckIntervalSeconds, [this] { check(UpdateCheckKind::scheduled); });
+    dailyTimer_ =
+        timers_.scheduleRepeating(kCheckIntervalSeconds, [this] { check(UpdateCheckKind::scheduled); });
 }
 
 void UpdateController::checkForUpdates() {
@@ -157,23 +160,24 @@ void UpdateController::check(UpdateCheckKind kind) {
     }
     checking_ = true;
     std::weak_ptr<bool> alive = alive_;
-    feed_->read(url, [this, alive, kind, user](std::optional<std::vector<UpdateItem>> items, std::string error) {
-        if (alive.expired()) return;
-        checking_ = false;
-        if (!items) {
-            debugLog("Update check failed: " + error);
-            if (user) message("Pelmora could not read the update feed: " + error);
-            return;
-        }
-        const auto best = newestAfter(*items, currentVersion_);
-        if (!best) {
-            debugLog("Update check: no newer version than " + currentVersion_);
-            if (user) message("Pelmora " + currentVersion_ + " is the newest version.");
-            return;
-        }
-        debugLog("Update check: version " + best->displayVersion + " is available");
-        found(*best, kind);
-    });
+    feed_->read(url,
+                [this, alive, kind, user](std::optional<std::vector<UpdateItem>> items, std::string error) {
+                    if (alive.expired()) return;
+                    checking_ = false;
+                    if (!items) {
+                        debugLog("Update check failed: " + error);
+                        if (user) message("Pelmora could not read the update feed: " + error);
+                        return;
+                    }
+                    const auto best = newestAfter(*items, currentVersion_);
+                    if (!best) {
+                        debugLog("Update check: no newer version than " + currentVersion_);
+                        if (user) message("Pelmora " + currentVersion_ + " is the newest version.");
+                        return;
+                    }
+                    debugLog("Update check: version " + best->displayVersion + " is available");
+                    found(*best, kind);
+                });
 }
 
 void UpdateController::found(const UpdateItem& item, UpdateCheckKind kind) {

@@ -100,7 +100,8 @@ class UpdateController {
     // Negative, zero or positive as dotted version `a` is older than, equal to or newer than `b`.
     static int compareVersions(const std::string& a, const std::string& b);
     // The newest item newer than `current`, its release page kept only when it is https.
-    static std::optional<UpdateItem> newestAfter(const std::vector<UpdateItem>& items, const std::string& current);
+    static std::optional<UpdateItem> newestAfter(const std::vector<UpdateItem>& items,
+                                                 const std::string& current);
 
   private:
     void scheduleChecks();

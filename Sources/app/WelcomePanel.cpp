@@ -18,7 +18,8 @@ WelcomeLayout layout(const PanelRect& button, const std::optional<PanelRect>& vi
     if (visible) {
         if (x <= visible->x + kScreenInset) x = visible->x + kScreenInset;
         // Checked second, so on a screen narrower than the monitor the right edge wins.
-        if (x > visible->right() - monitor.width - kScreenInset) x = visible->right() - monitor.width - kScreenInset;
+        if (x > visible->right() - monitor.width - kScreenInset)
+            x = visible->right() - monitor.width - kScreenInset;
     }
     WelcomeLayout out;
     out.frame.x = x - kSideMargin;

@@ -35,11 +35,11 @@ struct WelcomeLayout {
 
 namespace Welcome {
 inline constexpr double kMonitorWidth = 460;
-inline constexpr double kSideMargin = 70;    // each side of the monitor
-inline constexpr double kExtraHeight = 80;   // 10 between monitor and caption, 70 below the caption
+inline constexpr double kSideMargin = 70;  // each side of the monitor
+inline constexpr double kExtraHeight = 80; // 10 between monitor and caption, 70 below the caption
 inline constexpr double kCaptionGap = 10;
-inline constexpr double kScreenInset = 8;    // the monitor keeps this far from the visible frame's sides
-inline constexpr double kButtonGap = 4;      // between the status item and the panel
+inline constexpr double kScreenInset = 8; // the monitor keeps this far from the visible frame's sides
+inline constexpr double kButtonGap = 4;   // between the status item and the panel
 inline constexpr double kFadeInSeconds = 0.15;
 inline constexpr double kDismissAfterSeconds = 8;
 inline constexpr double kPowerOffWaitSeconds = 0.9;

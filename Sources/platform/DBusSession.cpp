@@ -38,7 +38,8 @@ bool answered(const QDBusMessage& reply) {
 }
 
 QString describe(const QDBusMessage& reply) {
-    if (reply.type() == QDBusMessage::ErrorMessage) return reply.errorName() + QStringLiteral(" ") + reply.errorMessage();
+    if (reply.type() == QDBusMessage::ErrorMessage)
+        return reply.errorName() + QStringLiteral(" ") + reply.errorMessage();
     return QStringLiteral("an answer of the wrong shape");
 }
 
@@ -99,8 +100,8 @@ bool DBusSessionInhibitors::readLogind(SessionInhibitors& into) {
         noteAvailability(logindAnswered_, false, "logind inhibitor list", QStringLiteral("no system bus"));
         return false;
     }
-    const QDBusMessage reply = call(bus, kLogin1, kLogin1Path, kLogin1Manager, QStringLiteral("ListInhibitors"), {},
-                                    false);
+    const QDBusMessage reply =
+        call(bus, kLogin1, kLogin1Path, kLogin1Manager, QStringLiteral("ListInhibitors"), {}, false);
     const bool ok = answered(reply) && reply.arguments().first().canConvert<QDBusArgument>();
     noteAvailability(logindAnswered_, ok, "logind inhibitor list", describe(reply));
     if (!ok) return false;
@@ -130,8 +131,8 @@ bool DBusSessionInhibitors::readLogind(SessionInhibitors& into) {
 bool DBusSessionInhibitors::readGnome(SessionInhibitors& into) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return false;
-    const QDBusMessage reply =
-        call(bus, kGnomeSession, kGnomeSessionPath, kGnomeSession, QStringLiteral("GetInhibitors"), {}, false);
+    const QDBusMessage reply = call(bus, kGnomeSession, kGnomeSessionPath, kGnomeSession,
+                                    QStringLiteral("GetInhibitors"), {}, false);
     const bool ok = answered(reply);
     noteAvailability(gnomeAnswered_, ok, "GNOME session inhibitor list", describe(reply));
     if (!ok) return false;
@@ -148,16 +149,20 @@ bool DBusSessionInhibitors::readGnome(SessionInhibitors& into) {
         const QString p = path.path();
         SessionInhibitor e;
         e.source = SessionInhibitor::Source::gnomeSession;
-        e.who = text(stringReply(call(bus, kGnomeSession, p, kGnomeInhibitor, QStringLiteral("GetAppId"), {}, false)));
-        e.why = text(stringReply(call(bus, kGnomeSession, p, kGnomeInhibitor, QStringLiteral("GetReason"), {}, false)));
-        const QDBusMessage flags = call(bus, kGnomeSession, p, kGnomeInhibitor, QStringLiteral("GetFlags"), {}, false);
+        e.who = text(
+            stringReply(call(bus, kGnomeSession, p, kGnomeInhibitor, QStringLiteral("GetAppId"), {}, false)));
+        e.why = text(stringReply(
+            call(bus, kGnomeSession, p, kGnomeInhibitor, QStringLiteral("GetReason"), {}, false)));
+        const QDBusMessage flags =
+            call(bus, kGnomeSession, p, kGnomeInhibitor, QStringLiteral("GetFlags"), {}, false);
         if (!answered(flags)) continue; // gone meanwhile
         e.flags = flags.arguments().first().toUInt();
         into.entries.push_back(std::move(e));
     }
-    const QDBusMessage owner = call(bus, QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                                    QStringLiteral("org.freedesktop.DBus"),
-                                    QStringLiteral("GetConnectionUnixProcessID"), {kGnomeSession});
+    const QDBusMessage owner =
+        call(bus, QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+             QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"),
+             {kGnomeSession});
     if (answered(owner)) into.sessionManagerPid = owner.arguments().first().toUInt();
     return true;
 }

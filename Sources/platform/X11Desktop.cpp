@@ -40,7 +40,8 @@ double X11Desktop::now() {
 X11Desktop::X11Desktop() {
     const std::string platform = QGuiApplication::platformName().toStdString();
     if (platform != "xcb") {
-        debugLog("Not an X11 desktop (" + platform + "): idle time unknown, the show starts only from the menu");
+        debugLog("Not an X11 desktop (" + platform +
+                 "): idle time unknown, the show starts only from the menu");
         return;
     }
     display_ = XOpenDisplay(nullptr);
@@ -57,7 +58,8 @@ X11Desktop::X11Desktop() {
         if (XIQueryVersion(display_, &major, &minor) == Success) xinputOpcode_ = opcode;
     }
     dpms_ = DPMSQueryExtension(display_, &event, &error) && DPMSCapable(display_);
-    if (!screenSaverExtension_) debugLog("X server without the screen-saver extension: idle time from XInput2 only");
+    if (!screenSaverExtension_)
+        debugLog("X server without the screen-saver extension: idle time from XInput2 only");
     if (xinputOpcode_ < 0) debugLog("X server without XInput2: clicks and scrolling count as use");
     if (!dpms_) debugLog("X server without DPMS: display sleep unknown, the display is never switched off");
     if (!screenSaverExtension_ && xinputOpcode_ < 0)
@@ -130,7 +132,8 @@ void X11Desktop::readEvents() {
             lastRawInput_ = t;
             if (raw->detail == kLeftButton || raw->detail == kRightButton) {
                 const auto monitors = clickMonitors_; // a monitor may remove itself
-                for (const auto& [token, click] : monitors) click();
+                for (const auto& [token, click] : monitors)
+                    click();
             }
             break;
         default:

@@ -10,10 +10,10 @@ TEST(IdleMonitor, StartsOnlyWhenTheIdleTimeIsStrictlyOverTheTimeout) {
         double startsAt;
     };
     const Case cases[] = {
-        {0.5, 305},  // 304.5 s idle at the first check past the timeout
-        {4.9, 305},  // 300.1 s
-        {5.0, 310},  // exactly 300 s at 305 does not start
-        {7.0, 310},  // 303 s
+        {0.5, 305}, // 304.5 s idle at the first check past the timeout
+        {4.9, 305}, // 300.1 s
+        {5.0, 310}, // exactly 300 s at 305 does not start
+        {7.0, 310}, // 303 s
     };
     for (const auto& c : cases) {
         AroundHost h;
@@ -85,7 +85,7 @@ TEST(IdleMonitor, DisplaysAsleepEndTheShowAndTheIdleTimeCountsFromTheWake) {
     EXPECT_FALSE(h.app->isInFullscreen);
     EXPECT_TRUE(h.app->screensAsleep);
     EXPECT_EQ(h.count("lock session"), 1); // ended with its lock on exit
-    EXPECT_FALSE(h.runUntilShow(2000));     // asleep: no show, though nobody touches anything
+    EXPECT_FALSE(h.runUntilShow(2000));    // asleep: no show, though nobody touches anything
 
     h.watcher.fire(SessionEvent::screensDidWake);
     const double wokeAt = h.timers.now;

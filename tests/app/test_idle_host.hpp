@@ -60,7 +60,8 @@ class FakeClickMonitor final : public GlobalClickMonitor {
     void removeGlobalClickMonitor(std::uint64_t token) override { monitors.erase(token); }
     void click() {
         auto copy = monitors;
-        for (auto& [token, f] : copy) f();
+        for (auto& [token, f] : copy)
+            f();
     }
     std::map<std::uint64_t, std::function<void()>> monitors;
 
@@ -158,7 +159,9 @@ class FakeWelcome final : public WelcomePresenter {
         trace_.push_back("fade " + seconds(alpha) + " over " + seconds(s));
         fadeDone = std::move(done);
     }
-    void powerOnMonitor(bool animated) override { trace_.push_back(animated ? "power on animated" : "power on"); }
+    void powerOnMonitor(bool animated) override {
+        trace_.push_back(animated ? "power on animated" : "power on");
+    }
     void powerOffMonitor(bool animated) override {
         trace_.push_back(animated ? "power off animated" : "power off");
     }
@@ -195,7 +198,8 @@ class FakeUpdateWindow final : public UpdateUserInterface {
     explicit FakeUpdateWindow(Trace& trace) : trace_(trace) {}
     std::function<void(bool)> updateDone;
     std::function<void()> messageDone;
-    void showUpdate(const UpdateItem& item, const std::string& current, std::function<void(bool)> done) override {
+    void showUpdate(const UpdateItem& item, const std::string& current,
+                    std::function<void(bool)> done) override {
         trace_.push_back("update window " + item.displayVersion + " over " + current);
         updateDone = std::move(done);
     }
@@ -209,7 +213,8 @@ class FakeUpdateWindow final : public UpdateUserInterface {
     Trace& trace_;
 };
 
-inline UpdateItem updateItem(const std::string& version, const std::string& page = "https://example.org/release") {
+inline UpdateItem updateItem(const std::string& version,
+                             const std::string& page = "https://example.org/release") {
     UpdateItem item;
     item.version = version;
     item.displayVersion = version;
@@ -288,8 +293,8 @@ struct AroundHost {
 
     // Launches at host time 0; the welcome panel is left to the test.
     void launch() {
-        HostPorts ports{timers, presentation, pointer, locker, defaults, beeper, application, menus,
-                        queue,  clock,        dir,     {},     nullptr};
+        HostPorts ports{timers, presentation, pointer, locker, defaults, beeper, application,
+                        menus,  queue,        clock,   dir,    {},       nullptr};
         ports.hostClock = &hostClock;
         ports.idleSource = &idle;
         ports.clickMonitor = &clicks;
@@ -323,5 +328,7 @@ struct AroundHost {
             queue.runPending();
         }
     }
-    int count(const std::string& entry) const { return static_cast<int>(std::count(trace.begin(), trace.end(), entry)); }
+    int count(const std::string& entry) const {
+        return static_cast<int>(std::count(trace.begin(), trace.end(), entry));
+    }
 };

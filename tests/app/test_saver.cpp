@@ -130,7 +130,8 @@ TEST(VideoDetection, ReportedOnceAndItsEndIsStamped) {
     h.launch();
     h.run(60);
     EXPECT_EQ(h.app->videoKeepsDisplayOn, marker + ": Playing a video");
-    EXPECT_EQ(log.lines("Video playing (" + marker + ": Playing a video): no auto-start, display stays on"), 1);
+    EXPECT_EQ(log.lines("Video playing (" + marker + ": Playing a video): no auto-start, display stays on"),
+              1);
     EXPECT_FALSE(h.app->videoEndedAt);
 
     h.inhibitors.playVideo(marker + "-other", 4000); // another one is found first
@@ -178,9 +179,11 @@ TEST(VideoDetection, WhatCountsAsAnotherProgramsVideo) {
         {"idle as a prefix only", {logind("idler", "block", 500)}, std::nullopt},
         {"a delay lock", {logind("idle", "delay", 500)}, std::nullopt},
         {"our own process", {logind("idle", "block", own)}, std::nullopt},
-        {"the session manager's mirror", {logind("idle", "block", sessionManager, "GNOME", "user session inhibited")},
+        {"the session manager's mirror",
+         {logind("idle", "block", sessionManager, "GNOME", "user session inhibited")},
          std::nullopt},
-        {"the lower process wins", {logind("idle", "block", 900 + 1, "late"), logind("idle", "block", 300, "early")},
+        {"the lower process wins",
+         {logind("idle", "block", 900 + 1, "late"), logind("idle", "block", 300, "early")},
          "early: Playing"},
         {"GNOME idle flag", {gnome(8 | 4, "Web Browser", "video-playing")}, "Web Browser: video-playing"},
         {"GNOME suspend only", {gnome(4, "Backup", "copying")}, std::nullopt},
@@ -191,7 +194,8 @@ TEST(VideoDetection, WhatCountsAsAnotherProgramsVideo) {
          {gnome(8, "Web Browser", "video"), logind("idle", "block", 1200, "vlc", "film")},
          "vlc: film"},
         {"no name", {logind("idle", "block", 321, "", "")}, "pid 321: ?"},
-        {"control characters", {logind("idle", "block", 5, "evil\nline", "red\x1b[31m\x7f")},
+        {"control characters",
+         {logind("idle", "block", 5, "evil\nline", "red\x1b[31m\x7f")},
          "evil?line: red?[31m?"},
     };
     for (const auto& c : cases) {
@@ -209,12 +213,13 @@ TEST(VideoDetection, CleaningKeepsTextAndReplacesWhatCouldForgeALine) {
     const Case cases[] = {
         {"Vid\xC3\xA9o \xE2\x96\xB6", "Vid\xC3\xA9o \xE2\x96\xB6"}, // accents and symbols stay
         {"a\r\nb\tc", "a??b?c"},
-        {"next\xC2\x85line", "next?line"},                         // C1 control
-        {"broken \xC3", "broken ?"},                               // cut sequence
+        {"next\xC2\x85line", "next?line"}, // C1 control
+        {"broken \xC3", "broken ?"},       // cut sequence
         {"\xC0\xAF overlong", "?? overlong"},
         {"\xED\xA0\x80 surrogate", "??? surrogate"},
     };
-    for (const auto& c : cases) EXPECT_EQ(cleanForLog(c.in), c.out) << c.in;
+    for (const auto& c : cases)
+        EXPECT_EQ(cleanForLog(c.in), c.out) << c.in;
 }
 
 } // namespace

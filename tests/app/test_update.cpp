@@ -8,7 +8,8 @@ constexpr const char* kFeed = "https://updates.example.org/appcast.xml";
 
 std::vector<std::string> titles(const Menu& menu) {
     std::vector<std::string> out;
-    for (const auto& e : menu.entries) out.push_back(e.separator ? "-" : e.title);
+    for (const auto& e : menu.entries)
+        out.push_back(e.separator ? "-" : e.title);
     return out;
 }
 
@@ -16,7 +17,7 @@ struct UpdateHost : AroundHost {
     UpdateHost() {
         defaults.values[UpdateController::kFeedKey] = kFeed;
         welcome.button.reset(); // no panel in the way
-        idle.present = true;     // and no show starts by itself
+        idle.present = true;    // and no show starts by itself
     }
     // Launches and lets the first scheduled check find `version`.
     void launchAndFind(const std::string& version) {
@@ -25,13 +26,21 @@ struct UpdateHost : AroundHost {
         ASSERT_EQ(feed.urls, (std::vector<std::string>{kFeed}));
         feed.answer(std::vector<UpdateItem>{updateItem(version)});
     }
-    bool windowOpen() const { return std::find_if(trace.begin(), trace.end(), [](const std::string& t) {
-                                         return t.rfind("update window", 0) == 0;
-                                     }) != trace.end(); }
+    bool windowOpen() const {
+        return std::find_if(trace.begin(), trace.end(), [](const std::string& t) {
+                   return t.rfind("update window", 0) == 0;
+               }) != trace.end();
+    }
 };
 
-const std::vector<std::string> kMenuWithUpdate = {"Start Pelmora", "-", "Auto-start after: 5 min", "-",
-                                                  "Update to 1.2\xE2\x80\xA6", "Settings\xE2\x80\xA6", "-", "Quit"};
+const std::vector<std::string> kMenuWithUpdate = {"Start Pelmora",
+                                                  "-",
+                                                  "Auto-start after: 5 min",
+                                                  "-",
+                                                  "Update to 1.2\xE2\x80\xA6",
+                                                  "Settings\xE2\x80\xA6",
+                                                  "-",
+                                                  "Quit"};
 
 TEST(UpdateAnnouncement, OutsideAShowTheEntryAppearsAndTheWindowOpens) {
     UpdateHost h;
@@ -123,10 +132,12 @@ TEST(UpdateCheck, WhatAPersonSeesWithoutANewVersion) {
         const char* message;
     };
     const Case cases[] = {
-        {"no feed", std::nullopt, std::nullopt, "", "message No update feed is set, so Pelmora cannot look for a new version."},
+        {"no feed", std::nullopt, std::nullopt, "",
+         "message No update feed is set, so Pelmora cannot look for a new version."},
         {"plain http", "http://updates.example.org/appcast.xml", std::nullopt, "",
          "message The update feed must be an https:// address."},
-        {"unreadable", kFeed, std::nullopt, "Host not found", "message Pelmora could not read the update feed: Host not found"},
+        {"unreadable", kFeed, std::nullopt, "Host not found",
+         "message Pelmora could not read the update feed: Host not found"},
         {"up to date", kFeed, std::vector<UpdateItem>{updateItem("1.0.0"), updateItem("0.9")}, "",
          "message Pelmora 1.0.0 is the newest version."},
     };
@@ -163,7 +174,8 @@ TEST(UpdateCheck, AReleasePageThatIsNotHttpsIsNeverOpened) {
     h.feed.answer(std::vector<UpdateItem>{updateItem("1.2", "javascript:alert(1)")});
     ASSERT_TRUE(h.updateWindow.updateDone);
     h.updateWindow.updateDone(true);
-    EXPECT_EQ(std::count_if(h.trace.begin(), h.trace.end(), [](auto& t) { return t.rfind("browser", 0) == 0; }), 0);
+    EXPECT_EQ(
+        std::count_if(h.trace.begin(), h.trace.end(), [](auto& t) { return t.rfind("browser", 0) == 0; }), 0);
 }
 
 TEST(UpdateSwitches, DefaultsStorageAndObservers) {
@@ -220,8 +232,10 @@ TEST(UpdateVersions, Comparison) {
         int expected;
     };
     const Case cases[] = {
-        {"1.0.0", "1.0.0", 0}, {"1.0", "1.0.0", 0},  {"1.0.1", "1.0", 1},  {"1.10", "1.9", 1},
-        {"2", "10", -1},       {"01.2", "1.2", 0},   {"1.2b", "1.2", 0},   {"99999999999999999999", "1", 1},
+        {"1.0.0", "1.0.0", 0}, {"1.0", "1.0.0", 0},
+        {"1.0.1", "1.0", 1},   {"1.10", "1.9", 1},
+        {"2", "10", -1},       {"01.2", "1.2", 0},
+        {"1.2b", "1.2", 0},    {"99999999999999999999", "1", 1},
         {"", "0", 0},          {"1.0.0", "1.0.0.1", -1},
     };
     for (const auto& c : cases) {
@@ -232,14 +246,16 @@ TEST(UpdateVersions, Comparison) {
 
 TEST(UpdateVersions, TheNewestNewerItemIsChosen) {
     auto best = UpdateController::newestAfter(
-        {updateItem("1.1"), updateItem("1.3", "http://example.org/plain"), updateItem("1.2"), updateItem("")}, "1.0.0");
+        {updateItem("1.1"), updateItem("1.3", "http://example.org/plain"), updateItem("1.2"), updateItem("")},
+        "1.0.0");
     ASSERT_TRUE(best);
     EXPECT_EQ(best->version, "1.3");
     EXPECT_EQ(best->releasePage, ""); // not https
     EXPECT_FALSE(UpdateController::newestAfter({updateItem("0.9"), updateItem("1.0")}, "1.0.0"));
     UpdateItem odd = updateItem("2.0");
     odd.displayVersion = "2.0\nInstalling downloaded update";
-    EXPECT_EQ(UpdateController::newestAfter({odd}, "1.0.0")->displayVersion, "2.0?Installing downloaded update");
+    EXPECT_EQ(UpdateController::newestAfter({odd}, "1.0.0")->displayVersion,
+              "2.0?Installing downloaded update");
 }
 
 } // namespace

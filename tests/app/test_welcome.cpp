@@ -24,7 +24,9 @@ TEST(WelcomeLayout, PlacedUnderTheButtonWithinTheVisibleFrame) {
         {"near the left edge", {4, 0, 40, 24}, screen, 8},
         {"exactly at the left limit", {214, 0, 40, 24}, screen, 8},
         {"no screen: not clamped", {1880, 0, 40, 24}, std::nullopt, 1900 - 230},
-        {"screen narrower than the monitor: the right edge wins", {100, 0, 40, 24}, PanelRect{0, 24, 300, 500},
+        {"screen narrower than the monitor: the right edge wins",
+         {100, 0, 40, 24},
+         PanelRect{0, 24, 300, 500},
          300 - 460 - 8},
         {"second screen to the left", {-40, 0, 40, 24}, PanelRect{-1280, 0, 1280, 1024}, -460 - 8},
     };
@@ -55,8 +57,8 @@ TEST(WelcomePanel, ShownFadedInAndSwitchedOn) {
     h.launch();
     h.trace.clear();
     h.timers.advance(0.2);
-    EXPECT_EQ(h.trace, (Trace{"build 460 Welcome to Pelmora!", "place", "fade 1 over 0.15", "power on animated",
-                              "post after 8"}));
+    EXPECT_EQ(h.trace, (Trace{"build 460 Welcome to Pelmora!", "place", "fade 1 over 0.15",
+                              "power on animated", "post after 8"}));
     EXPECT_EQ(h.welcome.subtitle, "Start it from C:\\> in the menu bar above.");
     EXPECT_TRUE(h.app->welcomeWindow);
     EXPECT_TRUE(h.app->welcomeMonitor);

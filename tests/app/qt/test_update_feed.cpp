@@ -37,11 +37,12 @@ TEST(UpdateFeed, ReadsItemsFromElementsAndEnclosures) {
 
 TEST(UpdateFeed, RejectsWhatIsNoFeed) {
     const char* bad[] = {
-        "<rss><channel><item><title>cut",   // broken off
+        "<rss><channel><item><title>cut",      // broken off
         "<html><body>Not found</body></html>", // an error page
         "",
         // Entities that would grow without end are not expanded.
-        "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+        "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b "
+        "\"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
         "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"
         "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">]><rss><channel><item><title>&e;&e;&e;</title></item>"
         "</channel></rss>",

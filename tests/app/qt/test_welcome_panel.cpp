@@ -27,11 +27,11 @@ TEST(QtWelcomePanel, CaptionBoxFitsItsTwoLines) {
 TEST(QtWelcomePanel, BuildsPlacesAndClosesTheWindow) {
     QtWelcomePanel panel([] { return std::optional<QRect>(QRect(1500, 0, 40, 24)); }, [] { return false; });
     int clicks = 0;
-    const auto [monitor, caption] =
-        panel.build(460, Welcome::kTitle, Welcome::kSubtitle, [&] { ++clicks; }, [] {});
+    const auto [monitor, caption] = panel.build(
+        460, Welcome::kTitle, Welcome::kSubtitle, [&] { ++clicks; }, [] {});
     EXPECT_DOUBLE_EQ(monitor.height, 388.7);
-    const WelcomeLayout layout = Welcome::layout(*panel.statusButtonFrame(), panel.visibleFrame(), monitor, caption,
-                                                 false);
+    const WelcomeLayout layout =
+        Welcome::layout(*panel.statusButtonFrame(), panel.visibleFrame(), monitor, caption, false);
     panel.place(layout);
     QWidget* window = panel.window();
     ASSERT_TRUE(window);
