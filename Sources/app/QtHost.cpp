@@ -16,8 +16,9 @@ QtHost::QtHost() {
         [this](MenuAction action, int tag) {
             if (delegate_) delegate_->perform(action, tag);
         });
-    welcome_ = std::make_unique<QtWelcomePanel>([this] { return status_ ? status_->buttonGeometry() : std::nullopt; },
-                                                [this] { return desktop_.compositorRunning(); });
+    welcome_ = std::make_unique<QtWelcomePanel>(
+        [this] { return status_ ? status_->buttonGeometry() : std::nullopt; },
+        [this] { return desktop_.compositorRunning(); });
 }
 
 QtHost::~QtHost() {
@@ -29,8 +30,19 @@ QtHost::~QtHost() {
 }
 
 void QtHost::launch() {
-    HostPorts ports{timers_,         *this,        *this, locker_, defaults_, beeper_, *this, *status_, queue_,
-                    Clock::system(), std::nullopt, {},    std::make_shared<QtAudioOutput>()};
+    HostPorts ports{timers_,
+                    *this,
+                    *this,
+                    locker_,
+                    defaults_,
+                    beeper_,
+                    *this,
+                    *status_,
+                    queue_,
+                    Clock::system(),
+                    std::nullopt,
+                    {},
+                    std::make_shared<QtAudioOutput>()};
     ports.idleSource = &desktop_;
     ports.clickMonitor = &desktop_;
     ports.displayPower = &desktop_;

@@ -124,7 +124,8 @@ class ScreenSaverInhibitor {
   public:
     virtual ~ScreenSaverInhibitor() = default;
     // The cookie of a granted hold; none when it was refused or no screen saver service answers.
-    virtual std::optional<std::uint32_t> inhibit(const std::string& application, const std::string& reason) = 0;
+    virtual std::optional<std::uint32_t> inhibit(const std::string& application,
+                                                 const std::string& reason) = 0;
     virtual void uninhibit(std::uint32_t cookie) = 0;
 };
 
@@ -132,11 +133,11 @@ class ScreenSaverInhibitor {
 struct SessionInhibitor {
     enum class Source { logind, gnomeSession };
     Source source = Source::logind;
-    std::string what;        // logind: colon-separated list such as "sleep:idle"
-    std::string mode;        // logind: "block" or "delay"
-    std::uint32_t flags = 0; // GNOME session manager: bit set, 8 = idle
-    std::string who;         // the application as it named itself
-    std::string why;         // its reason
+    std::string what;                 // logind: colon-separated list such as "sleep:idle"
+    std::string mode;                 // logind: "block" or "delay"
+    std::uint32_t flags = 0;          // GNOME session manager: bit set, 8 = idle
+    std::string who;                  // the application as it named itself
+    std::string why;                  // its reason
     std::optional<std::uint32_t> pid; // logind says; the GNOME session manager does not
 };
 
