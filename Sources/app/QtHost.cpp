@@ -8,6 +8,7 @@
 #include "QtAudioOutput.hpp"
 #include "QtDOSWindow.hpp"
 #include "QtStatusItem.hpp"
+#include "XkbLayout.hpp"
 
 QtHost::QtHost() {
     // The status item draws its title with the delegate's font, which exists once launch begins.
@@ -30,6 +31,7 @@ QtHost::~QtHost() {
 }
 
 void QtHost::launch() {
+    KeyboardNeighbors::setDetectedLayout(XkbLayout::detect());
     HostPorts ports{timers_,
                     *this,
                     *this,

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class DOSScreen;
 class DOSKeyboard;
@@ -22,20 +23,52 @@ inline constexpr std::array<int, 5> mixCommands = {20, 10, 5, 3, 2};
 std::string_view rawValue(AutoGuest g);
 std::optional<AutoGuest> fromRawValue(std::string_view raw);
 std::map<AutoGuest, int> defaultLevels();
+
+// Shown under each guest in the settings.
+std::string_view subtitle(AutoGuest g);
+// "AutoLinux", "AutoWin95", "AutoC64", "AutoAtari", "AutoQL".
+std::string_view configKey(AutoGuest g);
+// The guest of a configuration key, in any case.
+std::optional<AutoGuest> fromConfigKey(std::string_view key);
+// "Off".."Often" in any case, or a decimal 0 to 3.
+std::optional<int> levelFrom(std::string_view text);
+// The weight of a guest's level; a guest without a level is off.
+int weight(const std::map<AutoGuest, int>& levels, AutoGuest g);
 } // namespace AutoGuests
 
 class AutoMode {
-public:
+  public:
     AutoMode(DOSScreen& screen, DOSKeyboard& keyboard, DOSLogic& logic);
-
-    std::atomic<bool> active{false};
-    bool clearScreenAtEnd = false;
-    std::optional<AutoGuest> lastGuest;
-
-    void run();
-    void typeslow(std::string_view text, bool errors);
 
     DOSScreen& screen;
     DOSKeyboard& keyboard;
     DOSLogic& logic;
+
+    // Read by the delay rule and the guests; cleared by DOSLogic::stop from the main thread.
+    std::atomic<bool> active{false};
+    // FORMAT or CRASH was typed: the run ends on a cleared screen with the DOS banner.
+    bool doCls = false;
+    std::optional<AutoGuest> lastGuest;
+
+    // Types `text` at the cursor like a person, then ends the line. Returns early, with the
+    // line unfinished, once a key waits or a delay was interrupted. "@" is a pause, never typed.
+    void typeslow(std::string_view text, bool errors);
+    // Drives the machine until a key is pressed, a delay is interrupted or the machine stops.
+    void run();
+
+    // The steps of run, open for tests.
+    std::optional<AutoGuest> pickGuest(const std::vector<AutoGuest>& eligible);
+    void runGuest(AutoGuest guest);
+    void runDosCase(int number);
+    // The next command number from the shell's bag, refilled with a fresh shuffle when empty.
+    int nextDosCase();
+    // How many DOS command lines the next cycle types.
+    int dosStepsPerCycle(bool anyGuestEligible);
+
+  private:
+    bool mayGoOn();
+    void freshPrompt();
+    void promptWait();
+    // Blanks the cell at (x, y) and puts the cursor there.
+    void eraseCell(int x, int y);
 };

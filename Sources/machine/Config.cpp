@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr const char* kGuestKeys[5] = {"AutoLinux", "AutoWin95", "AutoC64", "AutoAtari", "AutoQL"};
 
 std::string_view trimBlanks(std::string_view s) {
     const auto blank = [](char c) { return c == ' ' || c == '\t'; };
@@ -64,21 +63,6 @@ bool isUtf8(std::string_view s) {
 bool flagValue(std::string_view value) {
     const std::string v = Text::asciiUpper(value);
     return v == "ON" || v == "TRUE" || v == "1" || v == "YES";
-}
-
-std::optional<int> levelValue(std::string_view value) {
-    const std::string v = Text::asciiUpper(value);
-    for (int i = 0; i < 4; ++i)
-        if (v == Text::asciiUpper(AutoGuests::levelNames[static_cast<std::size_t>(i)])) return i;
-    if (auto n = Text::parseDecimal(value); n && *n >= 0 && *n <= 3) return static_cast<int>(*n);
-    return std::nullopt;
-}
-
-std::optional<AutoGuest> guestFromKey(std::string_view key) {
-    const std::string k = Text::asciiUpper(key);
-    for (std::size_t i = 0; i < AutoGuests::allCases.size(); ++i)
-        if (Text::asciiUpper(kGuestKeys[i]) == k) return AutoGuests::allCases[i];
-    return std::nullopt;
 }
 
 std::optional<int> rangedValue(std::string_view value, long long lo, long long hi, long long settingsMax) {
@@ -144,8 +128,8 @@ void applyLine(std::string_view key, std::string_view value, DOSLogic& logic) {
         logic.systemSound[*system] = flagValue(value);
     } else if (auto effect = SoundEffects::fromConfigKey(k)) {
         logic.soundEffects[*effect] = flagValue(value);
-    } else if (auto guest = guestFromKey(k)) {
-        if (auto level = levelValue(value)) logic.autoGuestLevels[*guest] = *level;
+    } else if (auto guest = AutoGuests::fromConfigKey(k)) {
+        if (auto level = AutoGuests::levelFrom(value)) logic.autoGuestLevels[*guest] = *level;
     }
 }
 
@@ -217,7 +201,7 @@ std::string PelmoraConfig::render(const DOSLogic& logic) {
     for (std::size_t i = 0; i < AutoGuests::allCases.size(); ++i) {
         const auto it = logic.autoGuestLevels.find(AutoGuests::allCases[i]);
         const int level = it == logic.autoGuestLevels.end() ? 2 : std::clamp(it->second, 0, 3);
-        line(kGuestKeys[i], AutoGuests::levelNames[static_cast<std::size_t>(level)]);
+        line(AutoGuests::configKey(AutoGuests::allCases[i]), AutoGuests::levelNames[static_cast<std::size_t>(level)]);
     }
     return out;
 }

@@ -4,9 +4,6 @@
 // Entry points of programs and guest systems not built yet: each notes the call and returns
 // to the prompt. Each moves to its own folder when it is built.
 void DOSLogic::cmdDefrag(bool) { debugLog("cmdDefrag: not available in this build"); }
-void DOSLogic::cmdRazuDevaders(const Params&) { debugLog("cmdRazuDevaders: not available in this build"); }
-void DOSLogic::cmdRidevore(const Params&) { debugLog("cmdRidevore: not available in this build"); }
-void DOSLogic::runTurboPascalDemo() { debugLog("runTurboPascalDemo: not available in this build"); }
 void DOSLogic::cmdPentagon(bool) { debugLog("cmdPentagon: not available in this build"); }
 void DOSLogic::cmdLandmark(bool) { debugLog("cmdLandmark: not available in this build"); }
 void DOSLogic::cmdDidivivo() { debugLog("cmdDidivivo: not available in this build"); }

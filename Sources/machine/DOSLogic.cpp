@@ -161,3 +161,9 @@ void DOSLogic::mydelay(int ms) {
         }
     }
 }
+
+void DOSLogic::framePause(int ms) {
+    const Clock::Nanos before = clock_.now();
+    mydelay(ms);
+    if (clock_.now() == before) sleepMs(1);
+}

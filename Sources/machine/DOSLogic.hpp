@@ -123,6 +123,9 @@ public:
     void startFresh();
     void stop();
     void mydelay(int ms);
+    // The delay rule for frame loops: where the rule skips its wait (high warp, an interrupted
+    // delay) it still sleeps 1 ms, so a loop never spins a core flat out.
+    void framePause(int ms);
 
     // Code page 437 strings are bytes: one byte per cell.
     static std::string cp437(std::uint8_t byte) { return std::string(1, static_cast<char>(byte)); }

@@ -43,8 +43,14 @@ bool writeAll(int fd, const std::string& s) {
 }
 } // namespace
 
+void DebugLog::setTap(std::function<void(std::string_view)> tap) {
+    std::lock_guard guard(lock_);
+    tap_ = std::move(tap);
+}
+
 void DebugLog::log(std::string_view message) {
     std::lock_guard guard(lock_);
+    if (tap_) tap_(message);
     const std::string entry = formatEntry(static_cast<long long>(std::time(nullptr)), message);
     // /tmp is shared: never follow a planted link, never write into someone else's file, and
     // never replace the file. Where it can't be used the line goes to stderr instead.

@@ -1,5 +1,6 @@
 #pragma once
 // The one diagnostic log: plain English lines with a UTC time stamp, from any thread.
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -12,6 +13,8 @@ public:
     explicit DebugLog(std::string path, bool writeStartLine = true);
 
     void log(std::string_view message);
+    // Every later message is also handed to `tap` (tests read what they caused; empty ends it).
+    void setTap(std::function<void(std::string_view)> tap);
     const std::string& path() const { return path_; }
 
     // "[2026-12-20T01:52:00Z] message\n" for the given seconds since the epoch.
@@ -20,6 +23,7 @@ public:
 private:
     std::string path_;
     std::mutex lock_;
+    std::function<void(std::string_view)> tap_;
 };
 
 inline void debugLog(std::string_view message) { DebugLog::shared().log(message); }

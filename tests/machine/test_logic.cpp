@@ -64,6 +64,21 @@ TEST(DelayRule, GhostSliceEndsOnAQueuedKeyAndKeepsIt) {
     EXPECT_EQ(m.delayMs(120), 120); // slices of 50, 50, 20 with no key
 }
 
+TEST(DelayRule, FramePauseNeverLetsALoopSpin) {
+    Machine m;
+    auto waited = [&m](int ms) {
+        const auto t0 = m.clock.now();
+        m.logic.framePause(ms);
+        return std::chrono::duration_cast<std::chrono::milliseconds>(m.clock.now() - t0).count();
+    };
+    EXPECT_EQ(waited(16), 16);
+    m.logic.warpFactor = 9;
+    EXPECT_EQ(waited(16), 1);
+    m.logic.warpFactor = 1;
+    m.logic.delayInterrupted = true;
+    EXPECT_EQ(waited(16), 1);
+}
+
 TEST(DelayRule, WithoutGhostAKeyDoesNotShortenTheWait) {
     Machine m;
     m.keyboard.inject(DOSKey::ch('x'));

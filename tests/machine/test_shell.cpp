@@ -174,6 +174,7 @@ TEST(LineEditor, ControlCFollowsTheBreakSwitch) {
 
 TEST(LineEditor, IdlePromptStartsTheGhostAfterTheStartDelay) {
     Shell s;
+    s.logic.autoMode.reset(); // the ghost would type on until a key; only the time-out counts here
     s.logic.autoTypeStart = 15;
     s.type("dir");
     EXPECT_EQ(s.logic.editLine(), "");
@@ -183,6 +184,7 @@ TEST(LineEditor, IdlePromptStartsTheGhostAfterTheStartDelay) {
 
 TEST(LineEditor, AKeyRestartsTheIdleCount) {
     Shell s;
+    s.logic.autoMode.reset();
     s.logic.autoTypeStart = 15;
     s.keyAt(14, DOSKey::ch('x'));
     EXPECT_EQ(s.logic.editLine(), "");
@@ -556,18 +558,19 @@ TEST(Pelm, TwentyFourBoxedRowsAndThePromptLine) {
 
 namespace {
 
-// The shared debug log may hold lines of other tests; these look for their own unusual values.
-std::string debugLogText() {
-    return readAll(DebugLog::shared().path());
-}
-
 TEST(DosTone, LogsTheCallAndPlaysOnlyWithSoundOn) {
+    // Other test processes write to the shared log file too: read this process's lines only.
+    std::string text;
+    DebugLog::shared().setTap([&text](std::string_view m) {
+        text += m;
+        text += '\n';
+    });
     Shell s;
     s.logic.soundEnabled = false;
     s.logic.dosTone(1234.5, 777);
     s.logic.soundEnabled = true;
     s.logic.dosTone(600, 321);
-    const std::string text = debugLogText();
+    DebugLog::shared().setTap(nullptr);
     const auto off = text.rfind("dosTone(1234.5, 777) soundEnabled=false\n");
     const auto on = text.rfind("dosTone(600.0, 321) soundEnabled=true\n");
     ASSERT_NE(off, std::string::npos);

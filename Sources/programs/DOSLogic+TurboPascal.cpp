@@ -1,0 +1,6 @@
+#include "DOSLogic.hpp"
+#include "TurboPascalDemo.hpp"
+
+void DOSLogic::runTurboPascalDemo() {
+    TurboPascalDemo(*this).run();
+}
