@@ -7,12 +7,13 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <map>
+#include <mutex>
 #include <thread>
 #include <unistd.h>
 
 #include "AppDelegate.hpp"
+#include "DebugLog.hpp"
 #include "HostFakes.hpp"
 
 using namespace std::chrono_literals;
@@ -223,26 +224,31 @@ inline UpdateItem updateItem(const std::string& version,
     return item;
 }
 
-// What the shared debug log gained since this was made (markers are unique per test).
-class DebugLogTail {
+// The debug log's lines while this lives (the worker thread logs too).
+class DebugLogTap {
   public:
-    DebugLogTail() {
-        std::error_code error;
-        start_ = std::filesystem::file_size(kPath, error);
-        if (error) start_ = 0;
+    DebugLogTap() {
+        DebugLog::shared().setTap([this](std::string_view m) {
+            std::lock_guard g(lock_);
+            lines_.emplace_back(m);
+        });
     }
-    int lines(const std::string& marker) const {
-        std::ifstream in(kPath);
-        in.seekg(static_cast<std::streamoff>(start_));
-        int n = 0;
-        for (std::string line; std::getline(in, line);)
-            if (line.find(marker) != std::string::npos) ++n;
-        return n;
+    ~DebugLogTap() { DebugLog::shared().setTap(nullptr); }
+    DebugLogTap(const DebugLogTap&) = delete;
+    DebugLogTap& operator=(const DebugLogTap&) = delete;
+    int count(const std::string& line) {
+        std::lock_guard g(lock_);
+        return static_cast<int>(std::count(lines_.begin(), lines_.end(), line));
+    }
+    int starting(const std::string& prefix) {
+        std::lock_guard g(lock_);
+        return static_cast<int>(std::count_if(lines_.begin(), lines_.end(),
+                                              [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
     }
 
   private:
-    static constexpr const char* kPath = "/tmp/Pelmora_debug.log";
-    std::uintmax_t start_ = 0;
+    std::mutex lock_;
+    std::vector<std::string> lines_;
 };
 
 struct AroundHost {

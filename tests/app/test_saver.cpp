@@ -88,6 +88,7 @@ TEST(ScreenSaverBlock, TheShowEndedByTheRuleMakesExactlyOneRequest) {
 }
 
 TEST(ScreenSaverBlock, ARefusedHoldIsNotKeptAndIsAskedForAgain) {
+    DebugLogTap log;
     AroundHost h;
     h.inhibitor.grants = false;
     h.launch();
@@ -96,9 +97,13 @@ TEST(ScreenSaverBlock, ARefusedHoldIsNotKeptAndIsAskedForAgain) {
     h.run(10);
     EXPECT_EQ(h.inhibitor.asked, asked + 2);
     EXPECT_FALSE(h.app->screenSaverAssertion);
+    // Nothing is logged as held; the refusal is said once, not every 5 s.
+    EXPECT_EQ(log.starting("Desktop screen saver blocked"), 0);
+    EXPECT_EQ(log.starting("Desktop screen saver could not be blocked"), 1);
     h.inhibitor.grants = true;
     h.run(5);
     ASSERT_TRUE(h.app->screenSaverAssertion);
+    EXPECT_EQ(log.count("Desktop screen saver blocked (inhibit cookie 41)"), 1);
     const int held = h.inhibitor.asked;
     h.run(60);
     EXPECT_EQ(h.inhibitor.asked, held); // a hold is asked for once
@@ -123,14 +128,14 @@ TEST(ScreenSaverBlock, DisplaySleepMinutesAreReadAtMostOnceAMinute) {
 }
 
 TEST(VideoDetection, ReportedOnceAndItsEndIsStamped) {
-    const std::string marker = "Film-" + std::to_string(::getpid()) + "-" + std::to_string(std::rand());
-    const DebugLogTail log;
+    const std::string marker = "Film Player";
+    DebugLogTap log;
     AroundHost h;
     h.inhibitors.playVideo(marker);
     h.launch();
     h.run(60);
     EXPECT_EQ(h.app->videoKeepsDisplayOn, marker + ": Playing a video");
-    EXPECT_EQ(log.lines("Video playing (" + marker + ": Playing a video): no auto-start, display stays on"),
+    EXPECT_EQ(log.count("Video playing (" + marker + ": Playing a video): no auto-start, display stays on"),
               1);
     EXPECT_FALSE(h.app->videoEndedAt);
 
