@@ -6,11 +6,9 @@
 void DOSLogic::cmdDefrag(bool) { debugLog("cmdDefrag: not available in this build"); }
 void DOSLogic::cmdPentagon(bool) { debugLog("cmdPentagon: not available in this build"); }
 void DOSLogic::cmdLandmark(bool) { debugLog("cmdLandmark: not available in this build"); }
-void DOSLogic::cmdDidivivo() { debugLog("cmdDidivivo: not available in this build"); }
 void DOSLogic::cmdBootAtari(const Params&) { debugLog("cmdBootAtari: not available in this build"); }
 void DOSLogic::cmdBootQL(const Params&) { debugLog("cmdBootQL: not available in this build"); }
 void DOSLogic::cmdBootUnix() { debugLog("cmdBootUnix: not available in this build"); }
-void DOSLogic::cmdBootC64() { debugLog("cmdBootC64: not available in this build"); }
 W95Exit DOSLogic::runWindows95(bool) {
     debugLog("runWindows95: not available in this build");
     return W95Exit::dosPrompt;

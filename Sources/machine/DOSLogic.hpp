@@ -206,6 +206,9 @@ public:
     void cmdPentagon(bool autoMode);
     void cmdLandmark(bool autoMode);
     void cmdDidivivo();
+    // Run on the main thread when the snake starts, to bring the show's window to the front;
+    // set by the host, empty by default.
+    std::function<void()> onActivateRequest;
     void cmdBootAtari(const Params& params);
     void cmdBootQL(const Params& params);
     void cmdBootUnix();

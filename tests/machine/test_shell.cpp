@@ -198,10 +198,21 @@ TEST(LineEditor, SnakeSaverKeepsTheLine) {
     s.logic.saverStart = 30;
     s.logic.delayInterrupted = true;
     s.type("ab");
-    s.keyAt(31, DOSKey::enter());
+    // The key that ends the snake at 31 s is dropped; Enter at 32 s ends the line.
+    s.clock.setHorizon(31s);
+    s.clock.setBlockedHandler([&] {
+        if (s.seconds() < 32) {
+            s.keyboard.inject(DOSKey::ch('z'));
+            s.clock.setHorizon(32s);
+            return;
+        }
+        s.clock.setBlockedHandler(nullptr);
+        s.clock.setHorizon(Clock::Nanos::max());
+        s.keyboard.inject(DOSKey::enter());
+    });
     EXPECT_EQ(s.logic.editLine(), "ab");
     EXPECT_FALSE(s.logic.delayInterrupted); // cleared for the snake at 30 s
-    EXPECT_DOUBLE_EQ(s.seconds(), 31.0);
+    EXPECT_DOUBLE_EQ(s.seconds(), 32.0);
 }
 
 TEST(LineEditor, WithAutorunAndSaverOffThePromptWaits) {

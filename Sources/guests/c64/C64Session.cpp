@@ -1,0 +1,152 @@
+#include "C64Session.hpp"
+
+#include <algorithm>
+#include <chrono>
+
+#include "C64Font.hpp"
+#include "DOSLogic.hpp"
+
+C64Session::C64Session(DOSLogic& l, bool autorun) : logic(l), fromAutorun(autorun) {
+    cells.fill(' ');
+}
+
+void C64Session::show() {
+    present();
+    pause(400);
+    newline();
+    writeln("    **** COMMODORE 64 BASIC V2 ****");
+    newline();
+    pause(500);
+    writeln(" 64K RAM SYSTEM  38911 BASIC BYTES FREE");
+    newline();
+    pause(3000);
+    writeln("READY.");
+    cursorVisible = true;
+    pause(1000);
+
+    type("10@@@ FOR N=1 TO @@10");
+    type("20@@@@@@ PRINT @@@@@\"HELLO WORLD\"");
+    type("30@@@ NE@@@XT N");
+    pause(2000);
+
+    type("LIST");
+    cursorVisible = false;
+    writeln("10 FOR N=1 TO 10");
+    writeln("20 PRINT \"HELLO WORLD\"");
+    writeln("30 NEXT N");
+    newline();
+    writeln("READY.");
+    cursorVisible = true;
+    pause(3000);
+
+    type("RUN");
+    cursorVisible = false;
+    for (int i = 0; i < 10; ++i) {
+        writeln("HELLO WORLD");
+        pause(200);
+    }
+    newline();
+    writeln("READY.");
+    cursorVisible = true;
+    pause(4000);
+
+    type("EXIT");
+    pause(500);
+}
+
+void C64Session::pause(int ms) {
+    for (int remaining = ms; remaining > 0;) {
+        // A stopping machine skips every wait; the next key check in `type` ends the script.
+        if (logic.shouldStop) return;
+        checkKeys();
+        const int step = std::min(remaining, 50);
+        logic.mydelay(step);
+        present();
+        remaining -= step;
+    }
+}
+
+void C64Session::type(const char* text) {
+    for (const char* p = text; *p != '\0'; ++p) {
+        checkKeys();
+        if (*p != '@') put(*p);
+        pause(100);
+    }
+    newline();
+}
+
+void C64Session::checkKeys() {
+    if (fromAutorun) {
+        // The key stays queued for the DOS prompt the user is handed.
+        if (logic.keyboard.keypressed() || logic.delayInterrupted) throw C64ExitSignal{C64Exit::key};
+        return;
+    }
+    // Typing by hand does not disturb the script; only Escape ends it.
+    while (const auto key = logic.keyboard.tryReadkey())
+        if (key->kind == DOSKey::Kind::escape) throw C64ExitSignal{C64Exit::escape};
+}
+
+void C64Session::put(char character) {
+    cells[static_cast<std::size_t>(row * columns + col)] = character;
+    dirty = true;
+    if (++col >= columns) newline();
+}
+
+void C64Session::newline() {
+    col = 0;
+    if (row < rows - 1) {
+        ++row;
+    } else {
+        std::copy(cells.begin() + columns, cells.end(), cells.begin());
+        std::fill(cells.end() - columns, cells.end(), ' ');
+    }
+    dirty = true;
+}
+
+void C64Session::writeln(const char* text) {
+    for (const char* p = text; *p != '\0'; ++p)
+        put(*p);
+    newline();
+}
+
+bool C64Session::blinkPhase() {
+    if (!cursorVisible) return false;
+    const auto thirds =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(logic.clock().now()).count() * 3 / 1'000'000'000;
+    return thirds % 2 == 0;
+}
+
+void C64Session::present() {
+    const bool blinkOn = blinkPhase();
+    if (!dirty && blinkOn == lastBlinkOn) return;
+    logic.screen.presentPixels(buildFrame(blinkOn), frameWidth, frameHeight);
+    dirty = false;
+    lastBlinkOn = blinkOn;
+}
+
+std::vector<std::uint8_t> C64Session::buildFrame(bool blinkOn) const {
+    std::vector<std::uint8_t> frame(static_cast<std::size_t>(frameWidth * frameHeight), 1);
+    for (int y = paperY; y < paperY + paperHeight; ++y)
+        std::fill_n(frame.begin() + y * frameWidth + paperX, paperWidth, 0);
+
+    const auto& font = c64Font();
+    const C64Glyph blank = font.at(' ');
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            const char ch = cells[static_cast<std::size_t>(r * columns + c)];
+            const bool inverted = blinkOn && r == row && c == col;
+            if (ch == ' ' && !inverted) continue;
+            const char upper = ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
+            const auto found = font.find(upper);
+            const C64Glyph& glyph = found != font.end() ? found->second : blank;
+            for (int gy = 0; gy < 8; ++gy) {
+                std::uint8_t* line = frame.data() + (paperY + 8 * r + gy) * frameWidth + paperX + 8 * c;
+                for (int bit = 0; bit < 8; ++bit) {
+                    const bool set = (glyph[static_cast<std::size_t>(gy)] >> (7 - bit)) & 1;
+                    if (set != inverted) line[bit] = 1;
+                }
+            }
+        }
+    }
+    return frame;
+}

@@ -1,0 +1,57 @@
+#pragma once
+// One run of the C64 guest: a scripted BASIC screen (banner, a typed HELLO WORLD program, its
+// listing and its run) drawn into the screen's pixel frame. There is no interpreter: every
+// line shown is part of the script.
+#include <array>
+#include <cstdint>
+#include <vector>
+
+class DOSLogic;
+
+// How a session ended.
+enum class C64Exit { finished, escape, key };
+
+// Thrown to leave the script early.
+struct C64ExitSignal {
+    C64Exit exit;
+};
+
+class C64Session {
+  public:
+    static constexpr int frameWidth = 360;
+    static constexpr int frameHeight = 248;
+    static constexpr int paperX = 20;
+    static constexpr int paperY = 22;
+    static constexpr int paperWidth = 320;
+    static constexpr int paperHeight = 203; // three rows below the text stay paper
+    static constexpr int columns = 40;
+    static constexpr int rows = 25;
+
+    C64Session(DOSLogic& logic, bool fromAutorun);
+
+    // Runs the script; ends early by throwing C64ExitSignal.
+    void show();
+    // Hands the picture to the screen when a cell or the blink phase changed.
+    void present();
+    void newline();
+    void put(char character);
+    void writeln(const char* text);
+    // Types at 100 ms per character ('@' is a hesitation, not shown), then RETURN.
+    void type(const char* text);
+    void checkKeys();
+    // Waits ms of nominal time in steps of at most 50 ms, watching keys and the blink.
+    void pause(int ms);
+
+    // The frame for the current cells with the cursor in the given blink phase.
+    std::vector<std::uint8_t> buildFrame(bool blinkOn) const;
+    bool blinkPhase();
+
+    DOSLogic& logic;
+    const bool fromAutorun;
+    std::array<char, columns * rows> cells;
+    int col = 0;
+    int row = 0;
+    bool cursorVisible = false;
+    bool dirty = true;
+    bool lastBlinkOn = false;
+};
