@@ -10,6 +10,7 @@ packages=(
   qt6-base-dev qt6-multimedia-dev
   libx11-dev libxss-dev libxext-dev libxi-dev
   xvfb xauth xdotool x11-apps imagemagick dbus dbus-bin sox
+  python3-dbus python3-gi
 )
 
 missing=()

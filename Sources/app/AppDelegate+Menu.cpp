@@ -69,6 +69,9 @@ void AppDelegate::perform(MenuAction action, int tag) {
     case MenuAction::quit:
         menuQuit();
         break;
+    case MenuAction::checkForUpdates:
+        checkForUpdates();
+        break;
     case MenuAction::none:
         break;
     }

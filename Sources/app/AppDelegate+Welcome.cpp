@@ -1,5 +1,67 @@
-#include "AppDelegate.hpp"
+#include <cstdio>
 
-// The welcome panel is not built yet.
-void AppDelegate::showWelcomePanel() {}
-void AppDelegate::dismissWelcomePanel() {}
+#include "AppDelegate.hpp"
+#include "DebugLog.hpp"
+
+namespace {
+std::string pair(double a, double b) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "(%g, %g)", a, b);
+    return buf;
+}
+} // namespace
+
+void AppDelegate::showWelcomePanel() {
+    WelcomePresenter* presenter = ports_.welcome;
+    const auto button = presenter ? presenter->statusButtonFrame() : std::nullopt;
+    if (!button) {
+        debugLog("Status button unavailable \u2014 skipping welcome panel");
+        return;
+    }
+    if (welcomeWindow) return;
+    const auto visible = presenter->visibleFrame();
+    const bool above = Welcome::panelAbove(*button, visible);
+
+    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    const auto dismiss = [weak] {
+        if (auto self = weak.lock()) self->dismissWelcomePanel();
+    };
+    const auto [monitor, caption] =
+        presenter->build(Welcome::kMonitorWidth, Welcome::kTitle,
+                         above ? Welcome::kSubtitleBelow : Welcome::kSubtitle, dismiss, dismiss);
+    const WelcomeLayout layout = Welcome::layout(*button, visible, monitor, caption, above);
+    presenter->place(layout);
+    presenter->fade(1.0, Welcome::kFadeInSeconds, {});
+    presenter->powerOnMonitor(true);
+    welcomeWindow = true;
+    welcomeMonitor = true;
+    debugLog("Welcome panel shown at " + pair(layout.frame.width, layout.frame.height) + ", origin " +
+             pair(layout.frame.x, layout.frame.y));
+
+    if (ports_.clickMonitor) welcomeClickMonitor = ports_.clickMonitor->addGlobalClickMonitor(dismiss);
+    ports_.timers.postAfter(Welcome::kDismissAfterSeconds, dismiss);
+}
+
+void AppDelegate::dismissWelcomePanel() {
+    if (!welcomeWindow || welcomeClosing) return;
+    welcomeClosing = true;
+    if (welcomeClickMonitor) {
+        if (ports_.clickMonitor) ports_.clickMonitor->removeGlobalClickMonitor(*welcomeClickMonitor);
+        welcomeClickMonitor.reset();
+    }
+    WelcomePresenter* presenter = ports_.welcome;
+    presenter->powerOffMonitor(true);
+    const double wait = presenter->reduceMotion() ? 0.0 : Welcome::kPowerOffWaitSeconds;
+    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    ports_.timers.postAfter(wait, [weak, presenter] {
+        if (!weak.lock()) return;
+        presenter->fade(0.0, Welcome::kFadeOutSeconds, [weak, presenter] {
+            auto self = weak.lock();
+            if (!self) return;
+            presenter->close();
+            self->welcomeMonitor = false;
+            self->welcomeWindow = false;
+            self->welcomeClosing = false;
+        });
+    });
+}

@@ -21,6 +21,8 @@
 #include "HostPorts.hpp"
 #include "MainQueue.hpp"
 #include "StatusMenu.hpp"
+#include "UpdateController.hpp"
+#include "WelcomePanel.hpp"
 
 class AppDelegate;
 
@@ -50,6 +52,18 @@ struct HostPorts {
     std::optional<std::filesystem::path> supportDir; // default: Paths::applicationSupport()
     PreferencesFactory makePreferences;              // empty until the settings window exists
     std::shared_ptr<AudioOutput> audioOutput;        // where the sound device plays; none: silent
+
+    // Around the show. A service left out is missing on the desktop: its feature logs and rests.
+    HostClock* hostClock = nullptr; // default: the steady clock
+    InputIdleSource* idleSource = nullptr;
+    GlobalClickMonitor* clickMonitor = nullptr;
+    ScreenSaverInhibitor* screenSaverInhibitor = nullptr;
+    SessionInhibitorList* sessionInhibitors = nullptr;
+    DisplayPower* displayPower = nullptr;
+    SessionWatcher* sessionWatcher = nullptr;
+    WelcomePresenter* welcome = nullptr;
+    UpdateFeed* updateFeed = nullptr;
+    UpdateUserInterface* updateInterface = nullptr;
 };
 
 enum class TerminateReply { cancel, now };
@@ -106,22 +120,76 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
     void leaveDOS();
 
     // Idle monitor and watchers (AppDelegate+Idle.cpp).
+    static constexpr double kIdleCheckSeconds = 5.0;
     void startIdleMonitoring();
     void watchScreenSleep();
+    void idleCheck();
+    void sessionEvent(SessionEvent event);
+    bool screensAsleep = false;
+    std::optional<double> screensWokeAt; // host clock seconds
+    bool screenLocked = false;
+    std::optional<HostTimers::TimerId> screenSaverTimer;
+
     // Screen-saver block, display sleep, video detection (AppDelegate+ScreenSaver.cpp).
+    static constexpr double kScreenSaverCheckSeconds = 5.0;
+    static constexpr double kDisplayMinutesMaxAge = 60.0;
+    static constexpr const char* kInhibitApplication = "Pelmora";
+    static constexpr const char* kInhibitReason = "Pelmora keeps the screen saver away";
     void updateScreenSaverBlock();
+    void setScreenSaverBlocked(bool blocked);
+    void checkVideoPlaying();
+    std::optional<std::string> otherAppKeepingDisplayOn();
+    // The first idle inhibitor of another program, as "who: why" fit for the log.
+    static std::optional<std::string> describeOtherIdleInhibitor(const SessionInhibitors& inhibitors,
+                                                                 std::uint32_t ownPid);
+    int desktopDisplaySleepMinutes();
+    // The display's sleep time is reached and nothing keeps the display on.
+    bool displayOffRuleApplies();
+    std::optional<std::uint32_t> screenSaverAssertion; // our hold's cookie; none: nothing held
+    int displayOffMinutes = 0;
+    std::optional<double> displayOffMinutesReadAt; // none: never read
+    std::optional<double> displayOffRequestedAt;
+    std::optional<std::string> videoKeepsDisplayOn;
+    std::optional<double> videoEndedAt;
+
     // Welcome panel (AppDelegate+Welcome.cpp).
     void showWelcomePanel();
     void dismissWelcomePanel();
+    bool welcomeWindow = false; // the presenter holds the panel while this is set
+    std::optional<std::uint64_t> welcomeClickMonitor;
+    bool welcomeMonitor = false;
+    bool welcomeClosing = false;
+
     // Software updates (AppDelegate+Update.cpp).
     void startUpdater();
+    void checkForUpdates();
     void installPendingUpdateIfPossible();
     void showWaitingUpdateIfPossible();
+    void showUpdateMenuItem(const std::string& version);
+    void removeUpdateMenuItem();
+    // The updater's callbacks (both of its delegate roles).
+    bool updaterWillInstallUpdateOnQuit(std::function<void()> install);
+    void updaterWillRelaunchApplication();
+    bool supportsGentleScheduledUpdateReminders() const { return true; }
+    bool standardUserDriverShouldHandleShowingScheduledUpdate(bool) const { return false; }
+    void standardUserDriverWillHandleShowingUpdate(bool handleShowingUpdate, const UpdateItem& item);
+    void standardUserDriverDidReceiveUserAttention();
+    void standardUserDriverWillFinishUpdateSession();
+    std::unique_ptr<UpdateController> updaterController;
+    bool updateMenuItem = false; // the "Update to" entry stands in the status menu
+    std::function<void()> pendingUpdateInstall;
+    bool updateWaiting = false;
 
     const HostPorts& ports() const { return ports_; }
 
   private:
     void lockScreenOnExit();
+    double hostNow();
+    double secondsSince(const std::optional<double>& date);
+    double secondsSinceAnyInput();
 
     HostPorts ports_;
+    bool idleUnknownLogged_ = false;
+    bool inhibitRefusedLogged_ = false;
+    std::unique_ptr<UpdateDelegate> updateDelegate_;
 };

@@ -17,10 +17,14 @@ QtHost::QtHost() {
         [this](MenuAction action, int tag) {
             if (delegate_) delegate_->perform(action, tag);
         });
+    welcome_ = std::make_unique<QtWelcomePanel>(
+        [this] { return status_ ? status_->buttonGeometry() : std::nullopt; },
+        [this] { return desktop_.compositorRunning(); });
 }
 
 QtHost::~QtHost() {
     quitGuard_.reset();
+    welcome_.reset();
     status_.reset();
     window_.reset();
     delegate_.reset();
@@ -28,19 +32,29 @@ QtHost::~QtHost() {
 
 void QtHost::launch() {
     KeyboardNeighbors::setDetectedLayout(XkbLayout::detect());
-    delegate_ = std::make_shared<AppDelegate>(HostPorts{timers_,
-                                                        *this,
-                                                        *this,
-                                                        locker_,
-                                                        defaults_,
-                                                        beeper_,
-                                                        *this,
-                                                        *status_,
-                                                        queue_,
-                                                        Clock::system(),
-                                                        std::nullopt,
-                                                        {},
-                                                        std::make_shared<QtAudioOutput>()});
+    HostPorts ports{timers_,
+                    *this,
+                    *this,
+                    locker_,
+                    defaults_,
+                    beeper_,
+                    *this,
+                    *status_,
+                    queue_,
+                    Clock::system(),
+                    std::nullopt,
+                    {},
+                    std::make_shared<QtAudioOutput>()};
+    ports.idleSource = &desktop_;
+    ports.clickMonitor = &desktop_;
+    ports.displayPower = &desktop_;
+    ports.screenSaverInhibitor = &inhibitor_;
+    ports.sessionInhibitors = &inhibitors_;
+    ports.sessionWatcher = &sessionWatcher_;
+    ports.updateFeed = &updateFeed_;
+    ports.updateInterface = &updateWindow_;
+    ports.welcome = welcome_.get();
+    delegate_ = std::make_shared<AppDelegate>(std::move(ports));
 
     // Every way out of the event loop asks the delegate first; during a show the answer is no.
     quitGuard_ = std::make_unique<QtQuitGuard>([this] {

@@ -6,12 +6,17 @@
 #include <QObject>
 
 #include "AppDelegate.hpp"
+#include "DBusSession.hpp"
 #include "QtBeeper.hpp"
 #include "QtHostTimers.hpp"
 #include "QtMainQueue.hpp"
 #include "QtQuitGuard.hpp"
+#include "QtUpdateFeed.hpp"
+#include "QtUpdateWindow.hpp"
 #include "QtUserDefaults.hpp"
+#include "QtWelcomePanel.hpp"
 #include "SessionScreenLocker.hpp"
+#include "X11Desktop.hpp"
 
 class QtDOSWindow;
 class QtStatusItem;
@@ -44,6 +49,14 @@ class QtHost final : public QObject, public Presentation, public ApplicationCont
     QtUserDefaults defaults_;
     SessionScreenLocker locker_;
     QtBeeper beeper_;
+    // Around the show; made before the delegate, so they outlive it.
+    X11Desktop desktop_;
+    DBusScreenSaverInhibitor inhibitor_;
+    DBusSessionInhibitors inhibitors_;
+    DBusSessionWatcher sessionWatcher_{&desktop_};
+    QtUpdateFeed updateFeed_;
+    QtUpdateWindow updateWindow_;
+    std::unique_ptr<QtWelcomePanel> welcome_;
     std::shared_ptr<AppDelegate> delegate_;
     std::unique_ptr<QtStatusItem> status_;
     std::unique_ptr<QtDOSWindow> window_;

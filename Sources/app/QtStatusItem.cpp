@@ -175,3 +175,9 @@ void QtStatusItem::refreshStatusMenu(const Menu& menu) {
         delete sub;
     fill(menu_, menu.entries);
 }
+
+std::optional<QRect> QtStatusItem::buttonGeometry() const {
+    if (window_) return window_->frameGeometry();
+    if (tray_) return tray_->geometry();
+    return std::nullopt;
+}

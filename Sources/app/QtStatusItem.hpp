@@ -4,6 +4,7 @@
 // screen that opens the same menu on a click, so the show can always be started.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <QList>
@@ -31,6 +32,9 @@ class QtStatusItem final : public MenuPresenter {
     static QImage renderTitle(const DOSFont& font, const std::string& cp437, int scale);
 
     QMenu& menu() { return menu_; }
+    // Where the item shows on the desktop; none before it is installed. A tray that does not say
+    // where its icon sits answers an empty rectangle.
+    std::optional<QRect> buttonGeometry() const;
 
   private:
     void fill(QMenu& into, const std::vector<MenuEntry>& entries);

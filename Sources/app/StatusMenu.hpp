@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-enum class MenuAction { none, startDOS, setIdleTimeout, showPreferences, quit };
+enum class MenuAction { none, startDOS, setIdleTimeout, showPreferences, quit, checkForUpdates };
 
 struct MenuEntry {
     std::string title; // UTF-8

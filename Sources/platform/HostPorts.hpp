@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Main-thread timers and delayed work.
 class HostTimers {
@@ -73,6 +74,8 @@ class UserDefaults {
     virtual bool boolean(const std::string& key) = 0;
     virtual void setBoolean(const std::string& key, bool value) = 0;
     virtual void remove(const std::string& key) = 0;
+    // None when the key is missing.
+    virtual std::optional<std::string> text(const std::string&) { return std::nullopt; }
 };
 
 class Beeper {
@@ -87,4 +90,86 @@ class ApplicationControl {
     virtual ~ApplicationControl() = default;
     // Asks the application to terminate; the core's termination answer decides.
     virtual void terminate() = 0;
+};
+
+// ---- Around the show: idle time, display sleep, the session's inhibitors and events ----
+
+// A monotonic clock of the main thread, in seconds; the host's dates are read from it.
+class HostClock {
+  public:
+    virtual ~HostClock() = default;
+    virtual double now() = 0;
+};
+
+// How long nobody has used the input devices. None where the desktop cannot tell.
+class InputIdleSource {
+  public:
+    virtual ~InputIdleSource() = default;
+    virtual std::optional<double> secondsSinceAnyInput() = 0;
+    virtual std::optional<double> secondsSinceMouseMoved() = 0;
+    virtual std::optional<double> secondsSinceKeyDown() = 0;
+};
+
+// Left and right button presses anywhere on the desktop, other programs' windows included.
+class GlobalClickMonitor {
+  public:
+    virtual ~GlobalClickMonitor() = default;
+    // None where the desktop does not report other programs' clicks.
+    virtual std::optional<std::uint64_t> addGlobalClickMonitor(std::function<void()> click) = 0;
+    virtual void removeGlobalClickMonitor(std::uint64_t token) = 0;
+};
+
+// Our own hold on the desktop's screen saver and idle display sleep.
+class ScreenSaverInhibitor {
+  public:
+    virtual ~ScreenSaverInhibitor() = default;
+    // The cookie of a granted hold; none when it was refused or no screen saver service answers.
+    virtual std::optional<std::uint32_t> inhibit(const std::string& application,
+                                                 const std::string& reason) = 0;
+    virtual void uninhibit(std::uint32_t cookie) = 0;
+};
+
+// One inhibitor as the session lists it, not yet judged.
+struct SessionInhibitor {
+    enum class Source { logind, gnomeSession };
+    Source source = Source::logind;
+    std::string what;                 // logind: colon-separated list such as "sleep:idle"
+    std::string mode;                 // logind: "block" or "delay"
+    std::uint32_t flags = 0;          // GNOME session manager: bit set, 8 = idle
+    std::string who;                  // the application as it named itself
+    std::string why;                  // its reason
+    std::optional<std::uint32_t> pid; // logind says; the GNOME session manager does not
+};
+
+struct SessionInhibitors {
+    std::vector<SessionInhibitor> entries; // logind's first, then the GNOME session manager's
+    // The GNOME session manager's process when it answered: its logind entries only mirror the
+    // ones it lists itself (ours among them).
+    std::optional<std::uint32_t> sessionManagerPid;
+};
+
+class SessionInhibitorList {
+  public:
+    virtual ~SessionInhibitorList() = default;
+    // Every inhibitor the session's services report; empty when none answers.
+    virtual SessionInhibitors sessionInhibitors() = 0;
+};
+
+// The display's own sleep.
+class DisplayPower {
+  public:
+    virtual ~DisplayPower() = default;
+    // Whole minutes of idle time before the display sleeps; 0 when display sleep is off or unknown.
+    virtual int displaySleepMinutes() = 0;
+    virtual void switchDisplayOff() = 0;
+};
+
+enum class SessionEvent { screensDidSleep, willSleep, screensDidWake, didWake, screenLocked, screenUnlocked };
+
+// Display and system sleep and wake, and the session's screen lock, as they happen.
+class SessionWatcher {
+  public:
+    virtual ~SessionWatcher() = default;
+    // Called once; `handler` runs on the main thread for the life of the process.
+    virtual void watch(std::function<void(SessionEvent)> handler) = 0;
 };

@@ -42,3 +42,9 @@ void QtUserDefaults::remove(const std::string& key) {
     settings_.remove(qkey(key));
     settings_.sync();
 }
+
+std::optional<std::string> QtUserDefaults::text(const std::string& key) {
+    const QVariant v = settings_.value(qkey(key));
+    if (!v.isValid()) return std::nullopt;
+    return v.toString().toStdString();
+}

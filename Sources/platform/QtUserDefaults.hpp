@@ -12,6 +12,7 @@ class QtUserDefaults final : public UserDefaults {
     bool boolean(const std::string& key) override;
     void setBoolean(const std::string& key, bool value) override;
     void remove(const std::string& key) override;
+    std::optional<std::string> text(const std::string& key) override;
 
   private:
     QSettings settings_;

@@ -163,6 +163,11 @@ class FakeDefaults final : public UserDefaults {
     }
     void setBoolean(const std::string& key, bool v) override { values[key] = v ? "true" : "false"; }
     void remove(const std::string& key) override { values.erase(key); }
+    std::optional<std::string> text(const std::string& key) override {
+        auto it = values.find(key);
+        if (it == values.end()) return std::nullopt;
+        return it->second;
+    }
 };
 
 class FakeBeeper final : public Beeper {

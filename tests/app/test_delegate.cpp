@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <thread>
 #include <unistd.h>
@@ -89,7 +90,7 @@ TEST(Launch, FirstLaunchDefaultsAndWelcome) {
     h.app = std::make_shared<AppDelegate>(std::move(ports));
     h.app->applicationDidFinishLaunching();
     EXPECT_EQ(h.trace, (Trace{"policy accessory", "create window", "window out", "main menu", "status item",
-                              "post after 0.2"}));
+                              "post after 0.2", "repeat 5", "repeat 5"}));
     EXPECT_EQ(h.app->idleTimeout, 300);
     EXPECT_FALSE(h.app->isInFullscreen);
     EXPECT_FALSE(h.app->dosLogic->isRunning);
@@ -127,7 +128,7 @@ TEST(Launch, AfterAnUpdateRelaunchNoWelcomeAndTheFlagIsGone) {
                     h.menus,  h.queue,        h.clock,   h.dir,    {},         nullptr};
     h.app = std::make_shared<AppDelegate>(std::move(ports));
     h.app->applicationDidFinishLaunching();
-    EXPECT_EQ(h.timers.pending(), 0);
+    EXPECT_EQ(std::count(h.trace.begin(), h.trace.end(), "post after 0.2"), 0);
     EXPECT_EQ(h.defaults.values.count(AppDelegate::kRelaunchedKey), 0u);
 }
 
@@ -173,7 +174,10 @@ TEST(StatusMenu, EveryIdleChoiceSetsLabelCheckMarkAndDefaults) {
             EXPECT_EQ(choice.checked, choice.tag == c.seconds) << c.seconds << " vs " << choice.tag;
         EXPECT_EQ(h.app->idleTimeout, c.seconds);
         EXPECT_EQ(h.defaults.integer(AppDelegate::kIdleTimeoutKey), c.seconds);
-        EXPECT_EQ(h.trace, (Trace{"status menu refreshed"}));
+        // The idle check restarts with the new time; none runs for manual start.
+        Trace expected{"status menu refreshed", "cancel timer"};
+        if (c.seconds > 0) expected.push_back("repeat 5");
+        EXPECT_EQ(h.trace, expected);
     }
 }
 
@@ -213,7 +217,9 @@ TEST(Show, StartSteps) {
     h.app->dosKeyboard->inject(DOSKey::ch('z'));
     h.app->perform(MenuAction::startDOS, 0);
 
-    EXPECT_EQ(h.trace, kShowStart);
+    Trace expected{"cancel timer"}; // no idle checks during a show
+    expected.insert(expected.end(), kShowStart.begin(), kShowStart.end());
+    EXPECT_EQ(h.trace, expected);
     EXPECT_TRUE(h.app->isInFullscreen);
     EXPECT_FALSE(h.app->dosMouse->enabled());
     EXPECT_TRUE(h.app->dosWindow->mouseCaptureAllowed);
@@ -327,11 +333,11 @@ TEST(Show, EndWithoutLockReturnsAtOnceAndIdleMonitoringResumesTenSecondsLater) {
     h.app->leaveDOS();
     EXPECT_EQ(h.trace, (Trace{"presentation off", "cursor shown", "cancel timer", "window out",
                               "policy accessory", "post after 10"}));
-    EXPECT_EQ(h.timers.pending(), 1);
+    EXPECT_FALSE(h.app->idleTimer);
     h.timers.advance(9.9);
-    EXPECT_EQ(h.timers.pending(), 1);
+    EXPECT_FALSE(h.app->idleTimer);
     h.timers.advance(0.2);
-    EXPECT_EQ(h.timers.pending(), 0);
+    EXPECT_TRUE(h.app->idleTimer);
 }
 
 TEST(Show, NextShowStartsBlankInGreyOnBlack) {

@@ -1,0 +1,203 @@
+#include "QtWelcomePanel.hpp"
+
+#include <cmath>
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QVariantAnimation>
+#include <QWidget>
+
+namespace {
+
+QFont captionFont(bool title) {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(title ? 15 : 13);
+    font.setWeight(title ? QFont::DemiBold : QFont::Normal);
+    return font;
+}
+
+struct CaptionLines {
+    double width, titleHeight, subtitleHeight;
+};
+
+CaptionLines measure(const QString& title, const QString& subtitle) {
+    const QFontMetricsF t(captionFont(true)), s(captionFont(false));
+    return {std::max(std::ceil(t.horizontalAdvance(title)), std::ceil(s.horizontalAdvance(subtitle))),
+            std::ceil(t.height()), std::ceil(s.height())};
+}
+
+PanelRect panelRect(const QRect& r) {
+    return {static_cast<double>(r.x()), static_cast<double>(r.y()), static_cast<double>(r.width()),
+            static_cast<double>(r.height())};
+}
+
+} // namespace
+
+// The panel's window: the monitor area at the top, the caption box under it, transparent around.
+class QtWelcomeWindow final : public QWidget {
+  public:
+    QtWelcomeWindow(QString title, QString subtitle, std::function<void()> onClick, bool translucent)
+        : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                               Qt::X11BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus),
+          title_(std::move(title)), subtitle_(std::move(subtitle)), onClick_(std::move(onClick)),
+          translucent_(translucent) {
+        setWindowTitle(QStringLiteral("Welcome to Pelmora"));
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        if (translucent_) setAttribute(Qt::WA_TranslucentBackground);
+    }
+
+    void arrange(const WelcomeLayout& layout, PanelSize monitor, PanelSize caption) {
+        setFixedSize(static_cast<int>(std::lround(layout.frame.width)),
+                     static_cast<int>(std::lround(layout.frame.height)));
+        move(static_cast<int>(std::lround(layout.frame.x)), static_cast<int>(std::lround(layout.frame.y)));
+        monitor_ = QRectF(layout.monitor.x, layout.monitor.y, monitor.width, monitor.height);
+        caption_ = QRectF(layout.caption.x, layout.caption.y, caption.width, caption.height);
+        // Without a compositor transparent pixels show black: the window keeps to its two parts.
+        if (!translucent_) setMask(QRegion(monitor_.toAlignedRect()) + QRegion(caption_.toAlignedRect()));
+    }
+
+    QRectF monitorArea() const { return monitor_; }
+    QRectF captionArea() const { return caption_; }
+    const QString& subtitle() const { return subtitle_; }
+    void click() {
+        if (onClick_) onClick_();
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (!translucent_) p.fillRect(rect(), Qt::black);
+        // The monitor, switched off: a dark case around a dark tube.
+        QPainterPath body;
+        body.addRoundedRect(monitor_, 18, 18);
+        p.fillPath(body, QColor(38, 40, 43));
+        const QRectF tube =
+            monitor_.adjusted(25, 25, -25, -(monitor_.height() - 25 - (monitor_.width() - 50) * 0.75));
+        QPainterPath glass;
+        glass.addRoundedRect(tube, 10, 10);
+        p.fillPath(glass, QColor(12, 14, 13));
+
+        QPainterPath box;
+        box.addRoundedRect(caption_, 12, 12);
+        p.fillPath(box, QColor(0, 0, 0, static_cast<int>(0.72 * 255)));
+        const CaptionLines lines = measure(title_, subtitle_);
+        const QRectF titleRect(caption_.x() + 22, caption_.y() + 12, lines.width, lines.titleHeight);
+        const QRectF subtitleRect(caption_.x() + 22, caption_.y() + 12 + lines.titleHeight + 3, lines.width,
+                                  lines.subtitleHeight);
+        p.setFont(captionFont(true));
+        p.setPen(QColor(255, 255, 255));
+        p.drawText(titleRect, Qt::AlignCenter, title_);
+        p.setFont(captionFont(false));
+        p.setPen(QColor(255, 255, 255, static_cast<int>(0.85 * 255)));
+        p.drawText(subtitleRect, Qt::AlignCenter, subtitle_);
+    }
+    void mousePressEvent(QMouseEvent*) override { click(); }
+
+  private:
+    QString title_, subtitle_;
+    std::function<void()> onClick_;
+    bool translucent_;
+    QRectF monitor_, caption_;
+};
+
+QtWelcomePanel::QtWelcomePanel(ButtonFrame button, std::function<bool()> translucent)
+    : button_(std::move(button)), translucent_(std::move(translucent)) {}
+
+QtWelcomePanel::~QtWelcomePanel() {
+    fade_.reset();
+    window_.reset();
+}
+
+QWidget* QtWelcomePanel::window() const {
+    return window_.get();
+}
+
+PanelSize QtWelcomePanel::captionSize(const std::string& title, const std::string& subtitle) {
+    const CaptionLines lines = measure(QString::fromStdString(title), QString::fromStdString(subtitle));
+    return {lines.width + 44, lines.titleHeight + lines.subtitleHeight + 27};
+}
+
+std::optional<PanelRect> QtWelcomePanel::statusButtonFrame() {
+    const std::optional<QRect> frame = button_ ? button_() : std::nullopt;
+    if (!frame) return std::nullopt;
+    if (!frame->isEmpty()) return panelRect(*frame);
+    // A tray that keeps its icon's place to itself: the usual corner, the top right.
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return std::nullopt;
+    const QRect area = screen->availableGeometry();
+    return PanelRect{static_cast<double>(area.right() + 1 - 24), static_cast<double>(area.top() - 24), 24,
+                     24};
+}
+
+std::optional<PanelRect> QtWelcomePanel::visibleFrame() {
+    QScreen* screen = nullptr;
+    if (const auto button = statusButtonFrame())
+        screen = QGuiApplication::screenAt(
+            QPoint(static_cast<int>(button->midX()), static_cast<int>(button->midY())));
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return std::nullopt;
+    return panelRect(screen->availableGeometry());
+}
+
+std::pair<PanelSize, PanelSize> QtWelcomePanel::build(double monitorWidth, const std::string& title,
+                                                      const std::string& subtitle,
+                                                      std::function<void()> onClick, std::function<void()>) {
+    // The stand-in monitor has no POWER button; every click on the panel dismisses it.
+    fade_.reset();
+    window_ =
+        std::make_unique<QtWelcomeWindow>(QString::fromStdString(title), QString::fromStdString(subtitle),
+                                          std::move(onClick), translucent_ && translucent_());
+    monitorSize_ = {monitorWidth, Welcome::monitorHeight(monitorWidth)};
+    captionSize_ = captionSize(title, subtitle);
+    return {monitorSize_, captionSize_};
+}
+
+void QtWelcomePanel::place(const WelcomeLayout& layout) {
+    if (!window_) return;
+    window_->arrange(layout, monitorSize_, captionSize_);
+    window_->setWindowOpacity(0.0);
+    window_->show();
+    window_->raise();
+}
+
+void QtWelcomePanel::fade(double alpha, double seconds, std::function<void()> done) {
+    if (!window_) {
+        if (done) done();
+        return;
+    }
+    fade_ = std::make_unique<QVariantAnimation>();
+    fade_->setStartValue(window_->windowOpacity());
+    fade_->setEndValue(alpha);
+    fade_->setDuration(static_cast<int>(std::lround(seconds * 1000)));
+    QWidget* w = window_.get();
+    QObject::connect(fade_.get(), &QVariantAnimation::valueChanged, w,
+                     [w](const QVariant& v) { w->setWindowOpacity(v.toDouble()); });
+    QObject::connect(fade_.get(), &QVariantAnimation::finished, w, [done = std::move(done)] {
+        if (done) done();
+    });
+    fade_->start();
+}
+
+void QtWelcomePanel::powerOnMonitor(bool) {}
+
+void QtWelcomePanel::powerOffMonitor(bool) {}
+
+void QtWelcomePanel::close() {
+    if (!window_) return;
+    window_->hide();
+    // Not from inside the fade that asked for it.
+    QWidget* w = window_.release();
+    w->deleteLater();
+    if (fade_) fade_.release()->deleteLater();
+}
+
+bool QtWelcomePanel::reduceMotion() {
+    // Qt reports no reduce-motion setting on Linux desktops.
+    return false;
+}

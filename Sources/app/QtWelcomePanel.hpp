@@ -1,0 +1,49 @@
+#pragma once
+// The welcome panel on the desktop: a borderless window above everything that never takes the
+// focus, with the monitor area and the caption box. Until the CRT monitor widget exists the
+// monitor is a plain dark area of the widget's size.
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QRect>
+
+#include "WelcomePanel.hpp"
+
+class QVariantAnimation;
+class QWidget;
+class QtWelcomeWindow;
+
+class QtWelcomePanel final : public WelcomePresenter {
+  public:
+    using ButtonFrame = std::function<std::optional<QRect>()>;
+    // `translucent` says whether transparent parts of a window show the desktop behind them.
+    QtWelcomePanel(ButtonFrame button, std::function<bool()> translucent);
+    ~QtWelcomePanel() override;
+
+    std::optional<PanelRect> statusButtonFrame() override;
+    std::optional<PanelRect> visibleFrame() override;
+    std::pair<PanelSize, PanelSize> build(double monitorWidth, const std::string& title,
+                                          const std::string& subtitle, std::function<void()> onClick,
+                                          std::function<void()> onPowerButton) override;
+    void place(const WelcomeLayout& layout) override;
+    void fade(double alpha, double seconds, std::function<void()> done) override;
+    void powerOnMonitor(bool animated) override;
+    void powerOffMonitor(bool animated) override;
+    void close() override;
+    bool reduceMotion() override;
+
+    // The caption box of a title and a subtitle: their fitting widths and heights rounded up,
+    // 22 at the sides, 12 above and below, 3 between the lines.
+    static PanelSize captionSize(const std::string& title, const std::string& subtitle);
+
+    // The panel's window while it exists.
+    QWidget* window() const;
+
+  private:
+    ButtonFrame button_;
+    std::function<bool()> translucent_;
+    std::unique_ptr<QtWelcomeWindow> window_;
+    std::unique_ptr<QVariantAnimation> fade_;
+    PanelSize monitorSize_, captionSize_;
+};

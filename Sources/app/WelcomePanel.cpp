@@ -1,0 +1,34 @@
+#include "WelcomePanel.hpp"
+
+namespace Welcome {
+
+double monitorHeight(double width) {
+    return (width - 50) * 3.0 / 4.0 + 81.2;
+}
+
+bool panelAbove(const PanelRect& button, const std::optional<PanelRect>& visible) {
+    return visible && button.midY() > visible->midY();
+}
+
+WelcomeLayout layout(const PanelRect& button, const std::optional<PanelRect>& visible, PanelSize monitor,
+                     PanelSize caption, bool above) {
+    const double width = monitor.width + 2 * kSideMargin;
+    const double height = caption.height + monitor.height + kExtraHeight;
+    double x = button.midX() - monitor.width / 2;
+    if (visible) {
+        if (x <= visible->x + kScreenInset) x = visible->x + kScreenInset;
+        // Checked second, so on a screen narrower than the monitor the right edge wins.
+        if (x > visible->right() - monitor.width - kScreenInset)
+            x = visible->right() - monitor.width - kScreenInset;
+    }
+    WelcomeLayout out;
+    out.frame.x = x - kSideMargin;
+    out.frame.y = above ? button.y - kButtonGap - height : button.bottom() + kButtonGap;
+    out.frame.width = width;
+    out.frame.height = height;
+    out.monitor = {kSideMargin, 0};
+    out.caption = {(width - caption.width) / 2, monitor.height + kCaptionGap};
+    return out;
+}
+
+} // namespace Welcome

@@ -1,0 +1,63 @@
+#pragma once
+// The X server's view of the desktop, on a connection of our own: idle time from the screen-saver
+// extension, the last movement, key press and click from XInput2 raw events (which arrive
+// whichever program has the focus), and the display's power from DPMS. Outside an X11 session
+// every answer is "unknown" and the features that need one rest.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "HostPorts.hpp"
+
+struct _XDisplay;
+class QSocketNotifier;
+class QTimer;
+
+class X11Desktop final : public InputIdleSource, public GlobalClickMonitor, public DisplayPower {
+  public:
+    // While the pointer moves, one movement a second is enough to know it moved.
+    static constexpr int kMotionPauseMilliseconds = 1000;
+    static constexpr int kPowerPollMilliseconds = 2000;
+
+    X11Desktop();
+    ~X11Desktop() override;
+    X11Desktop(const X11Desktop&) = delete;
+    X11Desktop& operator=(const X11Desktop&) = delete;
+
+    std::optional<double> secondsSinceAnyInput() override;
+    std::optional<double> secondsSinceMouseMoved() override;
+    std::optional<double> secondsSinceKeyDown() override;
+
+    std::optional<std::uint64_t> addGlobalClickMonitor(std::function<void()> click) override;
+    void removeGlobalClickMonitor(std::uint64_t token) override;
+
+    int displaySleepMinutes() override;
+    void switchDisplayOff() override;
+
+    // `changed` runs with true when the display went to sleep (DPMS standby, suspend or off) and
+    // with false when it came back. Nothing runs where the server has no DPMS.
+    void watchDisplayPower(std::function<void(bool asleep)> changed);
+    // A compositing manager runs, so transparent parts of a window show what lies behind.
+    bool compositorRunning();
+
+  private:
+    void readEvents();
+    void selectRawEvents(bool withMotion);
+    void pollPower();
+    static double now();
+
+    _XDisplay* display_ = nullptr;
+    bool screenSaverExtension_ = false;
+    int xinputOpcode_ = -1;
+    bool dpms_ = false;
+    double lastMotion_ = 0, lastKey_ = 0, lastRawInput_ = 0;
+    std::unique_ptr<QSocketNotifier> notifier_;
+    std::unique_ptr<QTimer> motionPause_;
+    std::unique_ptr<QTimer> powerPoll_;
+    std::optional<bool> asleep_;
+    std::function<void(bool)> powerChanged_;
+    std::map<std::uint64_t, std::function<void()>> clickMonitors_;
+    std::uint64_t nextToken_ = 1;
+};
