@@ -37,17 +37,9 @@ void AppDelegate::setupMenuBar() {
         autoStart.submenu.push_back(choice);
     }
 
-    MenuEntry settings;
-    settings.title = "Settings\u2026";
-    settings.action = MenuAction::showPreferences;
-    settings.keyEquivalent = ",";
-    settings.command = true;
+    const MenuEntry settings = MenuEntry::withShortcut("Settings\u2026", MenuAction::showPreferences, ",");
 
-    MenuEntry quit;
-    quit.title = "Quit";
-    quit.action = MenuAction::quit;
-    quit.keyEquivalent = "q";
-    quit.command = true;
+    const MenuEntry quit = MenuEntry::withShortcut("Quit", MenuAction::quit, "q");
 
     statusMenu.entries = {start,    MenuEntry::separatorEntry(), autoStart, MenuEntry::separatorEntry(),
                           settings, MenuEntry::separatorEntry(), quit};

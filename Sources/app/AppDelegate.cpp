@@ -61,16 +61,8 @@ void AppDelegate::applicationDidFinishLaunching() {
 
     MenuEntry app;
     app.hasSubmenu = true;
-    MenuEntry settings;
-    settings.title = "Settings\u2026";
-    settings.action = MenuAction::showPreferences;
-    settings.keyEquivalent = ",";
-    settings.command = true;
-    MenuEntry quit;
-    quit.title = "Quit Pelmora";
-    quit.action = MenuAction::quit;
-    quit.keyEquivalent = "q";
-    quit.command = true;
+    const MenuEntry settings = MenuEntry::withShortcut("Settings\u2026", MenuAction::showPreferences, ",");
+    const MenuEntry quit = MenuEntry::withShortcut("Quit Pelmora", MenuAction::quit, "q");
     app.submenu = {settings, MenuEntry::separatorEntry(), quit};
     mainMenu.entries = {app};
     ports_.menus.installMainMenu(mainMenu);

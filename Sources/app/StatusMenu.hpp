@@ -22,6 +22,15 @@ struct MenuEntry {
         e.separator = true;
         return e;
     }
+    // An entry with a Command (here Control) key equivalent.
+    static MenuEntry withShortcut(std::string title, MenuAction action, std::string key) {
+        MenuEntry e;
+        e.title = std::move(title);
+        e.action = action;
+        e.keyEquivalent = std::move(key);
+        e.command = true;
+        return e;
+    }
 };
 
 struct Menu {
