@@ -1,7 +1,12 @@
 #include "CRTDemo.hpp"
 
+#include "ResourceBundle.hpp"
+
 #include <array>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string_view>
 
 namespace {
@@ -281,4 +286,234 @@ CRTStep CRTDemo::runDemo() {
         co_await command("ZURAZEDE", zurazedeLines());
         co_await linuxBoot();
     }
+}
+
+// ---- the history pager ----------------------------------------------------------------------
+
+namespace {
+
+bool isBlankOrTab(char32_t c) {
+    return c == U' ' || c == U'\t';
+}
+
+std::u32string_view trimBlanks(std::u32string_view s) {
+    while (!s.empty() && isBlankOrTab(s.front())) s.remove_prefix(1);
+    while (!s.empty() && isBlankOrTab(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+bool isWhiteSpace(char32_t c) {
+    return c == U' ' || (c >= U'\t' && c <= U'\r') || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+           c == 0x3000;
+}
+
+std::optional<std::u32string> decodeUtf8(std::string_view in) {
+    std::u32string out;
+    for (std::size_t i = 0; i < in.size();) {
+        const auto b = static_cast<unsigned char>(in[i]);
+        int extra = 0;
+        char32_t c = 0;
+        if (b < 0x80) {
+            c = b;
+        } else if ((b & 0xE0) == 0xC0) {
+            extra = 1, c = b & 0x1F;
+        } else if ((b & 0xF0) == 0xE0) {
+            extra = 2, c = b & 0x0F;
+        } else if ((b & 0xF8) == 0xF0) {
+            extra = 3, c = b & 0x07;
+        } else {
+            return std::nullopt;
+        }
+        if (i + extra >= in.size()) return std::nullopt;
+        for (int k = 1; k <= extra; ++k) {
+            const auto n = static_cast<unsigned char>(in[i + k]);
+            if ((n & 0xC0) != 0x80) return std::nullopt;
+            c = (c << 6) | (n & 0x3F);
+        }
+        static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+        if (c < kMin[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
+        out += c;
+        i += 1 + extra;
+    }
+    return out;
+}
+
+} // namespace
+
+std::string CRTDemo::toCP437(std::u32string_view line) {
+    std::string out;
+    for (const char32_t c : line) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            continue;
+        }
+        switch (c) {
+        case U'\u00E4': out += '\x84'; break;
+        case U'\u00F6': out += '\x94'; break;
+        case U'\u00FC': out += '\x81'; break;
+        case U'\u00C4': out += '\x8E'; break;
+        case U'\u00D6': out += '\x99'; break;
+        case U'\u00DC': out += '\x9A'; break;
+        case U'\u00DF': out += '\xE1'; break;
+        case U'\u00E9': out += '\x82'; break;
+        case U'\u2500': out += '\xC4'; break;
+        case U'\u2550': out += '\xCD'; break;
+        case U'\u2502': out += '\xB3'; break;
+        case U'\u2014':
+        case U'\u2013': out += '-'; break;
+        case U'\u201E':
+        case U'\u201C':
+        case U'\u201D': out += '"'; break;
+        case U'\u2018':
+        case U'\u2019': out += '\''; break;
+        case U'\u2026': out += "..."; break;
+        default: out += '?'; break;
+        }
+    }
+    return out;
+}
+
+bool CRTDemo::isHeading(std::u32string_view line) {
+    const std::u32string_view t = trimBlanks(line);
+    if (t.empty()) return false;
+    bool boxOnly = true, capital = false, small = false;
+    for (const char32_t c : t) {
+        if (c < 0x2500 || c > 0x257F) boxOnly = false;
+        if (c >= U'A' && c <= U'Z') capital = true;
+        // Only ASCII and the table's letters reach the screen; their lower-case forms count.
+        if ((c >= U'a' && c <= U'z') || c == U'\u00E4' || c == U'\u00F6' || c == U'\u00FC' || c == U'\u00E9' ||
+            c == 0xDF || (c >= 0xE0 && c <= 0xFE && c != 0xF7))
+            small = true;
+    }
+    return boxOnly || (capital && !small);
+}
+
+std::vector<std::string> CRTDemo::wrap(std::string_view text, std::size_t width) {
+    std::vector<std::string> lines;
+    std::string current;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t blank = text.find(' ', start);
+        const std::string_view word = text.substr(start, blank == std::string_view::npos ? text.npos : blank - start);
+        if (current.empty()) {
+            current = word;
+        } else if (current.size() + word.size() + 1 > width) {
+            lines.push_back(std::move(current));
+            current = word;
+        } else {
+            current += ' ';
+            current += word;
+        }
+        if (blank == std::string_view::npos) break;
+        start = blank + 1;
+    }
+    lines.push_back(std::move(current));
+    return lines;
+}
+
+std::optional<std::vector<std::u32string>> CRTDemo::splitHistory(std::string_view utf8) {
+    const auto text = decodeUtf8(utf8);
+    if (!text) return std::nullopt;
+    std::vector<std::u32string> lines;
+    std::u32string current;
+    char32_t previous = 0;
+    for (const char32_t c : *text) {
+        // A CR LF pair ends one line, not two.
+        const bool pairEnd = c == U'\n' && previous == U'\r';
+        previous = c;
+        if (pairEnd) continue;
+        if (c == U'\n' || c == U'\r' || c == 0x2028 || c == 0x2029) {
+            lines.push_back(std::move(current));
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    lines.push_back(std::move(current));
+    while (!lines.empty() && trimBlanks(lines.back()).empty()) lines.pop_back();
+    return lines;
+}
+
+const std::vector<std::u32string>& CRTDemo::historyLines() {
+    static const std::vector<std::u32string> lines = [] {
+        if (const auto file = ResourceBundle::resource("pmhistory", "txt")) {
+            std::ifstream in(*file, std::ios::binary);
+            if (in) {
+                const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+                if (auto split = splitHistory(bytes)) return std::move(*split);
+            }
+        }
+        return std::vector<std::u32string>{U"HISTORY.TXT not found"};
+    }();
+    return lines;
+}
+
+void CRTDemo::startHistory(std::vector<std::u32string> lines) {
+    cancel();
+    if (reduced())
+        screen_.cursoroff();
+    else
+        screen_.cursoron();
+    job_.emplace(runHistory(std::move(lines)));
+    job_->handle().resume();
+}
+
+CRTStep CRTDemo::runHistory(std::vector<std::u32string> lines) {
+    co_await history(std::move(lines));
+    if (reduced()) {
+        if (hooks_.renderFrame) hooks_.renderFrame();
+        co_return;
+    }
+    co_await runDemo();
+}
+
+CRTStep CRTDemo::morePause(double seconds) {
+    if (hooks_.renderFrame) hooks_.renderFrame();
+    moreGoOn = false;
+    moreWaiting = true;
+    // Cancelling destroys this frame; the guard still lowers the flag.
+    struct Lower {
+        bool& flag;
+        ~Lower() { flag = false; }
+    } lower{moreWaiting};
+    for (double waited = 0; !moreGoOn && waited < seconds * 1000; waited += 50) co_await SleepAwaiter{this, 50};
+}
+
+CRTStep CRTDemo::history(std::vector<std::u32string> lines) {
+    screen_.setTextattr(kPlain);
+    screen_.clrscr();
+    seg("C:\\>", kPlain);
+    co_await pause(500);
+    co_await type("TYPE HISTORY.TXT | MORE");
+    co_await pause(400);
+    screen_.writeln();
+    int rowsLeft = 25 - screen_.wherey();
+    const std::size_t columns = static_cast<std::size_t>(screen_.columns());
+    for (const auto& raw : lines) {
+        const bool heading = isHeading(raw);
+        std::u32string_view trimmed = raw;
+        while (!trimmed.empty() && isWhiteSpace(trimmed.back())) trimmed.remove_suffix(1);
+        const std::string text = toCP437(trimmed);
+        const std::vector<std::string> pieces =
+            text.size() <= columns ? std::vector<std::string>{text} : wrap(text, columns - 2);
+        const std::uint8_t attribute = heading ? 14 : kPlain;
+        for (const auto& piece : pieces) {
+            if (rowsLeft > 0) {
+                line(piece, attribute);
+                --rowsLeft;
+            } else {
+                seg("-- More --", kPlain);
+                co_await morePause(45);
+                screen_.gotoxy(1, screen_.wherey());
+                screen_.clreol();
+                line(piece, attribute);
+                rowsLeft = 23;
+            }
+            co_await pause(80);
+        }
+    }
+    if (rowsLeft > 0) screen_.writeln();
+    seg("C:\\>", kPlain);
+    co_await morePause(45);
 }

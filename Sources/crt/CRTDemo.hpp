@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -80,6 +81,12 @@ class CRTDemo {
 
     // Cancels any running job and starts the demonstration from the self-test.
     void startDemo();
+    // Cancels any running job and pages `lines` as TYPE HISTORY.TXT | MORE, then goes on with
+    // the demonstration.
+    void startHistory(std::vector<std::u32string> lines);
+    // True while the pager waits at a prompt; setting moreGoOn ends that wait.
+    bool moreWaiting = false;
+    bool moreGoOn = false;
     // Ends the job now; nothing more is written.
     void cancel();
     bool hasJob() const { return job_.has_value(); }
@@ -89,6 +96,14 @@ class CRTDemo {
     void wake();
 
     static char neighbor(char letter);
+    // The pager's text: code page 437 bytes, headings, and lines split at blanks.
+    static std::string toCP437(std::u32string_view line);
+    static bool isHeading(std::u32string_view line);
+    static std::vector<std::string> wrap(std::string_view text, std::size_t width);
+    // The lines of a UTF-8 history text, blank lines at the end dropped; none when not UTF-8.
+    static std::optional<std::vector<std::u32string>> splitHistory(std::string_view utf8);
+    // The bundle's history text, read once; one "HISTORY.TXT not found" line without it.
+    static const std::vector<std::u32string>& historyLines();
     static const std::vector<std::string>& dirListing();
     static const std::vector<std::string>& memListing();
     static const std::vector<Line>& zurazedeLines();
@@ -104,6 +119,9 @@ class CRTDemo {
     };
 
     CRTStep runDemo();
+    CRTStep history(std::vector<std::u32string> lines);
+    CRTStep runHistory(std::vector<std::u32string> lines);
+    CRTStep morePause(double seconds);
     CRTStep pause(double ms);
     CRTStep type(std::string text);
     void seg(std::string_view text, std::uint8_t attribute);

@@ -7,7 +7,9 @@
 #include <QEnterEvent>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -394,7 +396,37 @@ CRTMonitorView::CRTMonitorView(double width, bool startsOn, const DOSFont& font,
 }
 
 CRTMonitorView::~CRTMonitorView() {
+    if (keysWatched_ && qApp) qApp->removeEventFilter(this);
     demo_->cancel();
+}
+
+void CRTMonitorView::showHistory() {
+    if (!poweredOn_) powerOn(true);
+    if (!keysWatched_ && qApp) {
+        // The pager's prompts go on with Space, Return or Enter typed in this window.
+        qApp->installEventFilter(this);
+        keysWatched_ = true;
+    }
+    demo_->startHistory(CRTDemo::historyLines());
+}
+
+bool CRTMonitorView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || !demo_->moreWaiting) return false;
+    const auto* target = qobject_cast<QWidget*>(watched);
+    if (!target || target->window() != window()) return false;
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key != Qt::Key_Space && key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+    demo_->moreGoOn = true;
+    return true;
+}
+
+void CRTMonitorView::mousePressEvent(QMouseEvent* event) {
+    if (demo_->moreWaiting && screenRect().contains(event->position())) {
+        demo_->moreGoOn = true;
+        return;
+    }
+    // Passed on to the panel or page around the monitor.
+    event->ignore();
 }
 
 QRectF CRTMonitorView::caseRect() const {

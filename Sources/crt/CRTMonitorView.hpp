@@ -109,6 +109,8 @@ class CRTMonitorView final : public QWidget {
     bool isPoweredOn() const { return poweredOn_; }
     void powerOn(bool animated);
     void powerOff(bool animated);
+    // Pages the history text on the monitor, then goes on with the demonstration.
+    void showHistory();
 
     static double heightFor(double width) { return (width - 50) * 3.0 / 4.0 + 81.2; }
     static const QFont& labelFont();
@@ -132,6 +134,8 @@ class CRTMonitorView final : public QWidget {
     void resizeEvent(QResizeEvent*) override;
     void showEvent(QShowEvent*) override;
     void hideEvent(QHideEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void updateRendering();
@@ -145,4 +149,5 @@ class CRTMonitorView final : public QWidget {
     QTimer renderTimer_;
     QTimer wakeTimer_;
     std::unique_ptr<CRTDemo> demo_;
+    bool keysWatched_ = false;
 };

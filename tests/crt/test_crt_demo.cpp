@@ -182,3 +182,80 @@ TEST(CRTTubeEffect, SwitchOffCollapsesIntoAGlowingDot) {
     EXPECT_EQ(rest.dotOpacity, 0);
     EXPECT_EQ(rest.opacity, 0);
 }
+
+TEST(CRTPager, HeadingsAreCapitalsOrBoxDrawingOnly) {
+    const std::pair<std::u32string, bool> cases[] = {
+        {U"CHAPTER 1: 1991", true}, {U"  \u2550\u2550\u2554\u2550  ", true}, {U"Chapter one", false},
+        {U"1991-2026 ...", false},   {U"", false},                            {U"STRA\u00DFE", false},
+        {U"\u00C4RGER", true},
+    };
+    for (const auto& [line, heading] : cases)
+        EXPECT_EQ(CRTDemo::isHeading(line), heading) << std::string(line.begin(), line.end());
+}
+
+TEST(CRTPager, CodePageMapping) {
+    EXPECT_EQ(CRTDemo::toCP437(U"K\u00E4se \u2014 \u201Cgut\u201D\u2026"), "K\x84se - \"gut\"...");
+    EXPECT_EQ(CRTDemo::toCP437(U"\u2550\u2554\u2502"), "\xCD?\xB3");
+    EXPECT_EQ(CRTDemo::toCP437(U"\u65E5"), "?");
+}
+
+TEST(CRTPager, WrapKeepsLongWordsWholeAndDropsBreakBlanks) {
+    using V = std::vector<std::string>;
+    EXPECT_EQ(CRTDemo::wrap("aaa bbb ccc", 7), (V{"aaa bbb", "ccc"}));
+    EXPECT_EQ(CRTDemo::wrap("abcdefghij x", 5), (V{"abcdefghij", "x"}));
+    EXPECT_EQ(CRTDemo::wrap("  a", 5), (V{"a"}));
+    EXPECT_EQ(CRTDemo::wrap("a  b", 10), (V{"a  b"}));
+    EXPECT_EQ(CRTDemo::wrap("", 10), (V{""}));
+}
+
+TEST(CRTPager, SplitDropsOnlyTrailingBlankLines) {
+    const auto lines = CRTDemo::splitHistory("ONE\n\ntwo\r\nthree\rfour\n  \n\t\n");
+    ASSERT_TRUE(lines);
+    EXPECT_EQ(*lines, (std::vector<std::u32string>{U"ONE", U"", U"two", U"three", U"four"}));
+    EXPECT_FALSE(CRTDemo::splitHistory("bad \xC3("));
+}
+
+namespace {
+std::vector<std::u32string> numbered(int n) {
+    std::vector<std::u32string> lines;
+    for (int i = 1; i <= n; ++i) {
+        const std::string s = "line " + std::to_string(i);
+        lines.emplace_back(s.begin(), s.end());
+    }
+    return lines;
+}
+} // namespace
+
+TEST(CRTPager, FullScreenWithoutMorePromptEndsOnRow25) {
+    Harness h;
+    h.demo.startHistory(numbered(23));
+    ASSERT_TRUE(h.runUntil([&] { return h.demo.moreWaiting; }));
+    EXPECT_EQ(row(h.screen, 1), "C:\\>TYPE HISTORY.TXT | MORE");
+    EXPECT_EQ(row(h.screen, 24), "line 23");
+    EXPECT_EQ(row(h.screen, 25), "C:\\>");
+}
+
+TEST(CRTPager, MorePromptWaitsForGoOnThenPagesOn) {
+    Harness h;
+    h.demo.startHistory(numbered(30));
+    ASSERT_TRUE(h.runUntil([&] { return h.demo.moreWaiting; }));
+    EXPECT_EQ(row(h.screen, 25), "-- More --");
+    for (int i = 0; i < 10; ++i) h.step();
+    EXPECT_TRUE(h.demo.moreWaiting);
+    h.demo.moreGoOn = true;
+    h.step();
+    EXPECT_FALSE(h.demo.moreWaiting);
+    EXPECT_EQ(row(h.screen, 25), "");
+    EXPECT_EQ(row(h.screen, 24), "line 24");
+    // The closing prompt gives up after 45 s by itself, and the demonstration follows.
+    ASSERT_TRUE(h.runUntil([&] { return row(h.screen, 1).rfind("  AWARD", 0) == 0; }));
+    EXPECT_FALSE(h.demo.moreWaiting);
+}
+
+TEST(CRTPager, CancelDuringPromptLowersTheFlag) {
+    Harness h;
+    h.demo.startHistory(numbered(30));
+    ASSERT_TRUE(h.runUntil([&] { return h.demo.moreWaiting; }));
+    h.demo.cancel();
+    EXPECT_FALSE(h.demo.moreWaiting);
+}

@@ -83,6 +83,24 @@ TEST(CRTMonitorView, PowerButtonRunsCallbackOrToggles) {
     EXPECT_TRUE(view.isPoweredOn());
 }
 
+TEST(CRTMonitorView, HistoryPromptGoesOnWithAClickOnTheTubeOrSpaceNotTheCase) {
+    CRTMonitorView view(460, false, testFont());
+    view.show();
+    view.showHistory();
+    EXPECT_TRUE(view.isPoweredOn());
+    // The text without its bundle resource is one line, so the closing prompt comes soon.
+    QTRY_VERIFY_WITH_TIMEOUT(view.demo().moreWaiting, 10000);
+    QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(10, 370));
+    EXPECT_FALSE(view.demo().moreGoOn);
+    QTest::keyClick(&view, Qt::Key_A);
+    EXPECT_FALSE(view.demo().moreGoOn);
+    QTest::keyClick(&view, Qt::Key_Space);
+    EXPECT_TRUE(view.demo().moreGoOn);
+    view.demo().moreGoOn = false;
+    QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(200, 150));
+    EXPECT_TRUE(view.demo().moreGoOn);
+}
+
 TEST(CRTPowerButton, ReleaseOutsideDoesNothing) {
     CRTPowerButton button(nullptr);
     int calls = 0;
