@@ -34,7 +34,8 @@ const std::vector<CRTDemo::Line>& verLines() {
 std::vector<CRTDemo::Line> plainLines(const std::vector<std::string>& texts) {
     std::vector<CRTDemo::Line> out;
     out.reserve(texts.size());
-    for (const auto& t : texts) out.emplace_back(t, kPlain);
+    for (const auto& t : texts)
+        out.emplace_back(t, kPlain);
     return out;
 }
 
@@ -137,7 +138,8 @@ CRTStep CRTDemo::pause(double ms) {
     if (reduced()) co_return;
     co_await SleepAwaiter{this, ms};
     // Nobody watching: hold here and look again four times a second.
-    while (!(hooks_.showing && hooks_.showing())) co_await SleepAwaiter{this, 250};
+    while (!(hooks_.showing && hooks_.showing()))
+        co_await SleepAwaiter{this, 250};
 }
 
 CRTStep CRTDemo::type(std::string text) {
@@ -297,8 +299,10 @@ bool isBlankOrTab(char32_t c) {
 }
 
 std::u32string_view trimBlanks(std::u32string_view s) {
-    while (!s.empty() && isBlankOrTab(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isBlankOrTab(s.back())) s.remove_suffix(1);
+    while (!s.empty() && isBlankOrTab(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && isBlankOrTab(s.back()))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -349,26 +353,58 @@ std::string CRTDemo::toCP437(std::u32string_view line) {
             continue;
         }
         switch (c) {
-        case U'\u00E4': out += '\x84'; break;
-        case U'\u00F6': out += '\x94'; break;
-        case U'\u00FC': out += '\x81'; break;
-        case U'\u00C4': out += '\x8E'; break;
-        case U'\u00D6': out += '\x99'; break;
-        case U'\u00DC': out += '\x9A'; break;
-        case U'\u00DF': out += '\xE1'; break;
-        case U'\u00E9': out += '\x82'; break;
-        case U'\u2500': out += '\xC4'; break;
-        case U'\u2550': out += '\xCD'; break;
-        case U'\u2502': out += '\xB3'; break;
+        case U'\u00E4':
+            out += '\x84';
+            break;
+        case U'\u00F6':
+            out += '\x94';
+            break;
+        case U'\u00FC':
+            out += '\x81';
+            break;
+        case U'\u00C4':
+            out += '\x8E';
+            break;
+        case U'\u00D6':
+            out += '\x99';
+            break;
+        case U'\u00DC':
+            out += '\x9A';
+            break;
+        case U'\u00DF':
+            out += '\xE1';
+            break;
+        case U'\u00E9':
+            out += '\x82';
+            break;
+        case U'\u2500':
+            out += '\xC4';
+            break;
+        case U'\u2550':
+            out += '\xCD';
+            break;
+        case U'\u2502':
+            out += '\xB3';
+            break;
         case U'\u2014':
-        case U'\u2013': out += '-'; break;
+        case U'\u2013':
+            out += '-';
+            break;
         case U'\u201E':
         case U'\u201C':
-        case U'\u201D': out += '"'; break;
+        case U'\u201D':
+            out += '"';
+            break;
         case U'\u2018':
-        case U'\u2019': out += '\''; break;
-        case U'\u2026': out += "..."; break;
-        default: out += '?'; break;
+        case U'\u2019':
+            out += '\'';
+            break;
+        case U'\u2026':
+            out += "...";
+            break;
+        default:
+            out += '?';
+            break;
         }
     }
     return out;
@@ -382,8 +418,8 @@ bool CRTDemo::isHeading(std::u32string_view line) {
         if (c < 0x2500 || c > 0x257F) boxOnly = false;
         if (c >= U'A' && c <= U'Z') capital = true;
         // Only ASCII and the table's letters reach the screen; their lower-case forms count.
-        if ((c >= U'a' && c <= U'z') || c == U'\u00E4' || c == U'\u00F6' || c == U'\u00FC' || c == U'\u00E9' ||
-            c == 0xDF || (c >= 0xE0 && c <= 0xFE && c != 0xF7))
+        if ((c >= U'a' && c <= U'z') || c == U'\u00E4' || c == U'\u00F6' || c == U'\u00FC' ||
+            c == U'\u00E9' || c == 0xDF || (c >= 0xE0 && c <= 0xFE && c != 0xF7))
             small = true;
     }
     return boxOnly || (capital && !small);
@@ -395,7 +431,8 @@ std::vector<std::string> CRTDemo::wrap(std::string_view text, std::size_t width)
     std::size_t start = 0;
     for (;;) {
         const std::size_t blank = text.find(' ', start);
-        const std::string_view word = text.substr(start, blank == std::string_view::npos ? text.npos : blank - start);
+        const std::string_view word =
+            text.substr(start, blank == std::string_view::npos ? text.npos : blank - start);
         if (current.empty()) {
             current = word;
         } else if (current.size() + word.size() + 1 > width) {
@@ -431,7 +468,8 @@ std::optional<std::vector<std::u32string>> CRTDemo::splitHistory(std::string_vie
         }
     }
     lines.push_back(std::move(current));
-    while (!lines.empty() && trimBlanks(lines.back()).empty()) lines.pop_back();
+    while (!lines.empty() && trimBlanks(lines.back()).empty())
+        lines.pop_back();
     return lines;
 }
 
@@ -440,7 +478,8 @@ const std::vector<std::u32string>& CRTDemo::historyLines() {
         if (const auto file = ResourceBundle::resource("pmhistory", "txt")) {
             std::ifstream in(*file, std::ios::binary);
             if (in) {
-                const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+                const std::string bytes((std::istreambuf_iterator<char>(in)),
+                                        std::istreambuf_iterator<char>());
                 if (auto split = splitHistory(bytes)) return std::move(*split);
             }
         }
@@ -477,7 +516,8 @@ CRTStep CRTDemo::morePause(double seconds) {
         bool& flag;
         ~Lower() { flag = false; }
     } lower{moreWaiting};
-    for (double waited = 0; !moreGoOn && waited < seconds * 1000; waited += 50) co_await SleepAwaiter{this, 50};
+    for (double waited = 0; !moreGoOn && waited < seconds * 1000; waited += 50)
+        co_await SleepAwaiter{this, 50};
 }
 
 CRTStep CRTDemo::history(std::vector<std::u32string> lines) {
@@ -493,7 +533,8 @@ CRTStep CRTDemo::history(std::vector<std::u32string> lines) {
     for (const auto& raw : lines) {
         const bool heading = isHeading(raw);
         std::u32string_view trimmed = raw;
-        while (!trimmed.empty() && isWhiteSpace(trimmed.back())) trimmed.remove_suffix(1);
+        while (!trimmed.empty() && isWhiteSpace(trimmed.back()))
+            trimmed.remove_suffix(1);
         const std::string text = toCP437(trimmed);
         const std::vector<std::string> pieces =
             text.size() <= columns ? std::vector<std::string>{text} : wrap(text, columns - 2);

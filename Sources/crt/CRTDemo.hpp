@@ -22,7 +22,9 @@ class CRTStep {
     struct promise_type {
         std::exception_ptr error;
         std::coroutine_handle<> continuation;
-        CRTStep get_return_object() { return CRTStep(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        CRTStep get_return_object() {
+            return CRTStep(std::coroutine_handle<promise_type>::from_promise(*this));
+        }
         std::suspend_always initial_suspend() noexcept { return {}; }
         struct Final {
             bool await_ready() noexcept { return false; }

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QApplication>
 #include <QDateTime>
 #include <QEnterEvent>
 #include <QFontDatabase>
 #include <QFontMetricsF>
-#include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLinearGradient>
@@ -22,23 +22,57 @@
 #include "ResourceBundle.hpp"
 
 namespace CRTArt {
-QColor caseTop() { return {38, 43, 38}; }
-QColor caseBottom() { return {20, 24, 20}; }
-QColor caseRing() { return {49, 56, 49}; }
-QColor tubeRing() { return {11, 13, 11}; }
-QColor tubeGlow() { return QColor::fromRgbF(0, 1, 65 / 255.0, 0.14); }
-QColor chinText() { return {111, 124, 111}; }
-QColor buttonTop() { return {43, 49, 43}; }
-QColor buttonBottom() { return {26, 30, 26}; }
-QColor buttonBorder() { return {59, 68, 59}; }
-QColor buttonEdge() { return {11, 13, 11}; }
-QColor buttonText() { return {139, 151, 139}; }
-QColor buttonTextHover() { return {181, 194, 181}; }
-QColor ledOn() { return {0, 255, 65}; }
-QColor ledOff() { return {28, 42, 31}; }
-QColor flash() { return {230, 255, 236}; }
-QColor dot() { return {242, 255, 245}; }
-QColor beamGlow() { return {200, 255, 210}; }
+QColor caseTop() {
+    return {38, 43, 38};
+}
+QColor caseBottom() {
+    return {20, 24, 20};
+}
+QColor caseRing() {
+    return {49, 56, 49};
+}
+QColor tubeRing() {
+    return {11, 13, 11};
+}
+QColor tubeGlow() {
+    return QColor::fromRgbF(0, 1, 65 / 255.0, 0.14);
+}
+QColor chinText() {
+    return {111, 124, 111};
+}
+QColor buttonTop() {
+    return {43, 49, 43};
+}
+QColor buttonBottom() {
+    return {26, 30, 26};
+}
+QColor buttonBorder() {
+    return {59, 68, 59};
+}
+QColor buttonEdge() {
+    return {11, 13, 11};
+}
+QColor buttonText() {
+    return {139, 151, 139};
+}
+QColor buttonTextHover() {
+    return {181, 194, 181};
+}
+QColor ledOn() {
+    return {0, 255, 65};
+}
+QColor ledOff() {
+    return {28, 42, 31};
+}
+QColor flash() {
+    return {230, 255, 236};
+}
+QColor dot() {
+    return {242, 255, 245};
+}
+QColor beamGlow() {
+    return {200, 255, 210};
+}
 } // namespace CRTArt
 
 namespace {
@@ -125,7 +159,8 @@ const QImage& CRTGlassView::setScreenImage(const std::optional<RGBAImage>& image
     if (picture_.isNull()) return picture_;
     static const auto gain = [] {
         std::array<std::uint8_t, 256> table{};
-        for (int i = 0; i < 256; ++i) table[i] = static_cast<std::uint8_t>(std::min(255, (i * 108 + 50) / 100));
+        for (int i = 0; i < 256; ++i)
+            table[i] = static_cast<std::uint8_t>(std::min(255, (i * 108 + 50) / 100));
         return table;
     }();
     for (int y = 0; y < h; ++y) {
@@ -152,7 +187,8 @@ QImage CRTGlassView::makeOverlay(QSizeF size, double scale) {
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(scale, scale);
     // Scanlines: a dark point-high line every three points.
-    for (double y = 0; y < h; y += 3) p.fillRect(QRectF(0, y, w, 1), QColor(0, 0, 0, 31));
+    for (double y = 0; y < h; y += 3)
+        p.fillRect(QRectF(0, y, w, 1), QColor(0, 0, 0, 31));
     // Glare: a faint ellipse of light a little above the middle.
     {
         QRadialGradient glare(QPointF(0, 0), 1);
@@ -190,7 +226,8 @@ QImage CRTGlassView::makeOverlay(QSizeF size, double scale) {
             p.setPen(QPen(QColor(0, 0, 0, static_cast<int>(0.6 * 255 * fade * fade * 0.35)), 1.0));
             const double inset = i + 0.5;
             p.drawPath(roundedPath(QRectF(inset, inset, w - 2 * inset, h - 2 * inset),
-                                   std::max(0.0, kTubeRadiusX - i * 0.5), std::max(0.0, kTubeRadiusY - i * 0.5)));
+                                   std::max(0.0, kTubeRadiusX - i * 0.5),
+                                   std::max(0.0, kTubeRadiusY - i * 0.5)));
         }
         p.restore();
     }
@@ -225,7 +262,8 @@ void CRTGlassView::paintEvent(QPaintEvent*) {
         if (look.glowOpacity > 0) {
             // The beam glow around the bright line.
             const double grow = look.glowRadius * 3 / std::max(look.scaleY, 0.01);
-            p.fillRect(bounds.adjusted(-grow, -grow, grow, grow), withAlpha(CRTArt::beamGlow(), look.glowOpacity * 0.5));
+            p.fillRect(bounds.adjusted(-grow, -grow, grow, grow),
+                       withAlpha(CRTArt::beamGlow(), look.glowOpacity * 0.5));
         }
         if (!picture_.isNull()) p.drawImage(bounds, picture_);
         if (look.flash > 0) p.fillRect(bounds, withAlpha(CRTArt::flash(), look.flash * look.opacity));
@@ -356,7 +394,8 @@ const QFont& CRTMonitorView::labelFont() {
         if (const auto file = ResourceBundle::resource("VT323-Regular", "ttf"))
             QFontDatabase::addApplicationFont(QString::fromStdString(file->string()));
         for (const char* family : {"VT323-Regular", "VT323"}) {
-            if (QFontDatabase::hasFamily(QString::fromLatin1(family))) return sizedFont(QFont(QString::fromLatin1(family)), 19.72);
+            if (QFontDatabase::hasFamily(QString::fromLatin1(family)))
+                return sizedFont(QFont(QString::fromLatin1(family)), 19.72);
         }
         return sizedFont(QFontDatabase::systemFont(QFontDatabase::FixedFont), 15.776);
     }();
@@ -390,7 +429,8 @@ CRTMonitorView::CRTMonitorView(double width, bool startsOn, const DOSFont& font,
     demo_ = std::make_unique<CRTDemo>(
         screen_,
         CRTDemo::Hooks{[this](double ms) { wakeTimer_.start(static_cast<int>(std::ceil(ms))); },
-                       [this] { return showing(); }, [] { return reduceMotion(); }, [this] { renderFrame(); }},
+                       [this] { return showing(); }, [] { return reduceMotion(); },
+                       [this] { renderFrame(); }},
         RandomSource::freshSeed());
     layoutChildren();
 }
@@ -518,7 +558,8 @@ void CRTMonitorView::paintEvent(QPaintEvent*) {
     {
         const QPointF mid = c.center();
         const double angle = 80.0 * M_PI / 180.0;
-        const double half = 0.5 * (std::abs(std::cos(angle)) * c.width() + std::abs(std::sin(angle)) * c.height());
+        const double half =
+            0.5 * (std::abs(std::cos(angle)) * c.width() + std::abs(std::sin(angle)) * c.height());
         const QPointF dir(std::cos(angle), std::sin(angle));
         QLinearGradient gradient(mid - dir * half, mid + dir * half);
         gradient.setColorAt(0, CRTArt::caseTop());

@@ -42,9 +42,12 @@ double CRTKeyTrack::at(double fraction) const {
 
 double crtEffectDuration(CRTEffect effect) {
     switch (effect) {
-    case CRTEffect::on: return kOnSeconds;
-    case CRTEffect::off: return kDotSeconds;
-    case CRTEffect::none: break;
+    case CRTEffect::on:
+        return kOnSeconds;
+    case CRTEffect::off:
+        return kDotSeconds;
+    case CRTEffect::none:
+        break;
     }
     return 0;
 }

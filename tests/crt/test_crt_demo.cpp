@@ -12,8 +12,10 @@ namespace {
 
 std::string row(DOSScreen& screen, int r) {
     std::string text;
-    for (int c = 1; c <= 80; ++c) text += static_cast<char>(screen.getCell(c, r).character);
-    while (!text.empty() && text.back() == ' ') text.pop_back();
+    for (int c = 1; c <= 80; ++c)
+        text += static_cast<char>(screen.getCell(c, r).character);
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
     return text;
 }
 
@@ -56,13 +58,15 @@ struct Harness {
 TEST(CRTDemo, NeighbourIsTheKeyToTheLeftOrRightAtTheRowStart) {
     const std::pair<char, char> cases[] = {{'Q', 'W'}, {'A', 'S'}, {'Z', 'X'}, {'P', 'O'}, {'L', 'K'},
                                            {'M', 'N'}, {'E', 'W'}, {'1', '1'}, {' ', ' '}, {'r', 'r'}};
-    for (const auto& [in, out] : cases) EXPECT_EQ(CRTDemo::neighbor(in), out) << in;
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(CRTDemo::neighbor(in), out) << in;
 }
 
 TEST(CRTDemo, ListingsKeepTheirColumns) {
     const auto& dir = CRTDemo::dirListing();
     ASSERT_EQ(dir.size(), 11u);
-    for (std::size_t i = 4; i < dir.size(); ++i) EXPECT_EQ(dir[i].size(), 38u) << dir[i];
+    for (std::size_t i = 4; i < dir.size(); ++i)
+        EXPECT_EQ(dir[i].size(), 38u) << dir[i];
     EXPECT_EQ(dir[2], " Directory of C:\\");
     EXPECT_EQ(CRTDemo::memListing().size(), 6u);
 }
@@ -81,7 +85,8 @@ TEST(CRTDemo, ReducedMotionShowsSelfTestVerAndDirAtOnceThenEnds) {
     EXPECT_EQ(row(h.screen, 3), "C:\\>VER");
     EXPECT_EQ(row(h.screen, 5), "MS-DOS Version 4.00");
     EXPECT_EQ(row(h.screen, 7), "C:\\>DIR");
-    for (int i = 0; i < 11; ++i) EXPECT_EQ(row(h.screen, 8 + i), CRTDemo::dirListing()[i]);
+    for (int i = 0; i < 11; ++i)
+        EXPECT_EQ(row(h.screen, 8 + i), CRTDemo::dirListing()[i]);
     EXPECT_EQ(row(h.screen, 20), "");
     EXPECT_EQ(h.screen.wherey(), 20);
 }
@@ -185,8 +190,12 @@ TEST(CRTTubeEffect, SwitchOffCollapsesIntoAGlowingDot) {
 
 TEST(CRTPager, HeadingsAreCapitalsOrBoxDrawingOnly) {
     const std::pair<std::u32string, bool> cases[] = {
-        {U"CHAPTER 1: 1991", true}, {U"  \u2550\u2550\u2554\u2550  ", true}, {U"Chapter one", false},
-        {U"1991-2026 ...", false},   {U"", false},                            {U"STRA\u00DFE", false},
+        {U"CHAPTER 1: 1991", true},
+        {U"  \u2550\u2550\u2554\u2550  ", true},
+        {U"Chapter one", false},
+        {U"1991-2026 ...", false},
+        {U"", false},
+        {U"STRA\u00DFE", false},
         {U"\u00C4RGER", true},
     };
     for (const auto& [line, heading] : cases)
@@ -240,7 +249,8 @@ TEST(CRTPager, MorePromptWaitsForGoOnThenPagesOn) {
     h.demo.startHistory(numbered(30));
     ASSERT_TRUE(h.runUntil([&] { return h.demo.moreWaiting; }));
     EXPECT_EQ(row(h.screen, 25), "-- More --");
-    for (int i = 0; i < 10; ++i) h.step();
+    for (int i = 0; i < 10; ++i)
+        h.step();
     EXPECT_TRUE(h.demo.moreWaiting);
     h.demo.moreGoOn = true;
     h.step();
