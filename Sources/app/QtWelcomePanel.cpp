@@ -12,6 +12,8 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
+#include "CRTMonitorView.hpp"
+
 namespace {
 
 QFont captionFont(bool title) {
@@ -59,7 +61,10 @@ class QtWelcomeWindow final : public QWidget {
         caption_ = QRectF(layout.caption.x, layout.caption.y, caption.width, caption.height);
         // Without a compositor transparent pixels show black: the window keeps to its two parts.
         if (!translucent_) setMask(QRegion(monitor_.toAlignedRect()) + QRegion(caption_.toAlignedRect()));
+        if (monitorWidget_) monitorWidget_->move(monitor_.topLeft().toPoint());
     }
+
+    void setMonitorWidget(QWidget* widget) { monitorWidget_ = widget; }
 
     QRectF monitorArea() const { return monitor_; }
     QRectF captionArea() const { return caption_; }
@@ -73,15 +78,8 @@ class QtWelcomeWindow final : public QWidget {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         if (!translucent_) p.fillRect(rect(), Qt::black);
-        // The monitor, switched off: a dark case around a dark tube.
-        QPainterPath body;
-        body.addRoundedRect(monitor_, 18, 18);
-        p.fillPath(body, QColor(38, 40, 43));
-        const QRectF tube =
-            monitor_.adjusted(25, 25, -25, -(monitor_.height() - 25 - (monitor_.width() - 50) * 0.75));
-        QPainterPath glass;
-        glass.addRoundedRect(tube, 10, 10);
-        p.fillPath(glass, QColor(12, 14, 13));
+        // Without the monitor widget, a dark case around a dark tube stands in for it.
+        if (!monitorWidget_) paintStandIn(p);
 
         QPainterPath box;
         box.addRoundedRect(caption_, 12, 12);
@@ -100,14 +98,27 @@ class QtWelcomeWindow final : public QWidget {
     void mousePressEvent(QMouseEvent*) override { click(); }
 
   private:
+    void paintStandIn(QPainter& p) {
+        QPainterPath body;
+        body.addRoundedRect(monitor_, 18, 18);
+        p.fillPath(body, QColor(38, 40, 43));
+        const QRectF tube =
+            monitor_.adjusted(25, 25, -25, -(monitor_.height() - 25 - (monitor_.width() - 50) * 0.75));
+        QPainterPath glass;
+        glass.addRoundedRect(tube, 10, 10);
+        p.fillPath(glass, QColor(12, 14, 13));
+    }
+
+    QWidget* monitorWidget_ = nullptr;
     QString title_, subtitle_;
     std::function<void()> onClick_;
     bool translucent_;
     QRectF monitor_, caption_;
 };
 
-QtWelcomePanel::QtWelcomePanel(ButtonFrame button, std::function<bool()> translucent)
-    : button_(std::move(button)), translucent_(std::move(translucent)) {}
+QtWelcomePanel::QtWelcomePanel(ButtonFrame button, std::function<bool()> translucent,
+                               std::function<const DOSFont*()> font)
+    : button_(std::move(button)), translucent_(std::move(translucent)), font_(std::move(font)) {}
 
 QtWelcomePanel::~QtWelcomePanel() {
     fade_.reset();
@@ -147,12 +158,19 @@ std::optional<PanelRect> QtWelcomePanel::visibleFrame() {
 
 std::pair<PanelSize, PanelSize> QtWelcomePanel::build(double monitorWidth, const std::string& title,
                                                       const std::string& subtitle,
-                                                      std::function<void()> onClick, std::function<void()>) {
-    // The stand-in monitor has no POWER button; every click on the panel dismisses it.
+                                                      std::function<void()> onClick,
+                                                      std::function<void()> onPowerButton) {
     fade_.reset();
+    monitor_ = nullptr;
     window_ =
         std::make_unique<QtWelcomeWindow>(QString::fromStdString(title), QString::fromStdString(subtitle),
                                           std::move(onClick), translucent_ && translucent_());
+    // Clicks on the monitor outside its POWER button travel on to the panel and dismiss it.
+    if (const DOSFont* font = font_ ? font_() : nullptr) {
+        monitor_ = new CRTMonitorView(monitorWidth, false, *font, window_.get());
+        monitor_->onPowerButton = std::move(onPowerButton);
+        window_->setMonitorWidget(monitor_);
+    }
     monitorSize_ = {monitorWidth, Welcome::monitorHeight(monitorWidth)};
     captionSize_ = captionSize(title, subtitle);
     return {monitorSize_, captionSize_};
@@ -184,13 +202,18 @@ void QtWelcomePanel::fade(double alpha, double seconds, std::function<void()> do
     fade_->start();
 }
 
-void QtWelcomePanel::powerOnMonitor(bool) {}
+void QtWelcomePanel::powerOnMonitor(bool animated) {
+    if (monitor_) monitor_->powerOn(animated);
+}
 
-void QtWelcomePanel::powerOffMonitor(bool) {}
+void QtWelcomePanel::powerOffMonitor(bool animated) {
+    if (monitor_) monitor_->powerOff(animated);
+}
 
 void QtWelcomePanel::close() {
     if (!window_) return;
     window_->hide();
+    monitor_ = nullptr;
     // Not from inside the fade that asked for it.
     QWidget* w = window_.release();
     w->deleteLater();

@@ -1,6 +1,6 @@
 #pragma once
 // The welcome panel on the desktop: a borderless window above everything that never takes the
-// focus, with the monitor area and the caption box. Until the CRT monitor widget exists the
+// focus, with the CRT monitor widget and the caption box. Without the shared font the
 // monitor is a plain dark area of the widget's size.
 #include <functional>
 #include <memory>
@@ -10,6 +10,8 @@
 
 #include "WelcomePanel.hpp"
 
+class CRTMonitorView;
+class DOSFont;
 class QVariantAnimation;
 class QWidget;
 class QtWelcomeWindow;
@@ -18,7 +20,9 @@ class QtWelcomePanel final : public WelcomePresenter {
   public:
     using ButtonFrame = std::function<std::optional<QRect>()>;
     // `translucent` says whether transparent parts of a window show the desktop behind them.
-    QtWelcomePanel(ButtonFrame button, std::function<bool()> translucent);
+    // `font` answers the shared DOSFont for the monitor widget; without one the area stays dark.
+    QtWelcomePanel(ButtonFrame button, std::function<bool()> translucent,
+                   std::function<const DOSFont*()> font = {});
     ~QtWelcomePanel() override;
 
     std::optional<PanelRect> statusButtonFrame() override;
@@ -43,7 +47,9 @@ class QtWelcomePanel final : public WelcomePresenter {
   private:
     ButtonFrame button_;
     std::function<bool()> translucent_;
+    std::function<const DOSFont*()> font_;
     std::unique_ptr<QtWelcomeWindow> window_;
+    CRTMonitorView* monitor_ = nullptr; // a child of window_
     std::unique_ptr<QVariantAnimation> fade_;
     PanelSize monitorSize_, captionSize_;
 };
