@@ -116,7 +116,7 @@ const std::vector<std::string>& CRTDemo::memListing() {
 
 const std::vector<CRTDemo::Line>& CRTDemo::zurazedeLines() {
     static const std::vector<Line> lines{
-        {"Dialing NORAD-GW.MIL ...", 7},
+        {"Dialing VORNET-GW.MIL ...", 7},
         {"CONNECT 14400", 15},
         {"ACCESS DENIED.", 12},
         {"NO CARRIER", 12},
