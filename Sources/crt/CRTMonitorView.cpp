@@ -520,7 +520,11 @@ void CRTMonitorView::renderFrame() {
     // The cursor blinks with the clock's half-second marks.
     const qint64 ms = QDateTime::currentMSecsSinceEpoch();
     const bool cursorOn = (ms / 500) % 2 == 0;
+    DOSTextSnapshot text = screen_.snapshot();
+    if (shownText_ && shownCursorOn_ == cursorOn && *shownText_ == text) return;
     glass_->setScreenImage(DOSView::renderTextFrame(screen_, font_, cursorOn));
+    shownText_ = std::move(text);
+    shownCursorOn_ = cursorOn;
 }
 
 void CRTMonitorView::powerOn(bool animated) {

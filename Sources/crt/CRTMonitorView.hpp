@@ -150,4 +150,7 @@ class CRTMonitorView final : public QWidget {
     QTimer wakeTimer_;
     std::unique_ptr<CRTDemo> demo_;
     bool keysWatched_ = false;
+    // What the tube shows now: an unchanged screen is not drawn again.
+    std::optional<DOSTextSnapshot> shownText_;
+    bool shownCursorOn_ = false;
 };

@@ -40,6 +40,7 @@ struct DOSTextSnapshot {
     int cursorY = 1;
     bool cursorVisible = true;
     int columns = 80;
+    bool operator==(const DOSTextSnapshot&) const = default;
 };
 
 class DOSScreen {
