@@ -109,4 +109,14 @@ inline std::string golden(const char* text) {
     return text[0] == '\n' ? text + 1 : text;
 }
 
+// Row `row` (1-based) of a snapshot as UTF-8 without trailing blanks.
+inline std::string rowOf(const DOSTextSnapshot& snap, int row) {
+    std::string r;
+    for (const DOSCell& c : snap.cells[static_cast<std::size_t>(row - 1)])
+        r += static_cast<char>(c.character);
+    while (!r.empty() && r.back() == ' ')
+        r.pop_back();
+    return Cp437::toUtf8(r);
+}
+
 } // namespace boot_test

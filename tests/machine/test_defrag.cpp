@@ -9,16 +9,7 @@
 namespace {
 
 using boot_test::Machine;
-
-// Row `row` (1-based) of a snapshot as UTF-8 without trailing blanks.
-std::string rowOf(const DOSTextSnapshot& snap, int row) {
-    std::string r;
-    for (const DOSCell& c : snap.cells[static_cast<std::size_t>(row - 1)])
-        r += static_cast<char>(c.character);
-    while (!r.empty() && r.back() == ' ')
-        r.pop_back();
-    return Cp437::toUtf8(r);
-}
+using boot_test::rowOf;
 
 // Columns `from` to `to` (1-based, inclusive) of a row as UTF-8.
 std::string colsOf(const DOSTextSnapshot& snap, int row, int from, int to) {

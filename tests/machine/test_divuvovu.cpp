@@ -15,15 +15,7 @@ namespace {
 
 using boot_test::golden;
 using boot_test::Machine;
-
-std::string rowOf(const DOSTextSnapshot& snap, int row) {
-    std::string r;
-    for (const DOSCell& c : snap.cells[static_cast<std::size_t>(row - 1)])
-        r += static_cast<char>(c.character);
-    while (!r.empty() && r.back() == ' ')
-        r.pop_back();
-    return Cp437::toUtf8(r);
-}
+using boot_test::rowOf;
 
 DOSCell cellOf(const DOSTextSnapshot& snap, int col, int row) {
     return snap.cells[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(col - 1)];
