@@ -20,6 +20,8 @@
 #include "AutoMode.hpp"
 #include "Clock.hpp"
 #include "Config.hpp"
+#include "GuestContext.hpp"
+#include "MachineSettings.hpp"
 #include "DOSKeyboard.hpp"
 #include "DOSMouse.hpp"
 #include "DOSScreen.hpp"
@@ -209,11 +211,19 @@ public:
     // Run on the main thread when the snake starts, to bring the show's window to the front;
     // set by the host, empty by default.
     std::function<void()> onActivateRequest;
+    // Posts onActivateRequest to the main thread.
+    void requestActivation();
     void cmdBootAtari(const Params& params);
     void cmdBootQL(const Params& params);
     void cmdBootUnix();
     void cmdBootC64();
     W95Exit runWindows95(bool ghost);
+
+    // The one interface programs and guest sessions are given (DOSLogic+Guests.cpp).
+    GuestContext& guestContext();
+    // The settings fields as one value.
+    MachineSettings currentSettings() const;
+    GuestMemory guestMemory;
 
     // Machine services for the code that runs on the worker.
     Clock& clock() { return clock_; }
@@ -240,5 +250,6 @@ private:
     std::atomic<bool> workerAlive_{false};
     std::atomic<int> liveWorkers_{0};
     std::atomic<int> maxLiveWorkers_{0};
+    std::unique_ptr<GuestContext> guestContext_;
     std::jthread worker_;
 };

@@ -1,0 +1,90 @@
+#include "DOSLogic.hpp"
+
+namespace {
+
+// The shell seen through the guests' interface.
+class ShellGuestContext final : public GuestContext {
+  public:
+    explicit ShellGuestContext(DOSLogic& logic) : logic_(logic) {}
+
+    DOSScreen& screen() override { return logic_.screen; }
+    DOSKeyboard& keyboard() override { return logic_.keyboard; }
+    DOSMouse& mouse() override { return logic_.mouse; }
+    DOSSound& sound() override { return logic_.sound; }
+    Clock& clock() override { return logic_.clock(); }
+    RandomSource& random() override { return logic_.random(); }
+    const VornFilesystem& drive() override { return logic_.fs; }
+    const MachineSettings& settings() override {
+        // Worker-side: the shell's own toggles (WARP, SOUND ...) show up at the next read.
+        settings_ = logic_.currentSettings();
+        return settings_;
+    }
+    GuestMemory& memory() override { return logic_.guestMemory; }
+
+    bool stopping() const override { return logic_.shouldStop.load(); }
+    void requestStop() override { logic_.shouldStop = true; }
+
+    bool ghostActive() override { return logic_.ghostActive(); }
+    void setGhostActive(bool active) override {
+        if (logic_.autoMode) logic_.autoMode->active = active;
+    }
+    void typeSlow(std::string_view text, bool errors) override {
+        if (logic_.autoMode) logic_.autoMode->typeslow(text, errors);
+    }
+    std::atomic<bool>& delayInterrupted() override { return logic_.delayInterrupted; }
+
+    void mydelay(int ms) override { logic_.mydelay(ms); }
+    void framePause(int ms) override { logic_.framePause(ms); }
+    bool sleepMs(double ms) override { return logic_.sleepMs(ms); }
+    void useSoundOf(SoundSystem system) override { logic_.useSoundOf(system); }
+    std::optional<double> idleGiveUp() override { return logic_.idleGiveUp(); }
+
+    bool runBiosPost() override { return logic_.runBiosPost(); }
+    bool bootDOSOnce() override { return logic_.bootDOSOnce(); }
+    bool exitPasswordAccepted() override { return logic_.exitPasswordAccepted(); }
+    void doExit() override { logic_.doExit(); }
+    void printDOSBanner() override { logic_.cmdVer(); }
+    void requestActivation() override { logic_.requestActivation(); }
+
+  private:
+    DOSLogic& logic_;
+    MachineSettings settings_;
+};
+
+} // namespace
+
+GuestContext& DOSLogic::guestContext() {
+    if (!guestContext_) guestContext_ = std::make_unique<ShellGuestContext>(*this);
+    return *guestContext_;
+}
+
+void DOSLogic::requestActivation() {
+    // Nobody waits for it; the host's handler is read on the main thread.
+    std::weak_ptr<bool> alive = exitToken_;
+    mainQueue().post([this, alive] {
+        if (alive.lock() && onActivateRequest) onActivateRequest();
+    });
+}
+
+MachineSettings DOSLogic::currentSettings() const {
+    MachineSettings s;
+    s.warpFactor = warpFactor;
+    s.autoTypeStart = autoTypeStart;
+    s.autorunEnabled = autorunEnabled;
+    s.breakEnabled = breakEnabled;
+    s.soundEnabled = soundEnabled;
+    s.soundVolume = soundVolume();
+    s.saverEnabled = saverEnabled;
+    s.hddEnabled = hddEnabled;
+    s.autoDelay = autoDelay;
+    s.saverStart = saverStart;
+    s.loggingEnabled = loggingEnabled;
+    s.lockOnExit = lockOnExit;
+    s.autoMixLevel = autoMixLevel;
+    s.autoGuestLevels = autoGuestLevels;
+    s.autoPickWindows = autoPickWindows;
+    s.systemSound = systemSound;
+    s.soundEffects = soundEffects;
+    s.exitPassword = exitPassword;
+    return s;
+}

@@ -1,0 +1,49 @@
+#pragma once
+// Every user setting of the machine as one value. The settings window and the configuration
+// file edit one copy on the main thread; each start of the machine hands the worker a copy of
+// its own, so a change made while a show runs never reaches (or races) the running guest.
+#include <map>
+#include <string>
+
+#include "AutoMode.hpp"
+#include "SoundEffects.hpp"
+
+struct MachineSettings {
+    int warpFactor = 1;
+    int autoTypeStart = 15;
+    bool autorunEnabled = true;
+    bool breakEnabled = true;
+    bool soundEnabled = true;
+    int soundVolume = 100;
+    bool saverEnabled = false;
+    bool hddEnabled = false;
+    int autoDelay = 5;
+    int saverStart = 30;
+    bool loggingEnabled = false;
+    bool lockOnExit = true;
+    int autoMixLevel = 2;
+    std::map<AutoGuest, int> autoGuestLevels = AutoGuests::defaultLevels();
+    bool autoPickWindows = false;
+    std::map<SoundSystem, bool> systemSound = SoundSystems::defaults();
+    std::map<SoundEffect, bool> soundEffects = SoundEffects::defaults();
+    // The stored (hashed) form; empty means none.
+    std::string exitPassword;
+
+    // A sound effect plays only when sound is on and the effect is not switched off.
+    bool playable(SoundEffect effect) const {
+        if (!soundEnabled) return false;
+        auto it = soundEffects.find(effect);
+        return it == soundEffects.end() || it->second;
+    }
+    // A system without an entry counts as on.
+    bool systemSoundOn(SoundSystem system) const {
+        auto it = systemSound.find(system);
+        return it == systemSound.end() || it->second;
+    }
+    // Delays of the graphical guests: nominal ms times max((10 - warp) / 9, 0.25).
+    double guestScale() const {
+        const double s = (10.0 - warpFactor) / 9.0;
+        return s < 0.25 ? 0.25 : s;
+    }
+    bool operator==(const MachineSettings&) const = default;
+};

@@ -1,0 +1,193 @@
+#pragma once
+// A guest's whole world on virtual time, for tests of programs and guest sessions: its own
+// devices, a seeded random source, settings the test may change, and counters for the shell
+// services a guest's exit calls. Keys and checks fire at chosen virtual milliseconds.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "GuestContext.hpp"
+#include "MainQueue.hpp"
+
+class FakeGuestContext : public GuestContext {
+  public:
+    explicit FakeGuestContext(std::uint64_t seed = 7, std::time_t wallStart = 0)
+        : clock_(wallStart), random_(seed), keyboard_(clock_), mouse_(queue_), sound_(clock_),
+          drive_(std::nullopt) {
+        keyboard_.setAbortFlag(&stop_);
+    }
+    ~FakeGuestContext() override { keyboard_.setAbortFlag(nullptr); }
+
+    // What the test sets up.
+    MachineSettings settingsValue;
+    GuestMemory memoryValue;
+    bool ghost = false;
+    std::atomic<bool> interrupted{false};
+    // Answers of the shell services, and how often each was called.
+    bool biosPostAnswer = false;
+    std::vector<bool> bootAnswers; // bootDOSOnce answers in turn, then false
+    bool passwordAnswer = true;
+    int biosPostCalls = 0, bootCalls = 0, passwordCalls = 0, exitCalls = 0, bannerCalls = 0,
+        activationCalls = 0;
+    std::string typed; // what typeSlow was asked to type, lines joined by '\n'
+
+    VirtualClock& virtualClock() { return clock_; }
+    ManualMainQueue& mainQueue() { return queue_; }
+    long long nowMs() { return std::chrono::duration_cast<std::chrono::milliseconds>(clock_.now()).count(); }
+
+    // Runs `work` at virtual time `ms`, on the thread that waits at that moment.
+    void at(long long ms, std::function<void()> work) {
+        events_.emplace_back(ms, std::move(work));
+        std::stable_sort(events_.begin(), events_.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        clock_.setBlockedHandler([this] { fire(); });
+        arm();
+    }
+    void keyAt(long long ms, DOSKey key) {
+        at(ms, [this, key] { keyboard_.inject(key); });
+    }
+    // Stops the machine at `ms`, as the end of the show would.
+    void stopAt(long long ms) {
+        at(ms, [this] { requestStop(); });
+    }
+
+    // GuestContext
+    DOSScreen& screen() override { return screen_; }
+    DOSKeyboard& keyboard() override { return keyboard_; }
+    DOSMouse& mouse() override { return mouse_; }
+    DOSSound& sound() override { return sound_; }
+    Clock& clock() override { return clock_; }
+    RandomSource& random() override { return random_; }
+    const VornFilesystem& drive() override { return drive_; }
+    VornFilesystem& writableDrive() { return drive_; }
+    const MachineSettings& settings() override { return settingsValue; }
+    GuestMemory& memory() override { return memoryValue; }
+
+    bool stopping() const override { return stop_.load(); }
+    void requestStop() override {
+        stop_ = true;
+        { std::lock_guard g(sleepLock_); }
+        sleepCv_.notify_all();
+        keyboard_.wakeWaiters();
+    }
+
+    bool ghostActive() override { return ghost; }
+    void setGhostActive(bool active) override { ghost = active; }
+    void typeSlow(std::string_view text, bool) override {
+        for (char c : text) {
+            if (keyboard_.keypressed() || interrupted) return;
+            if (c == '@') {
+                mydelay(100);
+                continue;
+            }
+            screen_.write(std::string(1, c));
+            typed += c;
+            mydelay(100);
+        }
+        screen_.writeln();
+        typed += '\n';
+    }
+    std::atomic<bool>& delayInterrupted() override { return interrupted; }
+
+    // The shell's delay rule, without the ghost's key slices.
+    void mydelay(int ms) override {
+        const int warp = settingsValue.warpFactor;
+        if (warp > 8 || interrupted) return;
+        long long t = static_cast<long long>(static_cast<double>(ms) * (10 - warp) / 9.0);
+        if (t < 2) t = 1;
+        if (ghost) {
+            for (long long left = t; left > 0; left -= 50) {
+                if (!sleepMs(static_cast<double>(std::min<long long>(left, 50)))) return;
+                if (keyboard_.keypressed()) {
+                    interrupted = true;
+                    return;
+                }
+            }
+            return;
+        }
+        sleepMs(static_cast<double>(t));
+    }
+    void framePause(int ms) override {
+        const auto before = clock_.now();
+        mydelay(ms);
+        if (clock_.now() == before) sleepMs(1);
+    }
+    bool sleepMs(double ms) override {
+        if (!(ms > 0)) return !stop_;
+        std::unique_lock lk(sleepLock_);
+        const auto deadline = clock_.now() + msToNanos(std::min(ms, 1e9));
+        return !clock_.waitUntil(lk, sleepCv_, deadline, [this] { return stop_.load(); });
+    }
+    void useSoundOf(SoundSystem system) override { sound_.muted = !settingsValue.systemSoundOn(system); }
+    std::optional<double> idleGiveUp() override {
+        if (!settingsValue.autorunEnabled) return std::nullopt;
+        return std::max(5.0, static_cast<double>(settingsValue.autoTypeStart));
+    }
+
+    bool runBiosPost() override {
+        ++biosPostCalls;
+        return biosPostAnswer;
+    }
+    bool bootDOSOnce() override {
+        const std::size_t i = static_cast<std::size_t>(bootCalls++);
+        return i < bootAnswers.size() && bootAnswers[i];
+    }
+    bool exitPasswordAccepted() override {
+        ++passwordCalls;
+        return passwordAnswer;
+    }
+    void doExit() override { ++exitCalls; }
+    void printDOSBanner() override {
+        ++bannerCalls;
+        screen_.writeln();
+        screen_.writeln("MS-DOS banner");
+        screen_.writeln();
+    }
+    void requestActivation() override { ++activationCalls; }
+
+  private:
+    void arm() {
+        if (events_.empty()) {
+            clock_.setHorizon(Clock::Nanos::max());
+            return;
+        }
+        clock_.setHorizon(std::chrono::milliseconds(events_.front().first));
+    }
+    void fire() {
+        if (events_.empty()) {
+            // Nothing more is scripted: a guest waiting for a key without limit would wait
+            // forever, so the test's machine stops.
+            requestStop();
+            return;
+        }
+        // A wait without a deadline jumps to the next scripted moment.
+        const auto due = std::chrono::milliseconds(events_.front().first);
+        if (clock_.now() < due) clock_.advance(due - clock_.now());
+        while (!events_.empty() && clock_.now() >= std::chrono::milliseconds(events_.front().first)) {
+            auto work = std::move(events_.front().second);
+            events_.erase(events_.begin());
+            arm();
+            work();
+        }
+        arm();
+    }
+
+    VirtualClock clock_;
+    RandomSource random_;
+    ManualMainQueue queue_;
+    DOSScreen screen_;
+    DOSKeyboard keyboard_;
+    DOSMouse mouse_;
+    DOSSound sound_;
+    VornFilesystem drive_;
+    std::atomic<bool> stop_{false};
+    std::mutex sleepLock_;
+    std::condition_variable sleepCv_;
+    std::vector<std::pair<long long, std::function<void()>>> events_;
+};
