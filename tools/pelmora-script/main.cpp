@@ -1,12 +1,13 @@
 // pelmora-script: runs the machine without a window for the golden-screen tests.
 //
-//   pelmora-script [--warp N] [--seed S] [--config-dir DIR] < keys
+//   pelmora-script [--warp N] [--seed S] [--config-dir DIR] [--frame FILE.png] < keys
 //
 // Virtual time starts at 0 and moves only while the machine waits with a time-out, never past
 // a horizon that starts at 0; {IDLE n} moves the horizon n seconds on. Keys go in one at a
 // time, each when the machine blocks (on a key, or on time past the horizon); after {AHEAD}
 // the rest goes in at once. When the keys are used up and the machine blocks, or the show
-// ends through EXIT, the 25 text rows are printed and the driver exits 0.
+// ends through EXIT, the 25 text rows are printed and the driver exits 0. With --frame, a
+// machine that is in pixel mode at that moment also writes its pixel frame as a PNG.
 //
 // The driver and the machine take turns: the machine's worker waits inside the clock's
 // blocked handler while this thread feeds the next step, so every run is the same.
@@ -26,6 +27,7 @@
 
 #include "Cp437.hpp"
 #include "DOSLogic.hpp"
+#include "FramePng.hpp"
 #include "ScriptInput.hpp"
 
 namespace {
@@ -43,12 +45,15 @@ struct Options {
     std::optional<int> warp;
     std::uint64_t seed = 0;
     std::optional<std::filesystem::path> configDir;
+    std::optional<std::filesystem::path> frame;
 };
 
 [[noreturn]] void usage(const char* message) {
-    std::fprintf(
-        stderr, "pelmora-script: %s\nusage: pelmora-script [--warp N] [--seed S] [--config-dir DIR] < keys\n",
-        message);
+    std::fprintf(stderr,
+                 "pelmora-script: %s\nusage: pelmora-script [--warp N] [--seed S] [--config-dir DIR] "
+                 "[--frame FILE.png] < "
+                 "keys\n",
+                 message);
     std::exit(2);
 }
 
@@ -74,6 +79,8 @@ Options parseOptions(int argc, char** argv) {
             o.seed = s;
         } else if (arg == "--config-dir") {
             o.configDir = value();
+        } else if (arg == "--frame") {
+            o.frame = value();
         } else {
             usage(("unknown argument " + arg).c_str());
         }
@@ -146,8 +153,17 @@ class Driver {
         lk.unlock();
         queue_.runPending();
         printScreen(screen_);
+        int rc = 0;
+        if (options_.frame) {
+            const auto frame = screen_.snapshotPixelFrame();
+            if (!frame || !writeFramePng(*frame, *options_.frame)) {
+                std::fprintf(stderr, "pelmora-script: no pixel frame written to %s\n",
+                             options_.frame->c_str());
+                rc = 4;
+            }
+        }
         windDown();
-        return 0;
+        return rc;
     }
 
   private:
