@@ -9,7 +9,7 @@ packages=(
   libssl-dev zlib1g-dev libpng-dev console-data
   qt6-base-dev qt6-multimedia-dev
   libx11-dev libxss-dev libxext-dev libxi-dev
-  xvfb xauth xdotool x11-apps imagemagick dbus dbus-bin sox
+  xvfb xauth xdotool x11-apps imagemagick dbus dbus-bin sox librsvg2-bin
   python3-dbus python3-gi
 )
 

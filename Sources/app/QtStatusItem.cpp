@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include "DebugLog.hpp"
+#include "QtTrayIcon.hpp"
 
 namespace {
 
@@ -145,13 +146,7 @@ void QtStatusItem::installStatusItem(const std::string& title, const Menu& menu)
     const DOSFont& font = font_() ? *font_() : noFont;
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         tray_ = std::make_unique<QSystemTrayIcon>();
-        QImage icon(32, 32, QImage::Format_ARGB32_Premultiplied);
-        icon.fill(Qt::transparent);
-        {
-            QPainter p(&icon);
-            p.drawImage(0, 8, renderTitle(font, title, 1));
-        }
-        tray_->setIcon(QIcon(QPixmap::fromImage(icon)));
+        tray_->setIcon(QtTrayIcon::icon());
         tray_->setToolTip(qtitle);
         tray_->setContextMenu(&menu_);
         QObject::connect(tray_.get(), &QSystemTrayIcon::activated, &menu_,
