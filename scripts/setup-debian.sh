@@ -10,6 +10,7 @@ packages=(
   qt6-base-dev qt6-multimedia-dev
   libx11-dev libxss-dev libxext-dev libxi-dev
   xvfb xauth xdotool x11-apps imagemagick dbus dbus-bin sox librsvg2-bin
+  x11-xserver-utils tigervnc-standalone-server
   python3-dbus python3-gi
 )
 
