@@ -109,6 +109,8 @@ void QtDOSWindow::holdKeyboard(bool hold) {
 
 void QtDOSWindow::reclaimFocus() {
     if (!keyboardHeld_ || !isVisible() || active_) return;
+    // A Wayland compositor gives the focus itself; asking back only makes it flap there.
+    if (QGuiApplication::platformName() != QStringLiteral("xcb")) return;
     debugLog("Another window took the focus during the show: taking it back");
     raise();
     activateWindow();

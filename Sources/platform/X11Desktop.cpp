@@ -41,8 +41,7 @@ double X11Desktop::now() {
 X11Desktop::X11Desktop() {
     const std::string platform = QGuiApplication::platformName().toStdString();
     if (platform != "xcb") {
-        debugLog("Not an X11 desktop (" + platform +
-                 "): idle time unknown, the show starts only from the menu");
+        debugLog("Not an X11 desktop (" + platform + "): no X idle time, global clicks or display power");
         return;
     }
     display_ = XOpenDisplay(nullptr);
