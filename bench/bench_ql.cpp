@@ -18,7 +18,7 @@ struct Fixture {
         MachineServices{&clock, 7, &queue, std::filesystem::temp_directory_path() / "pelmora-bench"}};
     QLSession ql{logic.guestContext(), false};
     Fixture() {
-        logic.soundEnabled = false;
+        logic.runSettings.soundEnabled = false;
         screen.enterPixelMode(0, 512, 256, qlPalette(), 4.0 / 3.0);
         ql.startSuperBasic();
         ql.present();

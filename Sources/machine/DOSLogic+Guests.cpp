@@ -41,7 +41,8 @@ class ShellGuestContext final : public GuestContext {
     bool bootDOSOnce() override { return logic_.bootDOSOnce(); }
     bool exitPasswordAccepted() override { return logic_.exitPasswordAccepted(); }
     bool exitPasswordMatches(std::string_view typed) override {
-        return logic_.exitPassword.empty() || PasswordHash::verify(typed, logic_.exitPassword);
+        return logic_.runSettings.exitPassword.empty() ||
+               PasswordHash::verify(typed, logic_.runSettings.exitPassword);
     }
     void doExit() override { logic_.doExit(); }
     void printDOSBanner() override { logic_.cmdVer(); }
