@@ -1,5 +1,7 @@
 #include "AbacusFormula.hpp"
 
+#include "PsionText.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -11,26 +13,11 @@ namespace {
 
 constexpr double kError = std::numeric_limits<double>::quiet_NaN();
 
-// Latin-1 character classes: what a typed byte stands for.
-bool isSpace(unsigned char c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0;
-}
-bool isAsciiDigit(unsigned char c) {
-    return c >= '0' && c <= '9';
-}
-// Digits and the Latin-1 superscripts and fractions count as numeric (and then fail to read).
-bool isNumeric(unsigned char c) {
-    return isAsciiDigit(c) || c == 0xB2 || c == 0xB3 || c == 0xB9 || c == 0xBC || c == 0xBD || c == 0xBE;
-}
-bool isLetter(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == 0xAA || c == 0xB5 || c == 0xBA ||
-           (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || c >= 0xF8;
-}
-unsigned char upper(unsigned char c) {
-    if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 32);
-    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<unsigned char>(c - 32);
-    return c;
-}
+using psion::isAsciiDigit;
+using psion::isLetter;
+using psion::isNumeric;
+using psion::isSpace;
+using psion::upper;
 
 // Capitals, every blank removed: the form a formula is read in.
 std::string normalise(std::string_view text) {
