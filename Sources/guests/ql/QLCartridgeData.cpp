@@ -1,4 +1,4 @@
-#include "QLCartridge.hpp"
+#include "QLCartridgeFiles.hpp"
 
 #include "ql/psion/AbacusData.hpp"
 #include "ql/psion/EaselDocument.hpp"

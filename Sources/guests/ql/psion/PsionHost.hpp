@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ql/QLCartridge.hpp"
+#include "ql/QLCartridgeFiles.hpp"
 
 class PsionHost {
   public:

@@ -1,4 +1,4 @@
-#include "QLCartridge.hpp"
+#include "QLCartridgeFiles.hpp"
 
 #include "ql/psion/PsionText.hpp"
 
