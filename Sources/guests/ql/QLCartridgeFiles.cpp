@@ -20,27 +20,6 @@ bool QLCartridge::store(std::string_view name, QLCartContent content) {
     return true;
 }
 
-std::variant<QLDevice, std::string> qlDevice(std::string_view text) {
-    std::string u;
-    for (unsigned char c : text) {
-        if (c == 0xDF)
-            u += "SS"; // the sharp s has no capital of its own
-        else
-            u.push_back(static_cast<char>(psion::upper(c)));
-    }
-    auto letter = [](unsigned char c) { return psion::isLetter(c); };
-    if (u.size() <= 4 || !letter(static_cast<unsigned char>(u[0])) ||
-        !letter(static_cast<unsigned char>(u[1])) || !letter(static_cast<unsigned char>(u[2])) ||
-        !psion::isNumeric(static_cast<unsigned char>(u[3])) || u[4] != '_')
-        return std::string(QLCartMessages::badName);
-    if (!psion::startsWith(u, "MDV")) return std::string(QLCartMessages::notFound);
-    QLDevice device;
-    // A numeric character that is no plain digit reads as drive 0.
-    device.drive = psion::isAsciiDigit(static_cast<unsigned char>(u[3])) ? u[3] - '0' : 0;
-    device.name = psion::lower(std::string_view(u).substr(5));
-    return device;
-}
-
 std::vector<std::pair<long long, std::string>> qlReadProgramLines(const std::vector<std::string>& lines) {
     std::vector<std::pair<long long, std::string>> out;
     for (const auto& line : lines) {

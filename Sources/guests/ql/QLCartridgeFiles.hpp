@@ -1,5 +1,6 @@
 #pragma once
-// The microdrive cartridge in mdv1_: files in memory only. Every boot of the QL starts with
+// The microdrive cartridge in mdv1_ (the type QLCartridge.hpp leaves opaque): files in memory
+// only. Every boot of the QL starts with
 // the same nine demonstration files and 96 free sectors of 221; what is saved is gone when
 // the QL is left.
 #include <optional>
@@ -61,7 +62,8 @@ inline constexpr int kQLCartFreeAtBoot = 96;
 // What one saved file costs.
 inline constexpr int kQLFileSectors = 3;
 
-struct QLCartridge {
+class QLCartridge {
+  public:
     std::vector<QLFile> files = defaultCart();
     int free = kQLCartFreeAtBoot;
 
@@ -71,16 +73,6 @@ struct QLCartridge {
     // new file for three sectors; false, nothing changed, when a new file does not fit.
     bool store(std::string_view name, QLCartContent content);
 };
-
-// A device name such as "mdv1_demo_bas" split into its drive and file name.
-struct QLDevice {
-    int drive = 0;
-    std::string name; // in small letters, may be empty
-    bool operator==(const QLDevice&) const = default;
-};
-// The device, or the message of the error: "bad name" for a malformed name, "not found" for
-// a device other than a microdrive.
-std::variant<QLDevice, std::string> qlDevice(std::string_view text);
 
 // The lines SAVE writes: ascending line numbers, each "number text".
 template <class Program> std::vector<std::string> qlProgramLines(const Program& program) {
