@@ -139,3 +139,6 @@ class QLSession final : private QLBasicPort {
     IndexedCanvas frame_;
     bool lastBlinkOn_ = false;
 };
+
+// Switches the screen and sound to the QL, runs one session, and restores them.
+QLExit qlRunSession(GuestContext& context, bool ghost);

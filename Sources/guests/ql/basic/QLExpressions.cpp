@@ -30,15 +30,23 @@ class Depth {
     int& depth_;
 };
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
-std::string asText(const QLValue& v) { return v.isStr() ? v.text() : qlFormat(v.number()); }
+std::string asText(const QLValue& v) {
+    return v.isStr() ? v.text() : qlFormat(v.number());
+}
 
-bool truthy(double d) { return d != 0; } // NaN counts as true
+bool truthy(double d) {
+    return d != 0;
+} // NaN counts as true
 
 } // namespace
 
-const QLTok* QLParser::peek() const { return atEnd() ? nullptr : &toks[static_cast<std::size_t>(pos)]; }
+const QLTok* QLParser::peek() const {
+    return atEnd() ? nullptr : &toks[static_cast<std::size_t>(pos)];
+}
 
 bool QLParser::accept(const QLTok& t) {
     const QLTok* next = peek();
@@ -75,7 +83,8 @@ bool overflows(std::string_view digits) {
         const std::string_view e = digits.substr(i + 1);
         const bool negative = !e.empty() && e.front() == '-';
         for (char c : e)
-            if (c >= '0' && c <= '9') exponent = std::min<long long>(exponent * 10 + (c - '0'), 1'000'000'000);
+            if (c >= '0' && c <= '9')
+                exponent = std::min<long long>(exponent * 10 + (c - '0'), 1'000'000'000);
         if (negative) exponent = -exponent;
     }
     return magnitude + exponent > 0;
@@ -165,22 +174,35 @@ QLValue QLBasic::compareExpr(QLParser& p) {
     if (left.isStr() && right.isStr()) {
         const std::string& a = left.text();
         const std::string& b = right.text();
-        if (op == "=") result = qlLower(a) == qlLower(b);
-        else if (op == "==") result = a == b;
-        else if (op == "<>") result = a != b;
-        else if (op == "<") result = a < b;
-        else if (op == ">") result = a > b;
-        else if (op == "<=") result = a <= b;
-        else result = a >= b;
+        if (op == "=")
+            result = qlLower(a) == qlLower(b);
+        else if (op == "==")
+            result = a == b;
+        else if (op == "<>")
+            result = a != b;
+        else if (op == "<")
+            result = a < b;
+        else if (op == ">")
+            result = a > b;
+        else if (op == "<=")
+            result = a <= b;
+        else
+            result = a >= b;
     } else {
         const double a = num(left);
         const double b = num(right);
-        if (op == "=" || op == "==") result = a == b;
-        else if (op == "<>") result = !(a == b);
-        else if (op == "<") result = a < b;
-        else if (op == ">") result = a > b;
-        else if (op == "<=") result = a <= b;
-        else result = a >= b;
+        if (op == "=" || op == "==")
+            result = a == b;
+        else if (op == "<>")
+            result = !(a == b);
+        else if (op == "<")
+            result = a < b;
+        else if (op == ">")
+            result = a > b;
+        else if (op == "<=")
+            result = a <= b;
+        else
+            result = a >= b;
     }
     return result ? 1.0 : 0.0;
 }
@@ -216,10 +238,14 @@ QLValue QLBasic::termExpr(QLParser& p) {
             continue;
         }
         int kind = 0;
-        if (p.acceptSym("/")) kind = 1;
-        else if (p.acceptWord("MOD")) kind = 2;
-        else if (p.acceptWord("DIV")) kind = 3;
-        else return left;
+        if (p.acceptSym("/"))
+            kind = 1;
+        else if (p.acceptWord("MOD"))
+            kind = 2;
+        else if (p.acceptWord("DIV"))
+            kind = 3;
+        else
+            return left;
         const double b = num(powerExpr(p));
         if (b == 0) qlFail("overflow");
         const double a = num(left);
@@ -288,8 +314,8 @@ std::string QLBasic::dateText() {
     std::tm tm{};
     localtime_r(&t, &tm);
     char buf[32];
-    std::snprintf(buf, sizeof buf, "1984 %s %02d %02d:%02d:%02d", months[tm.tm_mon % 12], tm.tm_mday, tm.tm_hour,
-                  tm.tm_min, tm.tm_sec);
+    std::snprintf(buf, sizeof buf, "1984 %s %02d %02d:%02d:%02d", months[tm.tm_mon % 12], tm.tm_mday,
+                  tm.tm_hour, tm.tm_min, tm.tm_sec);
     return buf;
 }
 

@@ -14,7 +14,9 @@ namespace {
 using namespace std::chrono_literals;
 constexpr auto kPaceInterval = 16ms;
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 std::string_view trimmed(std::string_view s) {
     while (!s.empty() && isBlank(s.front()))
@@ -24,7 +26,9 @@ std::string_view trimmed(std::string_view s) {
     return s;
 }
 
-bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+bool startsWith(std::string_view s, std::string_view prefix) {
+    return s.substr(0, prefix.size()) == prefix;
+}
 
 } // namespace
 
@@ -48,7 +52,8 @@ void QLBasic::enterLine(std::string_view line) {
         const std::string_view rest = trimmed(t.substr(n));
         // Twenty digits overflow 64 bits; anything above five cannot be a line number anyway.
         long long number = 0;
-        if (digits.size() > 18) number = -1;
+        if (digits.size() > 18)
+            number = -1;
         else
             for (char c : digits)
                 number = number * 10 + (c - '0');
@@ -68,8 +73,10 @@ void QLBasic::enterLine(std::string_view line) {
     try {
         runDirect(t);
     } catch (const QLSignal& signal) {
-        if (signal.isError()) report(signal.message);
-        else if (!signal.isStopProgram()) throw;
+        if (signal.isError())
+            report(signal.message);
+        else if (!signal.isStopProgram())
+            throw;
     }
 }
 
@@ -316,8 +323,9 @@ void QLBasic::stIf(QLParser& p, long long line) {
     const auto rest = p.toks.begin() + std::min<long long>(p.pos, static_cast<long long>(p.toks.size()));
     if (rest == p.toks.end()) qlFail("not implemented yet");
     const auto elseAt = std::find_if(rest, p.toks.end(), [](const QLTok& t) { return t.isWord("ELSE"); });
-    QLTokens branch = condition != 0 ? QLTokens(rest, elseAt)
-                                     : (elseAt == p.toks.end() ? QLTokens{} : QLTokens(elseAt + 1, p.toks.end()));
+    QLTokens branch = condition != 0
+                          ? QLTokens(rest, elseAt)
+                          : (elseAt == p.toks.end() ? QLTokens{} : QLTokens(elseAt + 1, p.toks.end()));
     if (branch.size() == 1 && branch[0].kind == QLTok::Kind::num) {
         goTo(wholeNumber(branch[0].number, "bad line"));
         return;

@@ -22,7 +22,9 @@ namespace {
 
 using Row = QLStatementTable::Row;
 
-[[noreturn]] void notImplemented(QLBasic&, QLParser&, long long) { qlFail("not implemented yet"); }
+[[noreturn]] void notImplemented(QLBasic&, QLParser&, long long) {
+    qlFail("not implemented yet");
+}
 
 } // namespace
 

@@ -6,21 +6,29 @@
 #include "../QLSignal.hpp"
 
 const std::array<std::string_view, 69> qlKeywords = {
-    "PRINT", "CLS",    "PAPER", "INK",  "FILL",      "CIRCLE", "LINE",   "POINT",  "AT",     "PAUSE",  "BEEP",
-    "REMark", "STOP",  "FOR",   "TO",   "STEP",      "END",    "NEXT",   "REPeat", "EXIT",   "IF",     "THEN",
-    "ELSE",  "GO",     "LET",   "RUN",  "LIST",      "NEW",    "CLEAR",  "DIR",    "LOAD",   "LRUN",   "MERGE",
-    "SAVE",  "CALL",   "EXEC",  "EXEC_W", "BOOT",    "MOD",    "DIV",    "AND",    "OR",     "NOT",    "XOR",
-    "RND",   "INT",    "ABS",   "SQRT", "SIN",       "COS",    "TAN",    "PI",     "LEN",    "CHR$",   "DATE$",
-    "BORDER", "CSIZE", "WINDOW", "MODE", "SCALE",    "DEFine", "PROCedure", "RETurn", "DELETE", "FORMAT", "OVER",
-    "UNDER", "FLASH",  "STRIP",
+    "PRINT",  "CLS",       "PAPER",  "INK",    "FILL",   "CIRCLE", "LINE",   "POINT",  "AT",     "PAUSE",
+    "BEEP",   "REMark",    "STOP",   "FOR",    "TO",     "STEP",   "END",    "NEXT",   "REPeat", "EXIT",
+    "IF",     "THEN",      "ELSE",   "GO",     "LET",    "RUN",    "LIST",   "NEW",    "CLEAR",  "DIR",
+    "LOAD",   "LRUN",      "MERGE",  "SAVE",   "CALL",   "EXEC",   "EXEC_W", "BOOT",   "MOD",    "DIV",
+    "AND",    "OR",        "NOT",    "XOR",    "RND",    "INT",    "ABS",    "SQRT",   "SIN",    "COS",
+    "TAN",    "PI",        "LEN",    "CHR$",   "DATE$",  "BORDER", "CSIZE",  "WINDOW", "MODE",   "SCALE",
+    "DEFine", "PROCedure", "RETurn", "DELETE", "FORMAT", "OVER",   "UNDER",  "FLASH",  "STRIP",
 };
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isWordChar(char c) { return isLetter(c) || isDigit(c) || c == '_'; }
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool isLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool isWordChar(char c) {
+    return isLetter(c) || isDigit(c) || c == '_';
+}
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 constexpr std::array<std::string_view, 4> kTwoCharSymbols = {"<=", ">=", "<>", "=="};
 constexpr std::string_view kOneCharSymbols = "+-*/^(),;:=<>\\!#&";
@@ -74,7 +82,8 @@ std::optional<std::string_view> qlKeyword(std::string_view word) {
         if (qlUpper(entry) == u) return entry;
     for (std::string_view entry : qlKeywords) {
         const std::size_t p = leadingCapitals(entry);
-        if (u.size() >= p && u.size() < entry.size() && qlUpper(entry).compare(0, u.size(), u) == 0) return entry;
+        if (u.size() >= p && u.size() < entry.size() && qlUpper(entry).compare(0, u.size(), u) == 0)
+            return entry;
     }
     return std::nullopt;
 }
@@ -179,7 +188,8 @@ bool qlSyntaxOK(std::string_view text) {
     }
     if (depth > 0) return false;
     const QLTok& last = toks.back();
-    if (last.kind == QLTok::Kind::sym && last.text.size() == 1 && kNoLineEnd.find(last.text[0]) != std::string_view::npos)
+    if (last.kind == QLTok::Kind::sym && last.text.size() == 1 &&
+        kNoLineEnd.find(last.text[0]) != std::string_view::npos)
         return false;
     return true;
 }
