@@ -10,9 +10,13 @@
 #include "psion/PsionFrame.hpp"
 #include "psion/PsionText.hpp"
 
-void QLCartridgeDeleter::operator()(QLCartridge* cartridge) const noexcept { delete cartridge; }
+void QLCartridgeDeleter::operator()(QLCartridge* cartridge) const noexcept {
+    delete cartridge;
+}
 
-QLCartridgePtr qlDefaultCartridge() { return QLCartridgePtr(new QLCartridge); }
+QLCartridgePtr qlDefaultCartridge() {
+    return QLCartridgePtr(new QLCartridge);
+}
 
 QLDevice qlDevice(std::string_view text) {
     std::string u;
@@ -23,8 +27,8 @@ QLDevice qlDevice(std::string_view text) {
             u.push_back(static_cast<char>(psion::upper(c)));
     }
     auto letter = [&u](std::size_t i) { return psion::isLetter(static_cast<unsigned char>(u[i])); };
-    if (u.size() <= 4 || !letter(0) || !letter(1) || !letter(2) || !psion::isNumeric(static_cast<unsigned char>(u[3])) ||
-        u[4] != '_')
+    if (u.size() <= 4 || !letter(0) || !letter(1) || !letter(2) ||
+        !psion::isNumeric(static_cast<unsigned char>(u[3])) || u[4] != '_')
         qlFail(std::string(QLCartMessages::badName));
     if (!psion::startsWith(u, "MDV")) qlFail(std::string(QLCartMessages::notFound));
     QLDevice device;
@@ -39,7 +43,9 @@ namespace {
 // Another drive takes a while to answer that it is not there.
 constexpr int kOtherDriveMs = 1200;
 
-[[noreturn]] void fail(std::string_view message) { qlFail(std::string(message)); }
+[[noreturn]] void fail(std::string_view message) {
+    qlFail(std::string(message));
+}
 
 const QLFile& fileOnDrive(QLSession& session, int drive, const std::string& name) {
     QLCartridge& cart = session.cartridge();
@@ -130,4 +136,6 @@ void qlWhirr(QLSession& session, int nominalMs) {
     session.waitNominal(nominalMs, true);
 }
 
-QLGhostScript qlAbacusGhost() { return abacusGhost(); }
+QLGhostScript qlAbacusGhost() {
+    return abacusGhost();
+}

@@ -4,8 +4,13 @@ QLGhostScript abacusGhost() {
     using A = QLGhostAction;
     const DOSKey right = DOSKey::ext(DOSExtendedKey::right), down = DOSKey::ext(DOSExtendedKey::down);
     QLGhostScript script = {
-        A::type("EXEC_W mdv1_abacus"), A::press(DOSKey::enter()), A::wait(1200),
-        A::press(DOSKey::ext(DOSExtendedKey::f3)), A::wait(700), A::type("L"), A::wait(900),
+        A::type("EXEC_W mdv1_abacus"),
+        A::press(DOSKey::enter()),
+        A::wait(1200),
+        A::press(DOSKey::ext(DOSExtendedKey::f3)),
+        A::wait(700),
+        A::type("L"),
+        A::wait(900),
         A::press(DOSKey::enter()), // loads the suggested accounts_aba
         A::wait(3000),
     };

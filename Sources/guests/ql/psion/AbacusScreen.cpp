@@ -6,7 +6,8 @@
 QLCursorOverlay drawAbacus(QLCanvas& canvas, const AbacusState& s) {
     canvas.fill(0);
     const bool menu = s.ui.mode.is(PsMode::Kind::menu);
-    psControl(canvas, abacusBoxes(s), menu ? std::optional<PsMenu>(abacusMenu()) : std::nullopt, s.ui.showControl);
+    psControl(canvas, abacusBoxes(s), menu ? std::optional<PsMenu>(abacusMenu()) : std::nullopt,
+              s.ui.showControl);
 
     for (int i = 0; i < AbacusState::visibleColumns; ++i) {
         const std::string letters = abColName(s.left + i);

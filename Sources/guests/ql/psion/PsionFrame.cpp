@@ -15,7 +15,9 @@ namespace {
 constexpr std::string_view kKeyBox[] = {"HELP      F1", "PROMPTS   F2", "COMMANDS  F3", "CANCEL   ESC"};
 constexpr int kTextLimit = 83;
 
-int centred(std::string_view text) { return 256 - 3 * static_cast<int>(text.size()); }
+int centred(std::string_view text) {
+    return 256 - 3 * static_cast<int>(text.size());
+}
 
 } // namespace
 
