@@ -55,9 +55,9 @@ inline std::string qlWindowText(const QLWindow& w) {
     return out;
 }
 
-// The interpreter's whole world: the three standard windows, a clock that moves only by the
-// sleeps and waits asked for, keys that arrive at chosen virtual milliseconds, a ghost flag,
-// and a record of tones, silences, exits and cartridge calls.
+// The interpreter's whole world: the three standard windows, a clock that moves by the sleeps
+// and waits asked for and 10 microseconds at every reading (the work of a statement), keys that arrive at
+// chosen virtual milliseconds, a ghost flag, and a record of tones, silences, exits and cartridge calls.
 class QLTestPort : public QLBasicPort {
   public:
     QLCanvas canvas;
@@ -95,7 +95,7 @@ class QLTestPort : public QLBasicPort {
     bool beepPlayable() override { return playable; }
     void tone(double frequency, int durationMs) override { tones.emplace_back(frequency, durationMs); }
     void silence() override { ++silences; }
-    Clock::Nanos now() override { return t; }
+    Clock::Nanos now() override { return t += std::chrono::microseconds(10); }
     void sleepMs(double m) override { t += msToNanos(m); }
     double delayScale() override { return scale; }
     std::time_t wallTime() override { return 771586200; }
