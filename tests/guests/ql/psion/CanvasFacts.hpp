@@ -4,18 +4,18 @@
 
 #include "ql/QLCanvas.hpp"
 
-// Every set pixel of the text's glyphs, drawn at (x, y), has `colour` on the canvas.
+// The text drawn at (x, y) is there: within its 6 by 10 cells every set pixel of the glyphs
+// has `colour` and every other pixel has not (cells off the canvas are not looked at).
 inline bool textAt(const QLCanvas& canvas, std::string_view text, int x, int y, int colour) {
     QLCanvas reference;
     reference.text(text, x, y, 7);
-    bool any = false;
-    for (int py = 0; py < QLCanvas::height; ++py)
-        for (int px = 0; px < QLCanvas::width; ++px)
-            if (reference.at(px, py) == 7) {
-                any = true;
-                if (canvas.at(px, py) != qlColour(colour)) return false;
-            }
-    return any || text.find_first_not_of(' ') == std::string_view::npos;
+    const int want = qlColour(colour);
+    for (int py = y; py < y + 10; ++py)
+        for (int px = x; px < x + 6 * static_cast<int>(text.size()); ++px) {
+            if (px < 0 || py < 0 || px >= QLCanvas::width || py >= QLCanvas::height) continue;
+            if ((reference.at(px, py) == 7) != (canvas.at(px, py) == want)) return false;
+        }
+    return true;
 }
 
 // Every pixel of the rectangle has `colour`.
