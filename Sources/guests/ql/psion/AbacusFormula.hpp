@@ -96,7 +96,3 @@ class AbacusEvaluator {
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
-
-// For a fuzz target: reads the bytes as a small sheet and a formula, evaluates it both ways
-// and answers whether the two agree. Never hangs, never throws.
-bool abFuzzFormula(const std::uint8_t* data, std::size_t size);

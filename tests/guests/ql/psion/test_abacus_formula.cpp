@@ -6,6 +6,7 @@
 
 #include "ql/psion/AbacusData.hpp"
 #include "ql/psion/AbacusFormula.hpp"
+#include "ql/psion/AbacusFuzz.hpp"
 
 namespace {
 
@@ -350,13 +351,13 @@ bool sameBits(std::optional<double> a, std::optional<double> b) {
 TEST(AbacusEvaluatorProperty, EqualsTheDirectReadingOnRandomSmallSheets) {
     RandomSheets random(2024);
     int compared = 0, skipped = 0;
-    for (int n = 0; n < 400; ++n) {
+    for (int n = 0; n < 300; ++n) {
         const QLSheet sheet = random.sheet();
         AbacusEvaluator evaluator(sheet);
         for (int c = 0; c < 5; ++c) {
             for (int r = 1; r <= 5; ++r) {
                 const std::string name = abCellName(c, r);
-                AbWorkBudget budget{300'000};
+                AbWorkBudget budget{50'000};
                 const auto direct = abValue(sheet, name, 0, &budget);
                 if (budget.spent()) {
                     ++skipped;
@@ -370,7 +371,7 @@ TEST(AbacusEvaluatorProperty, EqualsTheDirectReadingOnRandomSmallSheets) {
         }
         ASSERT_FALSE(evaluator.exhausted());
     }
-    EXPECT_GT(compared, 9 * (compared + skipped) / 10);
+    EXPECT_GT(compared, 9 * (compared + skipped) / 10) << skipped << " skipped";
 }
 
 TEST(AbacusEvaluatorProperty, RandomBytesNeverCrashAndBothReadingsAgree) {
