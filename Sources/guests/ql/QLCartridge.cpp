@@ -6,7 +6,7 @@
 #include "QLSession.hpp"
 #include "QLSignal.hpp"
 #include "basic/QLTokens.hpp"
-#include "psion/AbacusGhost.hpp"
+#include "psion/AbacusData.hpp"
 #include "psion/PsionFrame.hpp"
 #include "psion/PsionText.hpp"
 

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "AbacusFormula.hpp"
+#include "PsionState.hpp"
+#include "ql/QLGhost.hpp"
 
 // The demonstration accounts sheet (37 cells), the content of the cartridge's accounts_aba.
 const QLSheet& qlAccountsSheet();
@@ -12,6 +14,8 @@ const QLSheet& qlAccountsSheet();
 struct AbacusTexts {
     static const std::vector<std::string>& menuItems(); // the sixteen COMMANDS items
     static const std::vector<std::string>& help();      // the six help lines
+    // MOVE, DATA or FORMULA, TEXT; none highlighted.
+    static const std::vector<PsControlBox>& boxes();
 
     static constexpr std::string_view menuTitle = "COMMANDS";
     static constexpr std::string_view textPrompt = "text> \"";
@@ -31,3 +35,7 @@ struct AbacusTexts {
     static constexpr std::string_view gotoSuggestion = "A1";
     static constexpr std::string_view fileEnding = "_aba";
 };
+
+// The ghost's Abacus part of the demonstration: start Abacus, load the accounts, change a
+// sales figure, quit.
+QLGhostScript abacusGhost();

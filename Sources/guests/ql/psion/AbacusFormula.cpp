@@ -560,4 +560,3 @@ long long AbacusEvaluator::workDone() const {
 bool AbacusEvaluator::exhausted() const {
     return impl_->exhausted;
 }
-

@@ -257,11 +257,11 @@ void abacusMove(AbacusState& s, int dc, int dr) {
 std::vector<PsControlBox> abacusBoxes(const AbacusState& s) {
     const bool entry = s.ui.mode.is(PsMode::Kind::input);
     const bool text = entry && isTextEntry(s.ui.mode);
-    return {
-        {"MOVE", "cursor keys", "F5 goto cell", !entry},
-        {"DATA or FORMULA", "type a number", "or a formula", entry && !text},
-        {"TEXT", "type \" then", "the text", text},
-    };
+    std::vector<PsControlBox> boxes = T::boxes();
+    boxes[0].highlighted = !entry;
+    boxes[1].highlighted = entry && !text;
+    boxes[2].highlighted = text;
+    return boxes;
 }
 
 PsMenu abacusMenu() {

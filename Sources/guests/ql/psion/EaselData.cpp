@@ -33,6 +33,16 @@ const std::vector<std::string>& EaselTexts::changeItems() {
     return items;
 }
 
+const std::vector<PsControlBox>& EaselTexts::boxes() {
+    static const std::vector<PsControlBox> list = {
+        {"CROSSWIRES", "cursor keys", "TAB next cell", false},
+        {"NUMBER", "type a value", "then ENTER", false},
+        {"TEXT", "type \" then", "the text", false},
+        {"FORMULA", "e.g. sales =", "sales * 1.1", false},
+    };
+    return list;
+}
+
 namespace {
 
 struct SetEntry {

@@ -4,11 +4,15 @@
 #include <string_view>
 #include <vector>
 
+#include "PsionState.hpp"
+
 struct EaselTexts {
     static const std::vector<std::string>& months();
     static const std::vector<std::string>& help();     // the seven help lines
     static const std::vector<std::string>& commands(); // the fifteen COMMANDS items
     static const std::vector<std::string>& changeItems();
+    // CROSSWIRES, NUMBER, TEXT, FORMULA; never highlighted.
+    static const std::vector<PsControlBox>& boxes();
 
     static constexpr std::string_view menuTitle = "COMMANDS";
     static constexpr std::string_view changeTitle = "CHANGE";

@@ -283,12 +283,7 @@ bool easelFormula(EaselState& s, const std::string& text) {
 }
 
 std::vector<PsControlBox> easelBoxes() {
-    return {
-        {"CROSSWIRES", "cursor keys", "TAB next cell", false},
-        {"NUMBER", "type a value", "then ENTER", false},
-        {"TEXT", "type \" then", "the text", false},
-        {"FORMULA", "e.g. sales =", "sales * 1.1", false},
-    };
+    return T::boxes();
 }
 
 std::optional<PsMenu> easelMenu(const EaselState& s) {

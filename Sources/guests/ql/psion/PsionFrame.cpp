@@ -7,12 +7,11 @@
 #include "ql/psion/AbacusScreen.hpp"
 #include "ql/psion/EaselProgram.hpp"
 #include "ql/psion/EaselScreen.hpp"
-
-const std::string_view psCopyright = "Copyright \xA9 1984 PSION SYSTEMS";
+#include "ql/psion/PsionData.hpp"
 
 namespace {
 
-constexpr std::string_view kKeyBox[] = {"HELP      F1", "PROMPTS   F2", "COMMANDS  F3", "CANCEL   ESC"};
+using T = PsionTexts;
 constexpr int kTextLimit = 83;
 
 int centred(std::string_view text) {
@@ -25,11 +24,10 @@ void psLoading(QLCanvas& canvas, std::string_view name, std::string_view subtitl
     canvas.fill(0);
     canvas.frame(136, 82, 240, 84, 7);
     canvas.frame(138, 83, 236, 82, 7);
-    const std::string loading = "LOADING " + std::string(name);
+    const std::string loading = std::string(T::loading) + std::string(name);
     canvas.text(loading, centred(loading), 92, 7);
-    constexpr std::string_view version = "version 2.35";
-    canvas.text(version, centred(version), 109, 4);
-    canvas.text(psCopyright, centred(psCopyright), 126, 4);
+    canvas.text(T::version, centred(T::version), 109, 4);
+    canvas.text(T::copyright, centred(T::copyright), 126, 4);
     canvas.text(subtitle, centred(subtitle), 143, 2);
 }
 
@@ -39,9 +37,9 @@ void psControl(QLCanvas& canvas, const std::vector<PsControlBox>& boxes, const s
     if (!visible) return;
     canvas.frame(0, 0, 104, 42, 7);
     for (int k = 0; k < 4; ++k) {
-        const std::string_view line = kKeyBox[k];
-        canvas.text(line.substr(0, 10), 4, 1 + 10 * k, 2);
-        canvas.text(line.substr(10), 64, 1 + 10 * k, 4);
+        const std::string_view line = T::keyBox[static_cast<std::size_t>(k)];
+        canvas.text(line.substr(0, T::keyBoxSplit), 4, 1 + 10 * k, 2);
+        canvas.text(line.substr(T::keyBoxSplit), 64, 1 + 10 * k, 4);
     }
     if (menu) {
         canvas.frame(106, 0, 406, 42, 7);
@@ -129,9 +127,9 @@ void qlRunPsion(QLSession& session, QLPsionApp app) {
     qlWhirr(session, 900);
     session.cursorOverlay.reset();
     if (app == QLPsionApp::abacus)
-        psLoading(session.canvas, "QL ABACUS", "spreadsheet");
+        psLoading(session.canvas, T::abacusName, T::abacusSubtitle);
     else
-        psLoading(session.canvas, "QL EASEL", "business graphics");
+        psLoading(session.canvas, T::easelName, T::easelSubtitle);
     session.dirty = true;
     qlWhirr(session, 2200);
     if (app == QLPsionApp::abacus) {
@@ -152,18 +150,7 @@ void psHelp(QLSession& session, const std::vector<std::string>& lines) {
 }
 
 QLGhostScript psIdleScript(QLSession& session) {
-    QLGhostScript script = {
-        QLGhostAction::press(DOSKey::escape()),
-        QLGhostAction::wait(400),
-        QLGhostAction::press(DOSKey::escape()),
-        QLGhostAction::wait(400),
-        QLGhostAction::press(DOSKey::ext(DOSExtendedKey::f3)),
-        QLGhostAction::wait(600),
-        QLGhostAction::type("Q"),
-        QLGhostAction::wait(900),
-        QLGhostAction::press(DOSKey::enter()),
-        QLGhostAction::wait(1200),
-    };
+    QLGhostScript script = psLeaveIdleProgram();
     const QLGhostScript demo = session.ghostDemo();
     script.insert(script.end(), demo.begin(), demo.end());
     return script;

@@ -35,6 +35,3 @@ void qlRunPsion(QLSession& session, QLPsionApp app);
 void psHelp(QLSession& session, const std::vector<std::string>& lines);
 // What the ghost plays when the user left a program idle: leave it, then the demonstration.
 QLGhostScript psIdleScript(QLSession& session);
-
-// The copyright line of the loading screen (30 characters).
-extern const std::string_view psCopyright;

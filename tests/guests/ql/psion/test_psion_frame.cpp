@@ -5,6 +5,7 @@
 #include "ql/QLSession.hpp"
 #include "ql/psion/AbacusData.hpp"
 #include "ql/psion/AbacusProgram.hpp"
+#include "ql/psion/PsionData.hpp"
 #include "ql/psion/PsionFrame.hpp"
 
 namespace {
@@ -122,15 +123,15 @@ TEST(PsionLoading, TheLoadingScreen) {
     QLCanvas c;
     c.fill(2);
     psLoading(c, "QL EASEL", "business graphics");
-    EXPECT_EQ(psCopyright.size(), 30u);
-    EXPECT_NE(psCopyright.find('\xA9'), std::string_view::npos);
-    EXPECT_NE(psCopyright.find("1984"), std::string_view::npos);
+    EXPECT_EQ(PsionTexts::copyright.size(), 30u);
+    EXPECT_NE(PsionTexts::copyright.find('\xA9'), std::string_view::npos);
+    EXPECT_NE(PsionTexts::copyright.find("1984"), std::string_view::npos);
     EXPECT_TRUE(filled(c, 136, 82, 240, 1, 7));
     EXPECT_TRUE(filled(c, 138, 83, 236, 1, 7));
     EXPECT_TRUE(filled(c, 136, 165, 240, 1, 7));
     EXPECT_TRUE(textAt(c, "LOADING QL EASEL", 256 - 3 * 16, 92, 7));
     EXPECT_TRUE(textAt(c, "version 2.35", 220, 109, 4));
-    EXPECT_TRUE(textAt(c, psCopyright, 166, 126, 4));
+    EXPECT_TRUE(textAt(c, PsionTexts::copyright, 166, 126, 4));
     EXPECT_TRUE(textAt(c, "business graphics", 256 - 3 * 17, 143, 2));
     EXPECT_EQ(c.at(0, 0), 0);
 }

@@ -8,7 +8,7 @@
 #include "FakeGuestContext.hpp"
 #include "guests/ql/QLTestSupport.hpp"
 #include "ql/QLSession.hpp"
-#include "ql/psion/AbacusGhost.hpp"
+#include "ql/psion/AbacusData.hpp"
 
 namespace {
 
