@@ -4,9 +4,22 @@
 
 #include "Cp437.hpp"
 
+void LinuxConsole::write(std::string_view text) {
+    screen_.write(text);
+    if (transcript_) transcript_->append(text);
+}
+
+void LinuxConsole::writeln(std::string_view text) {
+    screen_.writeln(text);
+    if (transcript_) {
+        transcript_->append(text);
+        transcript_->push_back('\n');
+    }
+}
+
 void LinuxConsole::write(std::string_view text, std::uint8_t colour) {
     foreground(colour);
-    screen_.write(text);
+    write(text);
     foreground(LinuxColour::grey);
 }
 
@@ -32,7 +45,7 @@ void LinuxConsole::okLine(std::string_view verb, std::string_view text) {
 
 void LinuxConsole::inverseBar(std::string_view text) {
     colours(LinuxColour::black, LinuxColour::grey);
-    screen_.write(padRight(text, 80));
+    write(padRight(text, 80));
     colours(LinuxColour::grey, LinuxColour::black);
 }
 

@@ -24,8 +24,8 @@ class LinuxConsole {
 
     DOSScreen& screen() { return screen_; }
 
-    void write(std::string_view text) { screen_.write(text); }
-    void writeln(std::string_view text = {}) { screen_.writeln(text); }
+    void write(std::string_view text);
+    void writeln(std::string_view text = {});
     // `text` in `colour`, then the foreground back to light grey.
     void write(std::string_view text, std::uint8_t colour);
     void foreground(std::uint8_t colour);
@@ -42,8 +42,12 @@ class LinuxConsole {
     void clearToEndOfRow() { screen_.clreol(); }
     void showCursor(bool on);
 
+    // Everything written from now on is also appended here, line ends as "\n" (none: off).
+    void setTranscript(std::string* transcript) { transcript_ = transcript; }
+
   private:
     DOSScreen& screen_;
+    std::string* transcript_ = nullptr;
 };
 
 // `text` padded with blanks on the right to `width` (never cut).
