@@ -149,12 +149,11 @@ std::string LinuxShell::readLine() {
     promptRow_ = out_.row();
 
     for (;;) {
-        // Only an empty prompt can pass to the ghost; otherwise wait for the next key itself.
-        std::optional<DOSKey> key;
-        if (ghostMayTakeOver(buffer_))
-            key = ctx_.keyboard().readkey(static_cast<double>(std::max(0, ctx_.settings().autoTypeStart)));
-        else
-            key = ctx_.keyboard().readkey();
+        // Only an empty prompt passes to the ghost; a wait that cannot end in the hand-over
+        // takes at least a second, so a zero idle time never spins.
+        const int idle = std::max(0, ctx_.settings().autoTypeStart);
+        const std::optional<DOSKey> key = ctx_.keyboard().readkey(
+            static_cast<double>(ghostMayTakeOver(buffer_) ? idle : std::max(1, idle)));
         if (ctx_.stopping()) return {};
 
         if (!key) {
