@@ -300,6 +300,20 @@ TEST(LinuxEditor, TheLineEndsAfterItsLastCharacter) {
     EXPECT_EQ(f.ctx.screen().cursorY(), 2);
 }
 
+TEST(LinuxEditor, AShorterLineLeavesNoRowsOfTheLongerOne) {
+    Editor e;
+    e.clear();
+    e.shell.drawPrompt();
+    long long t = typeAt(e.ctx, 10, std::string(150, 'x'));
+    e.ctx.keyAt(t++, DOSKey::escape());
+    e.ctx.keyAt(t++, DOSKey::ch('w'));
+    e.ctx.keyAt(t++, DOSKey::enter());
+    EXPECT_EQ(e.read(t + 1000), "w");
+    EXPECT_EQ(e.row(1), "root@srv-01:~# w");
+    EXPECT_EQ(e.row(2), "");
+    EXPECT_EQ(e.row(3), "");
+}
+
 TEST(LinuxEditor, ThePromptRowFollowsTheScreenWhenTheLineScrollsIt) {
     Editor e;
     e.clear();
@@ -330,6 +344,16 @@ TEST(LinuxEditor, ReturnsAtOnceWhenTheMachineStops) {
         EXPECT_EQ(e.shell.readLine(), "");
         EXPECT_LE(e.ctx.nowMs() - 1000, 100) << "autorun " << autorun;
     }
+}
+
+TEST(LinuxEditor, AZeroIdleTimeDoesNotSpinWithoutTheGhost) {
+    // Without autorun nothing can take the prompt: the wait still lets time pass.
+    Editor e;
+    e.ctx.settingsValue.autoTypeStart = 0;
+    e.ctx.keyAt(5000, DOSKey::ch('a'));
+    e.ctx.keyAt(5001, DOSKey::enter());
+    EXPECT_EQ(e.read(10000), "a");
+    EXPECT_EQ(e.ctx.nowMs(), 5001);
 }
 
 TEST(LinuxEditor, AnIdleEmptyPromptPassesToTheGhost) {
