@@ -1,10 +1,6 @@
 #include "LinuxBoot.hpp"
 
-namespace {
-
 using namespace LinuxColour;
-
-} // namespace
 
 bool LinuxBoot::pause(int ms, int spread) {
     ctx_.mydelay(ms + (spread > 0 ? ctx_.random().uniformInt(0, spread) : 0));
