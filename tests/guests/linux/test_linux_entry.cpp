@@ -18,8 +18,8 @@ void typeAt(Machine& m, long long ms, std::string_view text) {
 
 TEST(LinuxEntry, ExitEndsTheShow) {
     Machine m;
-    m.logic.warpFactor = 9;
-    m.logic.autoTypeStart = 600; // the prompt's time-out lets virtual time run to the keys
+    m.logic.runSettings.warpFactor = 9;
+    m.logic.runSettings.autoTypeStart = 600; // the prompt's time-out lets virtual time run to the keys
     typeAt(m, 60000, "exit");
     m.logic.cmdBootUnix();
     EXPECT_TRUE(m.logic.shouldStop);
@@ -29,8 +29,8 @@ TEST(LinuxEntry, ExitEndsTheShow) {
 
 TEST(LinuxEntry, ShutdownRestartsThePCIntoDos) {
     Machine m;
-    m.logic.warpFactor = 9;
-    m.logic.autoTypeStart = 600;
+    m.logic.runSettings.warpFactor = 9;
+    m.logic.runSettings.autoTypeStart = 600;
     typeAt(m, 60000, "shutdown");
     m.logic.cmdBootUnix();
     EXPECT_FALSE(m.logic.shouldStop);
@@ -42,8 +42,8 @@ TEST(LinuxEntry, ShutdownRestartsThePCIntoDos) {
 
 TEST(LinuxEntry, TheGhostsBagOutlivesTheSession) {
     Machine m;
-    m.logic.warpFactor = 9;
-    m.logic.autoDelay = 0;
+    m.logic.runSettings.warpFactor = 9;
+    m.logic.runSettings.autoDelay = 0;
     m.ghost();
     m.logic.cmdBootUnix();
     EXPECT_FALSE(m.logic.shouldStop);

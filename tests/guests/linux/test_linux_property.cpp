@@ -200,7 +200,10 @@ TEST(LinuxShellProperty, TheLinesEntryTakesAnyBytes) {
         std::string data;
         for (int i = 0; i < 4000; ++i)
             data += static_cast<char>(std::uniform_int_distribution<int>(0, 255)(rng));
-        runLinuxShellLines(ctx, data);
+        const LinuxShellLinesRun run = runLinuxShellLines(ctx, data);
         EXPECT_FALSE(ctx.stopping());
+        EXPECT_GT(run.lines, 1u);
+        EXPECT_TRUE(run.stayedInTree);
+        EXPECT_LE(run.longestLineMs, 60000);
     }
 }

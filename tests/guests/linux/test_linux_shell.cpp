@@ -419,7 +419,9 @@ TEST(LinuxShell, StartsWithTheDelayRuleWhole) {
 TEST(LinuxShellLines, RunsEveryLineInOneShell) {
     FakeGuestContext ctx;
     ctx.settingsValue.warpFactor = 9;
-    runLinuxShellLines(ctx, "cd /etc\npwd\nreboot\npwd");
+    const LinuxShellLinesRun run = runLinuxShellLines(ctx, "cd /etc\npwd\nreboot\npwd\ncd /nowhere");
+    EXPECT_EQ(run.lines, 5u);
+    EXPECT_TRUE(run.stayedInTree);
     EXPECT_FALSE(ctx.memory().pendingRebootLinux);
     const DOSTextSnapshot snap = ctx.screen().snapshot();
     std::string screen;
