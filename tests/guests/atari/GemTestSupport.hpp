@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "FakeGuestContext.hpp"
-#include "GemSession.hpp"
+#include "atari/GemSession.hpp"
 
 namespace gem_test {
 
@@ -24,6 +24,30 @@ inline std::uint64_t hashPixels(const std::vector<std::uint8_t>& px) {
     return h;
 }
 
+// Grey pixels as a PNG; false on any failure.
+inline bool writeGreyPng(const std::filesystem::path& path, const std::vector<png_byte>& grey, const int width,
+                         const int height) {
+    FILE* const f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(f);
+        return false;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y)
+        png_write_row(png, grey.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+    return true;
+}
+
 // Writes black and white pixels as a grey PNG, `zoom` times larger, into $PELMORA_GEM_DUMP.
 inline void dump(const std::vector<std::uint8_t>& px, int width, int height, const std::string& name,
                  int zoom = 1, int x0 = 0, int y0 = 0, int w = -1, int h = -1) {
@@ -31,33 +55,15 @@ inline void dump(const std::vector<std::uint8_t>& px, int width, int height, con
     if (!dir || !*dir) return;
     if (w < 0) w = width - x0;
     if (h < 0) h = height - y0;
-    const std::filesystem::path path = std::filesystem::path(dir) / (name + ".png");
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        return;
-    }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(w * zoom), static_cast<png_uint_32>(h * zoom), 8,
-                 PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<png_byte> row(static_cast<std::size_t>(w * zoom));
-    for (int y = 0; y < h * zoom; ++y) {
+    std::vector<png_byte> grey(static_cast<std::size_t>(w * zoom) * static_cast<std::size_t>(h * zoom));
+    for (int y = 0; y < h * zoom; ++y)
         for (int x = 0; x < w * zoom; ++x) {
             const int sx = x0 + x / zoom, sy = y0 + y / zoom;
             const bool in = sx >= 0 && sy >= 0 && sx < width && sy < height;
             const std::uint8_t v = in ? px[static_cast<std::size_t>(sy * width + sx)] : 8;
-            row[static_cast<std::size_t>(x)] = v == 0 ? 0 : v == 15 ? 255 : 128;
+            grey[static_cast<std::size_t>(y * w * zoom + x)] = v == 0 ? 0 : v == 15 ? 255 : 128;
         }
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    std::fclose(f);
+    writeGreyPng(std::filesystem::path(dir) / (name + ".png"), grey, w * zoom, h * zoom);
 }
 
 // The last frame handed to the fake screen.
