@@ -6,11 +6,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "FakeGuestContext.hpp"
 #include "atari/GemSession.hpp"
+
+inline void PrintTo(const GemRect& r, std::ostream* os) {
+    *os << "(" << r.x << ", " << r.y << ", " << r.w << ", " << r.h << ")";
+}
 
 namespace gem_test {
 
