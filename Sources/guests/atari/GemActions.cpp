@@ -30,20 +30,23 @@ bool windowOpen(const GemSession& s) {
 }
 void nothing(GemSession&) {}
 
-template <GemSort Order>
-bool sortedBy(const GemSession& s) {
+template <GemSort Order> bool sortedBy(const GemSession& s) {
     return s.sort == Order;
 }
-template <GemSort Order>
-void sortBy(GemSession& s) {
+template <GemSort Order> void sortBy(GemSession& s) {
     s.sort = Order;
 }
 
 // The items by their text; a text not here (the separator) is never enabled and does nothing.
 constexpr MenuRule kMenuRules[] = {
-    {"Desktop Info...", always, never, [](GemSession& s) { s.dialog = GemDialog{GemDialog::Kind::deskInfo, {}}; }},
+    {"Desktop Info...", always, never,
+     [](GemSession& s) {
+         s.dialog = GemDialog{GemDialog::Kind::deskInfo, {}};
+     }},
     {"Control Panel", always, never,
-     [](GemSession& s) { s.dialog = GemDialog{GemDialog::Kind::controlPanel, {}}; }},
+     [](GemSession& s) {
+         s.dialog = GemDialog{GemDialog::Kind::controlPanel, {}};
+     }},
     {"VT52 Emulator", always, never, [](GemSession& s) { s.openAlert(GemAlerts::vt52()); }},
     {"Open", selection, never, [](GemSession& s) { s.openSelection(); }},
     {"Show Info...", selection, never, [](GemSession& s) { s.showInfo(); }},

@@ -20,8 +20,24 @@ struct GemSprite {
 GemSprite gemSpriteFromRows(int width, std::span<const std::string_view> rows);
 
 enum class GemArtId {
-    floppy, trash, folder, document, program, arrow, bee, hand, bomb,
-    fuji, note, closer, fuller, sizer, up, down, left, right
+    floppy,
+    trash,
+    folder,
+    document,
+    program,
+    arrow,
+    bee,
+    hand,
+    bomb,
+    fuji,
+    note,
+    closer,
+    fuller,
+    sizer,
+    up,
+    down,
+    left,
+    right
 };
 inline constexpr int gemArtCount = 18;
 
@@ -34,24 +50,60 @@ struct GemArtSource {
 const std::vector<GemArtSource>& gemArtSources();
 
 const GemSprite& gemArt(GemArtId id);
-inline const GemSprite& gemArtFloppy() { return gemArt(GemArtId::floppy); }
-inline const GemSprite& gemArtTrash() { return gemArt(GemArtId::trash); }
-inline const GemSprite& gemArtFolder() { return gemArt(GemArtId::folder); }
-inline const GemSprite& gemArtDocument() { return gemArt(GemArtId::document); }
-inline const GemSprite& gemArtProgram() { return gemArt(GemArtId::program); }
-inline const GemSprite& gemArtArrow() { return gemArt(GemArtId::arrow); }
-inline const GemSprite& gemArtBee() { return gemArt(GemArtId::bee); }
-inline const GemSprite& gemArtHand() { return gemArt(GemArtId::hand); }
-inline const GemSprite& gemArtBomb() { return gemArt(GemArtId::bomb); }
-inline const GemSprite& gemArtFuji() { return gemArt(GemArtId::fuji); }
-inline const GemSprite& gemArtNote() { return gemArt(GemArtId::note); }
-inline const GemSprite& gemArtCloser() { return gemArt(GemArtId::closer); }
-inline const GemSprite& gemArtFuller() { return gemArt(GemArtId::fuller); }
-inline const GemSprite& gemArtSizer() { return gemArt(GemArtId::sizer); }
-inline const GemSprite& gemArtUp() { return gemArt(GemArtId::up); }
-inline const GemSprite& gemArtDown() { return gemArt(GemArtId::down); }
-inline const GemSprite& gemArtLeft() { return gemArt(GemArtId::left); }
-inline const GemSprite& gemArtRight() { return gemArt(GemArtId::right); }
+inline const GemSprite& gemArtFloppy() {
+    return gemArt(GemArtId::floppy);
+}
+inline const GemSprite& gemArtTrash() {
+    return gemArt(GemArtId::trash);
+}
+inline const GemSprite& gemArtFolder() {
+    return gemArt(GemArtId::folder);
+}
+inline const GemSprite& gemArtDocument() {
+    return gemArt(GemArtId::document);
+}
+inline const GemSprite& gemArtProgram() {
+    return gemArt(GemArtId::program);
+}
+inline const GemSprite& gemArtArrow() {
+    return gemArt(GemArtId::arrow);
+}
+inline const GemSprite& gemArtBee() {
+    return gemArt(GemArtId::bee);
+}
+inline const GemSprite& gemArtHand() {
+    return gemArt(GemArtId::hand);
+}
+inline const GemSprite& gemArtBomb() {
+    return gemArt(GemArtId::bomb);
+}
+inline const GemSprite& gemArtFuji() {
+    return gemArt(GemArtId::fuji);
+}
+inline const GemSprite& gemArtNote() {
+    return gemArt(GemArtId::note);
+}
+inline const GemSprite& gemArtCloser() {
+    return gemArt(GemArtId::closer);
+}
+inline const GemSprite& gemArtFuller() {
+    return gemArt(GemArtId::fuller);
+}
+inline const GemSprite& gemArtSizer() {
+    return gemArt(GemArtId::sizer);
+}
+inline const GemSprite& gemArtUp() {
+    return gemArt(GemArtId::up);
+}
+inline const GemSprite& gemArtDown() {
+    return gemArt(GemArtId::down);
+}
+inline const GemSprite& gemArtLeft() {
+    return gemArt(GemArtId::left);
+}
+inline const GemSprite& gemArtRight() {
+    return gemArt(GemArtId::right);
+}
 
 // Six rows, bit 4 the leftmost of five columns.
 using GemSmallGlyph = std::array<std::uint8_t, 6>;

@@ -63,7 +63,8 @@ void GemSession::drawDialog(GemCanvas& c, const GemDialog& open) const {
         c.fill(b, kWhite);
         c.frame(b, kBlack, t);
         c.text(label, b.x + (b.w - 8 * static_cast<int>(label.size())) / 2, b.y + 3, kBlack);
-        if (isPressed(GemButtonRef::alert(static_cast<int>(i)))) c.invert({b.x + t, b.y + t, b.w - 2 * t, b.h - 2 * t});
+        if (isPressed(GemButtonRef::alert(static_cast<int>(i))))
+            c.invert({b.x + t, b.y + t, b.w - 2 * t, b.h - 2 * t});
     }
 }
 

@@ -9,7 +9,8 @@ VornFile gemF(std::string_view nameDotExt, std::int64_t size, std::string_view d
     std::vector<std::string_view> pieces;
     const std::size_t dot = nameDotExt.find('.');
     const std::string_view first = nameDotExt.substr(0, dot);
-    const std::string_view rest = dot == std::string_view::npos ? std::string_view{} : nameDotExt.substr(dot + 1);
+    const std::string_view rest =
+        dot == std::string_view::npos ? std::string_view{} : nameDotExt.substr(dot + 1);
     if (!first.empty()) pieces.push_back(first);
     if (!rest.empty()) pieces.push_back(rest);
     VornFile f;

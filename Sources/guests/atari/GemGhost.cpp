@@ -25,7 +25,9 @@ std::vector<GemGhostStep> GemSession::fullScript() {
 
 std::vector<GemGhostStep> GemSession::resumeScript() const {
     std::vector<GemGhostStep> steps = {G::wait(800)};
-    if (menuOpen) steps.insert(steps.end(), {G::move(G::plain(GemTarget::Kind::menuCloseSpot)), G::click(), G::wait(400)});
+    if (menuOpen)
+        steps.insert(steps.end(),
+                     {G::move(G::plain(GemTarget::Kind::menuCloseSpot)), G::click(), G::wait(400)});
     if (showLines) steps.insert(steps.end(), {G::click(), G::wait(400)});
     if (dialog) {
         GemTarget target;
@@ -39,14 +41,17 @@ std::vector<GemGhostStep> GemSession::resumeScript() const {
         case GemDialog::Kind::alert: {
             const GemAlert& a = dialog->alert;
             const bool valid = a.defaultButton >= 0 && a.defaultButton < static_cast<int>(a.buttons.size());
-            target = G::dialogButton(valid ? a.buttons[static_cast<std::size_t>(a.defaultButton)] : std::string());
+            target =
+                G::dialogButton(valid ? a.buttons[static_cast<std::size_t>(a.defaultButton)] : std::string());
             break;
         }
         }
         steps.insert(steps.end(), {G::move(target), G::wait(300), G::click(), G::wait(500)});
     }
-    if (windows.empty()) steps.insert(steps.end(), {G::move(G::deskIcon(0)), G::wait(250), G::doubleClick(), G::wait(900)});
-    steps.insert(steps.end(), {G::move(G::plain(GemTarget::Kind::topProgram)), G::wait(500), G::doubleClick()});
+    if (windows.empty())
+        steps.insert(steps.end(), {G::move(G::deskIcon(0)), G::wait(250), G::doubleClick(), G::wait(900)});
+    steps.insert(steps.end(),
+                 {G::move(G::plain(GemTarget::Kind::topProgram)), G::wait(500), G::doubleClick()});
     return steps;
 }
 
@@ -217,7 +222,8 @@ std::optional<GemPoint> GemSession::entryPoint(const std::string& name) {
     if (windows.empty()) return std::nullopt;
     const int top = static_cast<int>(windows.size()) - 1;
     const std::vector<VornFile> list = listing(windows.back().path);
-    const auto it = std::find_if(list.begin(), list.end(), [&name](const VornFile& f) { return f.fullName() == name; });
+    const auto it =
+        std::find_if(list.begin(), list.end(), [&name](const VornFile& f) { return f.fullName() == name; });
     if (it == list.end()) return std::nullopt;
     const int index = static_cast<int>(it - list.begin());
     if (!entryRect(windows.back(), index)) {

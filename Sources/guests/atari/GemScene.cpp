@@ -76,8 +76,8 @@ void GemSession::renderScene() {
     c.resetClip();
 }
 
-void GemSession::drawIcon(GemCanvas& c, GemIconKind kind, const std::string& label, std::optional<char> letter,
-                          int x, int y, bool selected) {
+void GemSession::drawIcon(GemCanvas& c, GemIconKind kind, const std::string& label,
+                          std::optional<char> letter, int x, int y, bool selected) {
     c.blit(spriteOf(kind), x + 20, y, selected, 1);
     if (letter && static_cast<unsigned char>(*letter) < 128)
         c.glyph(static_cast<std::uint8_t>(*letter), x + 32, y + 14, selected ? kWhite : kBlack);
@@ -161,8 +161,9 @@ void GemSession::drawWindow(GemCanvas& c, const GemWindow& window, bool active) 
             c.text(textLine(f), x + 5, rect->y, kBlack);
             if (selected) c.invert({x + 1, rect->y, w - 21, 16});
         } else {
-            const GemIconKind kind =
-                f.isDir ? GemIconKind::folder : (gemIsProgram(f) ? GemIconKind::program : GemIconKind::document);
+            const GemIconKind kind = f.isDir
+                                         ? GemIconKind::folder
+                                         : (gemIsProgram(f) ? GemIconKind::program : GemIconKind::document);
             drawIcon(c, kind, f.fullName(), std::nullopt, rect->x, rect->y, selected);
         }
     }
@@ -193,7 +194,8 @@ void GemSession::drawDropdown(GemCanvas& c) const {
         const int ty = box.y + 1 + 16 * row;
         const GemRect rowRect{box.x + 1, ty, box.w - 2, 16};
         if (items[i] == "-") {
-            c.text(std::string(static_cast<std::size_t>(std::max(0, (box.w - 2) / 8)), '-'), box.x + 1, ty, kBlack);
+            c.text(std::string(static_cast<std::size_t>(std::max(0, (box.w - 2) / 8)), '-'), box.x + 1, ty,
+                   kBlack);
             c.grey(rowRect);
             continue;
         }

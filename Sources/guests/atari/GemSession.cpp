@@ -149,7 +149,8 @@ GemTickResult GemSession::tick(GemTickMode mode) {
             const std::optional<DOSKey> key = ctx.keyboard().lock().take();
             if (!key) break;
             lastInput = now();
-            if (key->kind == DOSKey::Kind::escape || key->kind == DOSKey::Kind::ctrlC) return GemTickResult::quit;
+            if (key->kind == DOSKey::Kind::escape || key->kind == DOSKey::Kind::ctrlC)
+                return GemTickResult::quit;
             if (keyClick && ctx.playable(SoundEffect::atariKeyClick)) ctx.sound().click();
             if (showLines) {
                 showLines.reset();
@@ -232,7 +233,8 @@ void GemSession::present() {
         frameDirty = true;
     }
     const int ix = static_cast<int>(px), iy = static_cast<int>(py);
-    if (!frameDirty && ix == lastPX && iy == lastPY && pointer == lastPointer && pointerVisible == lastPointerVisible)
+    if (!frameDirty && ix == lastPX && iy == lastPY && pointer == lastPointer &&
+        pointerVisible == lastPointerVisible)
         return;
 
     frame_.copyFrom(scene);

@@ -80,8 +80,8 @@ class GemSession {
     // Drawing.
     void renderScene();
     void drawWindow(GemCanvas& canvas, const GemWindow& window, bool active) const;
-    static void drawIcon(GemCanvas& canvas, GemIconKind kind, const std::string& label, std::optional<char> letter,
-                         int x, int y, bool selected);
+    static void drawIcon(GemCanvas& canvas, GemIconKind kind, const std::string& label,
+                         std::optional<char> letter, int x, int y, bool selected);
     static std::string textLine(const VornFile& entry);
     static GemRect dropdownBox(int menu);
     void drawDropdown(GemCanvas& canvas) const;

@@ -75,7 +75,8 @@ struct Slider {
     int which = 0; // 0 repeat delay, 1 repeat rate
 };
 } // namespace GemDrags
-using GemDrag = std::variant<GemDrags::None, GemDrags::Move, GemDrags::Size, GemDrags::Button, GemDrags::Slider>;
+using GemDrag =
+    std::variant<GemDrags::None, GemDrags::Move, GemDrags::Size, GemDrags::Button, GemDrags::Slider>;
 
 struct GemAlertAction {
     enum class Kind { none, showDocument, openDriveB, formatConfirm, printDocument };
@@ -122,8 +123,16 @@ using GemPending = std::variant<GemPendings::OpenDrive, GemPendings::OpenFolder,
 // Where a ghost's move goes.
 struct GemTarget {
     enum class Kind {
-        deskIcon, menuTitle, menuItem, dialogButton, topEntry, controlCloser, controlKeyClick, topMover,
-        topProgram, menuCloseSpot
+        deskIcon,
+        menuTitle,
+        menuItem,
+        dialogButton,
+        topEntry,
+        controlCloser,
+        controlKeyClick,
+        topMover,
+        topProgram,
+        menuCloseSpot
     };
     Kind kind = Kind::menuCloseSpot;
     int index = 0;    // deskIcon
@@ -135,9 +144,9 @@ struct GemTarget {
 struct GemGhostStep {
     enum class Kind { wait, move, drag, click, doubleClick };
     Kind kind = Kind::wait;
-    int ms = 0;             // wait
-    GemTarget target;       // move
-    int dx = 0, dy = 0;     // drag
+    int ms = 0;         // wait
+    GemTarget target;   // move
+    int dx = 0, dy = 0; // drag
     bool operator==(const GemGhostStep&) const = default;
 };
 

@@ -9,7 +9,8 @@ int GemSession::maxScroll(const GemWindow& window) const {
 void GemSession::clampScroll(int index) {
     if (index < 0 || index >= static_cast<int>(windows.size())) return;
     GemWindow& w = windows[static_cast<std::size_t>(index)];
-    w.scroll = GemGeometry::clampScroll(w.scroll, w.frame, static_cast<int>(listing(w.path).size()), viewAsText);
+    w.scroll =
+        GemGeometry::clampScroll(w.scroll, w.frame, static_cast<int>(listing(w.path).size()), viewAsText);
 }
 
 void GemSession::resetScrolls() {

@@ -30,8 +30,8 @@ inline std::uint64_t hashPixels(const std::vector<std::uint8_t>& px) {
 }
 
 // Grey pixels as a PNG; false on any failure.
-inline bool writeGreyPng(const std::filesystem::path& path, const std::vector<png_byte>& grey, const int width,
-                         const int height) {
+inline bool writeGreyPng(const std::filesystem::path& path, const std::vector<png_byte>& grey,
+                         const int width, const int height) {
     FILE* const f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -43,7 +43,8 @@ inline bool writeGreyPng(const std::filesystem::path& path, const std::vector<pn
     }
     png_init_io(png, f);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+                 PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (int y = 0; y < height; ++y)
         png_write_row(png, grey.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width));
@@ -135,8 +136,8 @@ struct Desk {
         GemWindow w;
         w.id = s.nextWindowId++;
         w.path = path;
-        w.frame = {104 + 20 * static_cast<int>(s.windows.size()), 36 + 20 * static_cast<int>(s.windows.size()),
-                   456, 300};
+        w.frame = {104 + 20 * static_cast<int>(s.windows.size()),
+                   36 + 20 * static_cast<int>(s.windows.size()), 456, 300};
         s.windows.push_back(w);
         s.sceneDirty = true;
         return s.windows.back();

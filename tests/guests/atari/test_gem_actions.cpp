@@ -65,7 +65,8 @@ TEST(GemMenus, ItemActions) {
     d.s.menuAction(0, 2);
     EXPECT_EQ(d.s.dialog->kind, GemDialog::Kind::controlPanel);
     d.s.menuAction(0, 3);
-    EXPECT_EQ(d.s.dialog->alert.lines, (std::vector<std::string>{"No terminal device on", "the RS232 port."}));
+    EXPECT_EQ(d.s.dialog->alert.lines,
+              (std::vector<std::string>{"No terminal device on", "the RS232 port."}));
     d.s.menuAction(1, 7);
     EXPECT_EQ(d.s.dialog->alert.buttons, (std::vector<std::string>{"OK", "Cancel"}));
     d.s.menuAction(3, 5);
@@ -118,9 +119,12 @@ TEST(GemAlerts, InformationTexts) {
     EXPECT_EQ(GemAlerts::folderInfo(root[1]).lines,
               (std::vector<std::string>{"Folder GAMES", "Created:  06-02-87  07:45 pm"}));
     EXPECT_EQ(GemAlerts::fileInfo(root[9]).lines,
-              (std::vector<std::string>{"File README.TXT", "Size:     2210 bytes", "Created:  02-17-88  04:05 pm"}));
-    EXPECT_EQ(GemAlerts::trashInfo().lines, (std::vector<std::string>{"TRASH", "Files dragged here are", "deleted."}));
-    EXPECT_EQ(GemAlerts::windowLimit().lines, (std::vector<std::string>{"No more windows.", "Close a window first."}));
+              (std::vector<std::string>{"File README.TXT", "Size:     2210 bytes",
+                                        "Created:  02-17-88  04:05 pm"}));
+    EXPECT_EQ(GemAlerts::trashInfo().lines,
+              (std::vector<std::string>{"TRASH", "Files dragged here are", "deleted."}));
+    EXPECT_EQ(GemAlerts::windowLimit().lines,
+              (std::vector<std::string>{"No more windows.", "Close a window first."}));
     EXPECT_EQ(GemAlerts::diskB().lines, (std::vector<std::string>{"Please insert disk B", "into drive A."}));
 }
 

@@ -36,7 +36,8 @@ TEST(GemGeometry, ViewsScrollRangesAndSliders) {
         {{104, 36, 456, 300}, 0, true, 0, 14, 1, 0, {437, 58, 18, 203}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.frame.w << "x" << c.frame.h << " n" << c.count << " scroll" << c.scroll);
+        SCOPED_TRACE(testing::Message()
+                     << c.frame.w << "x" << c.frame.h << " n" << c.count << " scroll" << c.scroll);
         EXPECT_EQ(visibleRows(c.frame, c.text), c.visible);
         EXPECT_EQ(columns(c.frame, c.text), c.columns);
         EXPECT_EQ(maxScroll(c.frame, c.count, c.text), c.maxScroll);
@@ -55,7 +56,7 @@ TEST(GemGeometry, ScrollClampsAndPages) {
         int h;
         bool text;
         int page;
-    } pages[] = {{300, true, 14}, {83, true, 1}, {82, true, 1}, {120, true, 3},
+    } pages[] = {{300, true, 14}, {83, true, 1},   {82, true, 1},   {120, true, 3},
                  {300, false, 4}, {119, false, 1}, {118, false, 1}, {380, false, 6}};
     for (const auto& p : pages)
         EXPECT_EQ(pageRows({0, 20, 300, p.h}, p.text), p.page) << p.h << " " << p.text;
@@ -79,11 +80,12 @@ TEST(GemGeometry, EntryRectanglesAndTheirHits) {
     const struct {
         int dx, dy;
         bool hit;
-    } points[] = {{5, 5, false},   {5, 35, true},   {20, 0, true},  {51, 31, true},  {52, 10, false},
-                  {30, 32, false}, {71, 42, true},  {72, 40, false}, {0, 33, true},  {19, 31, false}};
+    } points[] = {{5, 5, false},   {5, 35, true},  {20, 0, true},   {51, 31, true}, {52, 10, false},
+                  {30, 32, false}, {71, 42, true}, {72, 40, false}, {0, 33, true},  {19, 31, false}};
     for (const auto& p : points) {
         EXPECT_EQ(hitsEntry(cell, cell.x + p.dx, cell.y + p.dy, false), p.hit) << p.dx << "," << p.dy;
-        EXPECT_EQ(hitsEntry(cell, cell.x + p.dx, cell.y + p.dy, true), cell.contains(cell.x + p.dx, cell.y + p.dy));
+        EXPECT_EQ(hitsEntry(cell, cell.x + p.dx, cell.y + p.dy, true),
+                  cell.contains(cell.x + p.dx, cell.y + p.dy));
     }
 }
 
@@ -93,8 +95,8 @@ TEST(GemGeometry, MoveAndSizeLimits) {
         int px, py, grabX, grabY;
         int x, y;
     } moves[] = {
-        {300, 100, 50, 10, 250, 90}, {10, 5, 50, 10, 0, 20},     {700, 500, 50, 10, 580, 360},
-        {630, 380, 0, 0, 580, 360},  {60, 30, 50, 10, 10, 20},    {-5, 399, 0, 0, 0, 360},
+        {300, 100, 50, 10, 250, 90}, {10, 5, 50, 10, 0, 20},   {700, 500, 50, 10, 580, 360},
+        {630, 380, 0, 0, 580, 360},  {60, 30, 50, 10, 10, 20}, {-5, 399, 0, 0, 0, 360},
     };
     for (const auto& m : moves) {
         const GemRect r = moveOutline(w, m.px, m.py, m.grabX, m.grabY);
@@ -106,8 +108,8 @@ TEST(GemGeometry, MoveAndSizeLimits) {
         int w, h;
     } sizes[] = {
         {w, 400, 300, 306, 274},
-        {w, 20, 20, 200, 120},           // left of and above its own corner
-        {w, 639, 399, 536, 364},         // up to the screen's edge, not past it
+        {w, 20, 20, 200, 120},                      // left of and above its own corner
+        {w, 639, 399, 536, 364},                    // up to the screen's edge, not past it
         {{500, 300, 200, 120}, 639, 399, 140, 100}, // the edge nearer than the minimum
         {w, 303, 155, 209, 129},
     };

@@ -30,7 +30,8 @@ TEST(GemInput, DoubleClickRule) {
         d.s.buttonReleased();
         d.pointAt(200 + c.dx, 200 + c.dy);
         d.s.buttonPressed(50.0 + c.gap);
-        EXPECT_EQ(d.s.lastDownTime == -10.0, c.doubleClick) << c.speed << " " << c.gap << " " << c.dx << "," << c.dy;
+        EXPECT_EQ(d.s.lastDownTime == -10.0, c.doubleClick)
+            << c.speed << " " << c.gap << " " << c.dx << "," << c.dy;
     }
     // A third quick press starts a new pair.
     Desk d;
@@ -301,12 +302,12 @@ TEST(GemInput, ControlPanelRegions) {
         int x, y;
         const char* what;
     } cases[] = {
-        {152, 84, "closer"},       {172, 104, "closer"},    {168, 152, "keyClick"},  {267, 171, "keyClick"},
-        {320, 152, "bell"},        {379, 171, "bell"},      {280, 187, "delay"},     {455, 200, "delay"},
-        {280, 213, "rate"},        {455, 226, "rate"},      {280, 240, "dbl1"},      {307, 263, "dbl1"},
-        {316, 250, "dbl2"},        {352, 250, "dbl3"},      {415, 250, "dbl4"},      {451, 263, "dbl5"},
-        {224, 278, "color0"},      {249, 303, "color0"},    {256, 278, "color1"},    {281, 303, "color1"},
-        {173, 84, "none"},         {300, 130, "none"},      {310, 250, "none"},      {456, 190, "none"},
+        {152, 84, "closer"},  {172, 104, "closer"}, {168, 152, "keyClick"}, {267, 171, "keyClick"},
+        {320, 152, "bell"},   {379, 171, "bell"},   {280, 187, "delay"},    {455, 200, "delay"},
+        {280, 213, "rate"},   {455, 226, "rate"},   {280, 240, "dbl1"},     {307, 263, "dbl1"},
+        {316, 250, "dbl2"},   {352, 250, "dbl3"},   {415, 250, "dbl4"},     {451, 263, "dbl5"},
+        {224, 278, "color0"}, {249, 303, "color0"}, {256, 278, "color1"},   {281, 303, "color1"},
+        {173, 84, "none"},    {300, 130, "none"},   {310, 250, "none"},     {456, 190, "none"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.what << " at " << c.x << "," << c.y);
@@ -354,8 +355,8 @@ TEST(GemInput, TheUsersMouseTakesTheDesktopFromTheGhost) {
         bool takeover;
         int kept;
     } cases[] = {
-        {500, {DOSMouseEvent::move(3, 1)}, false, 1},                               // exactly 4
-        {500, {DOSMouseEvent::move(3, 1), DOSMouseEvent::move(0, -0.5)}, true, 2},  // more than 4
+        {500, {DOSMouseEvent::move(3, 1)}, false, 1},                              // exactly 4
+        {500, {DOSMouseEvent::move(3, 1), DOSMouseEvent::move(0, -0.5)}, true, 2}, // more than 4
         {500, {DOSMouseEvent::button(true, 1)}, true, 1},
         {500, {DOSMouseEvent::button(false, 1)}, true, 1},
         {400, {DOSMouseEvent::move(50, 50), DOSMouseEvent::button(true, 1)}, false, 0}, // too early
