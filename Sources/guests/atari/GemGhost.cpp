@@ -119,6 +119,11 @@ GemGhostResult GemSession::glide(GemPoint to, std::optional<int> durationMs) {
         cx += bow * -(ey - sy) / d;
         cy += bow * (ex - sx) / d;
     }
+    // On its way from a title to an item of that menu the pointer keeps off the other titles:
+    // touching one would open its menu, and the click would choose from the wrong one.
+    std::optional<GemRect> openTitle;
+    if (menuOpen && dropdownBox(*menuOpen).contains(static_cast<int>(ex), static_cast<int>(ey)))
+        openTitle = gemMenuLayout()[static_cast<std::size_t>(*menuOpen)];
     const Time start = now();
     for (;;) {
         const double elapsed = std::chrono::duration<double>(now() - start).count();
@@ -127,6 +132,7 @@ GemGhostResult GemSession::glide(GemPoint to, std::optional<int> durationMs) {
         const double a = (1 - w) * (1 - w), b = 2 * (1 - w) * w, e = w * w;
         px = std::clamp(a * sx + b * cx + e * ex, 0.0, 639.0);
         py = std::clamp(a * sy + b * cy + e * ey, 0.0, 399.0);
+        if (openTitle && py < 19 && !openTitle->contains(static_cast<int>(px), static_cast<int>(py))) py = 19;
         pointerMoved();
         if (auto early = gemGhostResultOf(tick(GemTickMode::normal))) return *early;
         if (u >= 1) return GemGhostResult::next;
