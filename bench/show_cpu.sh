@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The application's share of one CPU core during a show at 1920x1080 on a virtual X server:
-# at an idle prompt, while someone types, and while the ghost writer types.
+# at an idle prompt, while someone types, on the GEM desktop at rest and during its ghost demo,
+# and while the ghost writer types.
 # Usage: bench/show_cpu.sh [build/release/bin/pelmora] [seconds per phase]
 # Needs xvfb-run, dbus-run-session and xdotool. Prints one line per phase.
 set -euo pipefail
@@ -65,6 +66,19 @@ typist() {
     done
 }
 
+# Boots the GEM desktop with the words typed at the prompt and lets its boot show pass. The
+# demo runs about half a minute after that, so keep `seconds` at 25 or below for its phase.
+gem_start() {
+    xdotool type --delay 80 "$1"
+    xdotool key Return
+    sleep 5
+}
+
+gem_end() {
+    xdotool key Escape
+    sleep 2
+}
+
 settings "AutoRun=OFF"
 "$app" >/dev/null 2>&1 &
 pid=$!
@@ -73,6 +87,12 @@ measure "no show (status item only)"
 start_show
 measure "show, idle prompt"
 measure "show, a person typing" typist
+gem_start ata
+measure "show, GEM desktop at rest"
+gem_end
+gem_start 'ata demo'
+measure "show, GEM ghost demo"
+gem_end
 end_show
 
 settings $'AutoRun=ON\nAutoTypeStart=1'
