@@ -81,6 +81,26 @@ TEST(GemEntry, TheDemoEndsInBombsAndTheBoxStartsAgain) {
     EXPECT_NE(m.text().find("Startup Menu"), std::string::npos) << m.text();
 }
 
+TEST(GemEntry, TheFloppySeeksWhileTheScreenIsWhite) {
+    for (bool floppyOn : {true, false}) {
+        Machine m;
+        const auto card = m.attachSound(0.9, 1.0);
+        m.logic.soundEffects[SoundEffect::atariFloppy] = floppyOn;
+        Clock::Nanos seekEnds{};
+        m.at(600, [&] { seekEnds = m.logic.sound.seekEnds(); });
+        m.keyAt(4000, DOSKey::escape());
+        m.logic.cmdBootAtari({});
+        if (floppyOn) {
+            // The long calibration started with the white screen at 300 ms.
+            const double endsMs = std::chrono::duration<double, std::milli>(seekEnds).count();
+            EXPECT_NEAR(endsMs, 1300, 20);
+        } else {
+            EXPECT_EQ(seekEnds, DOSSound::kDistantPast);
+        }
+        EXPECT_EQ(m.logic.sound.seekEnds(), DOSSound::kDistantPast); // stopped at the end
+    }
+}
+
 TEST(GemEntry, TheSoundSwitchOfTheGuestAppliesWhileItRuns) {
     Machine m;
     m.logic.systemSound[SoundSystem::atari] = false;

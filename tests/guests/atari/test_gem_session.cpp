@@ -521,6 +521,28 @@ TEST(GemSession, TheGhostReturnsAfterIdleTime) {
     }
 }
 
+TEST(GemSession, AResumedGhostWithoutAProgramStillEndsInBombs) {
+    Desk d(false, true);
+    d.up();
+    d.ctx.settingsValue.autoTypeStart = 3;
+    d.openWindow("A:\\NOTHING\\");
+    d.ctx.stopAt(30000);
+    EXPECT_EQ(d.s.interactiveLoop(), GemExit::reboot);
+    EXPECT_EQ(d.s.windows.size(), 1u);
+    EXPECT_LT(d.ctx.nowMs(), 12000);
+}
+
+TEST(GemSession, KeysAndClicksOnlyCloseADocument) {
+    Desk d;
+    d.up();
+    d.s.openAlert(GemAlerts::vt52());
+    d.s.showLines = gemReadme();
+    d.ctx.keyboard().inject(DOSKey::enter());
+    d.s.tick(GemTickMode::normal);
+    EXPECT_FALSE(d.s.showLines);
+    EXPECT_TRUE(d.s.dialog); // the Enter went to the document, not the alert
+}
+
 TEST(GemSession, InputPutsOffTheGhostsReturn) {
     Desk d(false, true);
     d.up();
