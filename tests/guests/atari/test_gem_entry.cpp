@@ -72,7 +72,8 @@ TEST(GemEntry, TheDemoEndsInBombsAndTheBoxStartsAgain) {
             const auto frame = m.screen.snapshotPixelFrame();
             if (frame && frame->pixels && frame->width == 640 && frame->pixels->size() == 256000u)
                 // The first bomb's paper corner where the desktop pattern has a black dot.
-                sawBombFrame = sawBombFrame || ((*frame->pixels)[185 * 640 + 1] == 15 && (*frame->pixels)[183 * 640 + 1] == 0);
+                sawBombFrame = sawBombFrame || ((*frame->pixels)[185 * 640 + 1] == 15 &&
+                                                (*frame->pixels)[183 * 640 + 1] == 0);
         });
     m.at(60000, [&m] { m.logic.shouldStop = true; });
     m.logic.cmdBootAtari({"AUTORUN"});

@@ -24,8 +24,8 @@ struct Watch {
     void on(Desk& d, std::initializer_list<long long> moments) {
         for (long long ms : moments)
             d.ctx.at(ms, [this, &d, ms] {
-                at[ms] = {d.s.bg, d.s.menuTitlesVisible, d.s.iconsVisible, d.s.pointerVisible, d.s.pointer,
-                          static_cast<int>(d.s.px), static_cast<int>(d.s.py)};
+                at[ms] = {d.s.bg,      d.s.menuTitlesVisible,    d.s.iconsVisible,        d.s.pointerVisible,
+                          d.s.pointer, static_cast<int>(d.s.px), static_cast<int>(d.s.py)};
             });
     }
 };
@@ -64,7 +64,8 @@ TEST(GemSession, WaitsFollowTheWarpFactor) {
         double ms;
         long long low, high;
     } cases[] = {
-        {1, 900, 900, 917}, {4, 900, 600, 617}, {8, 900, 225, 242}, {9, 900, 225, 242}, {1, 1, 16, 17}, {9, 0, 16, 17},
+        {1, 900, 900, 917}, {4, 900, 600, 617}, {8, 900, 225, 242},
+        {9, 900, 225, 242}, {1, 1, 16, 17},     {9, 0, 16, 17},
     };
     for (const auto& c : cases) {
         Desk d;
@@ -103,9 +104,8 @@ TEST(GemSession, KeysDuringTheBootShow) {
 TEST(GemSession, TheUsersPointerStopsAtTheEdges) {
     Desk d;
     d.up();
-    for (const auto& [dx, dy, x, y] :
-         std::vector<std::tuple<double, double, int, int>>{{-900, 0, 0, 200}, {2000, 0, 639, 200}, {0, -500, 639, 0},
-                                                           {-10.5, 1000, 628, 399}}) {
+    for (const auto& [dx, dy, x, y] : std::vector<std::tuple<double, double, int, int>>{
+             {-900, 0, 0, 200}, {2000, 0, 639, 200}, {0, -500, 639, 0}, {-10.5, 1000, 628, 399}}) {
         d.ctx.mouse().setEnabled(true);
         d.ctx.mouse().addMotion(dx, dy);
         d.s.tick(GemTickMode::normal);
@@ -162,10 +162,8 @@ TEST(GemSession, TheBombsEndByTheirLastWait) {
         bool ghost;
         GemExit exit;
     } cases[] = {
-        {1000, DOSKey::escape(), false, GemExit::quit},
-        {2600, DOSKey::escape(), false, GemExit::quit},
-        {2600, DOSKey::ch('a'), false, GemExit::reboot},
-        {1000, DOSKey::ch('a'), true, GemExit::takeover},
+        {1000, DOSKey::escape(), false, GemExit::quit},   {2600, DOSKey::escape(), false, GemExit::quit},
+        {2600, DOSKey::ch('a'), false, GemExit::reboot},  {1000, DOSKey::ch('a'), true, GemExit::takeover},
         {2600, DOSKey::ch('a'), true, GemExit::takeover},
     };
     for (const auto& c : cases) {
@@ -206,7 +204,8 @@ std::string phaseOf(const GemSession& s) {
     if (s.bg == GemBackground::black) return "black";
     if (s.bg == GemBackground::white) return "white";
     if (s.dialog && s.dialog->kind == GemDialog::Kind::deskInfo) return "desk info";
-    if (s.dialog && s.dialog->kind == GemDialog::Kind::controlPanel) return s.keyClick ? "control panel" : "key click off";
+    if (s.dialog && s.dialog->kind == GemDialog::Kind::controlPanel)
+        return s.keyClick ? "control panel" : "key click off";
     if (s.dialog) return "alert";
     if (std::holds_alternative<GemDrags::Move>(s.drag)) return "drag";
     if (s.viewAsText) return "text view";
@@ -232,8 +231,8 @@ TEST(GemSession, TheGhostsWholeScriptEndsInARestart) {
                 if (phase == "GAMES") after = d.s.windows[0].frame;
             });
         EXPECT_EQ(d.s.run(), GemExit::reboot);
-        std::vector<std::string> expected = {"black", "white", "desktop", "A:\\", "desk info", "A:\\",
-                                             "control panel", "key click off", "A:\\"};
+        std::vector<std::string> expected = {"black", "white",         "desktop",       "A:\\", "desk info",
+                                             "A:\\",  "control panel", "key click off", "A:\\"};
         if (story.size() > 9 && story[9] == "text view") {
             ++withTextView;
             expected.insert(expected.end(), {"text view", "A:\\"});
@@ -264,8 +263,8 @@ TEST(GemSession, TheGhostChoosesFromTheMenuItOpened) {
         d.s.px = 44;
         d.s.py = 44;
         using namespace GemGhostSteps;
-        for (const GemGhostStep& step : {move(menuTitle("Desk")), wait(500), move(menuItem("Desk", "Desktop Info...")),
-                                         wait(350), click()})
+        for (const GemGhostStep& step : {move(menuTitle("Desk")), wait(500),
+                                         move(menuItem("Desk", "Desktop Info...")), wait(350), click()})
             ASSERT_EQ(d.s.ghostStep(step), GemGhostResult::next);
         ASSERT_TRUE(d.s.dialog) << seed;
         EXPECT_EQ(d.s.dialog->kind, GemDialog::Kind::deskInfo) << seed;
@@ -299,17 +298,17 @@ TEST(GemSession, ResumeScriptsTidyUpFirst) {
     using K = GemTarget::Kind;
     Desk d;
     d.up();
-    EXPECT_EQ(d.s.resumeScript(), (std::vector<GemGhostStep>{wait(800), move(deskIcon(0)), wait(250), doubleClick(),
-                                                             wait(900), move(plain(K::topProgram)), wait(500),
-                                                             doubleClick()}));
+    EXPECT_EQ(d.s.resumeScript(),
+              (std::vector<GemGhostStep>{wait(800), move(deskIcon(0)), wait(250), doubleClick(), wait(900),
+                                         move(plain(K::topProgram)), wait(500), doubleClick()}));
     d.openWindow();
     d.s.menuOpen = 1;
     d.s.showLines = gemReadme();
     d.s.openAlert(GemAlerts::document(VornFile{}));
     EXPECT_EQ(d.s.resumeScript(),
-              (std::vector<GemGhostStep>{wait(800), move(plain(K::menuCloseSpot)), click(), wait(400), click(),
-                                         wait(400), move(dialogButton("Cancel")), wait(300), click(), wait(500),
-                                         move(plain(K::topProgram)), wait(500), doubleClick()}));
+              (std::vector<GemGhostStep>{wait(800), move(plain(K::menuCloseSpot)), click(), wait(400),
+                                         click(), wait(400), move(dialogButton("Cancel")), wait(300), click(),
+                                         wait(500), move(plain(K::topProgram)), wait(500), doubleClick()}));
     d.s.dialog = GemDialog{GemDialog::Kind::controlPanel, {}};
     d.s.menuOpen.reset();
     d.s.showLines.reset();
@@ -399,8 +398,8 @@ TEST(GemSession, GlidesAndTheirLength) {
         int fromX, fromY, toX, toY;
         double expectMs;
     } cases[] = {
-        {1, 100, 100, 100, 100, 350},  {1, 0, 0, 639, 399, 1128}, {1, 100, 100, 200, 100, 410},
-        {9, 0, 0, 639, 399, 282},      {9, 100, 100, 100, 100, 87.5},
+        {1, 100, 100, 100, 100, 350}, {1, 0, 0, 639, 399, 1128},     {1, 100, 100, 200, 100, 410},
+        {9, 0, 0, 639, 399, 282},     {9, 100, 100, 100, 100, 87.5},
     };
     for (const auto& c : cases) {
         Desk d(true);
@@ -493,7 +492,7 @@ TEST(GemSession, TheGhostReturnsAfterIdleTime) {
         int autoTypeStart;
         double resumeAfterSeconds; // negative: never
     } cases[] = {
-        {true, true, 3, 5},   {true, true, 20, 20}, {true, false, 3, 60},
+        {true, true, 3, 5},    {true, true, 20, 20}, {true, false, 3, 60},
         {true, false, 90, 60}, {false, true, 3, -1}, {false, false, 3, -1},
     };
     for (const auto& c : cases) {
