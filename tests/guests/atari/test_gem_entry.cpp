@@ -65,7 +65,7 @@ TEST(GemEntry, AStoppingMachineLeavesTheTextScreenAlone) {
 
 TEST(GemEntry, TheDemoEndsInBombsAndTheBoxStartsAgain) {
     Machine m;
-    m.logic.soundEnabled = false;
+    m.logic.runSettings.soundEnabled = false;
     bool sawBombFrame = false;
     for (int ms = 20000; ms < 45000; ms += 100)
         m.at(ms, [&m, &sawBombFrame] {
@@ -86,7 +86,7 @@ TEST(GemEntry, TheFloppySeeksWhileTheScreenIsWhite) {
     for (bool floppyOn : {true, false}) {
         Machine m;
         const auto card = m.attachSound(0.9, 1.0);
-        m.logic.soundEffects[SoundEffect::atariFloppy] = floppyOn;
+        m.logic.runSettings.soundEffects[SoundEffect::atariFloppy] = floppyOn;
         Clock::Nanos seekEnds{};
         m.at(600, [&] { seekEnds = m.logic.sound.seekEnds(); });
         m.keyAt(4000, DOSKey::escape());
@@ -104,7 +104,7 @@ TEST(GemEntry, TheFloppySeeksWhileTheScreenIsWhite) {
 
 TEST(GemEntry, TheSoundSwitchOfTheGuestAppliesWhileItRuns) {
     Machine m;
-    m.logic.systemSound[SoundSystem::atari] = false;
+    m.logic.runSettings.systemSound[SoundSystem::atari] = false;
     bool mutedDuring = false;
     m.at(1000, [&] { mutedDuring = m.logic.sound.muted; });
     m.keyAt(2000, DOSKey::escape());
