@@ -16,7 +16,7 @@ struct Fixture {
     DOSLogic logic{
         screen, keyboard, mouse,
         MachineServices{&clock, 7, &queue, std::filesystem::temp_directory_path() / "pelmora-bench"}};
-    RazuDevadersProgram game{logic};
+    RazuDevadersProgram game{logic.guestContext()};
     InvadersState state = RazuDevaders::startingState(true);
     Fixture() {
         logic.runSettings.soundEnabled = false;

@@ -99,11 +99,6 @@ public:
     std::atomic<bool> shouldStop{false};
     std::atomic<bool> delayInterrupted{false};
 
-    static const std::array<std::string, 20> lqCPUs;
-    static const std::array<std::string, 10> lqSpeeds;
-    static const std::array<std::string, 5> lqFPUs;
-    static const std::array<std::string, 7> lqGPUs;
-
     // A typed exit password becomes its stored form (PasswordHash) in `settings`; empty means
     // none. The configuration file hashes a legacy plain value as it reads it.
     void setExitPassword(const std::string& plain);

@@ -270,7 +270,7 @@ TEST(C64Session, ScriptLengthFollowsTheWarpFactor) {
         Machine m;
         m.logic.runSettings.warpFactor = warp;
         m.screen.enterPixelMode(1, 360, 248);
-        C64Session session(m.logic, false);
+        C64Session session(m.logic.guestContext(), false);
         session.show();
         EXPECT_EQ(m.nowMs(), ms) << "warp " << warp;
         // Without waits the frames still reach the screen.
