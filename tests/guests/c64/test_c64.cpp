@@ -10,7 +10,7 @@
 
 #include "c64/C64Font.hpp"
 #include "c64/C64Session.hpp"
-#include "test_boot_support.hpp"
+#include "machine/test_boot_support.hpp"
 
 namespace {
 

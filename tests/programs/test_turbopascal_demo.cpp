@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "TurboPascalDemo.hpp"
-#include "test_boot_support.hpp"
+#include "machine/test_boot_support.hpp"
 
 namespace {
 
