@@ -5,8 +5,8 @@
 
 namespace {
 
-// One game frame of the first wave, drawn with a lock per pixel, sprite and line as the game
-// does, and one step of the rules with the bot playing.
+// One game frame of the first wave, drawn into the game's own canvas and handed to the screen
+// once, and one step of the rules with the bot playing.
 struct Fixture {
     VirtualClock clock;
     DOSScreen screen;
