@@ -18,8 +18,8 @@
 #include <QScreen>
 #include <QWindow>
 
-#include "DOSView.hpp"
 #include "ResourceBundle.hpp"
+#include "ScreenRenderer.hpp"
 
 namespace CRTArt {
 QColor caseTop() {
@@ -522,7 +522,7 @@ void CRTMonitorView::renderFrame() {
     const bool cursorOn = (ms / 500) % 2 == 0;
     DOSTextSnapshot text = screen_.snapshot();
     if (shownText_ && shownCursorOn_ == cursorOn && *shownText_ == text) return;
-    glass_->setScreenImage(DOSView::renderTextFrame(screen_, font_, cursorOn));
+    glass_->setScreenImage(ScreenRenderer::renderTextFrame(screen_, font_, cursorOn));
     shownText_ = std::move(text);
     shownCursorOn_ = cursorOn;
 }
