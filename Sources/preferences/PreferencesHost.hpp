@@ -3,6 +3,7 @@
 // provides it (AppPreferencesHost); tests provide fakes. Main thread only.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "MachineSettings.hpp"
@@ -48,4 +49,8 @@ class PreferencesHost {
     virtual std::string appVersion() = 0;
 
     virtual void openInBrowser(const std::string& url) = 0;
+
+    // The raw value of the page shown last ("Pelmora_SettingsPane" in the user defaults).
+    virtual std::optional<std::string> storedPane() = 0;
+    virtual void storePane(const std::string& raw) = 0;
 };

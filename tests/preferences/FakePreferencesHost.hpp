@@ -64,6 +64,9 @@ class FakePreferencesHost : public PreferencesHost {
     void checkForUpdates() override { ++checks; }
     std::string appVersion() override { return version; }
     void openInBrowser(const std::string& url) override { opened.push_back(url); }
+    std::optional<std::string> pane;
+    std::optional<std::string> storedPane() override { return pane; }
+    void storePane(const std::string& raw) override { pane = raw; }
 
     void notify() {
         for (auto& o : updateObservers)

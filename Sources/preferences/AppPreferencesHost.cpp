@@ -1,0 +1,151 @@
+#include "AppPreferencesHost.hpp"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QUrl>
+
+#include "DebugLog.hpp"
+#include "PreferencesWindowController.hpp"
+
+#ifndef PELMORA_VERSION
+#define PELMORA_VERSION ""
+#endif
+
+AppPreferencesHost::AppPreferencesHost(DOSLogic& logic, AppDelegate& app)
+    : logic_(logic), app_(app), settings_(logic.currentSettings()) {}
+
+MachineSettings& AppPreferencesHost::settings() {
+    return settings_;
+}
+
+bool AppPreferencesHost::saveSettings() {
+    // The shell's fields take the window's settings; the configuration file's atomic writer then
+    // replaces the file whole.
+    DOSLogic& l = logic_;
+    const MachineSettings& s = settings_;
+    l.warpFactor = s.warpFactor;
+    l.autoTypeStart = s.autoTypeStart;
+    l.autorunEnabled = s.autorunEnabled;
+    l.breakEnabled = s.breakEnabled;
+    l.soundEnabled = s.soundEnabled;
+    l.setSoundVolume(s.soundVolume);
+    l.saverEnabled = s.saverEnabled;
+    l.hddEnabled = s.hddEnabled;
+    l.autoDelay = s.autoDelay;
+    l.saverStart = s.saverStart;
+    l.loggingEnabled = s.loggingEnabled;
+    l.lockOnExit = s.lockOnExit;
+    l.autoMixLevel = s.autoMixLevel;
+    l.autoGuestLevels = s.autoGuestLevels;
+    l.systemSound = s.systemSound;
+    l.soundEffects = s.soundEffects;
+    l.exitPassword = s.exitPassword;
+    const bool saved = l.config.save(l);
+    if (!saved) debugLog("Settings could not be saved to the configuration file");
+    return saved;
+}
+
+void AppPreferencesHost::soundVolumeChanged(int volume) {
+    logic_.setSoundVolume(volume);
+}
+
+void AppPreferencesHost::playVolumePreview() {
+    logic_.sound.previewVolume();
+}
+
+int AppPreferencesHost::idleTimeout() {
+    return app_.idleTimeout;
+}
+
+void AppPreferencesHost::updateIdleTimeout(int seconds) {
+    app_.updateIdleTimeout(seconds);
+}
+
+std::string AppPreferencesHost::logPath() {
+    return logic_.logPath();
+}
+
+std::string AppPreferencesHost::homeFolder() {
+    return QDir::homePath().toStdString();
+}
+
+bool AppPreferencesHost::showRunning() {
+    return app_.isInFullscreen;
+}
+
+void AppPreferencesHost::settingsWindowClosed() {
+    if (!app_.isInFullscreen) app_.ports().presentation.setActivationPolicy(ActivationPolicy::accessory);
+}
+
+bool AppPreferencesHost::hasUpdater() {
+    return app_.updaterController != nullptr;
+}
+
+bool AppPreferencesHost::updateAutoCheck() {
+    return app_.updaterController && app_.updaterController->automaticallyChecksForUpdates();
+}
+
+void AppPreferencesHost::setUpdateAutoCheck(bool on) {
+    if (app_.updaterController) app_.updaterController->setAutomaticallyChecksForUpdates(on);
+}
+
+bool AppPreferencesHost::updateAutoDownload() {
+    return app_.updaterController && app_.updaterController->automaticallyDownloadsUpdates();
+}
+
+void AppPreferencesHost::setUpdateAutoDownload(bool on) {
+    if (app_.updaterController) app_.updaterController->setAutomaticallyDownloadsUpdates(on);
+}
+
+bool AppPreferencesHost::updateAutoInstallAllowed() {
+    return app_.updaterController && app_.updaterController->allowsAutomaticUpdates();
+}
+
+std::uint64_t AppPreferencesHost::observeUpdateSettings(std::function<void()> changed) {
+    return app_.updaterController ? app_.updaterController->observeSettings(std::move(changed)) : 0;
+}
+
+void AppPreferencesHost::stopObservingUpdateSettings(std::uint64_t token) {
+    if (app_.updaterController) app_.updaterController->stopObserving(token);
+}
+
+void AppPreferencesHost::checkForUpdates() {
+    app_.checkForUpdates();
+}
+
+std::string AppPreferencesHost::appVersion() {
+    return PELMORA_VERSION;
+}
+
+void AppPreferencesHost::openInBrowser(const std::string& url) {
+    if (!QDesktopServices::openUrl(QUrl(QString::fromStdString(url))))
+        debugLog("The browser could not be started for a link of the settings window");
+}
+
+std::optional<std::string> AppPreferencesHost::storedPane() {
+    return app_.ports().defaults.text(PreferencesWindowController::kPaneKey);
+}
+
+void AppPreferencesHost::storePane(const std::string& raw) {
+    app_.ports().defaults.setText(PreferencesWindowController::kPaneKey, raw);
+}
+
+QtPreferencesWindow::QtPreferencesWindow(DOSLogic& logic, AppDelegate& app)
+    : host_(std::make_unique<AppPreferencesHost>(logic, app)),
+      controller_(std::make_unique<PreferencesWindowController>(*host_)) {}
+
+QtPreferencesWindow::~QtPreferencesWindow() = default;
+
+void QtPreferencesWindow::close() {
+    controller_->closeWindow();
+}
+
+void QtPreferencesWindow::showWindow() {
+    controller_->showWindow();
+}
+
+PreferencesFactory qtPreferencesFactory() {
+    return [](DOSLogic& logic, AppDelegate& app) -> std::unique_ptr<PreferencesWindow> {
+        return std::make_unique<QtPreferencesWindow>(logic, app);
+    };
+}
