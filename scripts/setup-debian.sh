@@ -9,7 +9,9 @@ packages=(
   libssl-dev zlib1g-dev libpng-dev console-data
   qt6-base-dev qt6-multimedia-dev
   libx11-dev libxss-dev libxext-dev libxi-dev
-  xvfb xauth xdotool x11-apps imagemagick dbus dbus-bin sox
+  libwayland-dev wayland-protocols plasma-wayland-protocols qt6-wayland sway wtype
+  xvfb xauth xdotool x11-apps imagemagick dbus dbus-bin sox librsvg2-bin
+  x11-xserver-utils tigervnc-standalone-server
   python3-dbus python3-gi
 )
 

@@ -176,7 +176,7 @@ void AutoMode::freshPrompt() {
 }
 
 void AutoMode::promptWait() {
-    for (int i = 0; i < logic.autoDelay; ++i) {
+    for (int i = 0; i < logic.runSettings.autoDelay; ++i) {
         if (keyboard.count() > 0 || logic.delayInterrupted) return;
         logic.mydelay(1000);
     }
@@ -195,23 +195,24 @@ int AutoMode::nextDosCase() {
 
 int AutoMode::dosStepsPerCycle(bool anyGuestEligible) {
     if (!anyGuestEligible)
-        return AutoGuests::mixCommands[static_cast<std::size_t>(std::clamp(logic.autoMixLevel, 0, 4))];
+        return AutoGuests::mixCommands[static_cast<std::size_t>(
+            std::clamp(logic.runSettings.autoMixLevel, 0, 4))];
     // The closed range: 1.25 itself may come up.
     std::uniform_real_distribution<double> spread(0.75,
                                                   std::nextafter(1.25, std::numeric_limits<double>::max()));
-    return AutoGuests::dosCommandsFor(logic.autoMixLevel, spread(logic.random().engine()));
+    return AutoGuests::dosCommandsFor(logic.runSettings.autoMixLevel, spread(logic.random().engine()));
 }
 
 std::optional<AutoGuest> AutoMode::pickGuest(const std::vector<AutoGuest>& eligible) {
     const std::vector<AutoGuest> candidates = AutoGuests::candidates(eligible, lastGuest);
     int total = 0;
     for (AutoGuest g : candidates)
-        total += AutoGuests::weight(logic.autoGuestLevels, g);
+        total += AutoGuests::weight(logic.runSettings.autoGuestLevels, g);
     if (total <= 0) return std::nullopt;
 
     // A whole draw r lands on the candidate whose weights cover r + 1.
     const int r = logic.random().uniformInt(0, total - 1);
-    const auto picked = AutoGuests::pickAt(candidates, logic.autoGuestLevels, r + 1);
+    const auto picked = AutoGuests::pickAt(candidates, logic.runSettings.autoGuestLevels, r + 1);
     if (picked) lastGuest = picked;
     return picked;
 }
@@ -225,10 +226,10 @@ void AutoMode::runGuest(AutoGuest guest) {
         logic.cmdBootUnix();
         break;
     case AutoGuest::win95:
-        logic.autoPickWindows = true;
+        logic.runSettings.autoPickWindows = true;
         while (logic.bootDOSOnce() && !logic.shouldStop) {
         }
-        logic.autoPickWindows = false;
+        logic.runSettings.autoPickWindows = false;
         break;
     case AutoGuest::c64:
         logic.cmdBootC64();
@@ -367,7 +368,7 @@ void AutoMode::run() {
 
     while (active) {
         if (!mayGoOn()) break;
-        const std::vector<AutoGuest> eligible = AutoGuests::eligible(logic.autoGuestLevels);
+        const std::vector<AutoGuest> eligible = AutoGuests::eligible(logic.runSettings.autoGuestLevels);
 
         const int steps = dosStepsPerCycle(!eligible.empty());
         for (int i = 0; i < steps; ++i) {

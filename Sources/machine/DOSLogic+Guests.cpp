@@ -14,11 +14,8 @@ class ShellGuestContext final : public GuestContext {
     Clock& clock() override { return logic_.clock(); }
     RandomSource& random() override { return logic_.random(); }
     const VornFilesystem& drive() override { return logic_.fs; }
-    const MachineSettings& settings() override {
-        // Worker-side: the shell's own toggles (WARP, SOUND ...) show up at the next read.
-        settings_ = logic_.currentSettings();
-        return settings_;
-    }
+    // The worker's copy, which the shell's own toggles (WARP, SOUND ...) change.
+    const MachineSettings& settings() override { return logic_.runSettings; }
     GuestMemory& memory() override { return logic_.guestMemory; }
 
     bool stopping() const override { return logic_.shouldStop.load(); }
@@ -48,7 +45,6 @@ class ShellGuestContext final : public GuestContext {
 
   private:
     DOSLogic& logic_;
-    MachineSettings settings_;
 };
 
 } // namespace
@@ -64,27 +60,4 @@ void DOSLogic::requestActivation() {
     mainQueue().post([this, alive] {
         if (alive.lock() && onActivateRequest) onActivateRequest();
     });
-}
-
-MachineSettings DOSLogic::currentSettings() const {
-    MachineSettings s;
-    s.warpFactor = warpFactor;
-    s.autoTypeStart = autoTypeStart;
-    s.autorunEnabled = autorunEnabled;
-    s.breakEnabled = breakEnabled;
-    s.soundEnabled = soundEnabled;
-    s.soundVolume = soundVolume();
-    s.saverEnabled = saverEnabled;
-    s.hddEnabled = hddEnabled;
-    s.autoDelay = autoDelay;
-    s.saverStart = saverStart;
-    s.loggingEnabled = loggingEnabled;
-    s.lockOnExit = lockOnExit;
-    s.autoMixLevel = autoMixLevel;
-    s.autoGuestLevels = autoGuestLevels;
-    s.autoPickWindows = autoPickWindows;
-    s.systemSound = systemSound;
-    s.soundEffects = soundEffects;
-    s.exitPassword = exitPassword;
-    return s;
 }

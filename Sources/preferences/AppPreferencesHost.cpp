@@ -11,36 +11,14 @@
 #define PELMORA_VERSION ""
 #endif
 
-AppPreferencesHost::AppPreferencesHost(DOSLogic& logic, AppDelegate& app)
-    : logic_(logic), app_(app), settings_(logic.currentSettings()) {}
+AppPreferencesHost::AppPreferencesHost(DOSLogic& logic, AppDelegate& app) : logic_(logic), app_(app) {}
 
 MachineSettings& AppPreferencesHost::settings() {
-    return settings_;
+    return logic_.settings; // the main thread's copy; a running show keeps its own
 }
 
 bool AppPreferencesHost::saveSettings() {
-    // The shell's fields take the window's settings; the configuration file's atomic writer then
-    // replaces the file whole.
-    DOSLogic& l = logic_;
-    const MachineSettings& s = settings_;
-    l.warpFactor = s.warpFactor;
-    l.autoTypeStart = s.autoTypeStart;
-    l.autorunEnabled = s.autorunEnabled;
-    l.breakEnabled = s.breakEnabled;
-    l.soundEnabled = s.soundEnabled;
-    l.setSoundVolume(s.soundVolume);
-    l.saverEnabled = s.saverEnabled;
-    l.hddEnabled = s.hddEnabled;
-    l.autoDelay = s.autoDelay;
-    l.saverStart = s.saverStart;
-    l.loggingEnabled = s.loggingEnabled;
-    l.lockOnExit = s.lockOnExit;
-    l.autoMixLevel = s.autoMixLevel;
-    l.autoGuestLevels = s.autoGuestLevels;
-    l.systemSound = s.systemSound;
-    l.soundEffects = s.soundEffects;
-    l.exitPassword = s.exitPassword;
-    const bool saved = l.config.save(l);
+    const bool saved = logic_.config.save(logic_.settings);
     if (!saved) debugLog("Settings could not be saved to the configuration file");
     return saved;
 }

@@ -40,7 +40,6 @@ class AppPreferencesHost final : public PreferencesHost {
   private:
     DOSLogic& logic_;
     AppDelegate& app_;
-    MachineSettings settings_;
 };
 
 // What AppDelegate keeps in `preferencesController`.
