@@ -45,7 +45,7 @@ QLabel* wrapping(QLabel* label, int maxWidth) {
         natural = std::max(natural, fm.horizontalAdvance(line) + 2);
     label->setWordWrap(true);
     const int width = std::min(maxWidth, std::max(natural, 1));
-    label->setFixedSize(width, label->heightForWidth(width));
+    label->setFixedSize(width, std::max(0, label->heightForWidth(width)));
     return label;
 }
 
@@ -112,6 +112,13 @@ QPixmap speaker(int waves, const QColor& colour) {
     return pm;
 }
 
+// A label that shows a picture; should it ever get a text, that text stays plain.
+QLabel* pictureLabel() {
+    auto* l = new QLabel;
+    l->setTextFormat(Qt::PlainText);
+    return l;
+}
+
 QString htmlColour(const QColor& c) {
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
 }
@@ -124,7 +131,7 @@ QWidget* PreferencesWindowController::makeHero(SettingsPane pane) {
     auto* stack = new QVBoxLayout(hero);
     stack->setContentsMargins(0, 6, 0, 2);
     stack->setSpacing(0);
-    auto* icon = new QLabel;
+    auto* icon = pictureLabel();
     icon->setPixmap(SettingsArt::paneIcon(pane, 54).pixmap(QSize(54, 54), pixelRatio()));
     icon->setFixedSize(54, 54);
     icon->setAccessibleName(qs(SettingsPanes::rawValue(pane)) + QStringLiteral(" icon"));
@@ -224,7 +231,7 @@ QWidget* PreferencesWindowController::makeRow(const OutlineRow& row) {
     }
     QWidget* tile = nullptr;
     if (row.guestTile) {
-        auto* t = new QLabel;
+        auto* t = pictureLabel();
         t->setPixmap(SettingsArt::guestTile(*row.guestTile, false, pixelRatio()));
         t->setFixedSize(SettingsArt::kTileSize, SettingsArt::kTileSize);
         t->setAccessibleName(qs(AutoGuests::rawValue(*row.guestTile)));
@@ -232,7 +239,7 @@ QWidget* PreferencesWindowController::makeRow(const OutlineRow& row) {
         guestTiles_[*row.guestTile] = t;
         tile = t;
     } else if (row.soundTile) {
-        auto* t = new QLabel;
+        auto* t = pictureLabel();
         t->setPixmap(SettingsArt::soundTile(*row.soundTile, pixelRatio()));
         t->setFixedSize(SettingsArt::kTileSize, SettingsArt::kTileSize);
         t->setAccessibleName(qs(SoundSystems::rawValue(*row.soundTile)));
@@ -451,7 +458,7 @@ QWidget* PreferencesWindowController::makeVolumeRow(const OutlineRow& row) {
     auto* line = new QHBoxLayout;
     line->setSpacing(10);
     auto icon = [this](int waves, const char* label) {
-        auto* l = new QLabel;
+        auto* l = pictureLabel();
         l->setPixmap(speaker(waves, SettingsArt::secondaryLabel(this)));
         l->setAccessibleName(QString::fromLatin1(label));
         return l;
@@ -631,7 +638,7 @@ void PreferencesWindowController::passwordCommitted() {
     passwordNote_->setText(change == PasswordChange::refused
                                ? QString::fromUtf8(PreferencesModel::kPasswordRefusedNote)
                                : QString());
-    passwordNote_->setFixedHeight(passwordNote_->heightForWidth(passwordNote_->width()));
+    passwordNote_->setFixedHeight(std::max(0, passwordNote_->heightForWidth(passwordNote_->width())));
     passwordNote_->setVisible(change == PasswordChange::refused);
 }
 

@@ -19,6 +19,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QTextDocument>
 #include <QToolButton>
 
 #include "CRTMonitorView.hpp"
@@ -134,9 +135,15 @@ void dumpTree(const QWidget* w, int depth, QStringList& out) {
         if (dimAlpha(w) < 1) line += QStringLiteral(" (alpha %1)").arg(dimAlpha(w));
         childDepth = depth + 1;
     } else if (auto* label = qobject_cast<const QLabel*>(w)) {
-        if (!label->text().isEmpty())
-            line = QStringLiteral("\"%1\"").arg(
-                QString(label->text()).replace(QLatin1Char('\n'), QStringLiteral("\\n")));
+        QString text = label->text();
+        if (label->textFormat() == Qt::RichText) {
+            // Our own coloured legend: read as its words.
+            QTextDocument doc;
+            doc.setHtml(text);
+            text = doc.toRawText(); // keeps the no-break spaces
+        }
+        if (!text.isEmpty())
+            line = QStringLiteral("\"%1\"").arg(text.replace(QLatin1Char('\n'), QStringLiteral("\\n")));
         else if (!label->pixmap().isNull())
             line = QStringLiteral("(picture %1)").arg(label->accessibleName());
     } else if (dynamic_cast<const AutorunForecastView*>(w)) {
