@@ -285,7 +285,10 @@ void PreferencesWindowController::paintEvent(QPaintEvent*) {
 
 void PreferencesWindowController::changeEvent(QEvent* e) {
     QWidget::changeEvent(e);
-    if (e->type() == QEvent::PaletteChange && paneScroll_) recolourLabels();
+    if (e->type() == QEvent::PaletteChange && paneScroll_) {
+        recolourLabels();
+        refreshAutorun(); // the legend's colours are written into its text
+    }
 }
 
 // Secondary and tertiary texts follow the appearance; everything else is painted as it goes.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The settings window in the running application on a virtual X server: "Settings…" from the
-# C:\> status window opens it, Escape closes it, a show started while it is open closes it, and
-# "Settings…" during the show does not open it. Run under xvfb-run and dbus-run-session.
+# C:\> status window opens it, Escape closes it, and a show started while it is open closes it.
+# Run under xvfb-run and dbus-run-session.
 # Usage: settings_xvfb.sh <pelmora> <artefact folder>
 set -u
 app=$1 out=$2

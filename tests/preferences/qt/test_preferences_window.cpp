@@ -231,7 +231,8 @@ TEST(SettingsWindow, ClosingCommitsTheFieldBeingEdited) {
     Window w;
     auto& win = w.open();
     w.type(w.field(Setting::saverStart), "600", false); // no Return, no Tab
-    win.closeWindow();
+    QTest::keyClick(w.field(Setting::saverStart), Qt::Key_Escape);
+    EXPECT_FALSE(win.isVisible());
     EXPECT_EQ(w.host.settingsValue.saverStart, 600);
     ASSERT_EQ(w.host.saved.size(), 1u);
     EXPECT_EQ(w.host.saved[0].saverStart, 600);
@@ -593,5 +594,15 @@ TEST(SettingsWindow, EveryPageMatchesItsOutline) {
         ASSERT_TRUE(in) << file;
         const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_EQ(got.toStdString(), expected) << file;
+    }
+}
+
+TEST(SettingsWindow, NoPageNamesTheMac) {
+    Window w;
+    auto& win = w.open();
+    for (P pane : SettingsPanes::allCases) {
+        const QString text = win.outline(pane);
+        for (const char* word : {"Mac", "macOS", "Apple", "menu bar"})
+            EXPECT_FALSE(text.contains(QLatin1String(word))) << word << " on " << text.toStdString();
     }
 }
