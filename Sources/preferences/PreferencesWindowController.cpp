@@ -167,7 +167,9 @@ void dumpTree(const QWidget* w, int depth, QStringList& out) {
 } // namespace
 
 PreferencesWindowController::PreferencesWindowController(PreferencesHost& host, QWidget* parent)
-    : QWidget(parent, Qt::Window), host_(host), model_(host) {
+    // Titled and closable only: the window neither resizes nor goes to the task bar's minimised ones.
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      host_(host), model_(host) {
     setWindowTitle(QStringLiteral("Settings"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     setFixedSize(kWidth, kHeight);
@@ -178,6 +180,7 @@ PreferencesWindowController::PreferencesWindowController(PreferencesHost& host, 
     fitHeightToTallestPane();
     loadFromModel();
     show(rememberedPane(host_.storedPane()), true);
+    sidebarTable_->setFocus(); // the page list, not a blinking search field, has the keyboard first
     qApp->installEventFilter(this);
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
