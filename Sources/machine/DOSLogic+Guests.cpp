@@ -1,4 +1,5 @@
 #include "DOSLogic.hpp"
+#include "PasswordHash.hpp"
 
 namespace {
 
@@ -39,6 +40,10 @@ class ShellGuestContext final : public GuestContext {
     bool runBiosPost() override { return logic_.runBiosPost(); }
     bool bootDOSOnce() override { return logic_.bootDOSOnce(); }
     bool exitPasswordAccepted() override { return logic_.exitPasswordAccepted(); }
+    bool exitPasswordMatches(std::string_view typed) override {
+        return logic_.runSettings.exitPassword.empty() ||
+               PasswordHash::verify(typed, logic_.runSettings.exitPassword);
+    }
     void doExit() override { logic_.doExit(); }
     void printDOSBanner() override { logic_.cmdVer(); }
     void requestActivation() override { logic_.requestActivation(); }
