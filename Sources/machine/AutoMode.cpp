@@ -65,6 +65,35 @@ int weight(const std::map<AutoGuest, int>& levels, AutoGuest g) {
     if (it == levels.end() || it->second < 0 || it->second > 3) return 0;
     return weights[static_cast<std::size_t>(it->second)];
 }
+
+std::vector<AutoGuest> eligible(const std::map<AutoGuest, int>& levels) {
+    std::vector<AutoGuest> out;
+    for (AutoGuest g : allCases)
+        if (weight(levels, g) > 0) out.push_back(g);
+    return out;
+}
+
+std::vector<AutoGuest> candidates(const std::vector<AutoGuest>& eligible, std::optional<AutoGuest> last) {
+    std::vector<AutoGuest> out;
+    for (AutoGuest g : eligible)
+        if (eligible.size() < 2 || g != last) out.push_back(g);
+    return out;
+}
+
+std::optional<AutoGuest> pickAt(const std::vector<AutoGuest>& candidates,
+                                const std::map<AutoGuest, int>& levels, double position) {
+    if (candidates.empty()) return std::nullopt;
+    for (AutoGuest g : candidates) {
+        position -= weight(levels, g);
+        if (position <= 0) return g;
+    }
+    return candidates.front();
+}
+
+int dosCommandsFor(int mixLevel, double factor) {
+    const int n = mixCommands[static_cast<std::size_t>(std::clamp(mixLevel, 0, 4))];
+    return std::max(2, static_cast<int>(std::lround(n * factor)));
+}
 } // namespace AutoGuests
 
 namespace {
@@ -251,37 +280,27 @@ int AutoMode::nextDosCase() {
 }
 
 int AutoMode::dosStepsPerCycle(bool anyGuestEligible) {
-    const int n =
-        AutoGuests::mixCommands[static_cast<std::size_t>(std::clamp(logic.runSettings.autoMixLevel, 0, 4))];
-    if (!anyGuestEligible) return n;
+    if (!anyGuestEligible)
+        return AutoGuests::mixCommands[static_cast<std::size_t>(
+            std::clamp(logic.runSettings.autoMixLevel, 0, 4))];
     // The closed range: 1.25 itself may come up.
     std::uniform_real_distribution<double> spread(0.75,
                                                   std::nextafter(1.25, std::numeric_limits<double>::max()));
-    const double u = spread(logic.random().engine());
-    return std::max(2, static_cast<int>(std::lround(n * u)));
+    return AutoGuests::dosCommandsFor(logic.runSettings.autoMixLevel, spread(logic.random().engine()));
 }
 
 std::optional<AutoGuest> AutoMode::pickGuest(const std::vector<AutoGuest>& eligible) {
-    std::vector<AutoGuest> candidates;
-    for (AutoGuest g : eligible)
-        if (eligible.size() < 2 || g != lastGuest) candidates.push_back(g);
-    if (candidates.empty()) return std::nullopt;
-
+    const std::vector<AutoGuest> candidates = AutoGuests::candidates(eligible, lastGuest);
     int total = 0;
     for (AutoGuest g : candidates)
         total += AutoGuests::weight(logic.runSettings.autoGuestLevels, g);
     if (total <= 0) return std::nullopt;
 
-    int r = logic.random().uniformInt(0, total - 1);
-    for (AutoGuest g : candidates) {
-        const int w = AutoGuests::weight(logic.runSettings.autoGuestLevels, g);
-        if (w > r) {
-            lastGuest = g;
-            return g;
-        }
-        r -= w;
-    }
-    return std::nullopt;
+    // A whole draw r lands on the candidate whose weights cover r + 1.
+    const int r = logic.random().uniformInt(0, total - 1);
+    const auto picked = AutoGuests::pickAt(candidates, logic.runSettings.autoGuestLevels, r + 1);
+    if (picked) lastGuest = picked;
+    return picked;
 }
 
 void AutoMode::runGuest(AutoGuest guest) {
@@ -317,9 +336,7 @@ void AutoMode::run() {
 
     while (active) {
         if (!mayGoOn()) break;
-        std::vector<AutoGuest> eligible;
-        for (AutoGuest g : AutoGuests::allCases)
-            if (AutoGuests::weight(logic.runSettings.autoGuestLevels, g) > 0) eligible.push_back(g);
+        const std::vector<AutoGuest> eligible = AutoGuests::eligible(logic.runSettings.autoGuestLevels);
 
         const int steps = dosStepsPerCycle(!eligible.empty());
         for (int i = 0; i < steps; ++i) {
