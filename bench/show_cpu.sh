@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The application's share of one CPU core during a show at 1920x1080 on a virtual X server:
 # at an idle prompt, while someone types, on the GEM desktop at rest and during its ghost demo,
-# at the QL's SuperBASIC prompt and in the QL's own ghost session, and while the ghost writer
-# types.
+# at the QL's SuperBASIC prompt and in the QL's own ghost session, while the ghost writer
+# types, on the Windows 95 desktop at rest and during a Windows 95 ghost session.
 # Usage: bench/show_cpu.sh [build/release/bin/pelmora] [seconds per phase]
 # Needs xvfb-run, dbus-run-session and xdotool. Prints one line per phase.
 set -euo pipefail
@@ -115,4 +115,37 @@ end_show
 settings $'AutoRun=ON\nAutoTypeStart=1'
 start_show
 measure "show, ghost writer"
+end_show
+
+# The share of teal (the Windows 95 desktop) in a screenshot, in per cent.
+teal() { import -window root -depth 8 ppm:- | python3 -c '
+import sys
+d = sys.stdin.buffer.read()
+parts = d.split(b"\n", 3)
+px = parts[3]
+n = sum(1 for i in range(0, len(px) - 2, 3 * 97) if px[i] == 0 and 120 <= px[i + 1] <= 136 and 120 <= px[i + 2] <= 136)
+print(int(100 * n / (len(px) // (3 * 97))))'; }
+wait_for_desktop() { for _ in $(seq 150); do [ "$(teal)" -ge 30 ] && return 0; sleep 1; done; return 1; }
+
+settings "AutoRun=OFF"
+start_show
+xdotool type --delay 80 'boot'
+xdotool key Return
+sleep 21 # the power-on self-test, to the startup menu
+xdotool key 1 Return
+wait_for_desktop
+sleep 8 # the hourglass and the New Hardware dialog
+measure "Windows 95 desktop at rest"
+xdotool key ctrl+c
+sleep 2
+end_show
+
+settings $'AutoRun=ON\nAutoTypeStart=1\nAutoMix=4\nAutoLinux=Off\nAutoC64=Off\nAutoAtari=Off\nAutoQL=Off\nAutoWin95=Often'
+start_show
+wait_for_desktop
+measure "Windows 95 ghost session"
+xdotool key ctrl+c # the first key takes the session over, the second leaves for DOS
+sleep 1
+xdotool key ctrl+c
+sleep 2
 end_show

@@ -27,8 +27,9 @@ struct GuestMemory {
     std::vector<std::string> linuxGhostBag;
     // The QL ghost alternates between its two office programs; drawn at random on first use.
     std::optional<bool> qlNextIsEasel;
-    // The Windows 95 ghost alternates between its two endings.
-    int w95GhostEnding = 0;
+    // The Windows 95 ghost alternates between its two endings: true when the last run took
+    // the one that ends in the blue screen. Chosen at random on first use.
+    std::optional<bool> w95GhostEndsWithBluescreen;
     // The shell keeps the Linux guest's restart requests for it.
     bool pendingReboot = false;
     bool pendingRebootLinux = false;

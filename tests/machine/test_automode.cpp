@@ -406,10 +406,17 @@ TEST(AutoMode, TheWindowsGuestPicksWindowsInTheStartupMenu) {
         m.logic.runSettings.warpFactor = 8;
         m.ghost().active = true;
         bool windowsChosen = false;
+        int keys = 0;
         m.clock.onWait = [&](Nanos) {
             const DOSCell first = m.screen.getCell(3, 5);
             if (m.row(1) == "Microsoft Windows 95 Startup Menu" && first.background == 7)
                 windowsChosen = true;
+            // On the desktop: a key takes the ghost's session over, Ctrl+C then leaves for DOS.
+            if (m.screen.pixelModeActive() && !m.keyboard.keypressed() && keys < 2 &&
+                (keys == 0 || !m.ghost().active)) {
+                m.keyboard.inject(DOSKey::ctrlC());
+                ++keys;
+            }
         };
         if (asGuest)
             m.ghost().runGuest(G::win95);

@@ -191,6 +191,16 @@ TEST(Boot, AKeyInEachPhaseGivesPlainDosAndStaysQueued) {
     }
 }
 
+// Windows 95 starts at `ms` (its start-up picture switches to pixel mode); Ctrl+C on its
+// desktop brings the DOS prompt back. A ghost session takes the first key as the user's
+// takeover, so a second one follows.
+void expectWindowsFrom(Machine& m, long long ms) {
+    m.at(ms - 1, [&m] { EXPECT_FALSE(m.screen.pixelModeActive()); });
+    m.at(ms + 1, [&m] { EXPECT_TRUE(m.screen.pixelModeActive()); });
+    m.keyAt(ms + 100, DOSKey::ctrlC());
+    m.keyAt(ms + 9000, DOSKey::ctrlC());
+}
+
 TEST(Boot, MenuKeys) {
     struct Case {
         const char* name;
@@ -219,8 +229,13 @@ TEST(Boot, MenuKeys) {
         Machine m;
         for (const auto& [ms, key] : c.keys)
             m.keyAt(ms, key);
+        const bool windows = c.screen == kBanner;
+        if (windows) expectWindowsFrom(m, c.endsAt);
         EXPECT_FALSE(m.logic.bootDOSOnce()) << c.name;
-        EXPECT_EQ(m.nowMs(), c.endsAt) << c.name;
+        if (windows)
+            EXPECT_GT(m.nowMs(), c.endsAt + 4200) << c.name; // after the start-up picture
+        else
+            EXPECT_EQ(m.nowMs(), c.endsAt) << c.name;
         EXPECT_EQ(m.text(), c.screen) << c.name;
         EXPECT_EQ(m.keyboard.count(), 0u) << c.name; // the menu takes the user's keys
     }
@@ -234,9 +249,9 @@ TEST(Boot, GhostPicksWindowsAndLeavesPeoplesKeysQueued) {
         m.at(kMenuStart + 2000 + 600, [&] { // tick 10 of 03 has just passed
             EXPECT_EQ(m.text(), menu("  Choice: 1       Remaining:03"));
         });
+        expectWindowsFrom(m, kMenuStart + 3000 + 550 + 500);
         EXPECT_FALSE(m.logic.bootDOSOnce());
         EXPECT_FALSE(m.logic.runSettings.autoPickWindows);
-        EXPECT_EQ(m.nowMs(), kMenuStart + 3000 + 550 + 500);
         EXPECT_EQ(m.text(), kBanner);
     }
     {

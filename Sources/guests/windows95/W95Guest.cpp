@@ -1,0 +1,67 @@
+#include "W95Guest.hpp"
+
+#include <algorithm>
+
+#include "DebugLog.hpp"
+#include "W95Texts.hpp"
+
+W95SessionExit runW95Guest(GuestContext& ctx, bool ghost) {
+    ctx.keyboard().clearHeld();
+    ctx.mouse().drain();
+    ctx.screen().cursoroff();
+    W95Session session(ctx, ghost);
+    ctx.mouse().setAspect(4.0 / 3.0);
+    ctx.mouse().setEnabled(true);
+    ctx.useSoundOf(SoundSystem::win95);
+
+    const W95SessionExit exit = session.run();
+
+    ctx.mouse().setEnabled(false);
+    ctx.mouse().setAspect(std::nullopt);
+    if (ctx.settings().soundEnabled) ctx.sound().stop();
+    ctx.useSoundOf(SoundSystem::dos);
+    ctx.screen().leavePixelMode();
+    ctx.screen().cursoron();
+    if (exit == W95SessionExit::bluescreen) w95Bluescreen(ctx, session.ghost);
+    return exit;
+}
+
+void w95Bluescreen(GuestContext& ctx, bool ghost) {
+    DOSScreen& screen = ctx.screen();
+    // A guest before may have left 40 columns; the text needs all 80.
+    screen.textmode(DOSTextMode::co80);
+    screen.textcolor(15);
+    screen.textbackground(1);
+    screen.clrscr();
+    screen.gotoxy(36, 8);
+    screen.textcolor(1);
+    screen.textbackground(7);
+    screen.write(W95Texts::bluescreenTitle);
+    screen.textcolor(15);
+    screen.textbackground(1);
+    for (const auto& line : W95Texts::bluescreen) {
+        screen.gotoxy(1, line.row);
+        screen.write(line.text);
+    }
+    ctx.keyboard().flush();
+
+    const MachineSettings& s = ctx.settings();
+    const double limit = ghost              ? 4.0
+                         : s.autorunEnabled ? std::max(5.0, static_cast<double>(s.autoTypeStart))
+                                            : 3600.0;
+    const auto until = ctx.clock().now() + msToNanos(limit * 1000.0);
+    while (ctx.clock().now() < until && !ctx.stopping()) {
+        if (ctx.keyboard().count() > 0) {
+            if (ghost) {
+                ctx.setGhostActive(false);
+                ctx.delayInterrupted() = false;
+            }
+            ctx.keyboard().flush();
+            break;
+        }
+        ctx.sleepMs(50);
+    }
+    screen.textcolor(7);
+    screen.textbackground(0);
+    screen.clrscr();
+}

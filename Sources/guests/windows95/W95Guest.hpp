@@ -1,0 +1,10 @@
+#pragma once
+// The Windows 95 guest from the machine's side: devices prepared, one session run, devices
+// restored, and the text-mode blue screen after a crash.
+#include "GuestContext.hpp"
+#include "W95Session.hpp"
+
+// Runs one session on the context and returns how it ended (after the blue screen, if any).
+W95SessionExit runW95Guest(GuestContext& ctx, bool ghost);
+// The blue screen and its wait for a key.
+void w95Bluescreen(GuestContext& ctx, bool ghost);

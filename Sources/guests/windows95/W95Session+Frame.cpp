@@ -1,0 +1,219 @@
+// One frame of the desktop, the takeover watch, the keys and the hand-over of frames.
+#include <ctime>
+
+#include "Cp437.hpp"
+#include "W95Session.hpp"
+#include "W95Texts.hpp"
+
+int W95Session::currentMinute() const {
+    const std::time_t t = ctx.clock().wallTime();
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return tm.tm_min;
+}
+
+void W95Session::tick(bool busyMode) {
+    checkStop();
+    if (ghost) {
+        if (ctx.keyboard().count() > 0) {
+            ctx.keyboard().flush();
+            takeoverPending = true;
+        }
+        if (auto events = ctx.mouse().drain(); !events.empty()) detectTakeover(events);
+    } else {
+        while (const auto k = ctx.keyboard().tryReadkey()) {
+            lastInput = now();
+            key(*k);
+        }
+        const auto events = ctx.mouse().drain();
+        if (!events.empty()) lastInput = now();
+        for (const DOSMouseEvent& e : events) {
+            if (e.kind == DOSMouseEvent::Kind::button) {
+                if (e.down) {
+                    if (!busyMode) buttonDownAt(e.time);
+                } else if (busyMode) {
+                    buttonDown = false;
+                } else {
+                    buttonUp();
+                }
+            } else {
+                px += e.dx;
+                py += e.dy;
+                clampPointer();
+                pointerMoved();
+            }
+        }
+    }
+    if (hardwareAt && !hardwareDone && !dialog && menus.empty() && now() >= *hardwareAt) {
+        hardwareAt.reset();
+        dialog = W95Dialog::of(W95Dialog::Kind::newHardware);
+        sceneDirty = true;
+    }
+    if (dialog && dialog->kind == W95Dialog::Kind::progress) {
+        if (now() - dialog->started > scaled(6500))
+            dialog =
+                W95Dialog::message(W95Texts::insertDiskTitle, "question", W95Texts::insertDiskLines,
+                                   {"OK", "Cancel"}, {W95DialogAction::insertDisk, W95DialogAction::close});
+        sceneDirty = true;
+    }
+    if (const int minute = currentMinute(); minute != lastMinute) {
+        lastMinute = minute;
+        sceneDirty = true;
+    }
+    present();
+    ctx.sleepMs(1000.0 / 60.0);
+}
+
+void W95Session::idle(double seconds) {
+    const double until = now() + seconds;
+    while (now() < until) {
+        checkStop();
+        if (ghost) {
+            if (ctx.keyboard().count() > 0) {
+                ctx.keyboard().flush();
+                takeoverPending = true;
+            }
+            if (auto events = ctx.mouse().drain(); !events.empty()) detectTakeover(events);
+        } else {
+            ctx.mouse().drain();
+        }
+        ctx.sleepMs(15);
+    }
+}
+
+void W95Session::detectTakeover(const std::vector<DOSMouseEvent>& events) {
+    if (now() - ghostStarted <= 0.4) return;
+    for (const DOSMouseEvent& e : events) {
+        takeoverEvents.push_back(e);
+        if (e.kind == DOSMouseEvent::Kind::button)
+            takeoverPending = true;
+        else
+            takeoverMotion += std::abs(e.dx) + std::abs(e.dy);
+    }
+    if (takeoverMotion > 4) takeoverPending = true;
+}
+
+void W95Session::becomeInteractive() {
+    buttonDown = false;
+    drag.reset();
+    dialogPressed.reset();
+    ghost = false;
+    ctx.setGhostActive(false);
+    ctx.delayInterrupted() = false;
+    const std::vector<DOSMouseEvent> events = std::move(takeoverEvents);
+    takeoverEvents.clear();
+    takeoverPending = false;
+    lastInput = now();
+    for (const DOSMouseEvent& e : events) {
+        if (e.kind == DOSMouseEvent::Kind::button) {
+            if (e.down)
+                buttonDownAt(e.time);
+            else
+                buttonUp();
+        } else {
+            px += e.dx;
+            py += e.dy;
+            clampPointer();
+            pointerMoved();
+        }
+    }
+}
+
+void W95Session::key(const DOSKey& k) {
+    using DK = DOSKey::Kind;
+    using Kind = W95Dialog::Kind;
+    const bool radioDialog = dialog && (dialog->kind == Kind::newHardware || dialog->kind == Kind::shutDown);
+    switch (k.kind) {
+    case DK::ctrlC:
+        exit(W95SessionExit::dosPrompt);
+    case DK::escape:
+        if (!menus.empty()) {
+            menus.clear();
+            sceneDirty = true;
+        } else if (dialog) {
+            if (dialog->kind == Kind::message)
+                dialogButton(static_cast<int>(dialog->buttons.size()) - 1);
+            else if (dialog->kind != Kind::progress)
+                dialogButton(1);
+        }
+        return;
+    case DK::enter: {
+        // While the hourglass shows, Enter would start a second action inside the first.
+        if (busy) return;
+        if (dialog) {
+            if (dialog->kind == Kind::message)
+                dialogButton(dialog->defaultButton);
+            else if (dialog->kind != Kind::progress)
+                dialogButton(0);
+            return;
+        }
+        for (int i = static_cast<int>(windows.size()) - 1; i >= 0; --i) {
+            const W95Window& w = windows[static_cast<std::size_t>(i)];
+            if (w.minimized) continue;
+            if (w.selected) {
+                for (const W95Item& item : w.items)
+                    if (item.label == *w.selected) {
+                        const W95Action action = item.action;
+                        perform(action);
+                        return;
+                    }
+            }
+            break;
+        }
+        if (selectedIcon)
+            for (const W95Item& icon : w95DesktopIcons())
+                if (icon.label == *selectedIcon) {
+                    perform(icon.action);
+                    return;
+                }
+        return;
+    }
+    case DK::extended:
+        if (radioDialog && k.isExtended(DOSExtendedKey::up))
+            dialog->choice = std::max(dialog->choice - 1, 0);
+        else if (radioDialog && k.isExtended(DOSExtendedKey::down))
+            dialog->choice = std::min(dialog->choice + 1, 3);
+        sceneDirty = true;
+        return;
+    case DK::backspace:
+        if (dialog && dialog->kind == Kind::run && !dialog->text.empty()) {
+            dialog->text.pop_back();
+            sceneDirty = true;
+        }
+        return;
+    case DK::tab:
+        return;
+    case DK::character:
+        if (dialog && dialog->kind == Kind::run && dialog->text.size() <= 39) {
+            // Keys come as code page 437; the desktop's texts are Latin-1.
+            const char32_t u = Cp437::toUnicode(k.value);
+            dialog->text.push_back(u < 256 ? static_cast<char>(u) : '?');
+            sceneDirty = true;
+        }
+        return;
+    }
+}
+
+void W95Session::present() {
+    if (sceneDirty) {
+        renderScene();
+        sceneDirty = false;
+        frameDirty = true;
+    }
+    const int x = static_cast<int>(px);
+    const int y = static_cast<int>(py);
+    if (!frameDirty && x == lastPX && y == lastPY && busy == lastBusy) return;
+    W95Canvas frame = scene;
+    if (drag) frame.dragOutline(drag->outline);
+    if (showPointer) {
+        if (busy)
+            frame.blit(W95Art::get("hourglass"), x - 5, y - 8);
+        else
+            frame.blit(W95Art::get("pointer"), x, y);
+    }
+    ctx.screen().presentPixels(std::move(frame.px), 640, 480);
+    frameDirty = false;
+    lastPX = x;
+    lastPY = y;
+    lastBusy = busy;
+}
