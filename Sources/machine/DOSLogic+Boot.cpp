@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "DOSLogic.hpp"
+#include "DebugLog.hpp"
 
 namespace {
 
@@ -407,6 +408,12 @@ void DOSLogic::cmdCrash() {
         if (shouldStop) return;
         if (on.keyTest()) break;
     }
-    // The key that ended the scattering or the pause goes with the flush of the start.
+    // The key that ended the scattering or the pause goes with the flush of the start, except
+    // when it took the machine from the ghost: then it stays queued for the prompt the
+    // ghost's clean-up leaves, and the PC does not restart.
+    if (ghostActive() && on.keyTest()) {
+        debugLog("CRASH: a key takes over from the ghost; it stays for the prompt");
+        return;
+    }
     cmdBootDOS();
 }
