@@ -242,5 +242,6 @@ bool PelmoraConfig::save(const DOSLogic& logic) {
 }
 
 void DOSLogic::setExitPassword(const std::string& plain) {
-    exitPassword = plain.empty() ? std::string() : PasswordHash::hash(plain);
+    // Even text that looks like a stored form is what the user chose to type.
+    exitPassword = plain.empty() ? std::string() : PasswordHash::hash(PasswordHash::typedForm(plain));
 }

@@ -113,7 +113,8 @@ public:
     // The exit password in its stored form (PasswordHash), never plain: the configuration file
     // hashes a legacy plain value as it reads it. Empty means none.
     std::string exitPassword;
-    // A typed password becomes its stored form here; empty means none.
+    // A password chosen in the settings (host text, UTF-8) becomes its stored form here; empty
+    // means none.
     void setExitPassword(const std::string& plain);
     int moreLineCount = 0;
 

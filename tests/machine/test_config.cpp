@@ -290,6 +290,10 @@ TEST(Config, PasswordForms) {
     m.logic.setExitPassword("");
     EXPECT_EQ(m.logic.exitPassword, "");
     EXPECT_NE(PelmoraConfig::render(m.logic).find("\nPassword=\n"), std::string::npos);
+
+    // What the settings window hands over is UTF-8, what the keyboard types is one byte a key.
+    m.logic.setExitPassword("p\xC3\xA4ss");
+    EXPECT_TRUE(PasswordHash::verify("p\xE4ss", m.logic.exitPassword));
 }
 
 TEST(Config, UnreadableFilesChangeNothing) {

@@ -40,3 +40,14 @@ TEST(PasswordHash, PlainValueFromAnOlderFile) {
     EXPECT_EQ(PasswordHash::normalize(n), n);
     EXPECT_EQ(PasswordHash::normalize(""), "");
 }
+
+// Keys reach the machine as one byte per character (ä is 0xE4); the file and the settings
+// window hold UTF-8. Every way in must hash the typed form.
+TEST(PasswordHash, HostTextIsHashedAsItIsTyped) {
+    const std::string typed = "p\xE4ss";
+    EXPECT_EQ(PasswordHash::typedForm("p\xC3\xA4ss"), typed);
+    EXPECT_EQ(PasswordHash::typedForm("\xE2\x82\xAC"), "?"); // no key types it
+    EXPECT_TRUE(PasswordHash::verify(typed, PasswordHash::normalize("p\xC3\xA4ss")));
+    EXPECT_FALSE(PasswordHash::verify("p\xC3\xA4ss", PasswordHash::normalize("p\xC3\xA4ss")));
+    EXPECT_TRUE(PasswordHash::verify(typed, "p\xC3\xA4ss")); // a plain value held in memory
+}
