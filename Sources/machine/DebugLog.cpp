@@ -2,9 +2,9 @@
 
 #include <cstdio>
 #include <ctime>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
+
+#include "SafeFile.hpp"
 
 DebugLog& DebugLog::shared() {
     static DebugLog instance("/tmp/Pelmora_debug.log");
@@ -31,18 +31,6 @@ std::string DebugLog::formatEntry(long long epochSeconds, std::string_view messa
     return entry;
 }
 
-namespace {
-bool writeAll(int fd, const std::string& s) {
-    std::size_t done = 0;
-    while (done < s.size()) {
-        ssize_t n = ::write(fd, s.data() + done, s.size() - done);
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-} // namespace
-
 void DebugLog::setTap(std::function<void(std::string_view)> tap) {
     std::lock_guard guard(lock_);
     tap_ = std::move(tap);
@@ -52,18 +40,13 @@ void DebugLog::log(std::string_view message) {
     std::lock_guard guard(lock_);
     if (tap_) tap_(message);
     const std::string entry = formatEntry(static_cast<long long>(std::time(nullptr)), message);
-    // /tmp is shared: never follow a planted link, never write into someone else's file, and
-    // never replace the file. Where it can't be used the line goes to stderr instead.
-    int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        struct stat st{};
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) {
-            if (writeAll(fd, entry)) {
-                ::close(fd);
-                return;
-            }
-        }
+    // /tmp is shared: never follow a planted link, never wait on a FIFO (every thread that logs
+    // would stop behind this lock), never write into a file that is not ours alone, and never
+    // replace it. Where it can't be used the line goes to stderr instead.
+    if (const int fd = SafeFile::openForAppend(path_, true); fd >= 0) {
+        const bool written = SafeFile::writeAll(fd, entry);
         ::close(fd);
+        if (written) return;
     }
     std::fwrite(entry.data(), 1, entry.size(), stderr);
 }

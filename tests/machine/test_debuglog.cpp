@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <regex>
 #include <sstream>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
 #include "DebugLog.hpp"
+#include "SafeFile.hpp"
 
 namespace fs = std::filesystem;
 
@@ -75,6 +81,54 @@ TEST(DebugLog, NeverFollowsALinkOrReplacesAFile) {
     log.log("should go to stderr");
     EXPECT_EQ(lines(target), std::vector<std::string>{"keep me"});
     EXPECT_TRUE(fs::is_symlink(link));
+}
+
+// Whatever stands at the log's path instead of a file of ours is left alone: the line goes to
+// stderr, and at once (a FIFO nobody reads would otherwise hold every thread that logs).
+TEST(DebugLog, AnythingButOurOwnPlainFileIsRefusedWithoutWaiting) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& log, const fs::path& other)> plant;
+    };
+    const Case cases[] = {
+        {"FIFO nobody reads",
+         [](const fs::path& log, const fs::path&) { ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0); }},
+        {"folder", [](const fs::path& log, const fs::path&) { fs::create_directory(log); }},
+        {"second link to a file",
+         [](const fs::path& log, const fs::path& other) { fs::create_hard_link(other, log); }},
+        {"link to a file",
+         [](const fs::path& log, const fs::path& other) { fs::create_symlink(other, log); }},
+        {"file of another user",
+         [](const fs::path& log, const fs::path&) {
+             { std::ofstream(log) << "theirs\n"; }
+             if (::geteuid() != 0 || ::chown(log.c_str(), 65534, 65534) != 0) fs::remove(log);
+         }},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const fs::path log = dir.path / "log", other = dir.path / "other";
+        { std::ofstream(other) << "keep me\n"; }
+        c.plant(log, other);
+        if (!fs::exists(fs::symlink_status(log))) continue; // no other user to stand in
+        DebugLog writer(log.string(), false);
+        testing::internal::CaptureStderr();
+        auto done = std::async(std::launch::async, [&writer] { writer.log("refused line"); });
+        if (done.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            // Let the stuck open go on, so the test can end.
+            const int reader = ::open(log.c_str(), O_RDONLY | O_NONBLOCK);
+            done.wait();
+            ::close(reader);
+            testing::internal::GetCapturedStderr();
+            ADD_FAILURE() << c.name << ": the log waited on the path";
+            continue;
+        }
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("] refused line\n"), std::string::npos)
+            << c.name;
+        EXPECT_EQ(lines(other), std::vector<std::string>{"keep me"}) << c.name;
+        if (fs::is_regular_file(fs::symlink_status(log)) && !fs::equivalent(log, other)) {
+            EXPECT_EQ(lines(log), std::vector<std::string>{"theirs"}) << c.name;
+        }
+    }
 }
 
 } // namespace
