@@ -5,19 +5,21 @@
 #include <charconv>
 #include <cstdint>
 #include <fcntl.h>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "DOSLogic.hpp"
+#include "DebugLog.hpp"
 #include "PasswordHash.hpp"
+#include "SafeFile.hpp"
 #include "Text.hpp"
 
 namespace {
 
+// Some forty short lines; anything much larger is not ours.
+constexpr std::size_t kMaxFileBytes = 1 << 20;
 
 std::string_view trimBlanks(std::string_view s) {
     const auto blank = [](char c) { return c == ' ' || c == '\t'; };
@@ -162,11 +164,16 @@ void PelmoraConfig::apply(std::string_view text, DOSLogic& logic) {
 }
 
 void PelmoraConfig::load(DOSLogic& logic) {
-    std::ifstream in(filePath(), std::ios::binary);
-    if (!in) return;
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad() || !isUtf8(text)) return;
-    apply(text, logic);
+    // Whatever stands there (a folder, a FIFO, a huge or unreadable file) counts as no file.
+    std::string why;
+    const std::optional<std::string> text = SafeFile::readRegular(filePath(), kMaxFileBytes, &why);
+    if (!text || !isUtf8(*text)) {
+        if (text || !why.empty())
+            debugLog("Config: " + filePath().string() + " not read (" + (text ? "not UTF-8 text" : why) +
+                     "); the settings stay as they were");
+        return;
+    }
+    apply(*text, logic);
 }
 
 std::string PelmoraConfig::render(const DOSLogic& logic) {

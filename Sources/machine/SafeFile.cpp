@@ -51,7 +51,7 @@ std::optional<std::string> readRegular(const std::filesystem::path& path, std::s
                                        std::string* why) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        say(why, errnoText("cannot open"));
+        say(why, errno == ENOENT ? std::string() : errnoText("cannot open"));
         return std::nullopt;
     }
     struct stat st {};

@@ -15,7 +15,8 @@ namespace SafeFile {
 int openForAppend(const std::filesystem::path& path, bool create, std::string* why = nullptr);
 
 // The whole contents of the regular file at `path` (links followed), at most `maxBytes`.
-// None when it is missing, not a regular file, larger, or cannot be read (`why` says why).
+// None when it is missing, not a regular file, larger, or cannot be read; `why` says why,
+// and stays empty when there is simply no file.
 std::optional<std::string> readRegular(const std::filesystem::path& path, std::size_t maxBytes,
                                        std::string* why = nullptr);
 

@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "DOSLogic.hpp"
+#include "DebugLog.hpp"
 #include "PasswordHash.hpp"
 
 namespace {
@@ -316,6 +320,41 @@ TEST(Config, UnreadableFilesChangeNothing) {
     writeFile(m.logic.config.filePath(), "WarpFactor=6\nAutoQL=Off \xE2\x9C\x93\n"); // UTF-8 is fine
     m.logic.config.load(m.logic);
     EXPECT_EQ(m.logic.warpFactor, 6);
+}
+
+// Whatever stands at pelm.cfg, loading goes on: no throw, no wait, the settings as they were,
+// and a line in the debug log saying why.
+TEST(Config, SomethingOtherThanAFileCountsAsNoFileAndIsLogged) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> plant;
+    };
+    const Case cases[] = {
+        {"folder", [](const fs::path& p) { fs::create_directory(p); }},
+        {"FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+        {"file beyond a megabyte",
+         [](const fs::path& p) { writeFile(p, "WarpFactor=5\n" + std::string(1 << 20, '#')); }},
+    };
+    for (const auto& c : cases) {
+        Machine m;
+        c.plant(m.logic.config.filePath());
+        m.logic.warpFactor = 4;
+        std::vector<std::string> logged;
+        DebugLog::shared().setTap([&logged](std::string_view line) { logged.emplace_back(line); });
+        auto loading = std::async(std::launch::async, [&m] { m.logic.config.load(m.logic); });
+        if (loading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            const int writer = ::open(m.logic.config.filePath().c_str(), O_WRONLY | O_NONBLOCK);
+            loading.wait();
+            ::close(writer);
+            ADD_FAILURE() << c.name << ": loading waited on the path";
+        }
+        EXPECT_NO_THROW(loading.get()) << c.name;
+        DebugLog::shared().setTap(nullptr);
+        EXPECT_EQ(m.logic.warpFactor, 4) << c.name;
+        ASSERT_EQ(logged.size(), 1u) << c.name;
+        EXPECT_EQ(logged[0].rfind("Config: " + m.logic.config.filePath().string() + " not read (", 0), 0u)
+            << logged[0];
+    }
 }
 
 TEST(Config, LoadLaysTheFileOverCurrentValues) {
