@@ -16,7 +16,9 @@ constexpr std::string_view kScheme = "pbkdf2-sha256";
 constexpr int kSaltBytes = 16;
 constexpr int kHashBytes = 32;
 constexpr int kMinIterations = 100000;
-constexpr int kMaxIterations = 10000000;
+// A stored form names its own cost. Checking runs on the machine's worker, which a stop must
+// not find busy for seconds: a form asking for more is not one of ours.
+constexpr int kMaxIterations = 1000000;
 
 std::string base64(const unsigned char* data, int len) {
     std::string out(static_cast<std::size_t>(4 * ((len + 2) / 3)), '\0');

@@ -23,8 +23,10 @@ TEST(PasswordHash, StrictParsing) {
         "pbkdf2-sha256$150000$",
         "pbkdf2-sha1$150000$" + salt_hash,
         "pbkdf2-sha256$99999$" + salt_hash,   // too few iterations
+        "pbkdf2-sha256$1000001$" + salt_hash, // more than a check may cost
+        "pbkdf2-sha256$10000000$" + salt_hash,
         "pbkdf2-sha256$1e6$" + salt_hash,
-        "pbkdf2-sha256$150000$AAAA$AAAA",       // wrong lengths
+        "pbkdf2-sha256$150000$AAAA$AAAA", // wrong lengths
         good + "$extra",
         "$150000$" + salt_hash,
     };
@@ -50,4 +52,12 @@ TEST(PasswordHash, HostTextIsHashedAsItIsTyped) {
     EXPECT_TRUE(PasswordHash::verify(typed, PasswordHash::normalize("p\xC3\xA4ss")));
     EXPECT_FALSE(PasswordHash::verify("p\xC3\xA4ss", PasswordHash::normalize("p\xC3\xA4ss")));
     EXPECT_TRUE(PasswordHash::verify(typed, "p\xC3\xA4ss")); // a plain value held in memory
+}
+
+// The most a stored form may ask for still works ("pw", salt bytes 0 to 15).
+TEST(PasswordHash, AFormAtTheIterationCapIsChecked) {
+    const std::string atCap =
+        "pbkdf2-sha256$1000000$AAECAwQFBgcICQoLDA0ODw==$XbeY7YhLp+PIAl2KlgIER+zLOjyjZlRWHw8wKy5u//4=";
+    EXPECT_TRUE(PasswordHash::isHashed(atCap));
+    EXPECT_TRUE(PasswordHash::verify("pw", atCap));
 }
