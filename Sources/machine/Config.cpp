@@ -142,10 +142,21 @@ const char* onOff(bool on) {
 } // namespace
 
 PelmoraConfig::PelmoraConfig(std::filesystem::path supportDir) : folder_(std::move(supportDir) / "Pelmora") {
-    std::error_code ec;
-    if (std::filesystem::exists(folder_, ec)) return;
-    std::filesystem::create_directories(folder_.parent_path(), ec);
-    ::mkdir(folder_.c_str(), 0700);
+    SafeFile::makePrivateFolders(folder_);
+}
+
+bool PelmoraConfig::folderUsable() const {
+    std::string why;
+    if (SafeFile::isPrivateFolder(folder_, &why)) return true;
+    // Our own folder that others may write into was opened up by hand: close it again.
+    struct stat st {};
+    if (::stat(folder_.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+        ::chmod(folder_.c_str(), 0700) == 0) {
+        debugLog("Config: " + folder_.string() + " was open to others (" + why + "); now only ours");
+        return true;
+    }
+    debugLog("Config: " + folder_.string() + " not used (" + why + ")");
+    return false;
 }
 
 void PelmoraConfig::apply(std::string_view text, DOSLogic& logic) {
@@ -164,6 +175,7 @@ void PelmoraConfig::apply(std::string_view text, DOSLogic& logic) {
 }
 
 void PelmoraConfig::load(DOSLogic& logic) {
+    if (!folderUsable()) return;
     // Whatever stands there (a folder, a FIFO, a huge or unreadable file) counts as no file.
     std::string why;
     const std::optional<std::string> text = SafeFile::readRegular(filePath(), kMaxFileBytes, &why);
@@ -225,11 +237,7 @@ bool PelmoraConfig::writeAll(int fd, std::string_view data) {
 
 bool PelmoraConfig::save(const DOSLogic& logic) {
     const std::string text = render(logic);
-    std::error_code ec;
-    if (!std::filesystem::is_directory(folder_, ec)) {
-        std::filesystem::create_directories(folder_.parent_path(), ec);
-        if (::mkdir(folder_.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    }
+    if (!SafeFile::makePrivateFolders(folder_) || !folderUsable()) return false;
     std::string tmpl = (folder_ / ".pelm.cfg.XXXXXX").string();
     const int fd = ::mkstemp(tmpl.data());
     if (fd < 0) return false;

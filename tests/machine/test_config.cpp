@@ -357,6 +357,50 @@ TEST(Config, SomethingOtherThanAFileCountsAsNoFileAndIsLogged) {
     }
 }
 
+// Missing folders are made for nobody but us, whatever the umask says.
+TEST(Config, MissingFoldersAreMadePrivate) {
+    for (const mode_t mask : {0000, 0022, 0277}) {
+        const fs::path top = freshDir();
+        const mode_t saved = ::umask(mask);
+        {
+            PelmoraConfig config(top / "a" / "b");
+            ::umask(saved);
+            for (const fs::path& p : {top, top / "a", top / "a" / "b", config.folder()}) {
+                struct stat st {};
+                ASSERT_EQ(::stat(p.c_str(), &st), 0) << p;
+                EXPECT_EQ(st.st_mode & 0777, 0700u) << p << " umask " << mask;
+            }
+            Machine m;
+            EXPECT_TRUE(config.save(m.logic)) << "umask " << mask;
+        }
+        ::umask(saved);
+        fs::remove_all(top);
+    }
+}
+
+// The settings folder is used only when it is a folder of ours that nobody else may write
+// into; one of ours that was opened up is closed again before it is used.
+TEST(Config, TheFolderMustBeOursAlone) {
+    Machine opened;
+    writeFile(opened.logic.config.filePath(), "WarpFactor=6\n");
+    fs::permissions(opened.logic.config.folder(), fs::perms::all);
+    opened.logic.config.load(opened.logic);
+    EXPECT_EQ(opened.logic.warpFactor, 6);
+    EXPECT_EQ(fs::status(opened.logic.config.folder()).permissions() & fs::perms::all, fs::perms::owner_all);
+
+    if (::geteuid() != 0) GTEST_SKIP() << "no other user to hand a folder to";
+    Machine theirs;
+    writeFile(theirs.logic.config.filePath(), "WarpFactor=6\n");
+    ASSERT_EQ(::chown(theirs.logic.config.folder().c_str(), 65534, 65534), 0);
+    theirs.logic.config.load(theirs.logic);
+    EXPECT_EQ(theirs.logic.warpFactor, 1);
+    EXPECT_FALSE(theirs.logic.config.save(theirs.logic));
+    EXPECT_EQ(readFile(theirs.logic.config.filePath()), "WarpFactor=6\n");
+    theirs.logic.loggingEnabled = true;
+    theirs.logic.writeToLog("DIR", "");
+    EXPECT_FALSE(fs::exists(theirs.logic.logPath()));
+}
+
 TEST(Config, LoadLaysTheFileOverCurrentValues) {
     Machine m;
     m.logic.warpFactor = 8;
