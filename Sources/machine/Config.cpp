@@ -4,8 +4,10 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <fcntl.h>
 #include <optional>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -135,6 +137,30 @@ void applyLine(std::string_view key, std::string_view value, DOSLogic& logic) {
     }
 }
 
+// A save writes ".pelm.cfg.XXXXXX" first and renames it; one that was killed on the way leaves
+// it behind, with the password's hash in it. Ours are the ones nobody holds locked.
+constexpr const char* kTemporaryPrefix = ".pelm.cfg.";
+
+void removeStaleTemporaries(const std::filesystem::path& folder) {
+    std::error_code ec;
+    int removed = 0;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() != std::strlen(kTemporaryPrefix) + 6 || name.rfind(kTemporaryPrefix, 0) != 0)
+            continue;
+        const int fd = ::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(it->path().c_str()) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    if (removed > 0)
+        debugLog("Config: removed " + std::to_string(removed) +
+                 " temporary file(s) left by an unfinished save");
+}
+
 const char* onOff(bool on) {
     return on ? "ON" : "OFF";
 }
@@ -176,6 +202,7 @@ void PelmoraConfig::apply(std::string_view text, DOSLogic& logic) {
 
 void PelmoraConfig::load(DOSLogic& logic) {
     if (!folderUsable()) return;
+    removeStaleTemporaries(folder_);
     // Whatever stands there (a folder, a FIFO, a huge or unreadable file) counts as no file.
     std::string why;
     const std::optional<std::string> text = SafeFile::readRegular(filePath(), kMaxFileBytes, &why);
@@ -238,16 +265,17 @@ bool PelmoraConfig::writeAll(int fd, std::string_view data) {
 bool PelmoraConfig::save(const DOSLogic& logic) {
     const std::string text = render(logic);
     if (!SafeFile::makePrivateFolders(folder_) || !folderUsable()) return false;
-    std::string tmpl = (folder_ / ".pelm.cfg.XXXXXX").string();
+    removeStaleTemporaries(folder_);
+    std::string tmpl = (folder_ / (std::string(kTemporaryPrefix) + "XXXXXX")).string();
     const int fd = ::mkstemp(tmpl.data());
     if (fd < 0) return false;
-    bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, text) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (ok) ok = ::rename(tmpl.c_str(), filePath().c_str()) == 0;
-    if (!ok) {
-        ::unlink(tmpl.c_str());
-        return false;
-    }
+    // Held until the rename: a save in progress is not stale.
+    const bool locked = ::flock(fd, LOCK_EX) == 0;
+    const bool renamed = locked && ::fchmod(fd, 0600) == 0 && writeAll(fd, text) && ::fsync(fd) == 0 &&
+                         ::rename(tmpl.c_str(), filePath().c_str()) == 0;
+    if (!renamed) ::unlink(tmpl.c_str());
+    ::close(fd);
+    if (!renamed) return false;
     // The rename itself survives a crash only once the folder is on disk too.
     if (const int dir = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
         ::fsync(dir);

@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "DOSLogic.hpp"
@@ -445,6 +449,64 @@ TEST(Config, FailedSaveLeavesTheOldFileIntact) {
     DOSLogic& l = m.logic;
     nowhere.load(l);
     EXPECT_EQ(l.warpFactor, 9);
+}
+
+// A save killed between writing its temporary file and the rename.
+class KilledConfig : public PelmoraConfig {
+  public:
+    using PelmoraConfig::PelmoraConfig;
+
+  protected:
+    bool writeAll(int fd, std::string_view data) override {
+        PelmoraConfig::writeAll(fd, data.substr(0, data.size() / 2));
+        ::kill(::getpid(), SIGKILL);
+        return false;
+    }
+};
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(Config, TemporaryFilesOfAKilledSaveGoAtTheNextLoadOrSave) {
+    Machine m;
+    m.logic.setExitPassword("hunter2");
+    const fs::path folder = m.logic.config.folder();
+    auto killedSave = [&] {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            KilledConfig(m.dir).save(m.logic);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+    };
+    killedSave();
+    std::vector<std::string> left = namesIn(folder);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].rfind(".pelm.cfg.", 0), 0u);
+    EXPECT_NE(readFile(folder / left[0]).find("Password=pbkdf2-sha256$"), std::string::npos);
+
+    // A save in progress holds its file locked; other names are not ours.
+    writeFile(folder / ".pelm.cfg.InWork", "");
+    const int inWork = ::open((folder / ".pelm.cfg.InWork").c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(inWork, LOCK_EX), 0);
+    writeFile(folder / ".pelm.cfg.backup1", "");
+    writeFile(folder / "notes", "");
+    m.logic.config.load(m.logic);
+    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{".pelm.cfg.InWork", ".pelm.cfg.backup1", "notes"}));
+    ::close(inWork);
+
+    killedSave(); // its own start already took the unlocked one away
+    ASSERT_EQ(namesIn(folder).size(), 3u);
+    ASSERT_TRUE(m.logic.config.save(m.logic));
+    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{".pelm.cfg.backup1", "notes", "pelm.cfg"}));
 }
 
 TEST(Config, SaveRecreatesAMissingFolder) {
