@@ -231,8 +231,8 @@ std::string PelmoraConfig::render(const DOSLogic& logic) {
     line("Saver", onOff(logic.saverEnabled));
     number("SaverStart", logic.saverStart);
     number("WarpFactor", logic.warpFactor);
-    // Always the stored form: the setter hashes what is typed, the reader hashes a legacy value.
-    line("Password", logic.exitPassword);
+    // Only ever the stored form, whatever the field holds (a plain value set there directly).
+    line("Password", PasswordHash::normalize(logic.exitPassword));
     line("Log", onOff(logic.loggingEnabled));
     line("LockOnExit", onOff(logic.lockOnExit));
     for (SoundSystem s : SoundSystems::allCases) {

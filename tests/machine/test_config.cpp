@@ -304,6 +304,20 @@ TEST(Config, PasswordForms) {
     EXPECT_TRUE(PasswordHash::verify("p\xE4ss", m.logic.exitPassword));
 }
 
+TEST(Config, APlainPasswordInTheFieldIsWrittenHashed) {
+    Machine m;
+    m.logic.exitPassword = "s\xC3\xBC\xC3\x9F"; // "süß", as the settings window holds text
+    ASSERT_TRUE(m.logic.config.save(m.logic));
+    EXPECT_EQ(m.logic.exitPassword, "s\xC3\xBC\xC3\x9F"); // the field is left as it was
+    const std::string text = readFile(m.logic.config.filePath());
+    EXPECT_EQ(text.find("\xC3\xBC"), std::string::npos);
+    Machine r;
+    writeFile(r.logic.config.filePath(), text);
+    r.logic.config.load(r.logic);
+    EXPECT_TRUE(PasswordHash::isHashed(r.logic.exitPassword));
+    EXPECT_TRUE(PasswordHash::verify("s\xFC\xDF", r.logic.exitPassword));
+}
+
 TEST(Config, UnreadableFilesChangeNothing) {
     const std::string files[] = {
         "WarpFactor=5\n\xFF\n",         // not UTF-8
