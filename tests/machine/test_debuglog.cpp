@@ -131,4 +131,40 @@ TEST(DebugLog, AnythingButOurOwnPlainFileIsRefusedWithoutWaiting) {
     }
 }
 
+// A busy machine (two lines per speaker tone at warp 9) must not fill the disk: a full file
+// becomes the older one and a new one starts, so at most two files of a few megabytes stay.
+TEST(DebugLog, KeepsToTwoFilesOfAFewMegabytes) {
+    TempDir dir;
+    const fs::path p = dir.path / "log", older = dir.path / "log.1";
+    DebugLog log(p.string(), false);
+    const std::string filler(4000, '.');
+    constexpr int kEntries = 5000; // some 20 MB
+    for (int i = 0; i < kEntries; ++i)
+        log.log("entry " + std::to_string(i) + " " + filler);
+    ASSERT_TRUE(fs::exists(older));
+    EXPECT_LE(fs::file_size(p), 8u << 20);
+    EXPECT_LE(fs::file_size(older), 8u << 20);
+    EXPECT_GE(fs::file_size(older), 1u << 20);
+    // The newest entries, whole and in order, across the older file and the current one.
+    std::vector<std::string> all = lines(older);
+    for (auto& l : lines(p))
+        all.push_back(std::move(l));
+    const std::regex whole(R"(\[[^\]]+\] entry (\d+) \.{4000})");
+    int expected = kEntries - static_cast<int>(all.size());
+    for (const auto& l : all) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(l, m, whole)) << l.substr(0, 60);
+        EXPECT_EQ(std::stoi(m[1]), expected++);
+    }
+    EXPECT_EQ(expected, kEntries);
+}
+
+// The test programs' main keeps their log out of the shared /tmp file.
+TEST(DebugLog, ThisTestProgramLogsIntoTheTestsFolder) {
+    EXPECT_EQ(DebugLog::shared().path(), (fs::path(PELMORA_TEST_LOG_DIR) / "Pelmora_debug.log").string());
+    struct stat st {};
+    ASSERT_EQ(::stat(PELMORA_TEST_LOG_DIR, &st), 0);
+    EXPECT_EQ(st.st_mode & 0077, 0u);
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 
 #include "DOSSound.hpp"
 #include "QtAudioOutput.hpp"
+#include "TestDebugLog.hpp"
 
 namespace {
 
@@ -51,6 +52,7 @@ TEST(QtAudioOutput, TheDeviceDrivesItWithoutFailing) {
 } // namespace
 
 int main(int argc, char** argv) {
+    useTestDebugLog();
     QCoreApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

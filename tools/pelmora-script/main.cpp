@@ -9,6 +9,9 @@
 // ends through EXIT, the 25 text rows are printed and the driver exits 0. With --frame, a
 // machine that is in pixel mode at that moment also writes its pixel frame as a PNG.
 //
+// The debug log goes to Pelmora_debug.log in the --config-dir folder (or the scratch folder
+// used without one), never into the one the application shares.
+//
 // The driver and the machine take turns: the machine's worker waits inside the clock's
 // blocked handler while this thread feeds the next step, so every run is the same.
 #include <chrono>
@@ -27,6 +30,7 @@
 
 #include "Cp437.hpp"
 #include "DOSLogic.hpp"
+#include "DebugLog.hpp"
 #include "FramePng.hpp"
 #include "ScriptInput.hpp"
 
@@ -274,6 +278,8 @@ int main(int argc, char** argv) {
         scratch = pattern;
         supportDir = pattern;
     }
+
+    DebugLog::shared().useFolder(supportDir);
 
     int rc = 0;
     {
