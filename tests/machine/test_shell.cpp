@@ -232,8 +232,7 @@ TEST(LineEditor, StopEndsTheWaitWithAnEmptyLine) {
     s.clock.setBlockedHandler([&] {
         s.clock.setBlockedHandler(nullptr);
         s.clock.setHorizon(Clock::Nanos::max());
-        s.logic.shouldStop = true;
-        s.keyboard.inject(DOSKey::escape());
+        s.logic.stop();
     });
     s.type("abc");
     EXPECT_EQ(s.logic.editLine(), "");
