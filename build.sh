@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # ./build.sh run   installs what is missing, builds and starts Pelmora
 # ./build.sh test  installs what is missing, builds and passes every test
-#                  (plain, AddressSanitizer+UBSan, ThreadSanitizer on the threaded tests)
+#                  (plain, AddressSanitizer+UBSan, ThreadSanitizer on the threaded tests,
+#                  and the libFuzzer targets for a bounded number of runs each)
 set -euo pipefail
 cd "$(dirname "$0")"
 what=${1:-run}
@@ -21,7 +22,7 @@ case "$what" in
     exec build/release/bin/pelmora
     ;;
   test)
-    for preset in release asan tsan; do
+    for preset in release asan tsan fuzz; do
       echo "=== $preset"
       build "$preset"
       ctest --preset "$preset"

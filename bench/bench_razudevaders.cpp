@@ -19,7 +19,7 @@ struct Fixture {
     RazuDevadersProgram game{logic};
     InvadersState state = RazuDevaders::startingState(true);
     Fixture() {
-        logic.soundEnabled = false;
+        logic.runSettings.soundEnabled = false;
         screen.enterPixelMode(0, 320, 200);
         game.rules().invInitWave(state);
     }

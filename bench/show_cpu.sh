@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The application's share of one CPU core during a show at 1920x1080 on a virtual X server:
-# at an idle prompt, while someone types, and while the ghost writer types.
+# at an idle prompt, while someone types, at the QL's SuperBASIC prompt and in the QL's own
+# ghost session, and while the ghost writer types.
 # Usage: bench/show_cpu.sh [build/release/bin/pelmora] [seconds per phase]
 # Needs xvfb-run, dbus-run-session and xdotool. Prints one line per phase.
 set -euo pipefail
@@ -73,6 +74,22 @@ measure "no show (status item only)"
 start_show
 measure "show, idle prompt"
 measure "show, a person typing" typist
+# The QL at its SuperBASIC prompt: only the cursor blinks.
+xdotool type --delay 80 'boot ql'
+xdotool key Return
+sleep 2
+xdotool key F1
+sleep 4
+measure "show, QL SuperBASIC at rest"
+xdotool key Escape
+sleep 1
+# The QL's own ghost: the cartridge, the colour demo, a typed program.
+xdotool type --delay 80 'ql demo'
+xdotool key Return
+sleep 2
+measure "show, QL ghost session"
+xdotool key Escape
+sleep 1
 end_show
 
 settings $'AutoRun=ON\nAutoTypeStart=1'

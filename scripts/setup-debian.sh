@@ -4,12 +4,14 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libssl-dev zlib1g-dev libpng-dev console-data
   qt6-base-dev qt6-multimedia-dev
   libx11-dev libxss-dev libxext-dev libxi-dev
-  xvfb xauth xdotool x11-apps imagemagick dbus dbus-bin sox
+  libwayland-dev wayland-protocols plasma-wayland-protocols qt6-wayland sway wtype
+  xvfb xauth xdotool x11-apps imagemagick dbus dbus-bin sox librsvg2-bin
+  x11-xserver-utils tigervnc-standalone-server
   python3-dbus python3-gi
 )
 

@@ -47,7 +47,7 @@ void AppDelegate::leaveDOS() {
     dosLogic->stop();
     dosLogic->sound.setShowRunning(false); // the engine stops 3 s after the last sound
 
-    if (dosLogic->lockOnExit)
+    if (dosLogic->settings.lockOnExit)
         lockScreenOnExit();
     else
         debugLog("Lock on EXIT disabled, skipping screen lock");

@@ -52,7 +52,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     dosMouse->setOnEnabledChanged([weak] {
         if (auto self = weak.lock()) self->dosWindow->syncMouseCapture();
     });
-    dosLogic->config.load(*dosLogic);
+    dosLogic->loadSettings();
 
     if (auto stored = ports_.defaults.integer(kIdleTimeoutKey)) {
         if (*stored >= std::numeric_limits<int>::min() && *stored <= std::numeric_limits<int>::max())

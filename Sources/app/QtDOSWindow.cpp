@@ -1,5 +1,6 @@
 #include "QtDOSWindow.hpp"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QGuiApplication>
@@ -12,6 +13,7 @@
 
 #include "DebugLog.hpp"
 #include "QtDOSView.hpp"
+#include "X11Focus.hpp"
 
 namespace {
 constexpr int kGrabRetryMs = 100;
@@ -36,6 +38,13 @@ QtDOSWindow::QtDOSWindow(DOSWindow& window, DOSView& view)
     layout->addWidget(view_);
 
     placeOnPrimaryScreen();
+    // A resolution change during a show: the window takes the screen's new geometry (the view
+    // letterboxes the picture into it).
+    followPrimaryScreen();
+    QObject::connect(qApp, &QGuiApplication::primaryScreenChanged, this, [this] {
+        followPrimaryScreen();
+        if (isVisible()) placeOnPrimaryScreen();
+    });
     grabRetry_.setInterval(kGrabRetryMs);
     QObject::connect(&grabRetry_, &QTimer::timeout, this, [this] {
         if (tryKeyboardGrab()) {
@@ -52,10 +61,22 @@ QtDOSWindow::~QtDOSWindow() = default;
 void QtDOSWindow::placeOnPrimaryScreen() {
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         setGeometry(screen->geometry());
+        if (isVisible() && isFullScreen()) showFullScreen();
         if (windowHandle()) windowHandle()->setScreen(screen);
     } else {
         setGeometry(0, 0, DOSWindow::kFallbackWidth, DOSWindow::kFallbackHeight);
     }
+}
+
+void QtDOSWindow::followPrimaryScreen() {
+    QObject::disconnect(screenWatch_);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        screenWatch_ = QObject::connect(screen, &QScreen::geometryChanged, this, [this](const QRect& area) {
+            if (!isVisible()) return;
+            debugLog("Screen changed to " + std::to_string(area.width()) + "x" +
+                     std::to_string(area.height()) + ": the show follows");
+            placeOnPrimaryScreen();
+        });
 }
 
 void QtDOSWindow::orderFront() {
@@ -84,6 +105,20 @@ void QtDOSWindow::holdKeyboard(bool hold) {
     // A window manager maps the window a moment after it is shown; until then the server refuses.
     grabAttempts_ = 0;
     if (!tryKeyboardGrab()) grabRetry_.start();
+}
+
+void QtDOSWindow::reclaimFocus() {
+    if (!keyboardHeld_ || !isVisible() || active_) return;
+    // A Wayland compositor gives the focus itself; asking back only makes it flap there.
+    if (QGuiApplication::platformName() != QStringLiteral("xcb")) return;
+    debugLog("Another window took the focus during the show: taking it back");
+    raise();
+    activateWindow();
+    X11Focus::takeInputFocus(static_cast<std::uintptr_t>(winId()));
+    if (!tryKeyboardGrab() && !grabRetry_.isActive()) {
+        grabAttempts_ = 0;
+        grabRetry_.start();
+    }
 }
 
 QPoint QtDOSWindow::centre() const {
@@ -176,6 +211,8 @@ bool QtDOSWindow::event(QEvent* e) {
                 window_.becomeKey();
             else
                 window_.resignKey();
+            if (!active && keyboardHeld_ && isVisible())
+                QTimer::singleShot(0, this, [this] { reclaimFocus(); });
         }
     }
     return QWidget::event(e);

@@ -49,6 +49,9 @@ class QtDOSWindow final : public QWidget, public PointerGrab {
     bool tryKeyboardGrab();
     QPoint centre() const;
     void placeOnPrimaryScreen();
+    void followPrimaryScreen();
+    // Another window took the focus during a show: take it and the keyboard back.
+    void reclaimFocus();
 
     DOSWindow& window_;
     QtDOSView* view_;
@@ -57,4 +60,5 @@ class QtDOSWindow final : public QWidget, public PointerGrab {
     bool keyboardHeld_ = false;
     bool active_ = false;
     bool closeAllowed_ = false;
+    QMetaObject::Connection screenWatch_;
 };

@@ -47,6 +47,10 @@ void QtHost::launch() {
                     {},
                     std::make_shared<QtAudioOutput>()};
     ports.idleSource = &desktop_;
+    if (QGuiApplication::platformName().startsWith(QStringLiteral("wayland"))) {
+        waylandIdle_ = std::make_unique<WaylandIdle>();
+        if (waylandIdle_->available()) ports.idleSource = waylandIdle_.get();
+    }
     ports.clickMonitor = &desktop_;
     ports.displayPower = &desktop_;
     ports.screenSaverInhibitor = &inhibitor_;

@@ -16,6 +16,7 @@
 #include "QtUserDefaults.hpp"
 #include "QtWelcomePanel.hpp"
 #include "SessionScreenLocker.hpp"
+#include "WaylandIdle.hpp"
 #include "X11Desktop.hpp"
 
 class QtDOSWindow;
@@ -51,6 +52,8 @@ class QtHost final : public QObject, public Presentation, public ApplicationCont
     QtBeeper beeper_;
     // Around the show; made before the delegate, so they outlive it.
     X11Desktop desktop_;
+    // On a Wayland desktop, in place of the X server's idle time.
+    std::unique_ptr<WaylandIdle> waylandIdle_;
     DBusScreenSaverInhibitor inhibitor_;
     DBusSessionInhibitors inhibitors_;
     DBusSessionWatcher sessionWatcher_{&desktop_};

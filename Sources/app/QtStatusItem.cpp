@@ -1,6 +1,7 @@
 #include "QtStatusItem.hpp"
 
 #include <QAction>
+#include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -11,6 +12,7 @@
 #include <QWidget>
 
 #include "DebugLog.hpp"
+#include "QtTrayIcon.hpp"
 
 namespace {
 
@@ -31,6 +33,14 @@ class QtStatusWindow final : public QWidget {
         setWindowTitle(title);
         setAttribute(Qt::WA_OpaquePaintEvent);
         setFixedSize(picture_.width() + 2 * kPadding, picture_.height() + 2 * kPadding);
+        // The window is the only way to the menu: it follows the screen when that changes size
+        // or another screen becomes the primary one.
+        followPrimaryScreen();
+        QObject::connect(qApp, &QGuiApplication::primaryScreenChanged, this,
+                         [this] { followPrimaryScreen(); });
+    }
+
+    void placeTopRight() {
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
             const QRect area = screen->availableGeometry();
             move(area.right() + 1 - width(), area.top());
@@ -49,9 +59,23 @@ class QtStatusWindow final : public QWidget {
     }
 
   private:
+    void followPrimaryScreen() {
+        QObject::disconnect(screenWatch_);
+        QObject::disconnect(areaWatch_);
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            screenWatch_ =
+                QObject::connect(screen, &QScreen::geometryChanged, this, [this] { placeTopRight(); });
+            areaWatch_ = QObject::connect(screen, &QScreen::availableGeometryChanged, this,
+                                          [this] { placeTopRight(); });
+        }
+        placeTopRight();
+    }
+
     static constexpr int kPadding = 6;
     QImage picture_;
     QMenu& menu_;
+    QMetaObject::Connection screenWatch_;
+    QMetaObject::Connection areaWatch_;
 };
 
 QtStatusItem::QtStatusItem(FontSource font, Perform perform)
@@ -105,7 +129,8 @@ void QtStatusItem::fill(QMenu& into, const std::vector<MenuEntry>& entries) {
             action->setCheckable(true);
             action->setChecked(e.checked);
         }
-        if (const QKeySequence keys = shortcutOf(e); !keys.isEmpty()) {
+        // A tray menu has no window whose shortcuts would work: it shows none.
+        if (const QKeySequence keys = shortcutOf(e); !keys.isEmpty() && shortcutsWork_) {
             action->setShortcut(keys);
             action->setShortcutVisibleInContextMenu(true);
         }
@@ -139,19 +164,14 @@ void QtStatusItem::installMainMenu(const Menu& menu) {
 }
 
 void QtStatusItem::installStatusItem(const std::string& title, const Menu& menu) {
+    setTrayMode(QSystemTrayIcon::isSystemTrayAvailable());
     refreshStatusMenu(menu);
     const QString qtitle = QString::fromStdString(title);
     static const DOSFont noFont;
     const DOSFont& font = font_() ? *font_() : noFont;
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         tray_ = std::make_unique<QSystemTrayIcon>();
-        QImage icon(32, 32, QImage::Format_ARGB32_Premultiplied);
-        icon.fill(Qt::transparent);
-        {
-            QPainter p(&icon);
-            p.drawImage(0, 8, renderTitle(font, title, 1));
-        }
-        tray_->setIcon(QIcon(QPixmap::fromImage(icon)));
+        tray_->setIcon(QtTrayIcon::icon());
         tray_->setToolTip(qtitle);
         tray_->setContextMenu(&menu_);
         QObject::connect(tray_.get(), &QSystemTrayIcon::activated, &menu_,

@@ -32,6 +32,9 @@ class QtStatusItem final : public MenuPresenter {
     static QImage renderTitle(const DOSFont& font, const std::string& cp437, int scale);
 
     QMenu& menu() { return menu_; }
+    // In a tray the menu has no window whose shortcuts would work, so it shows none; chosen by
+    // installStatusItem, settable for tests before refreshStatusMenu.
+    void setTrayMode(bool tray) { shortcutsWork_ = !tray; }
     // Where the item shows on the desktop; none before it is installed. A tray that does not say
     // where its icon sits answers an empty rectangle.
     std::optional<QRect> buttonGeometry() const;
@@ -45,4 +48,6 @@ class QtStatusItem final : public MenuPresenter {
     QList<QAction*> mainMenuActions_;
     std::unique_ptr<QSystemTrayIcon> tray_;
     std::unique_ptr<QtStatusWindow> window_;
+    // Only the stand-in window has the Ctrl+, and Ctrl+Q shortcuts.
+    bool shortcutsWork_ = true;
 };

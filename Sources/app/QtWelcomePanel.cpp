@@ -56,7 +56,10 @@ class QtWelcomeWindow final : public QWidget {
     void arrange(const WelcomeLayout& layout, PanelSize monitor, PanelSize caption) {
         setFixedSize(static_cast<int>(std::lround(layout.frame.width)),
                      static_cast<int>(std::lround(layout.frame.height)));
-        move(static_cast<int>(std::lround(layout.frame.x)), static_cast<int>(std::lround(layout.frame.y)));
+        // Wayland has no global window positions: there the compositor places the panel.
+        if (!QGuiApplication::platformName().startsWith(QStringLiteral("wayland")))
+            move(static_cast<int>(std::lround(layout.frame.x)),
+                 static_cast<int>(std::lround(layout.frame.y)));
         monitor_ = QRectF(layout.monitor.x, layout.monitor.y, monitor.width, monitor.height);
         caption_ = QRectF(layout.caption.x, layout.caption.y, caption.width, caption.height);
         // Without a compositor transparent pixels show black: the window keeps to its two parts.

@@ -147,7 +147,7 @@ void AutoMode::freshPrompt() {
 }
 
 void AutoMode::promptWait() {
-    for (int i = 0; i < logic.autoDelay; ++i) {
+    for (int i = 0; i < logic.runSettings.autoDelay; ++i) {
         if (keyboard.count() > 0 || logic.delayInterrupted) return;
         logic.mydelay(1000);
     }
@@ -165,7 +165,8 @@ int AutoMode::nextDosCase() {
 }
 
 int AutoMode::dosStepsPerCycle(bool anyGuestEligible) {
-    const int n = AutoGuests::mixCommands[static_cast<std::size_t>(std::clamp(logic.autoMixLevel, 0, 4))];
+    const int n =
+        AutoGuests::mixCommands[static_cast<std::size_t>(std::clamp(logic.runSettings.autoMixLevel, 0, 4))];
     if (!anyGuestEligible) return n;
     // The closed range: 1.25 itself may come up.
     std::uniform_real_distribution<double> spread(0.75,
@@ -182,12 +183,12 @@ std::optional<AutoGuest> AutoMode::pickGuest(const std::vector<AutoGuest>& eligi
 
     int total = 0;
     for (AutoGuest g : candidates)
-        total += AutoGuests::weight(logic.autoGuestLevels, g);
+        total += AutoGuests::weight(logic.runSettings.autoGuestLevels, g);
     if (total <= 0) return std::nullopt;
 
     int r = logic.random().uniformInt(0, total - 1);
     for (AutoGuest g : candidates) {
-        const int w = AutoGuests::weight(logic.autoGuestLevels, g);
+        const int w = AutoGuests::weight(logic.runSettings.autoGuestLevels, g);
         if (w > r) {
             lastGuest = g;
             return g;
@@ -206,10 +207,10 @@ void AutoMode::runGuest(AutoGuest guest) {
         logic.cmdBootUnix();
         break;
     case AutoGuest::win95:
-        logic.autoPickWindows = true;
+        logic.runSettings.autoPickWindows = true;
         while (logic.bootDOSOnce() && !logic.shouldStop) {
         }
-        logic.autoPickWindows = false;
+        logic.runSettings.autoPickWindows = false;
         break;
     case AutoGuest::c64:
         logic.cmdBootC64();
@@ -350,7 +351,7 @@ void AutoMode::run() {
         if (!mayGoOn()) break;
         std::vector<AutoGuest> eligible;
         for (AutoGuest g : AutoGuests::allCases)
-            if (AutoGuests::weight(logic.autoGuestLevels, g) > 0) eligible.push_back(g);
+            if (AutoGuests::weight(logic.runSettings.autoGuestLevels, g) > 0) eligible.push_back(g);
 
         const int steps = dosStepsPerCycle(!eligible.empty());
         for (int i = 0; i < steps; ++i) {

@@ -14,6 +14,7 @@
 
 #include "DOSLogic.hpp"
 #include "DebugLog.hpp"
+#include "MachineSettings.hpp"
 #include "PasswordHash.hpp"
 #include "SafeFile.hpp"
 #include "Text.hpp"
@@ -77,17 +78,17 @@ std::optional<int> rangedValue(std::string_view value, long long lo, long long h
 
 constexpr long long kNoLimit = INT64_MAX;
 
-using Apply = void (*)(DOSLogic&, std::string_view);
+using Apply = void (*)(MachineSettings&, std::string_view);
 
 // Each integer goes through the reader's own window first, then is held to no more than the
 // settings window offers, so a huge value can never overflow the field.
-template <int DOSLogic::*field, long long lo, long long hi, long long settingsMax>
-void setInteger(DOSLogic& logic, std::string_view value) {
-    if (auto v = rangedValue(value, lo, hi, settingsMax)) logic.*field = *v;
+template <int MachineSettings::*field, long long lo, long long hi, long long settingsMax>
+void setInteger(MachineSettings& settings, std::string_view value) {
+    if (auto v = rangedValue(value, lo, hi, settingsMax)) settings.*field = *v;
 }
 
-template <bool DOSLogic::*field> void setFlag(DOSLogic& logic, std::string_view value) {
-    logic.*field = flagValue(value);
+template <bool MachineSettings::*field> void setFlag(MachineSettings& settings, std::string_view value) {
+    settings.*field = flagValue(value);
 }
 
 struct Setting {
@@ -96,44 +97,44 @@ struct Setting {
 };
 
 const Setting kSettings[] = {
-    {"AUTORUN", setFlag<&DOSLogic::autorunEnabled>},
-    {"AUTOTYPESTART", setInteger<&DOSLogic::autoTypeStart, 1, kNoLimit, 300>},
-    {"AUTODELAY", setInteger<&DOSLogic::autoDelay, 0, kNoLimit, 30>}, // the settings allow 0
-    {"SOUND", setFlag<&DOSLogic::soundEnabled>},
+    {"AUTORUN", setFlag<&MachineSettings::autorunEnabled>},
+    {"AUTOTYPESTART", setInteger<&MachineSettings::autoTypeStart, 1, kNoLimit, 300>},
+    {"AUTODELAY", setInteger<&MachineSettings::autoDelay, 0, kNoLimit, 30>}, // the settings allow 0
+    {"SOUND", setFlag<&MachineSettings::soundEnabled>},
     {"VOLUME",
-     [](DOSLogic& logic, std::string_view value) {
-         if (auto v = rangedValue(value, 0, 100, 100)) logic.setSoundVolume(*v);
+     [](MachineSettings& settings, std::string_view value) {
+         if (auto v = rangedValue(value, 0, 100, 100)) settings.soundVolume = *v;
      }},
-    {"BREAK", setFlag<&DOSLogic::breakEnabled>},
-    {"HDD", setFlag<&DOSLogic::hddEnabled>},
-    {"HARDDISK", setFlag<&DOSLogic::hddEnabled>},
-    {"SAVER", setFlag<&DOSLogic::saverEnabled>},
-    {"SAVERSTART", setInteger<&DOSLogic::saverStart, 1, kNoLimit, 3600>},
-    {"DOSSAVERSTART", setInteger<&DOSLogic::saverStart, 1, kNoLimit, 3600>},
-    {"WARPFACTOR", setInteger<&DOSLogic::warpFactor, 1, 9, 9>},
-    {"WARP", setInteger<&DOSLogic::warpFactor, 1, 9, 9>},
-    {"PASSWORD",
-     [](DOSLogic& logic, std::string_view value) { logic.exitPassword = PasswordHash::normalize(value); }},
-    {"LOG", setFlag<&DOSLogic::loggingEnabled>},
-    {"LOGGING", setFlag<&DOSLogic::loggingEnabled>},
-    {"LOCKONEXIT", setFlag<&DOSLogic::lockOnExit>},
-    {"AUTOMIX", setInteger<&DOSLogic::autoMixLevel, 0, 4, 4>},
+    {"BREAK", setFlag<&MachineSettings::breakEnabled>},
+    {"HDD", setFlag<&MachineSettings::hddEnabled>},
+    {"HARDDISK", setFlag<&MachineSettings::hddEnabled>},
+    {"SAVER", setFlag<&MachineSettings::saverEnabled>},
+    {"SAVERSTART", setInteger<&MachineSettings::saverStart, 1, kNoLimit, 3600>},
+    {"DOSSAVERSTART", setInteger<&MachineSettings::saverStart, 1, kNoLimit, 3600>},
+    {"WARPFACTOR", setInteger<&MachineSettings::warpFactor, 1, 9, 9>},
+    {"WARP", setInteger<&MachineSettings::warpFactor, 1, 9, 9>},
+    {"PASSWORD", [](MachineSettings& settings,
+                    std::string_view value) { settings.exitPassword = PasswordHash::normalize(value); }},
+    {"LOG", setFlag<&MachineSettings::loggingEnabled>},
+    {"LOGGING", setFlag<&MachineSettings::loggingEnabled>},
+    {"LOCKONEXIT", setFlag<&MachineSettings::lockOnExit>},
+    {"AUTOMIX", setInteger<&MachineSettings::autoMixLevel, 0, 4, 4>},
 };
 
-void applyLine(std::string_view key, std::string_view value, DOSLogic& logic) {
+void applyLine(std::string_view key, std::string_view value, MachineSettings& settings) {
     const std::string k = Text::asciiUpper(key);
     for (const Setting& setting : kSettings) {
         if (k == setting.key) {
-            setting.apply(logic, value);
+            setting.apply(settings, value);
             return;
         }
     }
     if (auto system = SoundSystems::fromConfigKey(k)) {
-        logic.systemSound[*system] = flagValue(value);
+        settings.systemSound[*system] = flagValue(value);
     } else if (auto effect = SoundEffects::fromConfigKey(k)) {
-        logic.soundEffects[*effect] = flagValue(value);
+        settings.soundEffects[*effect] = flagValue(value);
     } else if (auto guest = AutoGuests::fromConfigKey(k)) {
-        if (auto level = AutoGuests::levelFrom(value)) logic.autoGuestLevels[*guest] = *level;
+        if (auto level = AutoGuests::levelFrom(value)) settings.autoGuestLevels[*guest] = *level;
     }
 }
 
@@ -185,7 +186,7 @@ bool PelmoraConfig::folderUsable() const {
     return false;
 }
 
-void PelmoraConfig::apply(std::string_view text, DOSLogic& logic) {
+void PelmoraConfig::apply(std::string_view text, MachineSettings& settings) {
     while (!text.empty()) {
         const std::size_t nl = text.find('\n');
         std::string_view line = text.substr(0, nl);
@@ -196,11 +197,11 @@ void PelmoraConfig::apply(std::string_view text, DOSLogic& logic) {
         if (start == std::string_view::npos) continue;
         const std::size_t eq = line.find('=', start);
         if (eq == std::string_view::npos || eq + 1 == line.size()) continue;
-        applyLine(trimBlanks(line.substr(start, eq - start)), trimBlanks(line.substr(eq + 1)), logic);
+        applyLine(trimBlanks(line.substr(start, eq - start)), trimBlanks(line.substr(eq + 1)), settings);
     }
 }
 
-void PelmoraConfig::load(DOSLogic& logic) {
+void PelmoraConfig::load(MachineSettings& settings) {
     if (!folderUsable()) return;
     removeStaleTemporaries(folder_);
     // Whatever stands there (a folder, a FIFO, a huge or unreadable file) counts as no file.
@@ -212,41 +213,41 @@ void PelmoraConfig::load(DOSLogic& logic) {
                      "); the settings stay as they were");
         return;
     }
-    apply(*text, logic);
+    apply(*text, settings);
 }
 
-std::string PelmoraConfig::render(const DOSLogic& logic) {
+std::string PelmoraConfig::render(const MachineSettings& settings) {
     std::string out = "# Pelmora Configuration\n# Edit this file or use the SETUP command\n\n";
     auto line = [&out](std::string_view key, std::string_view value) {
         out.append(key).append("=").append(value).append("\n");
     };
     auto number = [&line](std::string_view key, int value) { line(key, std::to_string(value)); };
-    line("AutoRun", onOff(logic.autorunEnabled));
-    number("AutoTypeStart", logic.autoTypeStart);
-    number("AutoDelay", logic.autoDelay);
-    line("Sound", onOff(logic.soundEnabled));
-    number("Volume", logic.soundVolume());
-    line("Break", onOff(logic.breakEnabled));
-    line("HDD", onOff(logic.hddEnabled));
-    line("Saver", onOff(logic.saverEnabled));
-    number("SaverStart", logic.saverStart);
-    number("WarpFactor", logic.warpFactor);
+    line("AutoRun", onOff(settings.autorunEnabled));
+    number("AutoTypeStart", settings.autoTypeStart);
+    number("AutoDelay", settings.autoDelay);
+    line("Sound", onOff(settings.soundEnabled));
+    number("Volume", settings.soundVolume);
+    line("Break", onOff(settings.breakEnabled));
+    line("HDD", onOff(settings.hddEnabled));
+    line("Saver", onOff(settings.saverEnabled));
+    number("SaverStart", settings.saverStart);
+    number("WarpFactor", settings.warpFactor);
     // Only ever the stored form, whatever the field holds (a plain value set there directly).
-    line("Password", PasswordHash::normalize(logic.exitPassword));
-    line("Log", onOff(logic.loggingEnabled));
-    line("LockOnExit", onOff(logic.lockOnExit));
+    line("Password", PasswordHash::normalize(settings.exitPassword));
+    line("Log", onOff(settings.loggingEnabled));
+    line("LockOnExit", onOff(settings.lockOnExit));
     for (SoundSystem s : SoundSystems::allCases) {
-        const auto it = logic.systemSound.find(s);
-        line(SoundSystems::configKey(s), onOff(it == logic.systemSound.end() || it->second));
+        const auto it = settings.systemSound.find(s);
+        line(SoundSystems::configKey(s), onOff(it == settings.systemSound.end() || it->second));
     }
     for (SoundEffect e : SoundEffects::allCases) {
-        const auto it = logic.soundEffects.find(e);
-        line(SoundEffects::configKey(e), onOff(it == logic.soundEffects.end() || it->second));
+        const auto it = settings.soundEffects.find(e);
+        line(SoundEffects::configKey(e), onOff(it == settings.soundEffects.end() || it->second));
     }
-    number("AutoMix", logic.autoMixLevel);
+    number("AutoMix", settings.autoMixLevel);
     for (std::size_t i = 0; i < AutoGuests::allCases.size(); ++i) {
-        const auto it = logic.autoGuestLevels.find(AutoGuests::allCases[i]);
-        const int level = it == logic.autoGuestLevels.end() ? 2 : std::clamp(it->second, 0, 3);
+        const auto it = settings.autoGuestLevels.find(AutoGuests::allCases[i]);
+        const int level = it == settings.autoGuestLevels.end() ? 2 : std::clamp(it->second, 0, 3);
         line(AutoGuests::configKey(AutoGuests::allCases[i]), AutoGuests::levelNames[static_cast<std::size_t>(level)]);
     }
     return out;
@@ -262,8 +263,8 @@ bool PelmoraConfig::writeAll(int fd, std::string_view data) {
     return true;
 }
 
-bool PelmoraConfig::save(const DOSLogic& logic) {
-    const std::string text = render(logic);
+bool PelmoraConfig::save(const MachineSettings& settings) {
+    const std::string text = render(settings);
     if (!SafeFile::makePrivateFolders(folder_) || !folderUsable()) return false;
     removeStaleTemporaries(folder_);
     std::string tmpl = (folder_ / (std::string(kTemporaryPrefix) + "XXXXXX")).string();
@@ -286,5 +287,5 @@ bool PelmoraConfig::save(const DOSLogic& logic) {
 
 void DOSLogic::setExitPassword(const std::string& plain) {
     // Even text that looks like a stored form is what the user chose to type.
-    exitPassword = plain.empty() ? std::string() : PasswordHash::hash(PasswordHash::typedForm(plain));
+    settings.exitPassword = plain.empty() ? std::string() : PasswordHash::hash(PasswordHash::typedForm(plain));
 }

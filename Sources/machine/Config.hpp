@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-class DOSLogic;
+struct MachineSettings;
 
 class PelmoraConfig {
   public:
@@ -16,16 +16,16 @@ class PelmoraConfig {
     const std::filesystem::path& folder() const { return folder_; }
     std::filesystem::path filePath() const { return folder_ / "pelm.cfg"; }
 
-    // Lays the file's settings over the current ones; a missing or unreadable file changes nothing.
-    void load(DOSLogic& logic);
+    // Lays the file's settings over `settings`; a missing or unreadable file changes nothing.
+    void load(MachineSettings& settings);
     // Replaces the file whole (temporary file, fsync, rename; mode 0600). On any failure the
     // old file stays as it was and the answer is false.
-    bool save(const DOSLogic& logic);
+    bool save(const MachineSettings& settings);
 
     // The text `save` writes.
-    static std::string render(const DOSLogic& logic);
+    static std::string render(const MachineSettings& settings);
     // Applies one text in the file's format (what `load` does after reading).
-    static void apply(std::string_view text, DOSLogic& logic);
+    static void apply(std::string_view text, MachineSettings& settings);
 
   protected:
     // Writes all of `data` to `fd`; false on any error. A seam for tests that fake a full disk.

@@ -148,7 +148,7 @@ class PowerOn {
     }
 
     void stopSounds() {
-        if (logic_.soundEnabled) logic_.sound.stop();
+        if (logic_.runSettings.soundEnabled) logic_.sound.stop();
     }
 
     Seen hardwareTable() {
@@ -220,8 +220,8 @@ class PowerOn {
         putAt(1, 24, "F5= Safety Mode  Shift+F5=DOS-Prompt    Shift+F8=Single Step Mode [N]");
 
         const bool ghost = logic_.ghostActive();
-        const bool ghostPick = ghost && logic_.autoPickWindows;
-        logic_.autoPickWindows = false;
+        const bool ghostPick = ghost && logic_.runSettings.autoPickWindows;
+        logic_.runSettings.autoPickWindows = false;
         int choice = 2;
         bool confirmed = false;
         bool byKey = false;

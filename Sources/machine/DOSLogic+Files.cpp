@@ -256,7 +256,7 @@ void DOSLogic::cmdType(const Params& params) {
         clearCursorRow(screen);
         const bool quit = !key || key->kind == DOSKey::Kind::escape ||
                           (key->isChar() && (key->value == 'q' || key->value == 'Q')) ||
-                          (key->kind == DOSKey::Kind::ctrlC && breakEnabled);
+                          (key->kind == DOSKey::Kind::ctrlC && runSettings.breakEnabled);
         if (quit) break;
     }
     screen.writeln();

@@ -1,4 +1,5 @@
 #include "DOSLogic.hpp"
+#include "PasswordHash.hpp"
 
 namespace {
 
@@ -14,11 +15,8 @@ class ShellGuestContext final : public GuestContext {
     Clock& clock() override { return logic_.clock(); }
     RandomSource& random() override { return logic_.random(); }
     const VornFilesystem& drive() override { return logic_.fs; }
-    const MachineSettings& settings() override {
-        // Worker-side: the shell's own toggles (WARP, SOUND ...) show up at the next read.
-        settings_ = logic_.currentSettings();
-        return settings_;
-    }
+    // The worker's copy, which the shell's own toggles (WARP, SOUND ...) change.
+    const MachineSettings& settings() override { return logic_.runSettings; }
     GuestMemory& memory() override { return logic_.guestMemory; }
 
     bool stopping() const override { return logic_.shouldStop.load(); }
@@ -42,13 +40,16 @@ class ShellGuestContext final : public GuestContext {
     bool runBiosPost() override { return logic_.runBiosPost(); }
     bool bootDOSOnce() override { return logic_.bootDOSOnce(); }
     bool exitPasswordAccepted() override { return logic_.exitPasswordAccepted(); }
+    bool exitPasswordMatches(std::string_view typed) override {
+        return logic_.runSettings.exitPassword.empty() ||
+               PasswordHash::verify(typed, logic_.runSettings.exitPassword);
+    }
     void doExit() override { logic_.doExit(); }
     void printDOSBanner() override { logic_.cmdVer(); }
     void requestActivation() override { logic_.requestActivation(); }
 
   private:
     DOSLogic& logic_;
-    MachineSettings settings_;
 };
 
 } // namespace
@@ -64,27 +65,4 @@ void DOSLogic::requestActivation() {
     mainQueue().post([this, alive] {
         if (alive.lock() && onActivateRequest) onActivateRequest();
     });
-}
-
-MachineSettings DOSLogic::currentSettings() const {
-    MachineSettings s;
-    s.warpFactor = warpFactor;
-    s.autoTypeStart = autoTypeStart;
-    s.autorunEnabled = autorunEnabled;
-    s.breakEnabled = breakEnabled;
-    s.soundEnabled = soundEnabled;
-    s.soundVolume = soundVolume();
-    s.saverEnabled = saverEnabled;
-    s.hddEnabled = hddEnabled;
-    s.autoDelay = autoDelay;
-    s.saverStart = saverStart;
-    s.loggingEnabled = loggingEnabled;
-    s.lockOnExit = lockOnExit;
-    s.autoMixLevel = autoMixLevel;
-    s.autoGuestLevels = autoGuestLevels;
-    s.autoPickWindows = autoPickWindows;
-    s.systemSound = systemSound;
-    s.soundEffects = soundEffects;
-    s.exitPassword = exitPassword;
-    return s;
 }

@@ -68,7 +68,7 @@ void DOSLogic::cmdDriveA() {
         screen.write("Abort, Retry, Ignore?");
         char answer = 0;
         while (answer == 0) {
-            const auto key = keyboard.readkey(static_cast<double>(autoTypeStart));
+            const auto key = keyboard.readkey(static_cast<double>(runSettings.autoTypeStart));
             if (!key) {
                 answer = 'A';
             } else if (key->kind == DOSKey::Kind::escape || key->kind == DOSKey::Kind::ctrlC) {
@@ -226,10 +226,10 @@ void DOSLogic::cmdMode(const Params& params) {
 void DOSLogic::cmdWarp(const Params& params) {
     const auto n = params.empty() ? std::nullopt : Text::parseDecimal(params[0]);
     if (n && *n >= 1 && *n <= 9) {
-        warpFactor = static_cast<int>(*n);
-        screen.writeln("Warp factor set to " + std::to_string(warpFactor));
+        runSettings.warpFactor = static_cast<int>(*n);
+        screen.writeln("Warp factor set to " + std::to_string(runSettings.warpFactor));
     } else {
-        screen.writeln("Current warp factor: " + std::to_string(warpFactor));
+        screen.writeln("Current warp factor: " + std::to_string(runSettings.warpFactor));
     }
     screen.writeln();
 }

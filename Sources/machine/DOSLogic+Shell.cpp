@@ -118,7 +118,7 @@ void DOSLogic::mainLoop() {
         s.clearScreen();
     }
     cmdVer(); // the banner
-    debugLog("mainLoop started, autoTypeStart = " + std::to_string(autoTypeStart));
+    debugLog("mainLoop started, autoTypeStart = " + std::to_string(runSettings.autoTypeStart));
 
     while (!shouldStop) {
         const std::string line = editLine();
@@ -175,15 +175,15 @@ std::string DOSLogic::editLine() {
     };
 
     while (!shouldStop) {
-        const bool saverWait = !autorunEnabled && saverEnabled;
-        const double timeout = saverWait
-                                   ? std::max(saverStart - secondsBetween(lastKeyTime, clock().now()), 0.5)
-                                   : static_cast<double>(autoTypeStart);
+        const bool saverWait = !runSettings.autorunEnabled && runSettings.saverEnabled;
+        const double timeout =
+            saverWait ? std::max(runSettings.saverStart - secondsBetween(lastKeyTime, clock().now()), 0.5)
+                      : static_cast<double>(runSettings.autoTypeStart);
         const std::optional<DOSKey> key = keyboard.readkey(timeout);
 
         if (!key) {
             if (shouldStop) return {};
-            if (autorunEnabled) {
+            if (runSettings.autorunEnabled) {
                 drawn += static_cast<std::size_t>(std::max(startX, 1) - 1);
                 buffer.clear();
                 startY -= drawLine(screen, buffer, 1, startY, drawn);
@@ -193,7 +193,7 @@ std::string DOSLogic::editLine() {
                 debugLog("editLine: auto-mode ended");
                 return {};
             }
-            if (saverWait && secondsBetween(lastKeyTime, clock().now()) >= saverStart) {
+            if (saverWait && secondsBetween(lastKeyTime, clock().now()) >= runSettings.saverStart) {
                 debugLog("editLine: TIMEOUT - starting DOS snake");
                 delayInterrupted = false;
                 cmdDidivivo();
@@ -236,7 +236,7 @@ std::string DOSLogic::editLine() {
             placeCursor(pos);
             break;
         case K::ctrlC:
-            if (breakEnabled) {
+            if (runSettings.breakEnabled) {
                 screen.write("^C");
                 {
                     // The line feed goes below the whole line, not into its wrapped tail.
@@ -382,20 +382,20 @@ void DOSLogic::executeCommand(const std::string& verb, const Params& params) {
     } else if (verb == "WARP") {
         cmdWarp(params);
     } else if (verb == "AUTORUN") {
-        cmdToggle("Autorun", autorunEnabled);
+        cmdToggle("Autorun", runSettings.autorunEnabled);
     } else if (verb == "BREAK") {
-        cmdToggle("Break", breakEnabled);
+        cmdToggle("Break", runSettings.breakEnabled);
     } else if (verb == "SOUND") {
-        cmdToggle("Sound", soundEnabled);
+        cmdToggle("Sound", runSettings.soundEnabled);
     } else if (verb == "HDD") {
-        const bool wasOn = hddEnabled;
-        hddEnabled = !hddEnabled;
+        const bool wasOn = runSettings.hddEnabled;
+        runSettings.hddEnabled = !runSettings.hddEnabled;
         screen.writeln(wasOn ? "HDD is OFF" : "HDD is ON! But hey, the function is disabled permanently!");
         screen.writeln();
     } else if (verb == "SAVER") {
-        cmdToggle("DOSSaver", saverEnabled);
+        cmdToggle("DOSSaver", runSettings.saverEnabled);
     } else if (verb == "LOG") {
-        cmdToggle("Logging", loggingEnabled);
+        cmdToggle("Logging", runSettings.loggingEnabled);
     } else if (verb == "REALVER") {
         cmdRealver();
     } else if (verb == "XCOPY") {
@@ -430,7 +430,7 @@ void DOSLogic::executeCommand(const std::string& verb, const Params& params) {
 }
 
 void DOSLogic::writeToLog(const std::string& verb, const std::string& params) {
-    if (!loggingEnabled) return;
+    if (!runSettings.loggingEnabled) return;
     CommandLog::append(logPath(), CommandLog::formatLine(clock().wallTime(), verb, params));
 }
 
@@ -447,7 +447,7 @@ void DOSLogic::cmdPath() {
 }
 
 bool DOSLogic::exitPasswordAccepted() {
-    if (exitPassword.empty()) return true;
+    if (runSettings.exitPassword.empty()) return true;
     screen.write("Password: ");
     std::string typed;
     typed.reserve(64); // fewer reallocations leave fewer stray copies behind
@@ -476,7 +476,7 @@ bool DOSLogic::exitPasswordAccepted() {
             return false;
         case DOSKey::Kind::enter: {
             screen.writeln();
-            const bool ok = PasswordHash::verify(typed, exitPassword);
+            const bool ok = PasswordHash::verify(typed, runSettings.exitPassword);
             wipe();
             if (ok) return true;
             screen.writeln("Wrong password.");
@@ -531,21 +531,22 @@ void DOSLogic::cmdPelm() {
         line.resize(24, '.');
         row(line + " " + value);
     };
-    const std::string seconds = autoTypeStart == 1 ? " second" : " seconds";
+    const MachineSettings& s = runSettings;
+    const std::string seconds = s.autoTypeStart == 1 ? " second" : " seconds";
 
     frame(218, 191);
     row(" PELM - the machine's settings");
     frame(195, 180);
-    setting("Warp factor ", std::to_string(warpFactor) + " (1 = real time, 9 = no waits)");
-    setting("Start delay ", std::to_string(autoTypeStart) + seconds + " of quiet before the ghost types");
-    setting("Ghost pause ", std::to_string(autoDelay) + " seconds between its commands");
-    setting("Autorun ", onOff(autorunEnabled));
-    setting("DOS saver ", onOff(saverEnabled) + ", after " + std::to_string(saverStart) + " seconds");
-    setting("Break ", onOff(breakEnabled));
-    setting("Sound ", onOff(soundEnabled) + ", volume " + std::to_string(soundVolume()) + "%");
-    setting("Command log ", onOff(loggingEnabled));
-    setting("Lock on exit ", onOff(lockOnExit));
-    setting("Exit password ", exitPassword.empty() ? "none" : "set");
+    setting("Warp factor ", std::to_string(s.warpFactor) + " (1 = real time, 9 = no waits)");
+    setting("Start delay ", std::to_string(s.autoTypeStart) + seconds + " of quiet before the ghost types");
+    setting("Ghost pause ", std::to_string(s.autoDelay) + " seconds between its commands");
+    setting("Autorun ", onOff(s.autorunEnabled));
+    setting("DOS saver ", onOff(s.saverEnabled) + ", after " + std::to_string(s.saverStart) + " seconds");
+    setting("Break ", onOff(s.breakEnabled));
+    setting("Sound ", onOff(s.soundEnabled) + ", volume " + std::to_string(s.soundVolume) + "%");
+    setting("Command log ", onOff(s.loggingEnabled));
+    setting("Lock on exit ", onOff(s.lockOnExit));
+    setting("Exit password ", s.exitPassword.empty() ? "none" : "set");
     row("");
     frame(195, 180);
     row(" AUTORUN, BREAK, SOUND, SAVER and LOG switch a setting, WARP sets the speed.");
@@ -563,8 +564,8 @@ void DOSLogic::cmdPelm() {
 }
 
 std::optional<double> DOSLogic::idleGiveUp() const {
-    if (!autorunEnabled) return std::nullopt;
-    return std::max(5.0, static_cast<double>(autoTypeStart));
+    if (!runSettings.autorunEnabled) return std::nullopt;
+    return std::max(5.0, static_cast<double>(runSettings.autoTypeStart));
 }
 
 std::optional<DOSKey> DOSLogic::readkeyOrIdle() {
@@ -601,14 +602,14 @@ std::string DOSLogic::readLineInput(const std::string& onIdle, bool masked) {
 
 void DOSLogic::dosTone(double frequency, int durationMs) {
     debugLog("dosTone(" + shortestDecimal(frequency) + ", " + std::to_string(durationMs) +
-             ") soundEnabled=" + (soundEnabled ? "true" : "false"));
-    if (!soundEnabled) return;
+             ") soundEnabled=" + (runSettings.soundEnabled ? "true" : "false"));
+    if (!runSettings.soundEnabled) return;
     sound.tone(frequency, durationMs);
     debugLog("dosTone: tone played");
 }
 
 bool DOSLogic::checkBreak() {
-    if (!breakEnabled) return false;
+    if (!runSettings.breakEnabled) return false;
     const std::optional<DOSKey> key = keyboard.tryReadkey();
     return key && key->kind == DOSKey::Kind::ctrlC;
 }

@@ -57,19 +57,21 @@ DOSLogic::~DOSLogic() {
 }
 
 void DOSLogic::setSoundVolume(int volume) {
-    soundVolume_ = volume;
+    settings.soundVolume = volume;
     sound.applyVolume(static_cast<float>(std::clamp(volume, 0, 100)) / 100.0f);
 }
 
+void DOSLogic::loadSettings() {
+    config.load(settings);
+    setSoundVolume(settings.soundVolume);
+}
+
 bool DOSLogic::playable(SoundEffect effect) const {
-    if (!soundEnabled) return false;
-    auto it = soundEffects.find(effect);
-    return it == soundEffects.end() || it->second;
+    return runSettings.playable(effect);
 }
 
 void DOSLogic::useSoundOf(SoundSystem system) {
-    auto it = systemSound.find(system);
-    sound.muted = it != systemSound.end() && !it->second;
+    sound.muted = !runSettings.systemSoundOn(system);
 }
 
 std::string DOSLogic::logPath() const { return (config.folder() / "pelm.log").string(); }
@@ -87,7 +89,9 @@ bool DOSLogic::sleepMs(double ms) {
     return !clock_.waitUntil(lk, sleepCv_, deadline, [this] { return shouldStop.load(); });
 }
 
-double DOSLogic::guestScale() const { return std::max((10.0 - warpFactor) / 9.0, 0.25); }
+double DOSLogic::guestScale() const {
+    return runSettings.guestScale();
+}
 
 void DOSLogic::joinWorker() {
     if (worker_.joinable() && worker_.get_id() != std::this_thread::get_id()) worker_.join();
@@ -112,10 +116,13 @@ void DOSLogic::startFresh() {
     currentDir = "C:\\";
     keyboard.flush();
     fs.reset();
-    config.load(*this);
+    loadSettings();
+    // The worker's own copy: from here on the main thread's edits wait for the next start.
+    runSettings = settings;
     useSoundOf(SoundSystem::dos);
-    debugLog("Config loaded: sound=" + std::string(soundEnabled ? "true" : "false") +
-             ", autoDelay=" + std::to_string(autoDelay) + ", autoTypeStart=" + std::to_string(autoTypeStart));
+    debugLog("Config loaded: sound=" + std::string(runSettings.soundEnabled ? "true" : "false") +
+             ", autoDelay=" + std::to_string(runSettings.autoDelay) +
+             ", autoTypeStart=" + std::to_string(runSettings.autoTypeStart));
     autoMode = std::make_shared<AutoMode>(screen, keyboard, *this);
     workerAlive_ = true;
     worker_ = std::jthread([this] {
@@ -141,8 +148,9 @@ void DOSLogic::stop() {
 }
 
 void DOSLogic::mydelay(int ms) {
-    if (warpFactor > 8 || delayInterrupted) return;
-    long long t = static_cast<long long>(static_cast<double>(ms) * (10 - warpFactor) / 9.0);
+    const int warp = runSettings.warpFactor;
+    if (warp > 8 || delayInterrupted) return;
+    long long t = static_cast<long long>(static_cast<double>(ms) * (10 - warp) / 9.0);
     if (t < 2) t = 1;
     if (!ghostActive()) {
         sleepMs(static_cast<double>(t));

@@ -64,31 +64,25 @@ private:
 public:
     VornFilesystem fs;
 
-    // Settings (fields 5 to 26). Written by the settings window while no show runs, by the
-    // configuration file at every start and by the worker's own toggle commands.
-    int warpFactor = 1;
+    // Settings, as two copies. `settings` belongs to the main thread: the settings window edits
+    // it and every start lays the configuration file over it. Each start copies it into
+    // `runSettings`, the worker's own: the shell's toggle verbs (WARP, SOUND ...) change only
+    // that copy, and guests read it through GuestContext::settings(). Nobody but the worker
+    // touches `runSettings` while a show runs (tests that drive commands on their own thread
+    // and the headless driver, while the worker waits for it, stand in for the worker).
+    MachineSettings settings;
+    MachineSettings runSettings;
+    // The main copy's volume; setting it also sets the device's at once.
+    int soundVolume() const { return settings.soundVolume; }
+    void setSoundVolume(int volume);
+    // Lays the configuration file over `settings` and gives the device its volume.
+    void loadSettings();
+
     std::string currentDir = "C:\\";
     std::shared_ptr<AutoMode> autoMode;
-    int autoTypeStart = 15;
-    bool autorunEnabled = true;
-    bool breakEnabled = true;
     bool pendingReboot = false;
     bool pendingRebootLinux = false;
-    bool soundEnabled = true;
-    int soundVolume() const { return soundVolume_; }
-    void setSoundVolume(int volume);
-    bool saverEnabled = false;
-    bool hddEnabled = false;
-    int autoDelay = 5;
-    int saverStart = 30;
     const std::array<std::string, 2> dontTypeList = {".COM", ".EXE"};
-    bool loggingEnabled = false;
-    bool lockOnExit = true;
-    int autoMixLevel = 2;
-    std::map<AutoGuest, int> autoGuestLevels = AutoGuests::defaultLevels();
-    bool autoPickWindows = false;
-    std::map<SoundSystem, bool> systemSound = SoundSystems::defaults();
-    std::map<SoundEffect, bool> soundEffects = SoundEffects::defaults();
     std::vector<int> autoDosBag;
     std::vector<std::string> autoLinuxBag;
 
@@ -110,14 +104,13 @@ public:
     static const std::array<std::string, 5> lqFPUs;
     static const std::array<std::string, 7> lqGPUs;
 
-    // The exit password in its stored form (PasswordHash), never plain: the configuration file
-    // hashes a legacy plain value as it reads it. Empty means none.
-    std::string exitPassword;
-    // A password chosen in the settings (host text, UTF-8) becomes its stored form here; empty
-    // means none.
+    // A password chosen in the settings (host text, UTF-8) becomes its stored form
+    // (PasswordHash) in `settings`; empty means none. The configuration file hashes a legacy
+    // plain value as it reads it.
     void setExitPassword(const std::string& plain);
     int moreLineCount = 0;
 
+    // By this run's switches.
     bool playable(SoundEffect effect) const;
     void useSoundOf(SoundSystem system);
     std::string logPath() const;
@@ -222,8 +215,6 @@ public:
 
     // The one interface programs and guest sessions are given (DOSLogic+Guests.cpp).
     GuestContext& guestContext();
-    // The settings fields as one value.
-    MachineSettings currentSettings() const;
     GuestMemory guestMemory;
 
     // Machine services for the code that runs on the worker.
@@ -245,7 +236,6 @@ public:
 private:
     void wakeSleepers();
 
-    int soundVolume_ = 100;
     std::mutex sleepLock_;
     std::condition_variable sleepCv_;
     std::atomic<bool> workerAlive_{false};

@@ -25,8 +25,8 @@
 struct GuestMemory {
     // The Linux ghost shell's shuffle bag; empty at launch.
     std::vector<std::string> linuxGhostBag;
-    // The QL ghost alternates between its two office programs.
-    bool qlNextIsEasel = false;
+    // The QL ghost alternates between its two office programs; drawn at random on first use.
+    std::optional<bool> qlNextIsEasel;
     // The Windows 95 ghost alternates between its two endings.
     int w95GhostEnding = 0;
     // The shell keeps the Linux guest's restart requests for it.
@@ -93,6 +93,9 @@ class GuestContext {
         }
     }
     virtual bool exitPasswordAccepted() = 0;
+    // Whether a password typed at a guest's own prompt is the exit password, through the
+    // shell's hashed matcher; true when none is set. (Settings carry only the stored form.)
+    virtual bool exitPasswordMatches(std::string_view typed) = 0;
     // Posts the show's end to the main thread and returns at once.
     virtual void doExit() = 0;
     // The four-line MS-DOS banner.

@@ -76,6 +76,9 @@ std::optional<Parsed> parse(std::string_view stored) {
 
 bool derive(std::string_view plain, const std::vector<unsigned char>& salt, int iterations,
             unsigned char* out) {
+#ifdef PELMORA_FUZZING_CHEAP_KDF
+    iterations = 1;
+#endif
     return PKCS5_PBKDF2_HMAC(plain.data(), static_cast<int>(plain.size()), salt.data(),
                              static_cast<int>(salt.size()), iterations, EVP_sha256(), kHashBytes, out) == 1;
 }

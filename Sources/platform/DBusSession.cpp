@@ -15,6 +15,8 @@ namespace {
 
 const QString kSaver = QStringLiteral("org.freedesktop.ScreenSaver");
 const QString kSaverPath = QStringLiteral("/org/freedesktop/ScreenSaver");
+const QString kPortal = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kLogin1 = QStringLiteral("org.freedesktop.login1");
 const QString kLogin1Path = QStringLiteral("/org/freedesktop/login1");
 const QString kLogin1Manager = QStringLiteral("org.freedesktop.login1.Manager");
@@ -79,15 +81,45 @@ std::optional<std::uint32_t> DBusScreenSaverInhibitor::inhibit(const std::string
         lastError_.clear();
         return cookie;
     }
+    if (bus.isConnected())
+        if (const auto portal = inhibitThroughPortal(reason)) {
+            lastError_.clear();
+            return portal;
+        }
     const QString error = bus.isConnected() ? describe(reply) : QStringLiteral("no session bus");
     if (error != lastError_) debugLog("Screen saver hold refused: " + text(error));
     lastError_ = error;
     return std::nullopt;
 }
 
+std::optional<std::uint32_t> DBusScreenSaverInhibitor::inhibitThroughPortal(const std::string& reason) {
+    // Flag 8: inhibit idleness (the screen saver and the display going dark).
+    QVariantMap options;
+    options.insert(QStringLiteral("reason"), QString::fromStdString(reason));
+    const QDBusMessage reply = call(
+        QDBusConnection::sessionBus(), kPortal, kPortalPath, QStringLiteral("org.freedesktop.portal.Inhibit"),
+        QStringLiteral("Inhibit"), {QString(), QVariant::fromValue(8u), options}, false);
+    if (!answered(reply)) return std::nullopt;
+    const QString handle = reply.arguments().first().value<QDBusObjectPath>().path();
+    if (handle.isEmpty()) return std::nullopt;
+    const std::uint32_t cookie = nextPortalCookie_++;
+    portalRequests_[cookie] = handle;
+    debugLog("Screen saver held away through the desktop portal");
+    return cookie;
+}
+
 void DBusScreenSaverInhibitor::uninhibit(std::uint32_t cookie) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return;
+    if (const auto it = portalRequests_.find(cookie); it != portalRequests_.end()) {
+        const QDBusMessage reply =
+            call(bus, kPortal, it->second, QStringLiteral("org.freedesktop.portal.Request"),
+                 QStringLiteral("Close"), {}, false);
+        portalRequests_.erase(it);
+        if (reply.type() == QDBusMessage::ErrorMessage)
+            debugLog("Screen saver hold could not be given back: " + text(describe(reply)));
+        return;
+    }
     const QDBusMessage reply =
         call(bus, kSaver, kSaverPath, kSaver, QStringLiteral("UnInhibit"), {QVariant::fromValue(cookie)});
     if (reply.type() == QDBusMessage::ErrorMessage)

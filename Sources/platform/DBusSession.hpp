@@ -1,4 +1,5 @@
 #pragma once
+#include <map>
 // The session's D-Bus services around the show: our own screen-saver hold
 // (org.freedesktop.ScreenSaver), the idle inhibitors of other programs (logind on the system bus,
 // the GNOME session manager on the session bus) and the sleep, wake and lock signals. A service
@@ -16,7 +17,12 @@ class DBusScreenSaverInhibitor final : public ScreenSaverInhibitor {
     void uninhibit(std::uint32_t cookie) override;
 
   private:
+    // Where the session has no screen-saver service (many Wayland desktops), the desktop
+    // portal's idle inhibitor; its requests are handed out under cookies of our own.
+    std::optional<std::uint32_t> inhibitThroughPortal(const std::string& reason);
     QString lastError_; // said once until it changes
+    std::map<std::uint32_t, QString> portalRequests_;
+    std::uint32_t nextPortalCookie_ = 0x80000000u;
 };
 
 class DBusSessionInhibitors final : public SessionInhibitorList {

@@ -1,5 +1,6 @@
 #include "X11Desktop.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -40,8 +41,7 @@ double X11Desktop::now() {
 X11Desktop::X11Desktop() {
     const std::string platform = QGuiApplication::platformName().toStdString();
     if (platform != "xcb") {
-        debugLog("Not an X11 desktop (" + platform +
-                 "): idle time unknown, the show starts only from the menu");
+        debugLog("Not an X11 desktop (" + platform + "): no X idle time, global clicks or display power");
         return;
     }
     display_ = XOpenDisplay(nullptr);
@@ -67,6 +67,7 @@ X11Desktop::X11Desktop() {
 
     // Until the first raw event the last input is what the screen saver last saw.
     lastMotion_ = lastKey_ = lastRawInput_ = now() - secondsSinceAnyInput().value_or(0);
+    notePointerPosition();
     if (xinputOpcode_ >= 0) {
         selectRawEvents(true);
         motionPause_ = std::make_unique<QTimer>();
@@ -160,8 +161,24 @@ std::optional<double> X11Desktop::secondsSinceAnyInput() {
     return idle;
 }
 
+void X11Desktop::notePointerPosition() {
+    Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, winX = 0, winY = 0;
+    unsigned int buttons = 0;
+    if (!XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &rootX, &rootY, &winX, &winY,
+                       &buttons))
+        return;
+    if (pointerSeen_ && (rootX != pointerX_ || rootY != pointerY_))
+        lastMotion_ = std::max(lastMotion_, now());
+    pointerSeen_ = true;
+    pointerX_ = rootX;
+    pointerY_ = rootY;
+}
+
 std::optional<double> X11Desktop::secondsSinceMouseMoved() {
+    // Without XInput2 the screen saver's counter, which sees every input, answers instead.
     if (!display_ || xinputOpcode_ < 0) return std::nullopt;
+    notePointerPosition();
     readEvents();
     return now() - lastMotion_;
 }

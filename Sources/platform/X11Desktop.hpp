@@ -53,6 +53,11 @@ class X11Desktop final : public InputIdleSource, public GlobalClickMonitor, publ
     int xinputOpcode_ = -1;
     bool dpms_ = false;
     double lastMotion_ = 0, lastKey_ = 0, lastRawInput_ = 0;
+    // Absolute pointer moves (remote desktops, XTest) raise no raw motion: the pointer's
+    // position, looked at on every question, is the second source of movement.
+    void notePointerPosition();
+    bool pointerSeen_ = false;
+    int pointerX_ = 0, pointerY_ = 0;
     std::unique_ptr<QSocketNotifier> notifier_;
     std::unique_ptr<QTimer> motionPause_;
     std::unique_ptr<QTimer> powerPoll_;

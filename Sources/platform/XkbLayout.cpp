@@ -1,11 +1,18 @@
 #include "XkbLayout.hpp"
 
+// Qt before X11, whose headers define Bool and Status.
+#include <QDBusConnection>
+#include <QDBusInterface>
+#include <QVariant>
+
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <string>
 #include <vector>
+
+#include <optional>
 
 #include "DebugLog.hpp"
 
@@ -48,10 +55,34 @@ KeyboardNeighbors::Layout fromRulesNames(std::string_view rulesNames, int group)
     return KeyboardNeighbors::Layout::qwerty;
 }
 
+KeyboardNeighbors::Layout fromLayoutList(std::string_view layouts) {
+    // The same rule as for the rules names: the first layout decides.
+    std::string names("evdev\0pc105\0", 12);
+    names.append(layouts);
+    return fromRulesNames(names, 0);
+}
+
+std::optional<std::string> locale1Layouts() {
+    QDBusInterface locale(QStringLiteral("org.freedesktop.locale1"),
+                          QStringLiteral("/org/freedesktop/locale1"),
+                          QStringLiteral("org.freedesktop.locale1"), QDBusConnection::systemBus());
+    if (!locale.isValid()) return std::nullopt;
+    const QVariant value = locale.property("X11Layout");
+    if (!value.isValid()) return std::nullopt;
+    return value.toString().toStdString();
+}
+
 KeyboardNeighbors::Layout detect() {
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
-        debugLog("Keyboard layout: no X display, qwerty");
+        // Wayland without an X server: the system's keyboard setting, as systemd-localed keeps it.
+        if (const auto layouts = locale1Layouts()) {
+            const KeyboardNeighbors::Layout layout = fromLayoutList(*layouts);
+            debugLog("Keyboard layout: no X display, systemd-localed says \"" + *layouts + "\", " +
+                     nameOf(layout));
+            return layout;
+        }
+        debugLog("Keyboard layout: no X display and no systemd-localed, qwerty");
         return KeyboardNeighbors::Layout::qwerty;
     }
     std::string rulesNames;

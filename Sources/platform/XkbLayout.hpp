@@ -13,7 +13,11 @@ namespace XkbLayout {
 // of range).
 KeyboardNeighbors::Layout fromRulesNames(std::string_view rulesNames, int group);
 
-// Asks the X server named by DISPLAY; logs what it found. Main thread, before the machine starts.
+// A comma-separated list of layout names, as systemd-localed's X11Layout holds it.
+KeyboardNeighbors::Layout fromLayoutList(std::string_view layouts);
+
+// Asks the X server named by DISPLAY, else systemd-localed; logs what it found. Main thread, before the
+// machine starts.
 KeyboardNeighbors::Layout detect();
 
 } // namespace XkbLayout

@@ -71,7 +71,7 @@ void DOSLogic::cmdDidivivo() {
         // The wall clock sets the pace, not the warp factor.
         sleepMs(kStepMs);
         if (keyboard.keypressed() || delayInterrupted || shouldStop) break;
-        if (autorunEnabled && clock().now() - start > kAutorunLimit) break;
+        if (runSettings.autorunEnabled && clock().now() - start > kAutorunLimit) break;
 
         putCell(screen, cols[0], rows[0], blank);
         putCell(screen, cols[kSegments - 1], rows[kSegments - 1], body);

@@ -180,7 +180,7 @@ class RidevoreRun {
 
     bool isQuit(const DOSKey& key) const {
         if (key.kind == DOSKey::Kind::escape) return true;
-        if (key.kind == DOSKey::Kind::ctrlC) return logic_.breakEnabled;
+        if (key.kind == DOSKey::Kind::ctrlC) return logic_.runSettings.breakEnabled;
         return key.isChar() && (key.value == 'Q' || key.value == 'q');
     }
 
@@ -255,8 +255,9 @@ class RidevoreRun {
             logic_.mydelay(2000);
             return false;
         }
-        if (logic_.autorunEnabled) {
-            const long long giveUpMs = 1000LL * (logic_.autoTypeStart < 6 ? 5 : logic_.autoTypeStart);
+        if (logic_.runSettings.autorunEnabled) {
+            const long long giveUpMs =
+                1000LL * (logic_.runSettings.autoTypeStart < 6 ? 5 : logic_.runSettings.autoTypeStart);
             if (now() - lastInput_ > std::chrono::milliseconds(giveUpMs)) return false;
         }
         return true;

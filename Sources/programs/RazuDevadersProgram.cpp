@@ -203,8 +203,9 @@ std::optional<bool> RazuDevadersProgram::invWaitForReplay() {
     const Clock::Nanos start = clock.now();
     if (logic_.shouldStop) return std::nullopt;
     for (;;) {
-        if (logic_.autorunEnabled &&
-            secondsBetween(start, clock.now()) > static_cast<double>(std::max(5, logic_.autoTypeStart)))
+        if (logic_.runSettings.autorunEnabled &&
+            secondsBetween(start, clock.now()) >
+                static_cast<double>(std::max(5, logic_.runSettings.autoTypeStart)))
             return false;
         if (std::optional<DOSKey> key = logic_.keyboard.tryReadkey()) {
             const std::uint8_t ch = key->isChar() ? key->value : 0;

@@ -16,6 +16,12 @@ cmake --install "$build" --prefix "$prefix" >/dev/null || fail "cmake --install 
 desktop=$prefix/share/applications/pelmora.desktop
 [ -f "$desktop" ] || fail "no .desktop entry"
 grep -qx 'Exec=pelmora' "$desktop" || fail ".desktop entry does not start pelmora"
+grep -qx 'Icon=pelmora' "$desktop" || fail ".desktop entry names no icon of ours"
+icons=$prefix/share/icons/hicolor
+[ -f "$icons/scalable/apps/pelmora.svg" ] || fail "no scalable application icon"
+for size in 16 22 24 32 48 64 128 256; do
+    [ -s "$icons/${size}x${size}/apps/pelmora.png" ] || fail "no ${size}x${size} application icon"
+done
 if command -v desktop-file-validate >/dev/null; then desktop-file-validate "$desktop" || fail "invalid .desktop entry"; fi
 
 XDG_CONFIG_HOME=$config "$prefix/bin/pelmora" >"$config/out.txt" 2>&1 &

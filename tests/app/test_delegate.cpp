@@ -328,7 +328,7 @@ TEST(Show, EndWithoutLockReturnsAtOnceAndIdleMonitoringResumesTenSecondsLater) {
     Host h;
     h.launch();
     h.app->enterDOS();
-    h.logic().lockOnExit = false;
+    h.logic().settings.lockOnExit = false;
     h.trace.clear();
     h.app->leaveDOS();
     EXPECT_EQ(h.trace, (Trace{"presentation off", "cursor shown", "cancel timer", "window out",

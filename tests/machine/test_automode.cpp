@@ -59,14 +59,14 @@ TEST(AutoGuest, ConfigKeysAndLevelsAreReadInAnyCase) {
 
 TEST(AutoGuest, AGuestWithoutALevelIsOff) {
     Ghost m;
-    m.logic.autoGuestLevels = {{G::c64, 1}};
-    EXPECT_EQ(AutoGuests::weight(m.logic.autoGuestLevels, G::linux_), 0);
-    EXPECT_EQ(AutoGuests::weight(m.logic.autoGuestLevels, G::c64), 1);
+    m.logic.runSettings.autoGuestLevels = {{G::c64, 1}};
+    EXPECT_EQ(AutoGuests::weight(m.logic.runSettings.autoGuestLevels, G::linux_), 0);
+    EXPECT_EQ(AutoGuests::weight(m.logic.runSettings.autoGuestLevels, G::c64), 1);
 }
 
 TEST(AutoMode, PicksFollowTheWeightsAndNeverRepeat) {
     Ghost m;
-    m.logic.autoGuestLevels = levels({{G::linux_, 3}, {G::c64, 2}, {G::atari, 1}});
+    m.logic.runSettings.autoGuestLevels = levels({{G::linux_, 3}, {G::c64, 2}, {G::atari, 1}});
     const std::vector<AutoGuest> eligible = {G::linux_, G::c64, G::atari};
     std::map<AutoGuest, int> counts;
     for (int i = 0; i < 5000; ++i) {
@@ -81,7 +81,7 @@ TEST(AutoMode, PicksFollowTheWeightsAndNeverRepeat) {
     EXPECT_NEAR(counts[G::atari] / 5000.0, 0.2, 0.03);
 
     // Left to itself, the same guest never comes twice in a row, and every guest comes.
-    m.logic.autoGuestLevels = AutoGuests::defaultLevels();
+    m.logic.runSettings.autoGuestLevels = AutoGuests::defaultLevels();
     const std::vector<AutoGuest> all(AutoGuests::allCases.begin(), AutoGuests::allCases.end());
     m.ghost().lastGuest.reset();
     std::set<AutoGuest> seen;
@@ -109,7 +109,7 @@ TEST(AutoMode, FewGuestsGiveFixedPicks) {
     };
     for (const Case& c : cases) {
         Ghost m;
-        m.logic.autoGuestLevels = AutoGuests::defaultLevels();
+        m.logic.runSettings.autoGuestLevels = AutoGuests::defaultLevels();
         std::vector<std::optional<AutoGuest>> got;
         for (std::size_t i = 0; i < c.picks.size(); ++i)
             got.push_back(m.ghost().pickGuest(c.eligible));
@@ -157,7 +157,7 @@ TEST(AutoMode, CycleLengthFollowsTheMixLevel) {
                           {-1, true, 15, 25}, {2, false, 5, 5}, {0, false, 20, 20}};
     for (const Case& c : cases) {
         Ghost m;
-        m.logic.autoMixLevel = c.mix;
+        m.logic.runSettings.autoMixLevel = c.mix;
         std::set<int> got;
         for (int i = 0; i < 3000; ++i)
             got.insert(m.ghost().dosStepsPerCycle(c.guests));
@@ -201,10 +201,10 @@ Watched watchRun(Ghost& m, std::size_t guestSteps) {
 TEST(AutoMode, RunAlternatesDosCyclesAndGuests) {
     for (int mix : {4, 2, 0}) {
         Ghost m;
-        m.logic.warpFactor = 8;
-        m.logic.autoDelay = 0;
-        m.logic.autoMixLevel = mix;
-        m.logic.autoGuestLevels = levels({{G::linux_, 2}, {G::c64, 2}});
+        m.logic.runSettings.warpFactor = 8;
+        m.logic.runSettings.autoDelay = 0;
+        m.logic.runSettings.autoMixLevel = mix;
+        m.logic.runSettings.autoGuestLevels = levels({{G::linux_, 2}, {G::c64, 2}});
         const Watched w = watchRun(m, 6);
         ASSERT_EQ(w.guests.size(), 6u) << "mix " << mix;
         const auto [lo, hi] = mix == 4 ? std::pair{2, 2} : mix == 2 ? std::pair{4, 6} : std::pair{15, 25};
@@ -222,9 +222,9 @@ TEST(AutoMode, RunAlternatesDosCyclesAndGuests) {
 
 TEST(AutoMode, WithEveryGuestOffTheGhostStaysInDos) {
     Ghost m;
-    m.logic.warpFactor = 8;
-    m.logic.autoDelay = 0;
-    m.logic.autoGuestLevels = levels({});
+    m.logic.runSettings.warpFactor = 8;
+    m.logic.runSettings.autoDelay = 0;
+    m.logic.runSettings.autoGuestLevels = levels({});
     int steps = 0;
     std::size_t bag = 0;
     m.clock.onWait = [&](Nanos) {
@@ -241,7 +241,7 @@ TEST(AutoMode, WithEveryGuestOffTheGhostStaysInDos) {
 // The bag hands out its last number first.
 struct TypedCase : Ghost {
     explicit TypedCase(std::vector<int> bag) {
-        logic.autoDelay = 0;
+        logic.runSettings.autoDelay = 0;
         logic.autoDosBag = std::move(bag);
         screen.gotoxy(1, 5);
     }
@@ -307,7 +307,7 @@ TEST(AutoMode, AStoppingMachineGetsNoTidyUp) {
 TEST(AutoMode, ThePromptWaitIsTheStartDelayInSeconds) {
     for (int delay : {0, 3}) {
         TypedCase m({20});
-        m.logic.autoDelay = delay;
+        m.logic.runSettings.autoDelay = delay;
         long long waitedAtPrompt = 0;
         bool typing = false;
         m.clock.onWait = [&](Nanos d) {
@@ -370,7 +370,7 @@ TEST(AutoMode, TypedLinesAndCannedAnswers) {
     for (const Case& c : cases) {
         // Typed with the ghost already told to stop: the line stays and nothing runs.
         Ghost typing;
-        typing.logic.warpFactor = 9;
+        typing.logic.runSettings.warpFactor = 9;
         typing.screen.write("C:\\>");
         typing.ghost().runDosCase(c.number);
         const std::string typed = typing.row(1).substr(4);
@@ -382,7 +382,7 @@ TEST(AutoMode, TypedLinesAndCannedAnswers) {
         if (c.answer.empty()) continue;
 
         Ghost m;
-        m.logic.warpFactor = 9;
+        m.logic.runSettings.warpFactor = 9;
         m.ghost().active = true;
         m.screen.write("C:\\>");
         m.ghost().runDosCase(c.number);
@@ -403,7 +403,7 @@ TEST(AutoMode, TypedLinesAndCannedAnswers) {
 TEST(AutoMode, TheWindowsGuestPicksWindowsInTheStartupMenu) {
     for (const bool asGuest : {true, false}) {
         Ghost m;
-        m.logic.warpFactor = 8;
+        m.logic.runSettings.warpFactor = 8;
         m.ghost().active = true;
         bool windowsChosen = false;
         m.clock.onWait = [&](Nanos) {
@@ -418,7 +418,7 @@ TEST(AutoMode, TheWindowsGuestPicksWindowsInTheStartupMenu) {
         EXPECT_EQ(windowsChosen, asGuest);
         EXPECT_EQ(m.text().find("DOSKEY installed.") != std::string::npos, !asGuest);
         EXPECT_NE(m.text().find("MS-DOS(R) Version 4.0"), std::string::npos);
-        EXPECT_FALSE(m.logic.autoPickWindows);
+        EXPECT_FALSE(m.logic.runSettings.autoPickWindows);
     }
 }
 

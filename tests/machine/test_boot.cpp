@@ -150,7 +150,7 @@ TEST(Boot, MenuHighlightAndColours) {
 
 TEST(Boot, WholeStartAtAFastWarp) {
     Machine m;
-    m.logic.warpFactor = 9;
+    m.logic.runSettings.warpFactor = 9;
     std::string duringBeep;
     m.at(500, [&] { duringBeep = m.text(); });
     EXPECT_FALSE(m.logic.bootDOSOnce());
@@ -159,8 +159,8 @@ TEST(Boot, WholeStartAtAFastWarp) {
     EXPECT_EQ(m.text(), kDosLoaded);
 
     Machine quiet; // no beep: no wait at all
-    quiet.logic.warpFactor = 9;
-    quiet.logic.soundEffects[SoundEffect::dosPostBeep] = false;
+    quiet.logic.runSettings.warpFactor = 9;
+    quiet.logic.runSettings.soundEffects[SoundEffect::dosPostBeep] = false;
     EXPECT_FALSE(quiet.logic.bootDOSOnce());
     EXPECT_EQ(quiet.nowMs(), 0);
     EXPECT_EQ(quiet.text(), kDosLoaded);
@@ -233,12 +233,12 @@ TEST(Boot, GhostPicksWindowsAndLeavesPeoplesKeysQueued) {
     {
         Machine m;
         m.ghost();
-        m.logic.autoPickWindows = true;
+        m.logic.runSettings.autoPickWindows = true;
         m.at(kMenuStart + 2000 + 600, [&] { // tick 10 of 03 has just passed
             EXPECT_EQ(m.text(), menu("  Choice: 1       Remaining:03"));
         });
         EXPECT_FALSE(m.logic.bootDOSOnce());
-        EXPECT_FALSE(m.logic.autoPickWindows);
+        EXPECT_FALSE(m.logic.runSettings.autoPickWindows);
         EXPECT_EQ(m.nowMs(), kMenuStart + 3000 + 550 + 500);
         EXPECT_EQ(m.text(), kBanner);
     }
@@ -252,7 +252,7 @@ TEST(Boot, GhostPicksWindowsAndLeavesPeoplesKeysQueued) {
     {
         Machine m; // a person's key confirms the choice and stays for the prompt
         m.ghost();
-        m.logic.autoPickWindows = true;
+        m.logic.runSettings.autoPickWindows = true;
         m.keyAt(kMenuStart + 1000, DOSKey::ch('k'));
         EXPECT_FALSE(m.logic.bootDOSOnce());
         EXPECT_EQ(m.text(), kDosLoaded);
@@ -262,9 +262,9 @@ TEST(Boot, GhostPicksWindowsAndLeavesPeoplesKeysQueued) {
     }
     {
         Machine m; // a pick without an active ghost does nothing and is cleared
-        m.logic.autoPickWindows = true;
+        m.logic.runSettings.autoPickWindows = true;
         EXPECT_FALSE(m.logic.bootDOSOnce());
-        EXPECT_FALSE(m.logic.autoPickWindows);
+        EXPECT_FALSE(m.logic.runSettings.autoPickWindows);
         EXPECT_EQ(m.text(), kDosLoaded);
     }
 }
@@ -293,7 +293,7 @@ TEST(BiosPost, RunsToItsEndOrReportsAKey) {
         EXPECT_EQ(m.keyboard.count(), c.keyAt ? 1u : 0u); // never takes the key
     }
     Machine quiet;
-    quiet.logic.soundEnabled = false;
+    quiet.logic.runSettings.soundEnabled = false;
     EXPECT_FALSE(quiet.logic.runBiosPost());
     EXPECT_EQ(quiet.nowMs(), 2000 + 3870 + 1000);
 }
@@ -387,7 +387,7 @@ std::size_t countNonZero(const std::vector<float>& v) {
 TEST(BootSound, BeepAndFloppyThroughTheDevice) {
     Machine m;
     auto out = m.attachSound();
-    m.logic.warpFactor = 9;
+    m.logic.runSettings.warpFactor = 9;
     EXPECT_FALSE(m.logic.bootDOSOnce());
     // The floppy noise starts right after the beep's 1.1 s and runs its length.
     EXPECT_EQ(m.logic.sound.seekEnds(), msToNanos(1100 + 1000));
@@ -401,9 +401,9 @@ TEST(BootSound, BeepAndFloppyThroughTheDevice) {
 
 TEST(BootSound, MemoryClicksStayQueuedInTheStartButTheSelfTestDropsThem) {
     auto clicksOnly = [](Machine& m) {
-        m.logic.warpFactor = 9;
-        m.logic.soundEffects[SoundEffect::dosPostBeep] = false;
-        m.logic.soundEffects[SoundEffect::dosFloppyBoot] = false;
+        m.logic.runSettings.warpFactor = 9;
+        m.logic.runSettings.soundEffects[SoundEffect::dosPostBeep] = false;
+        m.logic.runSettings.soundEffects[SoundEffect::dosFloppyBoot] = false;
     };
     Machine start;
     auto startOut = start.attachSound();
@@ -421,14 +421,14 @@ TEST(BootSound, MemoryClicksStayQueuedInTheStartButTheSelfTestDropsThem) {
     Machine silent;
     auto silentOut = silent.attachSound();
     clicksOnly(silent);
-    silent.logic.soundEffects[SoundEffect::dosMemoryTest] = false;
+    silent.logic.runSettings.soundEffects[SoundEffect::dosMemoryTest] = false;
     silent.logic.bootDOSOnce();
     EXPECT_EQ(countNonZero(silentOut->pull(8000)), 0u);
 
     Machine off; // the master switch silences everything, the beep's wait included
     auto offOut = off.attachSound();
-    off.logic.warpFactor = 9;
-    off.logic.soundEnabled = false;
+    off.logic.runSettings.warpFactor = 9;
+    off.logic.runSettings.soundEnabled = false;
     off.logic.bootDOSOnce();
     EXPECT_EQ(off.nowMs(), 0);
     EXPECT_EQ(countNonZero(offOut->pull(8000)), 0u);

@@ -268,7 +268,7 @@ TEST(C64Session, ScriptLengthFollowsTheWarpFactor) {
     const std::vector<std::pair<int, long long>> cases = {{1, 24400}, {5, 488 * 27}, {8, 488 * 11}, {9, 0}};
     for (const auto& [warp, ms] : cases) {
         Machine m;
-        m.logic.warpFactor = warp;
+        m.logic.runSettings.warpFactor = warp;
         m.screen.enterPixelMode(1, 360, 248);
         C64Session session(m.logic, false);
         session.show();

@@ -58,7 +58,7 @@ struct Sampler {
 
 TEST(Defrag, PacksTheUsedClustersAndLeavesUnmovablesInPlace) {
     Machine m;
-    m.logic.autoTypeStart = 100;
+    m.logic.runSettings.autoTypeStart = 100;
     DOSTextSnapshot before, finished;
     m.at(300, [&] { before = m.screen.snapshot(); });
     m.at(60000, [&] {
@@ -107,7 +107,7 @@ TEST(Defrag, PacksTheUsedClustersAndLeavesUnmovablesInPlace) {
 
 TEST(Defrag, ThePercentageCountsMovesAndTheClockRuns) {
     Machine m;
-    m.logic.autoTypeStart = 100;
+    m.logic.runSettings.autoTypeStart = 100;
     struct Probe {
         long long ms;
         std::string bottom; // the phase
@@ -180,7 +180,7 @@ TEST(Defrag, TheFinishedScreenStaysByTheRuleOfItsCaller) {
     for (const Case c : {Case{true, 15, "Complete.", 2500}, Case{false, 3, "Press any key", 5000},
                          Case{false, 8, "Press any key", 8000}}) {
         Machine m;
-        m.logic.autoTypeStart = c.autoTypeStart;
+        m.logic.runSettings.autoTypeStart = c.autoTypeStart;
         Sampler sampler;
         sampler.attach(m, 60000);
         m.logic.cmdDefrag(c.autoMode);
@@ -194,7 +194,7 @@ TEST(Defrag, TheFinishedScreenStaysByTheRuleOfItsCaller) {
 
 TEST(Defrag, AStoppingMachineFinishesAtOnceWithoutWaitingForAKey) {
     Machine m;
-    m.logic.autorunEnabled = false;
+    m.logic.runSettings.autorunEnabled = false;
     m.at(500, [&] { m.logic.stop(); });
     m.logic.cmdDefrag(false);
     EXPECT_LE(m.nowMs(), 500 + 200 + 200); // stop()'s own 200 ms, then at once

@@ -46,7 +46,7 @@ void fillMarked(DOSScreen& screen) {
 
 // Schedules a snapshot in the middle of every 50 ms step, and a key after `steps` steps.
 std::vector<DOSTextSnapshot> runSteps(Machine& m, int steps) {
-    m.logic.autorunEnabled = false; // no time limit
+    m.logic.runSettings.autorunEnabled = false; // no time limit
     std::vector<DOSTextSnapshot> seen;
     seen.reserve(static_cast<std::size_t>(steps));
     for (int i = 1; i <= steps; ++i)
@@ -207,7 +207,7 @@ TEST(Didivivo, EndsOnTheFlagsAndAfterAMinuteWithAutorun) {
     };
     for (const auto& c : cases) {
         Machine m;
-        m.logic.autorunEnabled = c.autorun;
+        m.logic.runSettings.autorunEnabled = c.autorun;
         m.at(1010, [&] { c.at1010(m); });
         // Without autorun only a key would end it: the guard ends the test, not the saver.
         m.keyAt(200000, DOSKey::escape());
@@ -219,7 +219,7 @@ TEST(Didivivo, EndsOnTheFlagsAndAfterAMinuteWithAutorun) {
 
 TEST(Didivivo, WithoutAutorunOnlyAKeyEndsIt) {
     Machine m;
-    m.logic.autorunEnabled = false;
+    m.logic.runSettings.autorunEnabled = false;
     m.keyAt(180010, DOSKey::ch('k'));
     m.logic.cmdDidivivo();
     EXPECT_EQ(m.nowMs(), 180050);
@@ -229,7 +229,7 @@ TEST(Didivivo, PaceIgnoresTheWarpFactor) {
     std::vector<Pos> heads;
     for (int warp : {1, 9}) {
         Machine m;
-        m.logic.warpFactor = warp;
+        m.logic.runSettings.warpFactor = warp;
         Pos head;
         m.at(525, [&] { head = headOf(m.screen.snapshot()); });
         m.keyAt(530, DOSKey::ch(' '));

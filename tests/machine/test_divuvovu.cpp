@@ -100,7 +100,7 @@ constexpr std::time_t kMorning = 771586200;
 TEST(Divuvovu, TheFirstResultScreen) {
     Machine m(kMorning);
     Script script(m);
-    m.logic.soundEnabled = false; // keeps the shared debug log free of ticks
+    m.logic.runSettings.soundEnabled = false; // keeps the shared debug log free of ticks
     DOSTextSnapshot shot;
     script.at(50, [&] { shot = m.screen.snapshot(); });
     m.logic.cmdLandmark(true);
@@ -128,9 +128,9 @@ TEST(Divuvovu, TheGhostsRunEndsAfterFiveSecondsOnAClearedScreen) {
     for (int warp : {1, 9}) {
         Machine m;
         Script script(m);
-        m.logic.soundEnabled = false; // keeps the shared debug log free of ticks
+        m.logic.runSettings.soundEnabled = false; // keeps the shared debug log free of ticks
         m.ghost();
-        m.logic.warpFactor = warp;
+        m.logic.runSettings.warpFactor = warp;
         m.logic.cmdLandmark(true);
         EXPECT_GT(m.nowMs(), 5000) << warp;
         EXPECT_LE(m.nowMs(), 5100) << warp;
@@ -149,9 +149,9 @@ TEST(Divuvovu, TheTitleScreenWaitsForAKeyOrTheIdleGiveUp) {
     for (const Case c : {Case{false, 15, 60000}, Case{true, 3, 5000}, Case{true, 7, 7000}}) {
         Machine m;
         Script script(m);
-        m.logic.soundEnabled = false; // keeps the shared debug log free of ticks
-        m.logic.autorunEnabled = c.autorun;
-        m.logic.autoTypeStart = c.autoTypeStart;
+        m.logic.runSettings.soundEnabled = false; // keeps the shared debug log free of ticks
+        m.logic.runSettings.autorunEnabled = c.autorun;
+        m.logic.runSettings.autoTypeStart = c.autoTypeStart;
         long long resultsAt = -1;
         std::string title;
         script.at(1000, [&] { title = m.text(); });
@@ -173,7 +173,7 @@ TEST(Divuvovu, TheTitleScreenWaitsForAKeyOrTheIdleGiveUp) {
 TEST(Divuvovu, TheTitleScreenLogoAndColours) {
     Machine m;
     Script script(m);
-    m.logic.soundEnabled = false; // keeps the shared debug log free of ticks
+    m.logic.runSettings.soundEnabled = false; // keeps the shared debug log free of ticks
     DOSTextSnapshot shot;
     script.at(100, [&] {
         shot = m.screen.snapshot();
@@ -195,8 +195,8 @@ TEST(Divuvovu, TheTitleScreenLogoAndColours) {
 DOSTextSnapshot afterKeys(const std::vector<DOSKey>& keys) {
     Machine m(kMorning);
     Script script(m);
-    m.logic.soundEnabled = false; // keeps the shared debug log free of ticks
-    m.logic.autorunEnabled = false;
+    m.logic.runSettings.soundEnabled = false; // keeps the shared debug log free of ticks
+    m.logic.runSettings.autorunEnabled = false;
     script.keyAt(10, DOSKey::ch(' '));
     long long t = 1000;
     for (const DOSKey& k : keys) {
@@ -275,8 +275,8 @@ TEST(Divuvovu, TheHighVideoScaleAndHeldKeys) {
     // Five repeats at once act as one key: 850 + 5% = 892.5, 20 cells (not 26 for five keys).
     Machine m;
     Script script(m);
-    m.logic.soundEnabled = false; // keeps the shared debug log free of ticks
-    m.logic.autorunEnabled = false;
+    m.logic.runSettings.soundEnabled = false; // keeps the shared debug log free of ticks
+    m.logic.runSettings.autorunEnabled = false;
     script.keyAt(10, DOSKey::ch(' '));
     script.at(1000, [&] {
         for (int i = 0; i < 5; ++i)
@@ -294,8 +294,8 @@ TEST(Divuvovu, TheHighVideoScaleAndHeldKeys) {
 TEST(Divuvovu, AStopEndsTheRunEvenWhenItsEscapeWasSweptAway) {
     Machine m;
     Script script(m);
-    m.logic.soundEnabled = false;
-    m.logic.autorunEnabled = false;
+    m.logic.runSettings.soundEnabled = false;
+    m.logic.runSettings.autorunEnabled = false;
     script.keyAt(10, DOSKey::ch(' '));
     // A key and the stop's Escape arrive together: the pass takes the key and drops the rest.
     script.at(2000, [&] {
@@ -313,7 +313,7 @@ TEST(Divuvovu, ItsTicksFollowTheSoundSwitch) {
         Machine m;
         Script script(m);
         auto out = m.attachSound();
-        m.logic.soundEffects[SoundEffect::dosLandmark] = on;
+        m.logic.runSettings.soundEffects[SoundEffect::dosLandmark] = on;
         std::size_t loud = 0;
         script.at(150, [&] {
             for (float s : out->pull(2048))

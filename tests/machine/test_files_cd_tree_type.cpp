@@ -192,7 +192,7 @@ TEST(TypeCommand, KeysThatEndThePaging) {
     };
     for (const auto& c : cases) {
         LongText t;
-        t.m.logic.breakEnabled = c.breakOn;
+        t.m.logic.runSettings.breakEnabled = c.breakOn;
         t.m.answerWaits([&] { return c.key; });
         t.m.logic.cmdType({"README.TXT"});
         if (c.stops) {

@@ -71,8 +71,8 @@ TEST(FormatCommand, LabelIsCutToElevenAndAnEmptyAnswerKeepsIt) {
 
 TEST(FormatCommand, GivenUpWaitCancels) {
     FilesMachine m;
-    m.logic.autorunEnabled = true;
-    m.logic.autoTypeStart = 3;
+    m.logic.runSettings.autorunEnabled = true;
+    m.logic.runSettings.autoTypeStart = 3;
     m.logic.cmdFormat({"a:"});
     EXPECT_EQ(m.clock.now(), msToNanos(5000));
     EXPECT_EQ(m.rows(2, 4), (Rows{"Continue format (Y/N)?", "", ""}));
@@ -154,7 +154,7 @@ TEST(DelCommand, AllFilesOnlyAfterY) {
 
 TEST(DelCommand, NobodyAnsweringCancels) {
     FilesMachine m;
-    m.logic.autorunEnabled = true;
+    m.logic.runSettings.autorunEnabled = true;
     m.logic.cmdDel({"*.*"});
     EXPECT_EQ(m.clock.now(), msToNanos(15000));
     EXPECT_EQ(m.logic.fs.getFiles("C:\\").size(), 35u);

@@ -202,7 +202,7 @@ TEST(DirCommand, OtherKeysAreSwallowedAndBreakOffKeepsThem) {
     EXPECT_FALSE(m.keyboard.keypressed());
 
     FilesMachine off;
-    off.logic.breakEnabled = false;
+    off.logic.runSettings.breakEnabled = false;
     off.logic.currentDir = "C:\\WINDOWS\\MEDIA";
     off.keyboard.inject(DOSKey::ctrlC());
     off.logic.cmdDir({});

@@ -23,7 +23,7 @@ struct FilesMachine {
         std::filesystem::temp_directory_path() / ("pelmora-files-" + std::to_string(::getpid()));
     DOSLogic logic{screen, keyboard, mouse, MachineServices{&clock, 42, &queue, dir}};
 
-    FilesMachine() { logic.autorunEnabled = false; }
+    FilesMachine() { logic.runSettings.autorunEnabled = false; }
     ~FilesMachine() {
         clock.setBlockedHandler(nullptr);
         std::filesystem::remove_all(dir);

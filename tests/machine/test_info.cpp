@@ -168,9 +168,9 @@ TEST(InfoCommands, Warp) {
     };
     for (const auto& c : cases) {
         Machine m;
-        m.logic.warpFactor = 3;
+        m.logic.runSettings.warpFactor = 3;
         m.logic.cmdWarp(c.words);
-        EXPECT_EQ(m.logic.warpFactor, c.warp) << c.line;
+        EXPECT_EQ(m.logic.runSettings.warpFactor, c.warp) << c.line;
         EXPECT_EQ(m.text(), c.line);
         EXPECT_EQ(m.screen.wherey(), 3);
     }
@@ -277,8 +277,8 @@ TEST(InfoCommands, BootWithAnUnknownTarget) {
 TEST(InfoCommands, BootAloneAndBootDosPlayThePcStart) {
     for (const Params& words : {Params{}, Params{"dos"}}) {
         Machine m;
-        m.logic.warpFactor = 9;
-        m.logic.soundEnabled = false;
+        m.logic.runSettings.warpFactor = 9;
+        m.logic.runSettings.soundEnabled = false;
         m.screen.writeln("old prompt");
         m.logic.cmdBoot(words);
         // The whole start ran: the menu's default ends at the DOS loading messages.
@@ -321,7 +321,7 @@ TEST(InfoCommands, DriveANotReady) {
     };
     for (const auto& c : cases) {
         Machine m;
-        m.logic.soundEnabled = c.sound;
+        m.logic.runSettings.soundEnabled = c.sound;
         for (const auto& [ms, key] : c.keys) {
             if (ms == 0)
                 m.keyboard.inject(key);
@@ -351,7 +351,7 @@ TEST(InfoCommands, DriveAWaitsAsLongAsItsDriveNoise) {
     for (const auto& c : cases) {
         Machine m;
         m.attachSound(c.noiseSeconds);
-        m.logic.soundEffects[SoundEffect::dosDriveA] = c.effectOn;
+        m.logic.runSettings.soundEffects[SoundEffect::dosDriveA] = c.effectOn;
         m.keyboard.inject(DOSKey::ch('a'));
         m.logic.cmdDriveA();
         EXPECT_EQ(m.nowMs(), c.pauseMs) << c.noiseSeconds;
@@ -371,7 +371,7 @@ TEST(InfoCommands, DriveAWhileStoppingWritesOnlyAnEmptyLine) {
 
 TEST(InfoCommands, DriveAStopEndsTheRetriesAfterTheAnswer) {
     Machine m;
-    m.logic.soundEnabled = false;
+    m.logic.runSettings.soundEnabled = false;
     m.at(1600, [&] {
         m.logic.shouldStop = true;
         m.keyboard.inject(DOSKey::ch('R'));

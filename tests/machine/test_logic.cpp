@@ -47,7 +47,7 @@ TEST(DelayRule, ScalesByWarp) {
                           {1, 0, 1},     {1, 1, 1},    {8, 4, 1},    {1, -5, 1}};
     for (const auto& c : cases) {
         Machine m;
-        m.logic.warpFactor = c.warp;
+        m.logic.runSettings.warpFactor = c.warp;
         EXPECT_EQ(m.delayMs(c.ms), c.waited) << "warp " << c.warp << " ms " << c.ms;
     }
 }
@@ -74,9 +74,9 @@ TEST(DelayRule, FramePauseNeverLetsALoopSpin) {
         return std::chrono::duration_cast<std::chrono::milliseconds>(m.clock.now() - t0).count();
     };
     EXPECT_EQ(waited(16), 16);
-    m.logic.warpFactor = 9;
+    m.logic.runSettings.warpFactor = 9;
     EXPECT_EQ(waited(16), 1);
-    m.logic.warpFactor = 1;
+    m.logic.runSettings.warpFactor = 1;
     m.logic.delayInterrupted = true;
     EXPECT_EQ(waited(16), 1);
 }
@@ -135,13 +135,13 @@ TEST(DelayRule, StopWakesASleepInProgress) {
 
 TEST(Logic, PlayableRule) {
     Machine m;
-    m.logic.soundEffects.clear();
+    m.logic.runSettings.soundEffects.clear();
     EXPECT_TRUE(m.logic.playable(SoundEffect::dosModem));
-    m.logic.soundEffects[SoundEffect::dosModem] = false;
+    m.logic.runSettings.soundEffects[SoundEffect::dosModem] = false;
     EXPECT_FALSE(m.logic.playable(SoundEffect::dosModem));
     EXPECT_TRUE(m.logic.playable(SoundEffect::qlBeep));
-    m.logic.soundEffects.clear();
-    m.logic.soundEnabled = false;
+    m.logic.runSettings.soundEffects.clear();
+    m.logic.runSettings.soundEnabled = false;
     EXPECT_FALSE(m.logic.playable(SoundEffect::qlBeep));
 }
 
@@ -158,22 +158,22 @@ TEST(Logic, VolumeIsClampedIntoTheDevice) {
 
 TEST(Logic, UseSoundOfMutesPerSystem) {
     Machine m;
-    m.logic.systemSound[SoundSystem::win95] = false;
+    m.logic.runSettings.systemSound[SoundSystem::win95] = false;
     m.logic.useSoundOf(SoundSystem::win95);
     EXPECT_TRUE(m.logic.sound.muted);
-    m.logic.systemSound.erase(SoundSystem::dos); // missing counts as on
+    m.logic.runSettings.systemSound.erase(SoundSystem::dos); // missing counts as on
     m.logic.useSoundOf(SoundSystem::dos);
     EXPECT_FALSE(m.logic.sound.muted);
 }
 
 TEST(Logic, DefaultsAndTables) {
     Machine m;
-    EXPECT_EQ(m.logic.warpFactor, 1);
-    EXPECT_EQ(m.logic.autoTypeStart, 15);
+    EXPECT_EQ(m.logic.runSettings.warpFactor, 1);
+    EXPECT_EQ(m.logic.runSettings.autoTypeStart, 15);
     EXPECT_EQ(m.logic.currentDir, "C:\\");
     EXPECT_EQ(m.logic.doskeyIndex, -1);
     EXPECT_EQ(m.logic.autoTypes.size(), 50u);
-    EXPECT_EQ(m.logic.autoGuestLevels.at(AutoGuest::ql), 2);
+    EXPECT_EQ(m.logic.runSettings.autoGuestLevels.at(AutoGuest::ql), 2);
     for (const auto& s : DOSLogic::lqCPUs) EXPECT_EQ(s.size(), 18u);
     for (const auto& s : DOSLogic::lqSpeeds) EXPECT_EQ(s.size(), 7u);
     EXPECT_EQ(DOSLogic::lqCPUs[19], DOSLogic::lqCPUs[17]);

@@ -468,13 +468,13 @@ TEST_F(Game, ReplayGivesUpOnlyWhileAutorunIsOn) {
         long long seconds;
     } cases[] = {{15, 15}, {3, 5}};
     for (const auto& c : cases) {
-        m.logic.autoTypeStart = c.autoTypeStart;
+        m.logic.runSettings.autoTypeStart = c.autoTypeStart;
         const long long t = m.nowMs();
         EXPECT_EQ(game.invWaitForReplay(), std::optional<bool>(false));
         EXPECT_GT(m.nowMs() - t, c.seconds * 1000);
         EXPECT_LT(m.nowMs() - t, c.seconds * 1000 + 50);
     }
-    m.logic.autorunEnabled = false;
+    m.logic.runSettings.autorunEnabled = false;
     const long long t = m.nowMs();
     m.keyAt(t + 100000, DOSKey::ch('Y'));
     EXPECT_EQ(game.invWaitForReplay(), std::optional<bool>(true));
@@ -486,7 +486,7 @@ TEST_F(Game, ReplayGivesUpOnlyWhileAutorunIsOn) {
 TEST_F(Game, ReplayAtHighWarpPollsWithoutSpinning) {
     m.screen.enterPixelMode(0, 320, 200);
     RazuDevadersProgram game(m.logic);
-    m.logic.warpFactor = 9;
+    m.logic.runSettings.warpFactor = 9;
     const long long t = m.nowMs();
     m.keyAt(t + 1000, DOSKey::ch('n'));
     EXPECT_EQ(game.invWaitForReplay(), std::optional<bool>(false));
@@ -523,8 +523,8 @@ TEST(RazuDevadersSound, ShotSoundsThroughTheDeviceOnlyWhileTheEffectIsOn) {
     for (const Case& c : cases) {
         Machine machine;
         auto out = machine.attachSound();
-        machine.logic.soundEnabled = c.master;
-        machine.logic.soundEffects[SoundEffect::dosRazuDevaders] = c.effect;
+        machine.logic.runSettings.soundEnabled = c.master;
+        machine.logic.runSettings.soundEffects[SoundEffect::dosRazuDevaders] = c.effect;
         std::vector<float> pcm;
         machine.keyAt(100, DOSKey::ch('x'));
         machine.keyAt(300, DOSKey::ch(' '));

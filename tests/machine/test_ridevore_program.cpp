@@ -113,7 +113,7 @@ TEST(RidevoreProgram, KeysMoveRotateAndPause) {
 TEST(RidevoreProgram, ControlCQuitsOnlyWithBreakOn) {
     for (bool breakOn : {true, false}) {
         Machine m;
-        m.logic.breakEnabled = breakOn;
+        m.logic.runSettings.breakEnabled = breakOn;
         m.keyAt(100, DOSKey::ctrlC());
         m.keyAt(2000, DOSKey::escape());
         m.logic.cmdRidevore({});
@@ -138,7 +138,7 @@ TEST(RidevoreProgram, GameOverGivesUpAfterTheIdleTimeWithAutorun) {
     };
     for (const Case c : {Case{3, 5000}, Case{15, 15000}}) {
         Machine m;
-        m.logic.autoTypeStart = c.autoTypeStart;
+        m.logic.runSettings.autoTypeStart = c.autoTypeStart;
         std::optional<long long> over;
         for (long long t = 100; t < 5000; t += 50)
             m.at(t, [&] {
@@ -159,7 +159,7 @@ TEST(RidevoreProgram, GameOverGivesUpAfterTheIdleTimeWithAutorun) {
 
 TEST(RidevoreProgram, GameOverWaitsWithoutAutorunAndPlaysAgain) {
     Machine m;
-    m.logic.autorunEnabled = false;
+    m.logic.runSettings.autorunEnabled = false;
     std::optional<long long> over;
     for (long long t = 100; t < 5000; t += 50)
         m.at(t, [&] {
@@ -246,7 +246,7 @@ TEST(RidevoreProgram, GameOverToneFollowsTheEffectSwitch) {
     for (bool effectOn : {true, false}) {
         Machine m;
         auto out = m.attachSound();
-        m.logic.soundEffects[SoundEffect::dosRidevore] = effectOn;
+        m.logic.runSettings.soundEffects[SoundEffect::dosRidevore] = effectOn;
         std::optional<std::size_t> sounding;
         for (long long t = 100; t < 5000; t += 50)
             m.at(t, [&] {

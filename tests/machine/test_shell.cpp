@@ -166,7 +166,7 @@ TEST(LineEditor, ControlCFollowsTheBreakSwitch) {
     EXPECT_EQ(s.row(1), "C:\\>dir^C");
     EXPECT_EQ(s.screen.wherey(), 2);
 
-    s.logic.breakEnabled = false;
+    s.logic.runSettings.breakEnabled = false;
     s.type("ab");
     s.press({DOSKey::ctrlC()});
     s.type("c\n");
@@ -176,7 +176,7 @@ TEST(LineEditor, ControlCFollowsTheBreakSwitch) {
 TEST(LineEditor, IdlePromptStartsTheGhostAfterTheStartDelay) {
     Shell s;
     s.logic.autoMode.reset(); // the ghost would type on until a key; only the time-out counts here
-    s.logic.autoTypeStart = 15;
+    s.logic.runSettings.autoTypeStart = 15;
     s.type("dir");
     EXPECT_EQ(s.logic.editLine(), "");
     EXPECT_DOUBLE_EQ(s.seconds(), 15.0);
@@ -186,7 +186,7 @@ TEST(LineEditor, IdlePromptStartsTheGhostAfterTheStartDelay) {
 TEST(LineEditor, AKeyRestartsTheIdleCount) {
     Shell s;
     s.logic.autoMode.reset();
-    s.logic.autoTypeStart = 15;
+    s.logic.runSettings.autoTypeStart = 15;
     s.keyAt(14, DOSKey::ch('x'));
     EXPECT_EQ(s.logic.editLine(), "");
     EXPECT_DOUBLE_EQ(s.seconds(), 29.0);
@@ -194,9 +194,9 @@ TEST(LineEditor, AKeyRestartsTheIdleCount) {
 
 TEST(LineEditor, SnakeSaverKeepsTheLine) {
     Shell s;
-    s.logic.autorunEnabled = false;
-    s.logic.saverEnabled = true;
-    s.logic.saverStart = 30;
+    s.logic.runSettings.autorunEnabled = false;
+    s.logic.runSettings.saverEnabled = true;
+    s.logic.runSettings.saverStart = 30;
     s.logic.delayInterrupted = true;
     s.type("ab");
     // The key that ends the snake at 31 s is dropped; Enter at 32 s ends the line.
@@ -218,7 +218,7 @@ TEST(LineEditor, SnakeSaverKeepsTheLine) {
 
 TEST(LineEditor, WithAutorunAndSaverOffThePromptWaits) {
     Shell s;
-    s.logic.autorunEnabled = false;
+    s.logic.runSettings.autorunEnabled = false;
     s.type("abc");
     s.keyAt(10000, DOSKey::enter());
     EXPECT_EQ(s.logic.editLine(), "abc");
@@ -227,7 +227,7 @@ TEST(LineEditor, WithAutorunAndSaverOffThePromptWaits) {
 
 TEST(LineEditor, StopEndsTheWaitWithAnEmptyLine) {
     Shell s;
-    s.logic.autorunEnabled = false;
+    s.logic.runSettings.autorunEnabled = false;
     s.clock.setHorizon(0ns);
     s.clock.setBlockedHandler([&] {
         s.clock.setBlockedHandler(nullptr);
@@ -302,7 +302,7 @@ TEST(ExitPassword, Dialogue) {
     };
     for (const auto& c : cases) {
         Shell s;
-        s.logic.exitPassword = c.stored;
+        s.logic.runSettings.exitPassword = c.stored;
         for (const auto& k : c.keys)
             s.keyboard.inject(k);
         EXPECT_EQ(s.logic.exitPasswordAccepted(), c.accepted) << c.name;
@@ -324,14 +324,14 @@ TEST(IdleGiveUp, WaitsFollowTheStartDelay) {
     for (const auto& c : cases) {
         const bool waits = c.gaveUpAfter == 0;
         auto prepare = [&c](Shell& s, DOSKey key) {
-            s.logic.autorunEnabled = c.autorun;
-            s.logic.autoTypeStart = c.start;
+            s.logic.runSettings.autorunEnabled = c.autorun;
+            s.logic.runSettings.autoTypeStart = c.start;
             s.keyAt(10000, key);
         };
         {
             Shell s;
             prepare(s, DOSKey::escape());
-            s.logic.exitPassword = "x";
+            s.logic.runSettings.exitPassword = "x";
             EXPECT_FALSE(s.logic.exitPasswordAccepted());
             EXPECT_DOUBLE_EQ(s.seconds(), c.gaveUpAfter) << "password " << c.start;
             EXPECT_EQ(s.delivered, waits);
@@ -385,7 +385,7 @@ TEST(CheckBreak, TakesOneKeyWhileBreakIsOn) {
     EXPECT_TRUE(s.logic.checkBreak());
     EXPECT_FALSE(s.keyboard.keypressed());
 
-    s.logic.breakEnabled = false;
+    s.logic.runSettings.breakEnabled = false;
     s.press({DOSKey::ctrlC()});
     EXPECT_FALSE(s.logic.checkBreak());
     EXPECT_EQ(s.keyboard.count(), 1u); // left for the next prompt
@@ -400,7 +400,7 @@ TEST(Exit, PostsTheShowEndToTheMainQueue) {
     EXPECT_EQ(s.queue.runPending(), 1);
     EXPECT_EQ(ended, 1);
 
-    s.logic.exitPassword = PasswordHash::hash("pw");
+    s.logic.runSettings.exitPassword = PasswordHash::hash("pw");
     s.type("no\n");
     s.logic.executeCommand("EXIT", {});
     EXPECT_EQ(s.queue.runPending(), 0);
@@ -461,16 +461,16 @@ TEST_F(CommandLogTest, WrittenOnlyWhileLoggingIsOnAndTheFolderExists) {
     const fs::path log = s.logic.logPath();
     fs::remove_all(log.parent_path());
 
-    s.logic.loggingEnabled = true;
+    s.logic.runSettings.loggingEnabled = true;
     s.logic.writeToLog("DIR", "/w");
     EXPECT_FALSE(fs::exists(log.parent_path())); // the folder is never made here
 
     fs::create_directories(log.parent_path());
-    s.logic.loggingEnabled = false;
+    s.logic.runSettings.loggingEnabled = false;
     s.logic.writeToLog("DIR", "");
     EXPECT_FALSE(fs::exists(log));
 
-    s.logic.loggingEnabled = true;
+    s.logic.runSettings.loggingEnabled = true;
     s.logic.writeToLog("DIR", "/w");
     s.clock.advance(61s);
     s.logic.writeToLog("VER", "");
@@ -517,7 +517,7 @@ TEST_F(CommandLogTest, OnlyAPlainFileOfOursInAFolderOfOurs) {
         const fs::path other = s.dir / "other";
         { std::ofstream(other) << "keep me\n"; }
         c.plant(log, other);
-        s.logic.loggingEnabled = true;
+        s.logic.runSettings.loggingEnabled = true;
         s.logic.executeCommand("VER", {});
         s.logic.writeToLog("DIR", "/w");
         EXPECT_EQ(readAll(other), "keep me\n") << c.name;
@@ -558,17 +558,17 @@ TEST(Realver, NamesThisSystem) {
 
 TEST(Pelm, TwentyFourBoxedRowsAndThePromptLine) {
     Shell s;
-    s.logic.warpFactor = 7;
-    s.logic.autoTypeStart = 42;
+    s.logic.runSettings.warpFactor = 7;
+    s.logic.runSettings.autoTypeStart = 42;
     s.type("k");
     s.logic.cmdPelm();
     EXPECT_FALSE(s.keyboard.keypressed()); // the key is consumed
     EXPECT_EQ(s.row(1), "");               // and the screen cleared
 
     Shell t;
-    t.logic.warpFactor = 7;
-    t.logic.autoTypeStart = 42;
-    t.logic.autorunEnabled = false;
+    t.logic.runSettings.warpFactor = 7;
+    t.logic.runSettings.autoTypeStart = 42;
+    t.logic.runSettings.autorunEnabled = false;
     t.clock.setHorizon(0ns);
     std::vector<std::string> shown;
     t.clock.setBlockedHandler([&] {
@@ -607,9 +607,9 @@ TEST(DosTone, LogsTheCallAndPlaysOnlyWithSoundOn) {
         text += '\n';
     });
     Shell s;
-    s.logic.soundEnabled = false;
+    s.logic.runSettings.soundEnabled = false;
     s.logic.dosTone(1234.5, 777);
-    s.logic.soundEnabled = true;
+    s.logic.runSettings.soundEnabled = true;
     s.logic.dosTone(600, 321);
     DebugLog::shared().setTap(nullptr);
     const auto off = text.rfind("dosTone(1234.5, 777) soundEnabled=false\n");

@@ -115,7 +115,7 @@ TEST(SoundSwitches, TheRunningSystemsSwitchSilencesItsSounds) {
         return pcm[0] != 0.0f;
     };
 
-    logic.systemSound[SoundSystem::win95] = false;
+    logic.runSettings.systemSound[SoundSystem::win95] = false;
     logic.useSoundOf(SoundSystem::win95);
     EXPECT_TRUE(logic.playable(SoundEffect::win95Disk));
     EXPECT_FALSE(heard());
@@ -124,7 +124,7 @@ TEST(SoundSwitches, TheRunningSystemsSwitchSilencesItsSounds) {
     EXPECT_TRUE(heard());
     logic.useSoundOf(SoundSystem::atari);
     EXPECT_TRUE(heard());
-    logic.systemSound.clear(); // a missing entry counts as on
+    logic.runSettings.systemSound.clear(); // a missing entry counts as on
     logic.useSoundOf(SoundSystem::win95);
     EXPECT_TRUE(heard());
 }

@@ -57,7 +57,7 @@ TEST(TurboPascalDemo, CheckAbortTakesKeysUpToTheFirstEscape) {
 
 TEST(TurboPascalDemo, AtWarpNineItRunsThroughAtOnce) {
     Machine m;
-    m.logic.warpFactor = 9;
+    m.logic.runSettings.warpFactor = 9;
     m.screen.textcolor(14);
     m.screen.cursoroff();
     m.logic.runTurboPascalDemo();
@@ -228,8 +228,8 @@ TEST(TurboPascalDemo, SoundsFollowTheSwitches) {
     for (const auto& c : cases) {
         Machine m;
         auto out = m.attachSound();
-        m.logic.soundEnabled = c.soundOn;
-        m.logic.soundEffects[SoundEffect::dosTurboPascal] = c.effectOn;
+        m.logic.runSettings.soundEnabled = c.soundOn;
+        m.logic.runSettings.soundEffects[SoundEffect::dosTurboPascal] = c.effectOn;
         TurboPascalDemo demo(m.logic);
         std::size_t compileTone = 0;
         // 20 ms into the first unit: its 80 Hz tone of 12 ms has been requested.

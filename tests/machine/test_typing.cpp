@@ -157,7 +157,7 @@ TEST(Typing, ASlipInTheLastColumnIsErasedWhereItWasWritten) {
 
 TEST(Typing, AtWarpNineTheLineIsWrittenAtOnceAndStillCorrect) {
     Ghost m;
-    m.logic.warpFactor = 9;
+    m.logic.runSettings.warpFactor = 9;
     int waits = 0;
     m.clock.onWait = [&](Nanos) { ++waits; };
     const std::string text = "copy c:\\autoexec.bat d:\\ and a longer tail of letters to slip on";

@@ -55,7 +55,7 @@ void typeLine(Machine& m, long long ms, const std::string& text) {
 
 TEST(Zurazede, EveryPasswordIsRefusedAndTheLineIsMasked) {
     Machine m;
-    m.logic.autoTypeStart = 100;
+    m.logic.runSettings.autoTypeStart = 100;
     m.screen.writeln("C:\\>zurazede");
     typeLine(m, 30000, "abc\b");
     m.logic.cmdPentagon(false);
@@ -71,7 +71,7 @@ TEST(Zurazede, EveryPasswordIsRefusedAndTheLineIsMasked) {
 
 TEST(Zurazede, AnIdlePasswordPromptGivesUpByTheAutorunRule) {
     Machine m;
-    m.logic.autoTypeStart = 3;
+    m.logic.runSettings.autoTypeStart = 3;
     long long promptAt = -1, refusedAt = -1;
     for (long long t = 100; t <= 60000; t += 100)
         m.at(t, [&, t] {
@@ -105,8 +105,8 @@ TEST(Zurazede, TheDialFollowsTheModemSwitchAndPlaysOutUncut) {
     for (bool on : {true, false}) {
         Machine m;
         withModemRecordings(m);
-        m.logic.soundEffects[SoundEffect::dosModem] = on;
-        m.logic.autoTypeStart = 100;
+        m.logic.runSettings.soundEffects[SoundEffect::dosModem] = on;
+        m.logic.runSettings.autoTypeStart = 100;
         typeLine(m, 30000, "");
         m.logic.cmdPentagon(false);
         EXPECT_EQ(m.logic.sound.seekEnds() != DOSSound::kDistantPast, on);
@@ -116,8 +116,8 @@ TEST(Zurazede, TheDialFollowsTheModemSwitchAndPlaysOutUncut) {
 
 TEST(Zurazede, AtTopWarpOnlyThePasswordLineTakesTime) {
     Machine m;
-    m.logic.warpFactor = 9;
-    m.logic.autoTypeStart = 100;
+    m.logic.runSettings.warpFactor = 9;
+    m.logic.runSettings.autoTypeStart = 100;
     typeLine(m, 10, "pw");
     m.logic.cmdPentagon(false);
     EXPECT_EQ(m.nowMs(), 10);

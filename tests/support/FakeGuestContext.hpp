@@ -14,6 +14,7 @@
 
 #include "GuestContext.hpp"
 #include "MainQueue.hpp"
+#include "PasswordHash.hpp"
 
 class FakeGuestContext : public GuestContext {
   public:
@@ -34,7 +35,7 @@ class FakeGuestContext : public GuestContext {
     std::vector<bool> bootAnswers; // bootDOSOnce answers in turn, then false
     bool passwordAnswer = true;
     int biosPostCalls = 0, bootCalls = 0, passwordCalls = 0, exitCalls = 0, bannerCalls = 0,
-        activationCalls = 0;
+        activationCalls = 0, matchCalls = 0;
     std::string typed; // what typeSlow was asked to type, lines joined by '\n'
 
     VirtualClock& virtualClock() { return clock_; }
@@ -141,6 +142,11 @@ class FakeGuestContext : public GuestContext {
     bool exitPasswordAccepted() override {
         ++passwordCalls;
         return passwordAnswer;
+    }
+    // The shell's matcher over settingsValue.exitPassword (a plain value compares plainly).
+    bool exitPasswordMatches(std::string_view typed) override {
+        ++matchCalls;
+        return settingsValue.exitPassword.empty() || PasswordHash::verify(typed, settingsValue.exitPassword);
     }
     void doExit() override { ++exitCalls; }
     void printDOSBanner() override {

@@ -145,7 +145,7 @@ class Driver {
             queue_.runPending();
             lk.lock();
             if (first) {
-                if (options_.warp) logic_->warpFactor = *options_.warp;
+                if (options_.warp) logic_->runSettings.warpFactor = *options_.warp;
                 first = false;
             }
             if (exitRequested_ || next_ >= steps_.size()) break;

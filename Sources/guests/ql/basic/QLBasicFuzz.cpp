@@ -1,0 +1,85 @@
+#include "QLBasicFuzz.hpp"
+
+#include "../QLCanvas.hpp"
+#include "../QLSignal.hpp"
+#include "../QLWindow.hpp"
+#include "QLBasic.hpp"
+#include "RandomSource.hpp"
+
+namespace {
+
+// A QL without a screen, keyboard or sound. Its clock moves 20 microseconds on every reading
+// and by every sleep, and the machine stops after kBudget of it.
+class HeadlessPort final : public QLBasicPort {
+  public:
+    static constexpr Clock::Nanos kBudget = std::chrono::seconds(3);
+
+    explicit HeadlessPort(std::uint64_t seed) : random_(seed) {}
+
+    QLWindow& window(int channel) override { return channel == 0 ? w0 : channel == 1 ? w1 : w2; }
+    void markDirty() override {}
+    void present() override {}
+    bool beepPlayable() override { return true; }
+    void tone(double, int) override {}
+    void silence() override {}
+    Clock::Nanos now() override { return t_ += std::chrono::microseconds(20); }
+    void sleepMs(double ms) override { t_ += msToNanos(std::min(ms, 1e6)); }
+    double delayScale() override { return 1; }
+    std::time_t wallTime() override { return 441763200; }
+    RandomSource& random() override { return random_; }
+    bool stopping() override { return t_ > kBudget; }
+    bool ghostOn() override { return false; }
+    bool keyWaiting() override { return false; }
+    std::optional<DOSKey> takeKey() override { return std::nullopt; }
+    void takeover() override {}
+    void pause(int ms) override { t_ += msToNanos(ms); }
+    std::deque<DOSKey>& typeAheadKeys() override { return typeAhead_; }
+    void crash() override { throw QLSignal::exit(QLExit::crashed); }
+    void bootDOS() override { throw QLSignal::exit(QLExit::bootDOS); }
+    void exitPelmora() override { throw QLSignal::exit(QLExit::stopped); }
+    void cartDir(int) override { qlFail("not found"); }
+    void cartLoad(int, const std::string&, bool) override { qlFail("not found"); }
+    void cartSave(int, const std::string&) override { qlFail("not found"); }
+    void cartExec(int, const std::string&) override { qlFail("not found"); }
+
+    void restartBudget() { t_ = {}; }
+
+  private:
+    QLCanvas canvas_;
+
+  public:
+    QLWindow w0{canvas_, 0, 206, 512, 50, 0, 4, 0, 0, 0};
+    QLWindow w1{canvas_, 256, 0, 256, 202, 2, 7, 1, 7, 0};
+    QLWindow w2{canvas_, 0, 0, 256, 202, 7, 2, 1, 7, 0};
+
+  private:
+    Clock::Nanos t_{};
+    RandomSource random_;
+    std::deque<DOSKey> typeAhead_;
+};
+
+} // namespace
+
+std::size_t qlBasicFuzzLines(std::string_view input, std::uint64_t seed) {
+    HeadlessPort port(seed);
+    QLBasic basic(port);
+    std::size_t lines = 0;
+    while (!input.empty()) {
+        const std::size_t end = input.find('\n');
+        const std::string_view line = input.substr(0, end);
+        input = end == std::string_view::npos ? std::string_view() : input.substr(end + 1);
+        ++lines;
+        port.restartBudget();
+        try {
+            basic.enterLine(line);
+        } catch (const QLSignal&) {
+            // The QL would end here (CALL, BOOT, EXIT, the budget's stop); a fresh one goes on.
+        }
+    }
+    return lines;
+}
+
+extern "C" int qlBasicFuzzOne(const std::uint8_t* data, std::size_t size) {
+    qlBasicFuzzLines(std::string_view(reinterpret_cast<const char*>(data), size));
+    return 0;
+}

@@ -1,0 +1,245 @@
+#include "QLTokens.hpp"
+
+#include <charconv>
+#include <cmath>
+
+#include "../QLSignal.hpp"
+
+const std::array<std::string_view, 69> qlKeywords = {
+    "PRINT",  "CLS",       "PAPER",  "INK",    "FILL",   "CIRCLE", "LINE",   "POINT",  "AT",     "PAUSE",
+    "BEEP",   "REMark",    "STOP",   "FOR",    "TO",     "STEP",   "END",    "NEXT",   "REPeat", "EXIT",
+    "IF",     "THEN",      "ELSE",   "GO",     "LET",    "RUN",    "LIST",   "NEW",    "CLEAR",  "DIR",
+    "LOAD",   "LRUN",      "MERGE",  "SAVE",   "CALL",   "EXEC",   "EXEC_W", "BOOT",   "MOD",    "DIV",
+    "AND",    "OR",        "NOT",    "XOR",    "RND",    "INT",    "ABS",    "SQRT",   "SIN",    "COS",
+    "TAN",    "PI",        "LEN",    "CHR$",   "DATE$",  "BORDER", "CSIZE",  "WINDOW", "MODE",   "SCALE",
+    "DEFine", "PROCedure", "RETurn", "DELETE", "FORMAT", "OVER",   "UNDER",  "FLASH",  "STRIP",
+};
+
+namespace {
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool isLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool isWordChar(char c) {
+    return isLetter(c) || isDigit(c) || c == '_';
+}
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+constexpr std::array<std::string_view, 4> kTwoCharSymbols = {"<=", ">=", "<>", "=="};
+constexpr std::string_view kOneCharSymbols = "+-*/^(),;:=<>\\!#&";
+constexpr std::string_view kNoLineEnd = "+-*/^=<>(&,";
+
+// The length of a word starting at i: letters, digits, underscores, then one $ or %.
+std::size_t wordEnd(std::string_view text, std::size_t i) {
+    std::size_t j = i;
+    while (j < text.size() && isWordChar(text[j]))
+        ++j;
+    if (j < text.size() && (text[j] == '$' || text[j] == '%')) ++j;
+    return j;
+}
+
+std::size_t leadingCapitals(std::string_view entry) {
+    std::size_t p = 0;
+    while (p < entry.size() && ((entry[p] >= 'A' && entry[p] <= 'Z') || entry[p] == '$' || entry[p] == '_'))
+        ++p;
+    return p;
+}
+
+} // namespace
+
+bool QLTok::operator==(const QLTok& o) const {
+    if (kind != o.kind) return false;
+    if (kind == Kind::num) return number == o.number;
+    return text == o.text;
+}
+
+std::string qlUpper(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u >= 'a' && u <= 'z') || (u >= 0xE0 && u <= 0xFE && u != 0xF7)) c = static_cast<char>(u - 0x20);
+    }
+    return out;
+}
+
+std::string qlLower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u >= 'A' && u <= 'Z') || (u >= 0xC0 && u <= 0xDE && u != 0xD7)) c = static_cast<char>(u + 0x20);
+    }
+    return out;
+}
+
+std::optional<std::string_view> qlKeyword(std::string_view word) {
+    const std::string u = qlUpper(word);
+    for (std::string_view entry : qlKeywords)
+        if (qlUpper(entry) == u) return entry;
+    for (std::string_view entry : qlKeywords) {
+        const std::size_t p = leadingCapitals(entry);
+        if (u.size() >= p && u.size() < entry.size() && qlUpper(entry).compare(0, u.size(), u) == 0)
+            return entry;
+    }
+    return std::nullopt;
+}
+
+QLTokens qlTokenize(std::string_view text) {
+    QLTokens out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (isBlank(c)) {
+            ++i;
+            continue;
+        }
+        if (isDigit(c) || (c == '.' && i + 1 < text.size() && isDigit(text[i + 1]))) {
+            std::size_t j = i;
+            while (j < text.size() && (isDigit(text[j]) || text[j] == '.'))
+                ++j;
+            double value = 0;
+            const auto [end, ec] = std::from_chars(text.data() + i, text.data() + j, value);
+            if (ec != std::errc() || end != text.data() + j) qlFail("bad line");
+            out.push_back(QLTok::num(value));
+            i = j;
+            continue;
+        }
+        if (c == '"' || c == '\'') {
+            const std::size_t close = text.find(c, i + 1);
+            if (close == std::string_view::npos) qlFail("bad line");
+            out.push_back(QLTok::str(std::string(text.substr(i + 1, close - i - 1))));
+            i = close + 1;
+            continue;
+        }
+        if (isLetter(c)) {
+            const std::size_t j = wordEnd(text, i);
+            const std::string_view word = text.substr(i, j - i);
+            if (const auto keyword = qlKeyword(word)) {
+                out.push_back(QLTok::word(qlUpper(*keyword)));
+                if (*keyword == "REMark") return out;
+            } else {
+                out.push_back(QLTok::word(qlUpper(word)));
+            }
+            i = j;
+            continue;
+        }
+        if (i + 1 < text.size()) {
+            const std::string_view two = text.substr(i, 2);
+            bool found = false;
+            for (std::string_view s : kTwoCharSymbols)
+                if (two == s) found = true;
+            if (found) {
+                out.push_back(QLTok::sym(std::string(two)));
+                i += 2;
+                continue;
+            }
+        }
+        if (kOneCharSymbols.find(c) != std::string_view::npos) {
+            out.push_back(QLTok::sym(std::string(1, c)));
+            ++i;
+            continue;
+        }
+        qlFail("bad line");
+    }
+    return out;
+}
+
+std::vector<QLTokens> qlSplit(const QLTokens& tokens) {
+    std::vector<QLTokens> out;
+    QLTokens current;
+    int depth = 0;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        const QLTok& t = tokens[i];
+        if (current.empty() && t.isWord("IF")) {
+            current.assign(tokens.begin() + static_cast<long>(i), tokens.end());
+            out.push_back(std::move(current));
+            return out;
+        }
+        if (t.isSym("(")) ++depth;
+        if (t.isSym(")")) --depth;
+        if (t.isSym(":") && depth == 0) {
+            if (!current.empty()) out.push_back(std::move(current));
+            current.clear();
+            depth = 0;
+            continue;
+        }
+        current.push_back(t);
+    }
+    if (!current.empty()) out.push_back(std::move(current));
+    return out;
+}
+
+bool qlSyntaxOK(std::string_view text) {
+    QLTokens toks;
+    try {
+        toks = qlTokenize(text);
+    } catch (const QLSignal&) {
+        return false;
+    }
+    if (toks.empty() || toks.front().kind != QLTok::Kind::word) return false;
+    long long depth = 0;
+    for (const QLTok& t : toks) {
+        if (t.isSym("(")) ++depth;
+        if (t.isSym(")") && --depth < 0) return false;
+    }
+    if (depth > 0) return false;
+    const QLTok& last = toks.back();
+    if (last.kind == QLTok::Kind::sym && last.text.size() == 1 &&
+        kNoLineEnd.find(last.text[0]) != std::string_view::npos)
+        return false;
+    return true;
+}
+
+std::string qlNormalize(std::string_view text) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '"' || c == '\'') {
+            const std::size_t close = text.find(c, i + 1);
+            const std::size_t end = close == std::string_view::npos ? text.size() : close + 1;
+            out.append(text.substr(i, end - i));
+            i = end;
+            continue;
+        }
+        if (isLetter(c) && (i == 0 || !isWordChar(text[i - 1]))) {
+            const std::size_t j = wordEnd(text, i);
+            const std::string_view word = text.substr(i, j - i);
+            if (const auto keyword = qlKeyword(word)) {
+                out.append(*keyword);
+                if (*keyword == "REMark") {
+                    out.append(text.substr(j));
+                    return out;
+                }
+            } else {
+                out.append(word);
+            }
+            i = j;
+            continue;
+        }
+        out += c;
+        ++i;
+    }
+    return out;
+}
+
+std::string qlFormat(double x) {
+    if (!std::isfinite(x)) return "0";
+    char buf[64];
+    if (x == std::trunc(x) && std::fabs(x) < 1e9) {
+        const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(x));
+        return std::string(buf, r.ptr);
+    }
+    const auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::general, 7);
+    std::string s(buf, r.ptr);
+    if (s.find('.') != std::string::npos && s.find('e') == std::string::npos) {
+        while (!s.empty() && s.back() == '0')
+            s.pop_back();
+        if (!s.empty() && s.back() == '.') s.pop_back();
+    }
+    return s;
+}

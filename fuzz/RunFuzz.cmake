@@ -1,0 +1,9 @@
+# Runs one fuzz target over a scratch copy of its seed corpus for RUNS executions.
+file(REMOVE_RECURSE ${SCRATCH})
+file(MAKE_DIRECTORY ${SCRATCH})
+file(COPY ${CORPUS}/ DESTINATION ${SCRATCH})
+execute_process(COMMAND ${TARGET} -runs=${RUNS} -max_len=4096 -timeout=10 -rss_limit_mb=2048 ${SCRATCH}
+                RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "fuzz target failed (${rc})")
+endif()

@@ -1,0 +1,73 @@
+// The shell's split and dispatch on one thread over the virtual clock: any typed line leaves
+// the cursor inside the screen and the current folder an existing one. Lines that would boot
+// a guest or start a program are left to those programs' own tests.
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+
+#include "DOSLogic.hpp"
+#include "ShellLine.hpp"
+
+namespace {
+
+struct Machine {
+    Machine() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "pelmora-fuzz-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) std::abort();
+        dir = pattern;
+        logic = std::make_unique<DOSLogic>(screen, keyboard, mouse, MachineServices{&clock, 1, &queue, dir});
+        // A prompt that waits for a key gets Escape, so no line waits for ever.
+        clock.setBlockedHandler([this] { keyboard.inject(DOSKey::escape()); });
+    }
+    ~Machine() {
+        logic.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    std::filesystem::path dir;
+    VirtualClock clock;
+    ManualMainQueue queue;
+    DOSScreen screen;
+    DOSKeyboard keyboard{clock};
+    DOSMouse mouse{queue};
+    std::unique_ptr<DOSLogic> logic;
+};
+
+bool leftToOthers(const std::string& verb) {
+    static const char* const verbs[] = {
+        "BOOT",     "EXIT",     "DEFRAG", "DEFRAG.EXE", "RAZUDEV", "VI",      "VI.EXE",
+        "RIDEVORE", "VT",       "VT.EXE", "TP",         "TPC",     "TURBO",   "TURBO.EXE",
+        "ZURAZEDE", "DIVUVOVU", "LM",     "DIDIVIVO",   "ATA",     "ATA.EXE", "QL",
+        "QL.EXE",   "CRASH",    "C64",    "WIN",        "WIN.COM"};
+    for (const char* v : verbs)
+        if (verb == v) return true;
+    return false;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // A fresh machine for every input, so a finding replays on its own.
+    Machine m;
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    // One input is a few typed lines.
+    std::size_t start = 0;
+    for (int lines = 0; start <= text.size() && lines < 8; ++lines) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string line = ShellLine::trim(text.substr(start, end - start));
+        start = end + 1;
+        if (line.empty()) continue;
+        const ShellLine::Command command = ShellLine::parse(line);
+        if (command.verb.empty() || leftToOthers(command.verb)) continue;
+        m.logic->executeCommand(command.verb, command.params);
+        m.keyboard.flush();
+        const int x = m.screen.wherex(), y = m.screen.wherey();
+        if (x < 1 || x > m.screen.columns() || y < 1 || y > 25) std::abort();
+        if (!m.logic->fs.dirExists(m.logic->currentDir)) std::abort();
+    }
+    return 0;
+}

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Pelmora on a Wayland desktop: a headless sway (which runs only as a user other than root),
+# Qt's wayland platform, keys typed through the virtual-keyboard protocol. The show starts by
+# itself after the idle time, a typed command reaches the machine, EXIT ends the show.
+# Usage: wayland_sway.sh <pelmora> <artefact folder>
+set -u
+app=$(readlink -f "$1") out=$2
+for tool in sway swaymsg wtype; do command -v $tool >/dev/null || { echo "$tool missing: skipped"; exit 77; }; done
+mkdir -p "$out"
+out=$(readlink -f "$out")
+user=$(id -un)
+if [ "$(id -u)" -eq 0 ]; then
+    # sway refuses root: the test runs as a user of its own, made here once.
+    user=pelmora-wayland-test
+    id "$user" >/dev/null 2>&1 || useradd --system --no-create-home --shell /usr/sbin/nologin "$user" ||
+        { echo "cannot make a test user: skipped"; exit 77; }
+    chmod o+rx "$out"
+    chown "$user" "$out"
+    exec runuser -u "$user" -- env -i PATH="$PATH" "$0" "$app" "$out"
+fi
+
+work=$(mktemp -d)
+pids=()
+trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; wait 2>/dev/null; rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; for f in sway.log app.log; do echo "--- $f"; tail -30 "$work/$f"; done; exit 1; }
+within() { local t=$1; shift; for _ in $(seq $((t * 10))); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done; return 1; }
+
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+export HOME=$work XDG_CONFIG_HOME=$work/config
+printf 'output HEADLESS-1 resolution 1280x720\nxwayland disable\n' >"$work/sway.conf"
+WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 sway -c "$work/sway.conf" >"$work/sway.log" 2>&1 &
+pids+=($!)
+socket_there() { compgen -G "$XDG_RUNTIME_DIR/wayland-*" && compgen -G "$XDG_RUNTIME_DIR/sway-ipc.*"; }
+within 10 socket_there || fail "sway did not start"
+export WAYLAND_DISPLAY=$(basename "$(ls "$XDG_RUNTIME_DIR"/wayland-* | grep -v lock | head -1)")
+export SWAYSOCK=$(ls "$XDG_RUNTIME_DIR"/sway-ipc.* | head -1)
+
+idle=6
+mkdir -p "$XDG_CONFIG_HOME/Pelmora"
+printf '[General]\nPelmora_IdleTimeout=%d\n' $idle >"$XDG_CONFIG_HOME/Pelmora/Pelmora.conf"
+printf 'Log=ON\n' >"$XDG_CONFIG_HOME/Pelmora/pelm.cfg"
+show_up() { swaymsg -t get_tree | grep -q '"name": "Pelmora"'; }
+
+QT_QPA_PLATFORM=wayland dbus-run-session -- "$app" >"$work/app.log" 2>&1 &
+pids+=($!)
+within 10 grep -q "Wayland idle time from" "$work/app.log" || fail "no word on the idle source"
+grep -o "Wayland idle time from.*" "$work/app.log" | head -1
+grep -q "Wayland idle time from org_kde_kwin_idle\|Wayland idle time from ext-idle-notify-v1" "$work/app.log" ||
+    fail "sway's idle protocol was not taken"
+started=$(date +%s)
+within $((idle + 20)) show_up || fail "the show did not start by itself after $idle s idle"
+echo "show started by itself $(($(date +%s) - started)) s after launch"
+sleep 2
+# Every wtype run is a new virtual keyboard whose first key can arrive before its keymap: a
+# Shift press and release goes first, then the command and Return in the same run.
+wtype -M shift -m shift -d 40 ver -k Return
+within 10 grep -q "	VER	" "$XDG_CONFIG_HOME/Pelmora/pelm.log" ||
+    fail "the typed VER did not reach the machine; the command log holds: $(cat "$XDG_CONFIG_HOME/Pelmora/pelm.log" 2>&1)"
+wtype -M shift -m shift -d 40 exit -k Return
+within 10 sh -c '! swaymsg -t get_tree | grep -q "\"name\": \"Pelmora\""' || fail "EXIT did not end the show"
+echo "typed keys reached the machine; EXIT ended the show"

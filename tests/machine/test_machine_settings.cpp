@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <unistd.h>
+
+#include "DOSLogic.hpp"
+
+namespace {
+
+struct ScratchDir {
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() /
+        ("pelmora-settings-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++));
+    ~ScratchDir() { std::filesystem::remove_all(path); }
+    static int& counter() {
+        static int n = 0;
+        return n;
+    }
+};
+
+// A whole machine on virtual time without a horizon: every timed wait passes at once, so the
+// worker runs flat out while the test's thread plays the settings window.
+struct Show {
+    ScratchDir dir;
+    VirtualClock clock;
+    ManualMainQueue queue;
+    DOSScreen screen;
+    DOSKeyboard keyboard{clock};
+    DOSMouse mouse{queue};
+    DOSLogic logic{screen, keyboard, mouse, MachineServices{&clock, 3, &queue, dir.path}};
+
+    explicit Show(const std::string& file) {
+        std::filesystem::create_directories(logic.config.folder());
+        std::ofstream(logic.config.filePath()) << file;
+    }
+    ~Show() {
+        logic.stop();
+        logic.joinWorker();
+    }
+    void type(const std::string& line) {
+        for (char c : line)
+            keyboard.inject(DOSKey::ch(static_cast<std::uint8_t>(c)));
+        keyboard.inject(DOSKey::enter());
+    }
+    bool screenShows(const std::string& text) {
+        const DOSTextSnapshot snap = screen.snapshot();
+        for (const auto& row : snap.cells) {
+            std::string r;
+            for (const DOSCell& c : row)
+                r += static_cast<char>(c.character);
+            if (r.find(text) != std::string::npos) return true;
+        }
+        return false;
+    }
+    // Real time, since the worker runs on its own: a bounded spin until `done` holds.
+    template <class Done> bool waitFor(Done done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            std::this_thread::yield();
+        }
+        return true;
+    }
+};
+
+// The settings window switches sounds while the invaders play (and read their switches every
+// frame): the game keeps the switches of its start, and nothing races (run under TSan too).
+TEST(MachineSettings, SoundSwitchesChangedDuringAShowNeverReachTheRunningGuest) {
+    Show show("AutoRun=OFF\nSound=ON\n");
+    show.logic.startFresh();
+    show.type("VI AUTO");
+    ASSERT_TRUE(show.waitFor([&] { return show.screen.pixelModeActive(); }));
+    show.keyboard.inject(DOSKey::ch(' ')); // past the title
+    // Until the game has played a minute of its own time (a few hundred frames) and at least
+    // a few thousand switches were made; the last pass leaves everything off.
+    const auto minuteOn = show.clock.now() + std::chrono::seconds(60);
+    for (int i = 0; i < 2000 || show.clock.now() < minuteOn || i % 2 == 0; ++i) {
+        ASSERT_LT(i, 50'000'000) << "the game's time stood still";
+        const bool on = i % 2 == 1;
+        show.logic.settings.soundEnabled = on;
+        show.logic.settings.soundEffects[SoundEffect::dosRazuDevaders] = on;
+        show.logic.settings.systemSound[SoundSystem::dos] = on;
+        if (i % 100 == 0) show.logic.settings.soundEffects.clear(); // the map itself changes too
+        if (i % 50 == 0) std::this_thread::yield();
+    }
+    EXPECT_TRUE(show.screen.pixelModeActive()) << "the game ended before the switches were done";
+    show.logic.stop();
+    show.logic.joinWorker();
+    const MachineSettings& seen = show.logic.guestContext().settings();
+    EXPECT_TRUE(seen.playable(SoundEffect::dosRazuDevaders));
+    EXPECT_TRUE(seen.systemSoundOn(SoundSystem::dos));
+    EXPECT_FALSE(show.logic.settings.soundEnabled);
+}
+
+// A toggle verb changes the run's copy only; the next start begins from the main copy again.
+TEST(MachineSettings, ToggleVerbsLastUntilTheNextStart) {
+    Show show("AutoRun=OFF\n");
+    show.logic.startFresh();
+    show.type("SOUND");
+    show.type("WARP 7");
+    ASSERT_TRUE(show.waitFor([&] { return show.screenShows("Warp factor set to 7"); }));
+    show.logic.stop();
+    show.logic.joinWorker();
+    EXPECT_FALSE(show.logic.runSettings.soundEnabled);
+    EXPECT_TRUE(show.logic.settings.soundEnabled);
+    EXPECT_EQ(show.logic.settings.warpFactor, 1);
+
+    show.logic.settings.autoDelay = 9; // the settings window, between two shows
+    show.logic.startFresh();
+    show.logic.stop();
+    show.logic.joinWorker();
+    EXPECT_TRUE(show.logic.runSettings.soundEnabled);
+    EXPECT_EQ(show.logic.runSettings.warpFactor, 1);
+    EXPECT_EQ(show.logic.runSettings.autoDelay, 9);
+}
+
+} // namespace

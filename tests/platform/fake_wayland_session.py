@@ -1,0 +1,57 @@
+#!/usr/bin/python3
+"""Stand-ins for what a Wayland session offers on its session bus: GNOME's idle monitor
+(org.gnome.Mutter.IdleMonitor, answering a fixed idle time) and the desktop portal's idle
+inhibitor (org.freedesktop.portal.Inhibit, whose requests are closed through their handles).
+No org.freedesktop.ScreenSaver is offered. Every call is written to the log file.
+Usage: fake_wayland_session.py <log file> <idle milliseconds>"""
+import signal
+import sys
+
+import dbus
+import dbus.mainloop.glib
+import dbus.service
+from gi.repository import GLib
+
+log = open(sys.argv[1], "a", buffering=1)
+idle_ms = int(sys.argv[2])
+
+
+class IdleMonitor(dbus.service.Object):
+    @dbus.service.method("org.gnome.Mutter.IdleMonitor", out_signature="t")
+    def GetIdletime(self):
+        log.write("GetIdletime\n")
+        return dbus.UInt64(idle_ms)
+
+
+class Request(dbus.service.Object):
+    def __init__(self, bus, path):
+        super().__init__(bus, path)
+        self.path = path
+
+    @dbus.service.method("org.freedesktop.portal.Request")
+    def Close(self):
+        log.write("close %s\n" % self.path)
+        self.remove_from_connection()
+
+
+class Portal(dbus.service.Object):
+    count = 0
+
+    @dbus.service.method("org.freedesktop.portal.Inhibit", in_signature="sua{sv}", out_signature="o")
+    def Inhibit(self, window, flags, options):
+        Portal.count += 1
+        path = "/org/freedesktop/portal/desktop/request/test/%d" % Portal.count
+        Request(self.connection, path)
+        log.write("inhibit flags=%d reason=%s -> %s\n" % (flags, options.get("reason", ""), path))
+        return dbus.ObjectPath(path)
+
+
+dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
+bus = dbus.SessionBus()
+names = [dbus.service.BusName("org.gnome.Mutter.IdleMonitor", bus),
+         dbus.service.BusName("org.freedesktop.portal.Desktop", bus)]
+IdleMonitor(bus, "/org/gnome/Mutter/IdleMonitor/Core")
+Portal(bus, "/org/freedesktop/portal/desktop")
+log.write("session ready\n")
+signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
+GLib.MainLoop().run()
