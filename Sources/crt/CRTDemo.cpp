@@ -1,12 +1,11 @@
 #include "CRTDemo.hpp"
 
 #include "ResourceBundle.hpp"
+#include "SafeFile.hpp"
 
 #include <array>
 #include <cstdio>
-#include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string_view>
 
 namespace {
@@ -476,11 +475,8 @@ std::optional<std::vector<std::u32string>> CRTDemo::splitHistory(std::string_vie
 const std::vector<std::u32string>& CRTDemo::historyLines() {
     static const std::vector<std::u32string> lines = [] {
         if (const auto file = ResourceBundle::resource("pmhistory", "txt")) {
-            std::ifstream in(*file, std::ios::binary);
-            if (in) {
-                const std::string bytes((std::istreambuf_iterator<char>(in)),
-                                        std::istreambuf_iterator<char>());
-                if (auto split = splitHistory(bytes)) return std::move(*split);
+            if (const auto bytes = SafeFile::readRegular(*file, 1 << 20)) {
+                if (auto split = splitHistory(*bytes)) return std::move(*split);
             }
         }
         return std::vector<std::u32string>{U"HISTORY.TXT not found"};

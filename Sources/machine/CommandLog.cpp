@@ -1,11 +1,10 @@
 #include "CommandLog.hpp"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <filesystem>
 #include <unistd.h>
 
 #include "Cp437.hpp"
+#include "SafeFile.hpp"
 
 namespace CommandLog {
 
@@ -33,22 +32,12 @@ std::string formatLine(std::time_t when, std::string_view verb, std::string_view
 }
 
 bool append(const std::string& path, std::string_view line) {
-    // O_NONBLOCK: a FIFO left at the path must not stall the shell.
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0 && errno == ENOENT)
-        fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC | O_NONBLOCK, 0600);
+    // Never through a link, into a FIFO, into a file that is not ours alone, or into a folder
+    // somebody else may write into.
+    if (!SafeFile::isPrivateFolder(std::filesystem::path(path).parent_path())) return false;
+    const int fd = SafeFile::openForAppend(path, true);
     if (fd < 0) return false;
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    std::size_t done = 0;
-    while (ok && done < line.size()) {
-        const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0)
-            ok = false;
-        else
-            done += static_cast<std::size_t>(n);
-    }
+    const bool ok = SafeFile::writeAll(fd, line);
     ::close(fd);
     return ok;
 }

@@ -4,21 +4,25 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <fcntl.h>
-#include <fstream>
-#include <iterator>
 #include <optional>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "DOSLogic.hpp"
+#include "DebugLog.hpp"
 #include "MachineSettings.hpp"
 #include "PasswordHash.hpp"
+#include "SafeFile.hpp"
 #include "Text.hpp"
 
 namespace {
 
+// Some forty short lines; anything much larger is not ours.
+constexpr std::size_t kMaxFileBytes = 1 << 20;
 
 std::string_view trimBlanks(std::string_view s) {
     const auto blank = [](char c) { return c == ' ' || c == '\t'; };
@@ -134,6 +138,30 @@ void applyLine(std::string_view key, std::string_view value, MachineSettings& se
     }
 }
 
+// A save writes ".pelm.cfg.XXXXXX" first and renames it; one that was killed on the way leaves
+// it behind, with the password's hash in it. Ours are the ones nobody holds locked.
+constexpr const char* kTemporaryPrefix = ".pelm.cfg.";
+
+void removeStaleTemporaries(const std::filesystem::path& folder) {
+    std::error_code ec;
+    int removed = 0;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() != std::strlen(kTemporaryPrefix) + 6 || name.rfind(kTemporaryPrefix, 0) != 0)
+            continue;
+        const int fd = ::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(it->path().c_str()) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    if (removed > 0)
+        debugLog("Config: removed " + std::to_string(removed) +
+                 " temporary file(s) left by an unfinished save");
+}
+
 const char* onOff(bool on) {
     return on ? "ON" : "OFF";
 }
@@ -141,10 +169,21 @@ const char* onOff(bool on) {
 } // namespace
 
 PelmoraConfig::PelmoraConfig(std::filesystem::path supportDir) : folder_(std::move(supportDir) / "Pelmora") {
-    std::error_code ec;
-    if (std::filesystem::exists(folder_, ec)) return;
-    std::filesystem::create_directories(folder_.parent_path(), ec);
-    ::mkdir(folder_.c_str(), 0700);
+    SafeFile::makePrivateFolders(folder_);
+}
+
+bool PelmoraConfig::folderUsable() const {
+    std::string why;
+    if (SafeFile::isPrivateFolder(folder_, &why)) return true;
+    // Our own folder that others may write into was opened up by hand: close it again.
+    struct stat st {};
+    if (::stat(folder_.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+        ::chmod(folder_.c_str(), 0700) == 0) {
+        debugLog("Config: " + folder_.string() + " was open to others (" + why + "); now only ours");
+        return true;
+    }
+    debugLog("Config: " + folder_.string() + " not used (" + why + ")");
+    return false;
 }
 
 void PelmoraConfig::apply(std::string_view text, MachineSettings& settings) {
@@ -163,11 +202,18 @@ void PelmoraConfig::apply(std::string_view text, MachineSettings& settings) {
 }
 
 void PelmoraConfig::load(MachineSettings& settings) {
-    std::ifstream in(filePath(), std::ios::binary);
-    if (!in) return;
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad() || !isUtf8(text)) return;
-    apply(text, settings);
+    if (!folderUsable()) return;
+    removeStaleTemporaries(folder_);
+    // Whatever stands there (a folder, a FIFO, a huge or unreadable file) counts as no file.
+    std::string why;
+    const std::optional<std::string> text = SafeFile::readRegular(filePath(), kMaxFileBytes, &why);
+    if (!text || !isUtf8(*text)) {
+        if (text || !why.empty())
+            debugLog("Config: " + filePath().string() + " not read (" + (text ? "not UTF-8 text" : why) +
+                     "); the settings stay as they were");
+        return;
+    }
+    apply(*text, settings);
 }
 
 std::string PelmoraConfig::render(const MachineSettings& settings) {
@@ -186,8 +232,8 @@ std::string PelmoraConfig::render(const MachineSettings& settings) {
     line("Saver", onOff(settings.saverEnabled));
     number("SaverStart", settings.saverStart);
     number("WarpFactor", settings.warpFactor);
-    // Always the stored form: the setter hashes what is typed, the reader hashes a legacy value.
-    line("Password", settings.exitPassword);
+    // Only ever the stored form, whatever the field holds (a plain value set there directly).
+    line("Password", PasswordHash::normalize(settings.exitPassword));
     line("Log", onOff(settings.loggingEnabled));
     line("LockOnExit", onOff(settings.lockOnExit));
     for (SoundSystem s : SoundSystems::allCases) {
@@ -219,21 +265,18 @@ bool PelmoraConfig::writeAll(int fd, std::string_view data) {
 
 bool PelmoraConfig::save(const MachineSettings& settings) {
     const std::string text = render(settings);
-    std::error_code ec;
-    if (!std::filesystem::is_directory(folder_, ec)) {
-        std::filesystem::create_directories(folder_.parent_path(), ec);
-        if (::mkdir(folder_.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    }
-    std::string tmpl = (folder_ / ".pelm.cfg.XXXXXX").string();
+    if (!SafeFile::makePrivateFolders(folder_) || !folderUsable()) return false;
+    removeStaleTemporaries(folder_);
+    std::string tmpl = (folder_ / (std::string(kTemporaryPrefix) + "XXXXXX")).string();
     const int fd = ::mkstemp(tmpl.data());
     if (fd < 0) return false;
-    bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, text) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (ok) ok = ::rename(tmpl.c_str(), filePath().c_str()) == 0;
-    if (!ok) {
-        ::unlink(tmpl.c_str());
-        return false;
-    }
+    // Held until the rename: a save in progress is not stale.
+    const bool locked = ::flock(fd, LOCK_EX) == 0;
+    const bool renamed = locked && ::fchmod(fd, 0600) == 0 && writeAll(fd, text) && ::fsync(fd) == 0 &&
+                         ::rename(tmpl.c_str(), filePath().c_str()) == 0;
+    if (!renamed) ::unlink(tmpl.c_str());
+    ::close(fd);
+    if (!renamed) return false;
     // The rename itself survives a crash only once the folder is on disk too.
     if (const int dir = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
         ::fsync(dir);
@@ -243,5 +286,6 @@ bool PelmoraConfig::save(const MachineSettings& settings) {
 }
 
 void DOSLogic::setExitPassword(const std::string& plain) {
-    settings.exitPassword = plain.empty() ? std::string() : PasswordHash::hash(plain);
+    // Even text that looks like a stored form is what the user chose to type.
+    settings.exitPassword = plain.empty() ? std::string() : PasswordHash::hash(PasswordHash::typedForm(plain));
 }

@@ -9,7 +9,7 @@ struct MachineSettings;
 class PelmoraConfig {
   public:
     // `supportDir` stands for Application Support; the file lives in its "Pelmora" folder,
-    // which is made here (mode 0700) when it is missing.
+    // which is made here (mode 0700, as is every missing folder above it) when it is missing.
     explicit PelmoraConfig(std::filesystem::path supportDir);
     virtual ~PelmoraConfig() = default;
 
@@ -32,5 +32,9 @@ class PelmoraConfig {
     virtual bool writeAll(int fd, std::string_view data);
 
   private:
+    // The folder is a folder of ours that nobody else may write into (one of ours that was
+    // opened up is closed again); otherwise nothing in it is read or written (logged).
+    bool folderUsable() const;
+
     std::filesystem::path folder_;
 };

@@ -8,10 +8,12 @@
 
 #include "DOSColors.hpp"
 #include "ResourceBundle.hpp"
+#include "SafeFile.hpp"
 
 namespace {
 
 constexpr std::uint32_t kLargestAtlasSide = 8192;
+constexpr std::size_t kLargestAtlasBytes = 64 << 20;
 
 std::optional<std::filesystem::path> bundleAtlas() {
     return ResourceBundle::resource("cp437_8x16", "png");
@@ -20,9 +22,12 @@ std::optional<std::filesystem::path> bundleAtlas() {
 } // namespace
 
 std::optional<RGBAImage> DOSFont::readAtlas(const std::filesystem::path& path) {
+    // Read whole first, so that a FIFO or a folder in its place is refused, never waited on.
+    const auto bytes = SafeFile::readRegular(path, kLargestAtlasBytes);
+    if (!bytes) return std::nullopt;
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return std::nullopt;
+    if (!png_image_begin_read_from_memory(&image, bytes->data(), bytes->size())) return std::nullopt;
     if (image.width == 0 || image.height == 0 || image.width > kLargestAtlasSide ||
         image.height > kLargestAtlasSide) {
         png_image_free(&image);

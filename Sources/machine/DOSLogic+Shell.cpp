@@ -93,6 +93,24 @@ std::string onOff(bool on) {
     return on ? "ON" : "OFF";
 }
 
+// Takes back the cell the last typed character took, also when that is the end of the row
+// above because the input wrapped there.
+void eraseTypedCell(DOSScreen& screen) {
+    auto s = screen.lock();
+    int x = std::min(s->_cursorX, s->columns + 1), y = s->_cursorY;
+    if (x > 1) {
+        --x;
+    } else if (y > 1) {
+        --y;
+        x = s->columns;
+    } else {
+        return;
+    }
+    s->cells[y - 1][x - 1] = DOSCell{32, s->_foreground, s->_background};
+    s->_cursorX = x;
+    s->_cursorY = y;
+}
+
 } // namespace
 
 void DOSLogic::mainLoop() {
@@ -476,7 +494,7 @@ bool DOSLogic::exitPasswordAccepted() {
             if (!typed.empty()) {
                 OPENSSL_cleanse(&typed.back(), 1);
                 typed.pop_back();
-                screen.backspace();
+                eraseTypedCell(screen);
             }
             break;
         case DOSKey::Kind::escape:
@@ -595,7 +613,7 @@ std::string DOSLogic::readLineInput(const std::string& onIdle, bool masked) {
         case DOSKey::Kind::backspace:
             if (!typed.empty()) {
                 typed.pop_back();
-                screen.backspace();
+                eraseTypedCell(screen);
             }
             break;
         case DOSKey::Kind::enter:

@@ -100,8 +100,9 @@ public:
     std::atomic<bool> shouldStop{false};
     std::atomic<bool> delayInterrupted{false};
 
-    // A typed exit password becomes its stored form (PasswordHash) in `settings`; empty means
-    // none. The configuration file hashes a legacy plain value as it reads it.
+    // A password chosen in the settings (host text, UTF-8) becomes its stored form
+    // (PasswordHash) in `settings`; empty means none. The configuration file hashes a legacy
+    // plain value as it reads it.
     void setExitPassword(const std::string& plain);
     int moreLineCount = 0;
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "DebugLog.hpp"
 #include "ResourceBundle.hpp"
 
 namespace {
@@ -116,9 +117,12 @@ void DOSSound::loadRecordings() {
     for (Recording r : allRecordings) {
         const auto path = ResourceBundle::resource(std::string(resourceName(r)), "wav");
         if (!path) continue;
-        if (auto buffer = WavFile::read(*path))
+        std::string error;
+        if (auto buffer = WavFile::read(*path, &error))
             recordings_[static_cast<std::size_t>(r)] =
                 std::make_shared<const SampleBuffer>(std::move(*buffer));
+        else
+            debugLog("Sound: " + path->string() + " not loaded (" + error + ")");
     }
 }
 

@@ -1,7 +1,8 @@
 #include "HostSystem.hpp"
 
-#include <fstream>
 #include <sys/utsname.h>
+
+#include "SafeFile.hpp"
 
 namespace HostSystem {
 
@@ -10,12 +11,7 @@ namespace {
 constexpr std::size_t kMaxRead = 64 * 1024;
 
 std::string readSmallFile(const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    std::string text(kMaxRead, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    return text;
+    return SafeFile::readRegular(path, kMaxRead).value_or(std::string());
 }
 
 // One value in os-release's shell-like syntax: quotes removed, backslash escapes undone.

@@ -8,13 +8,17 @@
 #include <optional>
 #include <vector>
 
+#include "Cp437.hpp"
+
 namespace {
 
 constexpr std::string_view kScheme = "pbkdf2-sha256";
 constexpr int kSaltBytes = 16;
 constexpr int kHashBytes = 32;
 constexpr int kMinIterations = 100000;
-constexpr int kMaxIterations = 10000000;
+// A stored form names its own cost. Checking runs on the machine's worker, which a stop must
+// not find busy for seconds: a form asking for more is not one of ours.
+constexpr int kMaxIterations = 1000000;
 
 std::string base64(const unsigned char* data, int len) {
     std::string out(static_cast<std::size_t>(4 * ((len + 2) / 3)), '\0');
@@ -26,7 +30,8 @@ std::string base64(const unsigned char* data, int len) {
 std::optional<std::vector<unsigned char>> unbase64(std::string_view s, int expected) {
     if (s.empty() || s.size() % 4 != 0) return std::nullopt;
     std::vector<unsigned char> out(s.size() / 4 * 3);
-    const int n = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(s.data()), static_cast<int>(s.size()));
+    const int n = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(s.data()),
+                                  static_cast<int>(s.size()));
     if (n < 0) return std::nullopt;
     int pad = 0;
     if (s.back() == '=') ++pad;
@@ -69,12 +74,13 @@ std::optional<Parsed> parse(std::string_view stored) {
     return Parsed{iterations, std::move(*s), std::move(*h)};
 }
 
-bool derive(std::string_view plain, const std::vector<unsigned char>& salt, int iterations, unsigned char* out) {
+bool derive(std::string_view plain, const std::vector<unsigned char>& salt, int iterations,
+            unsigned char* out) {
 #ifdef PELMORA_FUZZING_CHEAP_KDF
     iterations = 1;
 #endif
-    return PKCS5_PBKDF2_HMAC(plain.data(), static_cast<int>(plain.size()), salt.data(), static_cast<int>(salt.size()),
-                             iterations, EVP_sha256(), kHashBytes, out) == 1;
+    return PKCS5_PBKDF2_HMAC(plain.data(), static_cast<int>(plain.size()), salt.data(),
+                             static_cast<int>(salt.size()), iterations, EVP_sha256(), kHashBytes, out) == 1;
 }
 
 } // namespace
@@ -86,11 +92,13 @@ std::string hash(std::string_view plain) {
     if (RAND_bytes(salt.data(), kSaltBytes) != 1) std::abort(); // no randomness: never store a weak hash
     unsigned char out[kHashBytes];
     if (!derive(plain, salt, kIterations, out)) std::abort();
-    return std::string(kScheme) + "$" + std::to_string(kIterations) + "$" + base64(salt.data(), kSaltBytes) + "$" +
-           base64(out, kHashBytes);
+    return std::string(kScheme) + "$" + std::to_string(kIterations) + "$" + base64(salt.data(), kSaltBytes) +
+           "$" + base64(out, kHashBytes);
 }
 
-bool isHashed(std::string_view stored) { return parse(stored).has_value(); }
+bool isHashed(std::string_view stored) {
+    return parse(stored).has_value();
+}
 
 bool verify(std::string_view typed, std::string_view stored) {
     if (auto p = parse(stored)) {
@@ -99,14 +107,24 @@ bool verify(std::string_view typed, std::string_view stored) {
         return CRYPTO_memcmp(out, p->hash.data(), kHashBytes) == 0;
     }
     // A plain value from an older file.
-    if (typed.size() != stored.size()) return false;
-    return CRYPTO_memcmp(typed.data(), stored.data(), typed.size()) == 0;
+    std::string plain = typedForm(stored);
+    const bool same =
+        typed.size() == plain.size() && CRYPTO_memcmp(typed.data(), plain.data(), typed.size()) == 0;
+    OPENSSL_cleanse(plain.data(), plain.size());
+    return same;
+}
+
+std::string typedForm(std::string_view hostText) {
+    return Cp437::fromScalars(hostText);
 }
 
 std::string normalize(std::string_view value) {
     if (value.empty()) return {};
     if (isHashed(value)) return std::string(value);
-    return hash(value);
+    std::string typed = typedForm(value);
+    std::string stored = hash(typed);
+    OPENSSL_cleanse(typed.data(), typed.size());
+    return stored;
 }
 
 } // namespace PasswordHash

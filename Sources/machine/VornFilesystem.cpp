@@ -2,17 +2,19 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <sys/stat.h>
 
 #include "Cp437.hpp"
+#include "DebugLog.hpp"
 #include "DriveContents.hpp"
 #include "ResourceBundle.hpp"
+#include "SafeFile.hpp"
 #include "Text.hpp"
 
 namespace {
+
+// TYPE shows the bundle's read-me; a file far beyond a page or two is not ours.
+constexpr std::size_t kMaxReadmeBytes = 1 << 20;
 
 std::string padRight(std::string s, std::size_t width) {
     if (s.size() > width) s.resize(width);
@@ -249,12 +251,13 @@ std::string VornFilesystem::readmeTime() const {
 
 std::optional<std::string> VornFilesystem::readmeContent() const {
     if (!readme_) return std::nullopt;
-    std::ifstream in(*readme_, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return readmeToCp437(text.str());
+    std::string why;
+    const auto text = SafeFile::readRegular(*readme_, kMaxReadmeBytes, &why);
+    if (!text) {
+        debugLog("Drive: " + readme_->string() + " not read (" + (why.empty() ? "no such file" : why) + ")");
+        return std::nullopt;
+    }
+    return readmeToCp437(*text);
 }
 
 void VornFilesystem::buildFilesystem() {

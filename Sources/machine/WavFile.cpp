@@ -2,10 +2,13 @@
 
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+
+#include "SafeFile.hpp"
 
 namespace {
+
+// The longest recording is a few seconds; a file far beyond that is not one of ours.
+constexpr std::size_t kMaxFileBytes = 64 << 20;
 
 std::uint32_t u32(const std::uint8_t* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
@@ -106,11 +109,10 @@ std::optional<SampleBuffer> parse(std::span<const std::uint8_t> bytes, std::stri
 }
 
 std::optional<SampleBuffer> read(const std::filesystem::path& path, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return fail(error, "cannot open file");
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                          std::istreambuf_iterator<char>());
-    if (in.bad()) return fail(error, "cannot read file");
+    std::string why;
+    const std::optional<std::string> file = SafeFile::readRegular(path, kMaxFileBytes, &why);
+    if (!file) return fail(error, why.empty() ? "cannot open file" : why.c_str());
+    const std::vector<std::uint8_t> bytes(file->begin(), file->end());
     return parse(bytes, error);
 }
 

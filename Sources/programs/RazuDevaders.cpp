@@ -53,6 +53,10 @@ InvadersState RazuDevaders::startingState(bool autoBot) {
     return s;
 }
 
+namespace {
+constexpr double kLowestKillTone = 60;
+} // namespace
+
 void RazuDevaders::sound(double frequency, int durationMs) {
     if (world_.playable()) world_.tone(frequency, durationMs);
 }
@@ -192,7 +196,8 @@ void RazuDevaders::invResolveCollisions(InvadersState& s) {
             s.score += hit->points;
             removeShot();
             s.swarmTickInterval = std::max<std::int64_t>(4, s.swarmTickInterval - 1);
-            sound(static_cast<double>(600 - 30 * s.wave), 50);
+            // Lower with every wave, down to a tone the speaker still plays (wave 18 on).
+            sound(std::max(600.0 - 30.0 * static_cast<double>(s.wave), kLowestKillTone), 50);
             continue;
         }
         if (s.ufo && s.ufo->x <= shot.x && shot.x < s.ufo->x + 16 && s.ufo->y <= shot.y &&

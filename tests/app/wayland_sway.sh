@@ -20,9 +20,12 @@ if [ "$(id -u)" -eq 0 ]; then
 fi
 
 work=$(mktemp -d)
+# A debug log of this run's own, never the shared /tmp one.
+export PELMORA_DEBUG_LOG_DIR=$work/log
+debuglog=$PELMORA_DEBUG_LOG_DIR/Pelmora_debug.log
 pids=()
 trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; wait 2>/dev/null; rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; for f in sway.log app.log; do echo "--- $f"; tail -30 "$work/$f"; done; exit 1; }
+fail() { echo "FAIL: $*"; for f in sway.log app.log log/Pelmora_debug.log; do echo "--- $f"; tail -30 "$work/$f"; done; exit 1; }
 within() { local t=$1; shift; for _ in $(seq $((t * 10))); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done; return 1; }
 
 export XDG_RUNTIME_DIR=$work/runtime
@@ -44,9 +47,9 @@ show_up() { swaymsg -t get_tree | grep -q '"name": "Pelmora"'; }
 
 QT_QPA_PLATFORM=wayland dbus-run-session -- "$app" >"$work/app.log" 2>&1 &
 pids+=($!)
-within 10 grep -q "Wayland idle time from" "$work/app.log" || fail "no word on the idle source"
-grep -o "Wayland idle time from.*" "$work/app.log" | head -1
-grep -q "Wayland idle time from org_kde_kwin_idle\|Wayland idle time from ext-idle-notify-v1" "$work/app.log" ||
+within 10 grep -q "Wayland idle time from" "$debuglog" || fail "no word on the idle source"
+grep -o "Wayland idle time from.*" "$debuglog" | head -1
+grep -q "Wayland idle time from org_kde_kwin_idle\|Wayland idle time from ext-idle-notify-v1" "$debuglog" ||
     fail "sway's idle protocol was not taken"
 started=$(date +%s)
 within $((idle + 20)) show_up || fail "the show did not start by itself after $idle s idle"

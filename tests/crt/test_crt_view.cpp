@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "CRTMonitorView.hpp"
+#include "TestDebugLog.hpp"
 
 namespace {
 
@@ -137,6 +138,7 @@ TEST(CRTGlassView, DoubledPictureIsNearestNeighbourAndBrighter) {
 int main(int argc, char** argv) {
     // Test discovery runs without the test's environment.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    useTestDebugLog();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

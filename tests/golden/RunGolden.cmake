@@ -35,6 +35,11 @@ if(NOT rc STREQUAL "0")
   message(FATAL_ERROR "pelmora-script ended with ${rc}\n${err}")
 endif()
 
+# The driver keeps its debug log next to its settings, never in the shared /tmp one.
+if(NOT EXISTS ${WORK_DIR}/config/Pelmora_debug.log)
+  message(FATAL_ERROR "pelmora-script wrote no debug log into ${WORK_DIR}/config")
+endif()
+
 if(DEFINED ENV{PELMORA_GOLDEN_UPDATE})
   file(COPY_FILE ${WORK_DIR}/actual ${CASE_DIR}/expected)
   message(STATUS "updated ${CASE_DIR}/expected")

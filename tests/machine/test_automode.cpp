@@ -293,11 +293,11 @@ TEST(AutoMode, FormatEarlierEndsTheRunOnAClearedScreenWithTheBanner) {
 
 TEST(AutoMode, AStoppingMachineGetsNoTidyUp) {
     TypedCase m({7});
+    bool stopped = false;
     m.clock.onWait = [&](Nanos) {
-        if (m.row(5) == "C:\\>di") {
-            m.logic.shouldStop = true;
-            m.ghost().active = false;
-            m.logic.delayInterrupted = true;
+        if (!stopped && m.row(5) == "C:\\>di") {
+            stopped = true;
+            m.logic.stop(); // as the host does; its own wait comes back here
         }
     };
     m.ghost().run();

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "test_boot_support.hpp"
 
@@ -310,12 +313,11 @@ TEST(BiosPost, RunsToItsEndOrReportsAKey) {
     EXPECT_EQ(quiet.nowMs(), 2000 + 3870 + 1000);
 }
 
-// The stop as DOSLogic::stop leaves the flags, without its sleep on the main thread.
+// The host's stop, called from the machine's own wait: the machine goes on only after stop()
+// has had its 200 ms and flushed the keys.
+constexpr long long kStopWaitMs = 200;
 void stopNow(Machine& m) {
-    m.logic.shouldStop = true;
-    if (m.logic.autoMode) m.logic.autoMode->active = false;
-    m.logic.delayInterrupted = true;
-    m.keyboard.inject(DOSKey::escape());
+    m.logic.stop();
 }
 
 TEST(Boot, AStopEndsEveryPhaseAtOnceWithoutABanner) {
@@ -328,21 +330,62 @@ TEST(Boot, AStopEndsEveryPhaseAtOnceWithoutABanner) {
             stopNow(m);
         });
         EXPECT_FALSE(m.logic.bootDOSOnce()) << at;
-        EXPECT_EQ(m.nowMs(), at) << at;
+        EXPECT_EQ(m.nowMs(), at + kStopWaitMs) << at;
         EXPECT_EQ(m.text(), before) << at;
     }
     for (long long at : {1000LL, 4000LL, 6500LL, 7000LL}) {
         Machine m;
         m.at(at, [&] { stopNow(m); });
         EXPECT_TRUE(m.logic.runBiosPost()) << at;
-        EXPECT_EQ(m.nowMs(), at) << at;
+        EXPECT_EQ(m.nowMs(), at + kStopWaitMs) << at;
     }
 }
+
+// The host's stop() on a main thread of its own, held inside its 200 ms wait: the flags are
+// set and the Escape is queued, the flush is still to come. The machine must not wait meanwhile.
+class StopInProgress {
+  public:
+    explicit StopInProgress(Machine& m) : m_(m) {
+        m.clock.setHorizon(m.clock.now());
+        m.clock.setBlockedHandler([this] { onBlocked(); });
+        main_ = std::thread([this] { m_.logic.stop(); });
+        std::unique_lock lk(lock_);
+        cv_.wait(lk, [this] { return waiting_; });
+    }
+    ~StopInProgress() {
+        {
+            std::lock_guard g(lock_);
+            released_ = true;
+        }
+        cv_.notify_all();
+        main_.join();
+    }
+
+  private:
+    void onBlocked() {
+        if (std::this_thread::get_id() == machine_) {
+            ADD_FAILURE() << "the machine waited while the stop was under way";
+            return;
+        }
+        std::unique_lock lk(lock_);
+        waiting_ = true;
+        cv_.notify_all();
+        cv_.wait(lk, [this] { return released_; });
+        m_.clock.setHorizon(Clock::Nanos::max());
+    }
+
+    Machine& m_;
+    const std::thread::id machine_ = std::this_thread::get_id();
+    std::mutex lock_;
+    std::condition_variable cv_;
+    bool waiting_ = false, released_ = false;
+    std::thread main_;
+};
 
 TEST(Boot, AStopBeforeTheStartIsNotFlushedAway) {
     Machine m;
     m.screen.writeln("C:\\>");
-    stopNow(m);
+    StopInProgress stop(m);
     EXPECT_FALSE(m.logic.bootDOSOnce());
     EXPECT_TRUE(m.logic.runBiosPost());
     m.logic.cmdBootDOS();

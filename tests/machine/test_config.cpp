@@ -1,14 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "DOSLogic.hpp"
+#include "DebugLog.hpp"
 #include "PasswordHash.hpp"
 
 namespace {
@@ -290,6 +298,24 @@ TEST(Config, PasswordForms) {
     m.logic.setExitPassword("");
     EXPECT_EQ(m.logic.settings.exitPassword, "");
     EXPECT_NE(PelmoraConfig::render(m.logic.settings).find("\nPassword=\n"), std::string::npos);
+
+    // What the settings window hands over is UTF-8, what the keyboard types is one byte a key.
+    m.logic.setExitPassword("p\xC3\xA4ss");
+    EXPECT_TRUE(PasswordHash::verify("p\xE4ss", m.logic.settings.exitPassword));
+}
+
+TEST(Config, APlainPasswordInTheFieldIsWrittenHashed) {
+    Machine m;
+    m.logic.settings.exitPassword = "s\xC3\xBC\xC3\x9F"; // "süß", as the settings window holds text
+    ASSERT_TRUE(m.logic.config.save(m.logic.settings));
+    EXPECT_EQ(m.logic.settings.exitPassword, "s\xC3\xBC\xC3\x9F"); // the field is left as it was
+    const std::string text = readFile(m.logic.config.filePath());
+    EXPECT_EQ(text.find("\xC3\xBC"), std::string::npos);
+    Machine r;
+    writeFile(r.logic.config.filePath(), text);
+    r.logic.config.load(r.logic.settings);
+    EXPECT_TRUE(PasswordHash::isHashed(r.logic.settings.exitPassword));
+    EXPECT_TRUE(PasswordHash::verify("s\xFC\xDF", r.logic.settings.exitPassword));
 }
 
 TEST(Config, UnreadableFilesChangeNothing) {
@@ -312,6 +338,85 @@ TEST(Config, UnreadableFilesChangeNothing) {
     writeFile(m.logic.config.filePath(), "WarpFactor=6\nAutoQL=Off \xE2\x9C\x93\n"); // UTF-8 is fine
     m.logic.config.load(m.logic.settings);
     EXPECT_EQ(m.logic.settings.warpFactor, 6);
+}
+
+// Whatever stands at pelm.cfg, loading goes on: no throw, no wait, the settings as they were,
+// and a line in the debug log saying why.
+TEST(Config, SomethingOtherThanAFileCountsAsNoFileAndIsLogged) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> plant;
+    };
+    const Case cases[] = {
+        {"folder", [](const fs::path& p) { fs::create_directory(p); }},
+        {"FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+        {"file beyond a megabyte",
+         [](const fs::path& p) { writeFile(p, "WarpFactor=5\n" + std::string(1 << 20, '#')); }},
+    };
+    for (const auto& c : cases) {
+        Machine m;
+        c.plant(m.logic.config.filePath());
+        m.logic.settings.warpFactor = 4;
+        std::vector<std::string> logged;
+        DebugLog::shared().setTap([&logged](std::string_view line) { logged.emplace_back(line); });
+        auto loading = std::async(std::launch::async, [&m] { m.logic.config.load(m.logic.settings); });
+        if (loading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            const int writer = ::open(m.logic.config.filePath().c_str(), O_WRONLY | O_NONBLOCK);
+            loading.wait();
+            ::close(writer);
+            ADD_FAILURE() << c.name << ": loading waited on the path";
+        }
+        EXPECT_NO_THROW(loading.get()) << c.name;
+        DebugLog::shared().setTap(nullptr);
+        EXPECT_EQ(m.logic.settings.warpFactor, 4) << c.name;
+        ASSERT_EQ(logged.size(), 1u) << c.name;
+        EXPECT_EQ(logged[0].rfind("Config: " + m.logic.config.filePath().string() + " not read (", 0), 0u)
+            << logged[0];
+    }
+}
+
+// Missing folders are made for nobody but us, whatever the umask says.
+TEST(Config, MissingFoldersAreMadePrivate) {
+    for (const mode_t mask : {0000, 0022, 0277}) {
+        const fs::path top = freshDir();
+        const mode_t saved = ::umask(mask);
+        {
+            PelmoraConfig config(top / "a" / "b");
+            ::umask(saved);
+            for (const fs::path& p : {top, top / "a", top / "a" / "b", config.folder()}) {
+                struct stat st {};
+                ASSERT_EQ(::stat(p.c_str(), &st), 0) << p;
+                EXPECT_EQ(st.st_mode & 0777, 0700u) << p << " umask " << mask;
+            }
+            Machine m;
+            EXPECT_TRUE(config.save(m.logic.settings)) << "umask " << mask;
+        }
+        ::umask(saved);
+        fs::remove_all(top);
+    }
+}
+
+// The settings folder is used only when it is a folder of ours that nobody else may write
+// into; one of ours that was opened up is closed again before it is used.
+TEST(Config, TheFolderMustBeOursAlone) {
+    Machine opened;
+    writeFile(opened.logic.config.filePath(), "WarpFactor=6\n");
+    fs::permissions(opened.logic.config.folder(), fs::perms::all);
+    opened.logic.config.load(opened.logic.settings);
+    EXPECT_EQ(opened.logic.settings.warpFactor, 6);
+    EXPECT_EQ(fs::status(opened.logic.config.folder()).permissions() & fs::perms::all, fs::perms::owner_all);
+
+    if (::geteuid() != 0) GTEST_SKIP() << "no other user to hand a folder to";
+    Machine theirs;
+    writeFile(theirs.logic.config.filePath(), "WarpFactor=6\n");
+    ASSERT_EQ(::chown(theirs.logic.config.folder().c_str(), 65534, 65534), 0);
+    theirs.logic.config.load(theirs.logic.settings);
+    EXPECT_EQ(theirs.logic.settings.warpFactor, 1);
+    EXPECT_FALSE(theirs.logic.config.save(theirs.logic.settings));
+    EXPECT_EQ(readFile(theirs.logic.config.filePath()), "WarpFactor=6\n");
+    theirs.logic.runSettings.loggingEnabled = true;
+    theirs.logic.writeToLog("DIR", "");
+    EXPECT_FALSE(fs::exists(theirs.logic.logPath()));
 }
 
 TEST(Config, LoadLaysTheFileOverCurrentValues) {
@@ -358,6 +463,64 @@ TEST(Config, FailedSaveLeavesTheOldFileIntact) {
     DOSLogic& l = m.logic;
     nowhere.load(l.settings);
     EXPECT_EQ(l.settings.warpFactor, 9);
+}
+
+// A save killed between writing its temporary file and the rename.
+class KilledConfig : public PelmoraConfig {
+  public:
+    using PelmoraConfig::PelmoraConfig;
+
+  protected:
+    bool writeAll(int fd, std::string_view data) override {
+        PelmoraConfig::writeAll(fd, data.substr(0, data.size() / 2));
+        ::kill(::getpid(), SIGKILL);
+        return false;
+    }
+};
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(Config, TemporaryFilesOfAKilledSaveGoAtTheNextLoadOrSave) {
+    Machine m;
+    m.logic.setExitPassword("hunter2");
+    const fs::path folder = m.logic.config.folder();
+    auto killedSave = [&] {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            KilledConfig(m.dir).save(m.logic.settings);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+    };
+    killedSave();
+    std::vector<std::string> left = namesIn(folder);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].rfind(".pelm.cfg.", 0), 0u);
+    EXPECT_NE(readFile(folder / left[0]).find("Password=pbkdf2-sha256$"), std::string::npos);
+
+    // A save in progress holds its file locked; other names are not ours.
+    writeFile(folder / ".pelm.cfg.InWork", "");
+    const int inWork = ::open((folder / ".pelm.cfg.InWork").c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(inWork, LOCK_EX), 0);
+    writeFile(folder / ".pelm.cfg.backup1", "");
+    writeFile(folder / "notes", "");
+    m.logic.config.load(m.logic.settings);
+    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{".pelm.cfg.InWork", ".pelm.cfg.backup1", "notes"}));
+    ::close(inWork);
+
+    killedSave(); // its own start already took the unlocked one away
+    ASSERT_EQ(namesIn(folder).size(), 3u);
+    ASSERT_TRUE(m.logic.config.save(m.logic.settings));
+    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{".pelm.cfg.backup1", "notes", "pelm.cfg"}));
 }
 
 TEST(Config, SaveRecreatesAMissingFolder) {

@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <regex>
 #include <sstream>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
 #include "DebugLog.hpp"
+#include "SafeFile.hpp"
 
 namespace fs = std::filesystem;
 
@@ -75,6 +81,90 @@ TEST(DebugLog, NeverFollowsALinkOrReplacesAFile) {
     log.log("should go to stderr");
     EXPECT_EQ(lines(target), std::vector<std::string>{"keep me"});
     EXPECT_TRUE(fs::is_symlink(link));
+}
+
+// Whatever stands at the log's path instead of a file of ours is left alone: the line goes to
+// stderr, and at once (a FIFO nobody reads would otherwise hold every thread that logs).
+TEST(DebugLog, AnythingButOurOwnPlainFileIsRefusedWithoutWaiting) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& log, const fs::path& other)> plant;
+    };
+    const Case cases[] = {
+        {"FIFO nobody reads",
+         [](const fs::path& log, const fs::path&) { ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0); }},
+        {"folder", [](const fs::path& log, const fs::path&) { fs::create_directory(log); }},
+        {"second link to a file",
+         [](const fs::path& log, const fs::path& other) { fs::create_hard_link(other, log); }},
+        {"link to a file",
+         [](const fs::path& log, const fs::path& other) { fs::create_symlink(other, log); }},
+        {"file of another user",
+         [](const fs::path& log, const fs::path&) {
+             { std::ofstream(log) << "theirs\n"; }
+             if (::geteuid() != 0 || ::chown(log.c_str(), 65534, 65534) != 0) fs::remove(log);
+         }},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const fs::path log = dir.path / "log", other = dir.path / "other";
+        { std::ofstream(other) << "keep me\n"; }
+        c.plant(log, other);
+        if (!fs::exists(fs::symlink_status(log))) continue; // no other user to stand in
+        DebugLog writer(log.string(), false);
+        testing::internal::CaptureStderr();
+        auto done = std::async(std::launch::async, [&writer] { writer.log("refused line"); });
+        if (done.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            // Let the stuck open go on, so the test can end.
+            const int reader = ::open(log.c_str(), O_RDONLY | O_NONBLOCK);
+            done.wait();
+            ::close(reader);
+            testing::internal::GetCapturedStderr();
+            ADD_FAILURE() << c.name << ": the log waited on the path";
+            continue;
+        }
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("] refused line\n"), std::string::npos)
+            << c.name;
+        EXPECT_EQ(lines(other), std::vector<std::string>{"keep me"}) << c.name;
+        if (fs::is_regular_file(fs::symlink_status(log)) && !fs::equivalent(log, other)) {
+            EXPECT_EQ(lines(log), std::vector<std::string>{"theirs"}) << c.name;
+        }
+    }
+}
+
+// A busy machine (two lines per speaker tone at warp 9) must not fill the disk: a full file
+// becomes the older one and a new one starts, so at most two files of a few megabytes stay.
+TEST(DebugLog, KeepsToTwoFilesOfAFewMegabytes) {
+    TempDir dir;
+    const fs::path p = dir.path / "log", older = dir.path / "log.1";
+    DebugLog log(p.string(), false);
+    const std::string filler(4000, '.');
+    constexpr int kEntries = 5000; // some 20 MB
+    for (int i = 0; i < kEntries; ++i)
+        log.log("entry " + std::to_string(i) + " " + filler);
+    ASSERT_TRUE(fs::exists(older));
+    EXPECT_LE(fs::file_size(p), 8u << 20);
+    EXPECT_LE(fs::file_size(older), 8u << 20);
+    EXPECT_GE(fs::file_size(older), 1u << 20);
+    // The newest entries, whole and in order, across the older file and the current one.
+    std::vector<std::string> all = lines(older);
+    for (auto& l : lines(p))
+        all.push_back(std::move(l));
+    const std::regex whole(R"(\[[^\]]+\] entry (\d+) \.{4000})");
+    int expected = kEntries - static_cast<int>(all.size());
+    for (const auto& l : all) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(l, m, whole)) << l.substr(0, 60);
+        EXPECT_EQ(std::stoi(m[1]), expected++);
+    }
+    EXPECT_EQ(expected, kEntries);
+}
+
+// The test programs' main keeps their log out of the shared /tmp file.
+TEST(DebugLog, ThisTestProgramLogsIntoTheTestsFolder) {
+    EXPECT_EQ(DebugLog::shared().path(), (fs::path(PELMORA_TEST_LOG_DIR) / "Pelmora_debug.log").string());
+    struct stat st {};
+    ASSERT_EQ(::stat(PELMORA_TEST_LOG_DIR, &st), 0);
+    EXPECT_EQ(st.st_mode & 0077, 0u);
 }
 
 } // namespace

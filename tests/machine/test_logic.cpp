@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 #include <unistd.h>
 
@@ -87,18 +89,49 @@ TEST(DelayRule, WithoutGhostAKeyDoesNotShortenTheWait) {
     EXPECT_FALSE(m.logic.delayInterrupted);
 }
 
-TEST(DelayRule, StopEndsARealSleepPromptly) {
-    DOSScreen screen;
-    DOSKeyboard keyboard;
-    ManualMainQueue queue;
-    DOSMouse mouse(queue);
-    ScratchDir dir;
-    DOSLogic logic(screen, keyboard, mouse, MachineServices{nullptr, 1, &queue, dir.path});
-    std::thread t([&] { logic.mydelay(60'000); });
-    logic.shouldStop = true;
-    logic.stop();
-    t.join(); // a 60 s delay that did not end would hang the test
-    SUCCEED();
+// A delay that is already sleeping when the show ends is woken by stop() itself: it ends
+// within stop()'s own 200 ms wait, not after its minute.
+TEST(DelayRule, StopWakesASleepInProgress) {
+    Machine m;
+    m.clock.setHorizon(Clock::Nanos{0});
+    std::mutex lock;
+    std::condition_variable cv;
+    bool sleeping = false, stopWaits = false;
+    const auto mainThread = std::this_thread::get_id();
+    m.clock.setBlockedHandler([&] {
+        std::unique_lock lk(lock);
+        if (std::this_thread::get_id() == mainThread) {
+            // stop() waits on the main thread: the worker may look again, and time goes on.
+            stopWaits = true;
+            cv.notify_all();
+            m.clock.setHorizon(m.clock.now() + msToNanos(200));
+            return;
+        }
+        // Still asleep after stop(): let the minute run out, so the check below fails.
+        if (stopWaits) {
+            m.clock.setHorizon(Clock::Nanos::max());
+            return;
+        }
+        // The worker's sleep has reached the horizon: it is asleep until stop() has spoken.
+        sleeping = true;
+        cv.notify_all();
+        cv.wait(lk, [&] { return stopWaits; });
+    });
+    Clock::Nanos ended{-1};
+    std::thread worker([&] {
+        m.logic.mydelay(60'000);
+        ended = m.clock.now();
+    });
+    {
+        std::unique_lock lk(lock);
+        EXPECT_TRUE(cv.wait_for(lk, std::chrono::seconds(10), [&] { return sleeping; })) << "never slept";
+    }
+    m.logic.stop();
+    worker.join();
+    EXPECT_GE(ended, Clock::Nanos{0});
+    EXPECT_LE(ended, msToNanos(200));
+    EXPECT_TRUE(m.logic.shouldStop);
+    EXPECT_FALSE(m.keyboard.keypressed()); // the waking Escape is flushed again
 }
 
 TEST(Logic, PlayableRule) {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -231,8 +232,7 @@ TEST(LineEditor, StopEndsTheWaitWithAnEmptyLine) {
     s.clock.setBlockedHandler([&] {
         s.clock.setBlockedHandler(nullptr);
         s.clock.setHorizon(Clock::Nanos::max());
-        s.logic.shouldStop = true;
-        s.keyboard.inject(DOSKey::escape());
+        s.logic.stop();
     });
     s.type("abc");
     EXPECT_EQ(s.logic.editLine(), "");
@@ -494,6 +494,36 @@ TEST_F(CommandLogTest, AnExistingFileKeepsItsLinesAndMode) {
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
     EXPECT_FALSE(CommandLog::append((dir / "fifo").string(), "x\n"));
     fs::remove_all(dir);
+}
+
+// The shell's log line never goes through a link, into a second name of another file, or into
+// a folder that others may write into.
+TEST_F(CommandLogTest, OnlyAPlainFileOfOursInAFolderOfOurs) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& log, const fs::path& other)> plant;
+    };
+    const Case cases[] = {
+        {"link", [](const fs::path& log, const fs::path& other) { fs::create_symlink(other, log); }},
+        {"dangling link", [](const fs::path& log,
+                             const fs::path& other) { fs::create_symlink(other.string() + ".new", log); }},
+        {"second link", [](const fs::path& log, const fs::path& other) { fs::create_hard_link(other, log); }},
+        {"folder open to all",
+         [](const fs::path& log, const fs::path&) { fs::permissions(log.parent_path(), fs::perms::all); }},
+    };
+    for (const auto& c : cases) {
+        Shell s;
+        const fs::path log = s.logic.logPath();
+        const fs::path other = s.dir / "other";
+        { std::ofstream(other) << "keep me\n"; }
+        c.plant(log, other);
+        s.logic.runSettings.loggingEnabled = true;
+        s.logic.executeCommand("VER", {});
+        s.logic.writeToLog("DIR", "/w");
+        EXPECT_EQ(readAll(other), "keep me\n") << c.name;
+        EXPECT_FALSE(fs::exists(other.string() + ".new")) << c.name;
+        EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(log)) && !fs::equivalent(log, other)) << c.name;
+    }
 }
 
 TEST(HostSystem, PrettyNameOfOsRelease) {

@@ -338,9 +338,11 @@ TEST(SoundEngine, WithoutAWorkingOutputEverythingIsSilentAndRetried) {
 TEST(SoundEngine, CallsFromSeveralThreadsWhileTheOutputPulls) {
     Device d;
     std::atomic<bool> done{false};
+    std::atomic<bool> sane{true};
     std::thread output([&] {
         while (!done)
-            d.pull(256);
+            for (float v : d.pull(256))
+                if (!std::isfinite(v) || std::fabs(v) > 1.0f) sane = false;
     });
     std::thread machine([&] {
         for (int i = 0; i < 300; ++i) {
@@ -361,7 +363,17 @@ TEST(SoundEngine, CallsFromSeveralThreadsWhileTheOutputPulls) {
     machine.join();
     done = true;
     output.join();
-    SUCCEED();
+    EXPECT_TRUE(sane) << "a pulled sample was no sample";
+    // Whatever state the race left, the device plays the next tone whole and in tune.
+    d.sound.muted = false;
+    d.sound.applyVolume(1.0f);
+    d.sound.stop();
+    d.sound.tone(1000, 100);
+    const auto pcm = d.pull(4500);
+    EXPECT_EQ(countNonZero(pcm), 4410u);
+    EXPECT_FLOAT_EQ(pcm[0], kTone);
+    EXPECT_FLOAT_EQ(pcm[23], -kTone);
+    EXPECT_FLOAT_EQ(pcm[4410], 0.0f);
 }
 
 } // namespace

@@ -150,6 +150,12 @@ TEST(WavFile, ReadsFromDiskAndReportsAMissingFile) {
     std::string error;
     EXPECT_FALSE(WavFile::read(path, &error));
     EXPECT_EQ(error, "cannot open file");
+
+    // A folder in its place is an error like any other, not an exception.
+    std::filesystem::create_directory(path);
+    EXPECT_NO_THROW(EXPECT_FALSE(WavFile::read(path, &error)));
+    EXPECT_EQ(error, "not a regular file");
+    std::filesystem::remove(path);
 }
 
 } // namespace

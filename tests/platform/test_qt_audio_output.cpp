@@ -5,9 +5,12 @@
 #include <QCoreApplication>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "DOSSound.hpp"
 #include "QtAudioOutput.hpp"
+#include "TestDebugLog.hpp"
 
 namespace {
 
@@ -35,22 +38,54 @@ TEST(QtAudioOutput, StartsOrFailsQuietlyAndStopsCleanly) {
     QtAudioOutput unused; // made and dropped without a start
 }
 
-TEST(QtAudioOutput, TheDeviceDrivesItWithoutFailing) {
+// Counts what the sound card pulls through the real output.
+struct CountingOutput final : AudioOutput, AudioSource {
+    QtAudioOutput real;
+    AudioSource* inner = nullptr;
+    std::atomic<bool> started{false};
+    std::atomic<std::size_t> loud{0};
+
+    bool start(AudioSource& source) override {
+        inner = &source;
+        started = real.start(*this);
+        return started;
+    }
+    void stop() override { real.stop(); }
+    bool render(float* out, std::size_t frames) override {
+        const bool more = inner->render(out, frames);
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < frames; ++i)
+            n += out[i] != 0.0f;
+        loud += n;
+        return more;
+    }
+};
+
+// A tone of the sound device reaches the sound card whole. Without an audio device the output
+// refuses, and the device stays silent and stopped.
+TEST(QtAudioOutput, TheDeviceDeliversItsSamples) {
     VirtualClock clock;
+    auto output = std::make_shared<CountingOutput>();
     DOSSound sound(clock);
-    sound.setOutput(std::make_shared<QtAudioOutput>());
+    sound.setOutput(output);
     sound.setShowRunning(true);
-    sound.tone(1000, 50);
-    sound.click();
-    sound.play(DOSSound::Recording::step);
-    sound.stop();
+    sound.tone(1000, 50); // 2205 samples, none of them 0
+    if (!output->started) {
+        EXPECT_FALSE(sound.engineRunning());
+        GTEST_SKIP() << "no audio output device on this machine";
+    }
+    // The sink pulls on its own thread in real time: wait for it, within a bound.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (output->loud < 2205 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(output->loud, 2205u);
     sound.setShowRunning(false);
-    SUCCEED(); // the device goes, and stops its output first
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    useTestDebugLog();
     QCoreApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

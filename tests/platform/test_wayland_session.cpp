@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "DBusSession.hpp"
+#include "TestDebugLog.hpp"
 #include "IdleTracker.hpp"
 #include "WaylandIdle.hpp"
 #include "XkbLayout.hpp"
@@ -57,6 +58,7 @@ TEST(WaylandSessionBus, GnomeIdleMonitorAndThePortalHold) {
 }
 
 int main(int argc, char** argv) {
+    useTestDebugLog();
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

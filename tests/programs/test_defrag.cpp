@@ -195,9 +195,9 @@ TEST(Defrag, TheFinishedScreenStaysByTheRuleOfItsCaller) {
 TEST(Defrag, AStoppingMachineFinishesAtOnceWithoutWaitingForAKey) {
     Machine m;
     m.logic.runSettings.autorunEnabled = false;
-    m.at(500, [&] { m.logic.shouldStop = true; });
+    m.at(500, [&] { m.logic.stop(); });
     m.logic.cmdDefrag(false);
-    EXPECT_LE(m.nowMs(), 700);
+    EXPECT_LE(m.nowMs(), 500 + 200 + 200); // stop()'s own 200 ms, then at once
     EXPECT_EQ(m.text(), "");
     EXPECT_TRUE(m.screen.cursorVisible());
 }

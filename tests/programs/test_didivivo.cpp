@@ -202,7 +202,7 @@ TEST(Didivivo, EndsOnTheFlagsAndAfterAMinuteWithAutorun) {
     };
     const std::vector<Case> cases = {
         {"delay interrupted", false, [](Machine& m) { m.logic.delayInterrupted = true; }, 1050},
-        {"stop", false, [](Machine& m) { m.logic.shouldStop = true; }, 1010}, // cuts the sleep
+        {"stop", false, [](Machine& m) { m.logic.stop(); }, 1210}, // after stop()'s own 200 ms
         {"autorun limit", true, [](Machine&) {}, 60050},
     };
     for (const auto& c : cases) {

@@ -212,6 +212,22 @@ TEST_F(Rules, ShipHitScoresAndShowsItsPointsWithThreeTones) {
     EXPECT_EQ(world.tones, tones);
 }
 
+TEST_F(Rules, TheKillToneFallsWithTheWaveAndStopsAtSixtyHertz) {
+    const std::pair<std::int64_t, double> cases[] = {{0, 600}, {1, 570}, {10, 300}, {18, 60},
+                                                     {19, 60}, {20, 60}, {25, 60},  {1000, 60}};
+    for (auto [wave, hertz] : cases) {
+        world.tones.clear();
+        state = RazuDevaders::startingState(false);
+        game.invInitWave(state);
+        state.wave = wave;
+        const Alien& target = state.aliens[20];
+        state.bullets = {Bullet{target.x + 3, target.y + 2, -5}};
+        game.invResolveCollisions(state);
+        EXPECT_FALSE(state.aliens[20].alive) << wave;
+        EXPECT_EQ(world.tones, (std::vector<std::pair<double, int>>{{hertz, 50}})) << "wave " << wave;
+    }
+}
+
 TEST_F(Rules, ShotInFlightBlocksFiringUntilItPassesRowFifteen) {
     game.fire(state);
     game.fire(state);

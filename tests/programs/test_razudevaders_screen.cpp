@@ -434,9 +434,9 @@ TEST_F(Game, BotFramesAreTheSameEveryRun) {
 
 TEST_F(Game, StopEndsTheGameAndLeavesPixelMode) {
     m.keyAt(100, DOSKey::ch(' '));
-    m.at(2000, [this] { m.logic.shouldStop = true; });
+    m.at(2000, [this] { m.logic.stop(); });
     run({});
-    EXPECT_LT(m.nowMs(), 2100);
+    EXPECT_LT(m.nowMs(), 2000 + 200 + 100); // stop()'s own 200 ms, then within a frame or two
     EXPECT_FALSE(m.screen.pixelModeActive());
 }
 
@@ -485,7 +485,7 @@ TEST_F(Game, ReplayGivesUpOnlyWhileAutorunIsOn) {
     m.keyAt(t + 100000, DOSKey::ch('Y'));
     EXPECT_EQ(game.invWaitForReplay(), std::optional<bool>(true));
     EXPECT_GE(m.nowMs() - t, 100000);
-    m.at(m.nowMs() + 500, [this] { m.logic.shouldStop = true; });
+    m.at(m.nowMs() + 500, [this] { m.logic.stop(); });
     EXPECT_EQ(game.invWaitForReplay(), std::nullopt);
 }
 

@@ -125,9 +125,9 @@ TEST(RidevoreProgram, ControlCQuitsOnlyWithBreakOn) {
 
 TEST(RidevoreProgram, EndsWhenTheMachineStops) {
     Machine m;
-    m.at(700, [&] { m.logic.shouldStop = true; });
+    m.at(700, [&] { m.logic.stop(); });
     m.logic.cmdRidevore({});
-    EXPECT_LT(m.nowMs(), 800);
+    EXPECT_LT(m.nowMs(), 700 + 200 + 100); // stop()'s own 200 ms, then at the next frame
     expectTextPrompt(m);
 }
 

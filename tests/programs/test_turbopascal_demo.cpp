@@ -111,16 +111,12 @@ TEST(TurboPascalDemo, EscapeWhileTheFileMenuIsOpenEndsAfterItsWait) {
     expectPromptScreen(m);
 }
 
-// What the machine's stop does: delays are cut and one Escape is queued.
+// The host's stop, called from the demo's own wait: delays are cut, the keys flushed.
 TEST(TurboPascalDemo, AStopRequestEndsItAtTheNextCheck) {
     Machine m;
-    m.at(5000, [&] {
-        m.logic.shouldStop = true;
-        m.logic.delayInterrupted = true;
-        m.keyboard.inject(DOSKey::escape());
-    });
+    m.at(5000, [&] { m.logic.stop(); });
     m.logic.runTurboPascalDemo();
-    EXPECT_EQ(m.nowMs(), 5000);
+    EXPECT_EQ(m.nowMs(), 5200); // stop()'s own 200 ms, and not a step more
     expectPromptScreen(m);
 }
 

@@ -10,6 +10,9 @@
 // machine that is in pixel mode at that moment also writes its pixel frame as a PNG. With
 // --colours the rows are followed by the cells' colours (see tests/golden/README.md).
 //
+// The debug log goes to Pelmora_debug.log in the --config-dir folder (or the scratch folder
+// used without one), never into the one the application shares.
+//
 // The driver and the machine take turns: the machine's worker waits inside the clock's
 // blocked handler while this thread feeds the next step, so every run is the same.
 #include <chrono>
@@ -28,6 +31,7 @@
 
 #include "Cp437.hpp"
 #include "DOSLogic.hpp"
+#include "DebugLog.hpp"
 #include "FramePng.hpp"
 #include "ScriptInput.hpp"
 
@@ -303,6 +307,8 @@ int main(int argc, char** argv) {
         scratch = pattern;
         supportDir = pattern;
     }
+
+    DebugLog::shared().useFolder(supportDir);
 
     int rc = 0;
     {

@@ -337,16 +337,10 @@ TEST(C64Session, StopRequestLeavesTheTextScreenAlone) {
         Machine m;
         if (ghost) m.ghost();
         m.screen.write("BEFORE");
-        m.at(5010, [&] {
-            // What stop() does to the flags and the queue.
-            m.logic.shouldStop = true;
-            if (m.logic.autoMode) m.logic.autoMode->active = false;
-            m.logic.delayInterrupted = true;
-            m.keyboard.inject(DOSKey::escape());
-        });
+        m.at(5010, [&] { m.logic.stop(); });
         m.logic.cmdBootC64();
 
-        EXPECT_LE(m.nowMs(), 5100) << ghost;
+        EXPECT_LE(m.nowMs(), 5010 + 200 + 90) << ghost; // stop()'s own 200 ms, then at once
         EXPECT_EQ(m.text(), "BEFORE\n") << ghost;
         EXPECT_FALSE(m.screen.pixelModeActive()) << ghost;
         EXPECT_TRUE(m.screen.cursorVisible()) << ghost;
