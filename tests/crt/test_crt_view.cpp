@@ -122,16 +122,15 @@ TEST(CRTGlassView, OverlayPixelSizeFollowsScaleAndEmptySizeGivesNone) {
 }
 
 TEST(CRTGlassView, DoubledPictureIsNearestNeighbourAndBrighter) {
-    CRTGlassView glass(nullptr);
     RGBAImage image(2, 1);
     const std::uint8_t px[8] = {100, 0, 250, 255, 0, 50, 0, 255};
     std::copy(px, px + 8, image.data.begin());
-    const QImage& out = glass.setScreenImage(image);
+    const QImage out = CRTGlassView::doubled(image);
     ASSERT_EQ(out.size(), QSize(4, 2));
     EXPECT_EQ(out.pixel(0, 0), qRgb(108, 0, 255));
     EXPECT_EQ(out.pixel(1, 1), qRgb(108, 0, 255));
     EXPECT_EQ(out.pixel(2, 0), qRgb(0, 54, 0));
-    EXPECT_TRUE(glass.setScreenImage(std::nullopt).isNull());
+    EXPECT_TRUE(CRTGlassView::doubled(RGBAImage()).isNull());
 }
 
 int main(int argc, char** argv) {
