@@ -54,7 +54,8 @@ CRTGlassView::CRTGlassView(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     // Clicks go on to the monitor.
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    effectTimer_.setInterval(16);
+    // The effects step with the widget's own 30 Hz frames.
+    effectTimer_.setInterval(33);
     QObject::connect(&effectTimer_, &QTimer::timeout, this, [this] {
         if (effect_ != CRTEffect::none && effectClock_.elapsed() / 1000.0 >= crtEffectDuration(effect_)) {
             effect_ = CRTEffect::none;
@@ -159,7 +160,7 @@ void CRTGlassView::ensureStatic() {
     const int pw = static_cast<int>(std::ceil(size.width() * s)),
               ph = static_cast<int>(std::ceil(size.height() * s));
     if (pw < 1 || ph < 1) {
-        coverage_ = picture_ = composed_ = offComposed_ = QImage();
+        coverage_ = coverageMask_ = picture_ = composed_ = offComposed_ = QImage();
         return;
     }
     coverage_ = QImage(pw, ph, QImage::Format_Alpha8);
@@ -170,6 +171,8 @@ void CRTGlassView::ensureStatic() {
         p.scale(s, s);
         p.fillPath(tubeOutline(size), Qt::black);
     }
+    // The same outline as a premultiplied image, which cuts an effect frame on the fast path.
+    coverageMask_ = coverage_.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     picture_ = QImage(pw, ph, QImage::Format_RGB32);
     picture_.fill(Qt::black);
     picture_.setDevicePixelRatio(s);
@@ -263,7 +266,20 @@ const QImage& CRTGlassView::setScreenImage(const std::optional<RGBAImage>& image
     }
     const bool resized =
         image->width != sourceWidth_ || image->height != sourceHeight_ || source_.data.empty();
-    source_ = *image;
+    if (resized) {
+        source_ = *image;
+    } else {
+        // Only the changed rows are new.
+        const std::size_t stride = static_cast<std::size_t>(image->width) * 4;
+        const double rowBand = image->height / 25.0;
+        const auto from =
+            static_cast<std::size_t>(std::floor(std::clamp(firstRow, 0, 24) * rowBand)) * stride;
+        const auto to = std::min(
+            image->data.size(),
+            static_cast<std::size_t>(std::ceil((std::clamp(lastRow, 0, 24) + 1) * rowBand)) * stride);
+        if (to > from)
+            std::copy(image->data.begin() + from, image->data.begin() + to, source_.data.begin() + from);
+    }
     if (picture_.isNull()) return picture_;
     const int ph = picture_.height();
     if (resized) {
@@ -375,12 +391,22 @@ void CRTGlassView::paintGlow(QPainter& p, const QRectF& beam, double radius, dou
     for (int y = y0; y < y1; ++y)
         down[static_cast<std::size_t>(y - y0)] = blurredSpan(y + 0.5, px.top(), px.bottom(), sigma);
     QImage glow(x1 - x0, y1 - y0, QImage::Format_ARGB32_Premultiplied);
+    glow.fill(Qt::transparent);
     const QColor c = CRTArt::beamGlow();
+    const int red = c.red(), green = c.green(), blue = c.blue();
+    // Inside the beam the picture covers the glow: only the ring around it is worked out.
+    const int innerLeft = static_cast<int>(std::ceil(px.left())) - x0;
+    const int innerRight = static_cast<int>(std::floor(px.right())) - x0;
+    const int innerTop = static_cast<int>(std::ceil(px.top())) - y0;
+    const int innerBottom = static_cast<int>(std::floor(px.bottom())) - y0;
     for (int y = 0; y < glow.height(); ++y) {
         auto* row = reinterpret_cast<QRgb*>(glow.scanLine(y));
+        const double k = 255 * alpha * down[static_cast<std::size_t>(y)];
+        const bool covered = y >= innerTop && y < innerBottom;
         for (int x = 0; x < glow.width(); ++x) {
-            const int a = static_cast<int>(std::lround(255 * alpha * across[x] * down[y]));
-            row[x] = qRgba(c.red() * a / 255, c.green() * a / 255, c.blue() * a / 255, a);
+            if (covered && x == innerLeft && innerRight > innerLeft) x = innerRight;
+            const int a = static_cast<int>(k * across[static_cast<std::size_t>(x)] + 0.5);
+            row[x] = qRgba(red * a / 255, green * a / 255, blue * a / 255, a);
         }
     }
     p.save();
@@ -409,6 +435,8 @@ QImage CRTGlassView::frame(const CRTTubeLook& look) {
                           bounds.width() * look.scaleX, bounds.height() * look.scaleY);
         paintGlow(p, beam, look.glowRadius, look.glowOpacity * look.opacity);
         p.setOpacity(look.opacity);
+        // Squeezed into a line and back in well under a second: nearest neighbour is enough.
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
         p.drawImage(beam, picture_);
         if (look.flash > 0) p.fillRect(beam, withAlpha(CRTArt::flash(), look.flash));
         p.setOpacity(1);
@@ -436,7 +464,7 @@ QImage CRTGlassView::frame(const CRTTubeLook& look) {
     if (!overlay_.isNull()) p.drawImage(bounds, overlay_);
     p.resetTransform();
     p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-    p.drawImage(QPoint(0, 0), coverage_);
+    p.drawImage(QPoint(0, 0), coverageMask_);
     p.end();
     scratch_.setDevicePixelRatio(s);
     return scratch_;

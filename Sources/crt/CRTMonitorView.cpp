@@ -116,7 +116,8 @@ const QFont& CRTMonitorView::labelFont() {
 }
 
 CRTMonitorView::CRTMonitorView(double width, bool startsOn, const DOSFont& font, QWidget* parent)
-    : QWidget(parent), poweredOn_(startsOn), font_(font) {
+    : QWidget(parent), poweredOn_(startsOn), font_(font), textView_(screen_, font, noTimers_) {
+    textView_.setBounds(640, 400);
     setFixedSize(static_cast<int>(std::lround(width)), static_cast<int>(std::ceil(heightFor(width))));
     glass_ = new CRTGlassView(this);
     button_ = new CRTPowerButton(this);
@@ -233,32 +234,27 @@ void CRTMonitorView::renderFrame() {
     // The cursor blinks with the clock's half-second marks.
     const qint64 ms = QDateTime::currentMSecsSinceEpoch();
     const bool cursorOn = (ms / 500) % 2 == 0;
-    DOSTextSnapshot text = screen_.snapshot();
-    if (shownText_ && shownCursorOn_ == cursorOn && *shownText_ == text) return;
-    // Only the rows that changed, the cursor's old and new row among them, are drawn again.
-    int first = 0, last = 24;
-    if (shownText_ && shownText_->columns == text.columns) {
-        first = 25;
-        last = -1;
-        const auto mark = [&](int row) {
-            if (row < 0 || row > 24) return;
-            first = std::min(first, row);
-            last = std::max(last, row);
-        };
-        for (int r = 0; r < 25; ++r)
-            if (shownText_->cells[r] != text.cells[r]) mark(r);
-        const bool cursorWas = shownText_->cursorVisible && shownCursorOn_;
-        const bool cursorIs = text.cursorVisible && cursorOn;
-        if (cursorWas != cursorIs || shownText_->cursorX != text.cursorX ||
-            shownText_->cursorY != text.cursorY) {
-            if (cursorWas) mark(shownText_->cursorY - 1);
-            if (cursorIs) mark(text.cursorY - 1);
-        }
+    // The show's renderer keeps the picture and redraws only the cells that changed; the tube
+    // then redraws only the rows they lie in.
+    textView_.blinkCounter = 0;
+    textView_.blinkState = cursorOn;
+    textView_.tick();
+    const std::optional<PixelArea> damage = textView_.takeDamage();
+    const DOSView::Picture picture = textView_.picture();
+    if (!picture.image) {
+        if (pictureShown_) glass_->setScreenImage(std::nullopt);
+        pictureShown_ = false;
+        return;
     }
-    if (last >= first)
-        glass_->setScreenImage(DOSView::renderTextFrame(text, font_.glyphMasks(), cursorOn), first, last);
-    shownText_ = std::move(text);
-    shownCursorOn_ = cursorOn;
+    if (!damage && pictureShown_) return;
+    int first = 0, last = 24;
+    if (damage && pictureShown_) {
+        const int band = std::max(1, picture.image->height / 25);
+        first = damage->y / band;
+        last = (damage->y + damage->height - 1) / band;
+    }
+    glass_->setScreenImage(*picture.image, first, last);
+    pictureShown_ = true;
 }
 
 bool CRTMonitorView::reduceMotion() {

@@ -18,6 +18,7 @@
 #include "CRTTubeEffect.hpp"
 #include "DOSFont.hpp"
 #include "DOSScreen.hpp"
+#include "DOSView.hpp"
 #include "RGBAImage.hpp"
 
 namespace CRTArt {
@@ -89,8 +90,9 @@ class CRTGlassView final : public QWidget {
     RGBAImage source_;
     int sourceWidth_ = 640, sourceHeight_ = 400;
     std::vector<Taps> columnTaps_, rowTaps_;
-    QImage picture_;     // the screen at the tube's pixels, black around the text
-    QImage coverage_;    // the tube's outline
+    QImage picture_;  // the screen at the tube's pixels, black around the text
+    QImage coverage_; // the tube's outline
+    QImage coverageMask_;
     QImage composed_;    // picture, glass and outline: the tube at rest, switched on
     QImage offComposed_; // the glass over the dark tube
     QImage scratch_;
@@ -192,7 +194,14 @@ class CRTMonitorView final : public QWidget {
     std::unique_ptr<CRTDemo> demo_;
     bool keysWatched_ = false;
     QImage caseImage_;
-    // What the tube shows now: an unchanged screen is not drawn again.
-    std::optional<DOSTextSnapshot> shownText_;
-    bool shownCursorOn_ = false;
+    // The widget's own text renderer never runs a timer of its own.
+    class NoTimers final : public HostTimers {
+      public:
+        TimerId scheduleRepeating(double, std::function<void()>) override { return 0; }
+        void postAfter(double, std::function<void()>) override {}
+        void cancel(TimerId) override {}
+        void block(double) override {}
+    } noTimers_;
+    DOSView textView_;
+    bool pictureShown_ = false;
 };
