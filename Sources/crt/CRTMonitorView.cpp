@@ -107,7 +107,8 @@ const QFont& CRTMonitorView::labelFont() {
             if (QFontDatabase::hasFamily(QString::fromLatin1(family)))
                 return sizedFont(QFont(QString::fromLatin1(family)), 19.72);
         }
-        // Debian's VT220 terminal font (fonts-glasstty), at the size that sets POWER as wide.
+        // Debian's VT220 terminal font (fonts-glasstty), at 20 pixels, where its dots fall on whole
+        // pixels and POWER comes out nearly as wide as in the screen font above.
         if (QFontDatabase::hasFamily(QStringLiteral("Glass TTY VT220")))
             return sizedFont(QFont(QStringLiteral("Glass TTY VT220")), kGlassTTYSize);
         return sizedFont(QFontDatabase::systemFont(QFontDatabase::FixedFont), 15.776);

@@ -115,8 +115,10 @@ TEST(CRTMonitorView, HistoryPromptGoesOnWithAClickOnTheTubeOrSpaceNotTheCase) {
     view.show();
     view.showHistory();
     EXPECT_TRUE(view.isPoweredOn());
-    // The text without its bundle resource is one line, so the closing prompt comes soon.
+    // The first prompt: "-- More --" after a screenful of the bundle's text (or, without it,
+    // the closing prompt after its one line).
     QTRY_VERIFY_WITH_TIMEOUT(view.demo().moreWaiting, 10000);
+    savePicture(view, "crt-history-more.png");
     QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(10, 370));
     EXPECT_FALSE(view.demo().moreGoOn);
     QTest::keyClick(&view, Qt::Key_A);
