@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The application's share of one CPU core at 1920x1080 on a virtual X server: while the welcome
 # panel's monitor plays after launch (and once more under a compositor, when xcompmgr is there),
-# with only the status item, and during a show: at an idle prompt, while someone types, at the QL's SuperBASIC prompt and in the QL's own
-# ghost session, and while the ghost writer types.
+# with only the status item, and during a show: at an idle prompt, while someone types, on the
+# GEM desktop at rest and during its ghost demo, at the QL's SuperBASIC prompt and in the QL's
+# own ghost session, and while the ghost writer types.
 # Usage: bench/show_cpu.sh [build/release/bin/pelmora] [seconds per phase]
 # Needs xvfb-run, dbus-run-session and xdotool. Prints one line per phase.
 set -euo pipefail
@@ -80,6 +81,19 @@ welcome_phase() {
     done
 }
 
+# Boots the GEM desktop with the words typed at the prompt and lets its boot show pass. The
+# demo runs about half a minute after that, so keep `seconds` at 25 or below for its phase.
+gem_start() {
+    xdotool type --delay 80 "$1"
+    xdotool key Return
+    sleep 5
+}
+
+gem_end() {
+    xdotool key Escape
+    sleep 2
+}
+
 settings "AutoRun=OFF"
 if command -v xcompmgr >/dev/null; then
     xcompmgr >/dev/null 2>&1 &
@@ -96,6 +110,12 @@ measure "no show (status item only)"
 start_show
 measure "show, idle prompt"
 measure "show, a person typing" typist
+gem_start ata
+measure "show, GEM desktop at rest"
+gem_end
+gem_start 'ata demo'
+measure "show, GEM ghost demo"
+gem_end
 # The QL at its SuperBASIC prompt: only the cursor blinks.
 xdotool type --delay 80 'boot ql'
 xdotool key Return

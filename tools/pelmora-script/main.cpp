@@ -1,13 +1,14 @@
 // pelmora-script: runs the machine without a window for the golden-screen tests.
 //
-//   pelmora-script [--warp N] [--seed S] [--config-dir DIR] [--frame FILE.png] < keys
+//   pelmora-script [--warp N] [--seed S] [--config-dir DIR] [--frame FILE.png] [--colours] < keys
 //
 // Virtual time starts at 0 and moves only while the machine waits with a time-out, never past
 // a horizon that starts at 0; {IDLE n} moves the horizon n seconds on. Keys go in one at a
 // time, each when the machine blocks (on a key, or on time past the horizon); after {AHEAD}
 // the rest goes in at once. When the keys are used up and the machine blocks, or the show
 // ends through EXIT, the 25 text rows are printed and the driver exits 0. With --frame, a
-// machine that is in pixel mode at that moment also writes its pixel frame as a PNG.
+// machine that is in pixel mode at that moment also writes its pixel frame as a PNG. With
+// --colours the rows are followed by the cells' colours (see tests/golden/README.md).
 //
 // The driver and the machine take turns: the machine's worker waits inside the clock's
 // blocked handler while this thread feeds the next step, so every run is the same.
@@ -46,12 +47,13 @@ struct Options {
     std::uint64_t seed = 0;
     std::optional<std::filesystem::path> configDir;
     std::optional<std::filesystem::path> frame;
+    bool colours = false;
 };
 
 [[noreturn]] void usage(const char* message) {
     std::fprintf(stderr,
                  "pelmora-script: %s\nusage: pelmora-script [--warp N] [--seed S] [--config-dir DIR] "
-                 "[--frame FILE.png] < "
+                 "[--frame FILE.png] [--colours] < "
                  "keys\n",
                  message);
     std::exit(2);
@@ -81,6 +83,8 @@ Options parseOptions(int argc, char** argv) {
             o.configDir = value();
         } else if (arg == "--frame") {
             o.frame = value();
+        } else if (arg == "--colours") {
+            o.colours = true;
         } else {
             usage(("unknown argument " + arg).c_str());
         }
@@ -88,7 +92,27 @@ Options parseOptions(int argc, char** argv) {
     return o;
 }
 
-void printScreen(DOSScreen& screen) {
+// One hex digit per cell: the foreground of every cell that shows a character, or the
+// background of every cell that is not black; blank otherwise.
+std::string colourRows(const DOSTextSnapshot& snap, bool background) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (const auto& row : snap.cells) {
+        std::string line;
+        for (int c = 0; c < snap.columns && c < 80; ++c) {
+            const DOSCell& cell = row[c];
+            const bool shown = background ? cell.background != 0 : cell.character != ' ' && cell.character != 0;
+            line += shown ? digits[(background ? cell.background : cell.foreground) & 15] : ' ';
+        }
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
+        out += line;
+        out += '\n';
+    }
+    return out;
+}
+
+void printScreen(DOSScreen& screen, bool colours) {
     const DOSTextSnapshot snap = screen.snapshot();
     std::string out;
     for (const auto& row : snap.cells) {
@@ -99,6 +123,11 @@ void printScreen(DOSScreen& screen) {
             line.pop_back();
         out += line;
         out += '\n';
+    }
+    if (colours) {
+        out += "--- foreground\n" + colourRows(snap, false);
+        const std::string backgrounds = colourRows(snap, true);
+        if (backgrounds.find_first_not_of('\n') != std::string::npos) out += "--- background\n" + backgrounds;
     }
     std::fwrite(out.data(), 1, out.size(), stdout);
     std::fflush(stdout);
@@ -131,7 +160,7 @@ class Driver {
                 if (std::chrono::steady_clock::now() - lastProgress > kStuckLimit) {
                     lk.unlock();
                     std::fprintf(stderr, "pelmora-script: the machine neither blocked nor ended\n");
-                    printScreen(screen_);
+                    printScreen(screen_, options_.colours);
                     std::_Exit(3);
                 }
                 continue;
@@ -152,7 +181,7 @@ class Driver {
         }
         lk.unlock();
         queue_.runPending();
-        printScreen(screen_);
+        printScreen(screen_, options_.colours);
         int rc = 0;
         if (options_.frame) {
             const auto frame = screen_.snapshotPixelFrame();

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -125,6 +126,20 @@ int main(int argc, char** argv) {
                 ++failures;
             }
         }
+    }
+    // What the ghost did, from the run's own debug log.
+    {
+        std::ifstream log(scratch / "Pelmora_debug.log");
+        std::map<std::string, int> seen;
+        const char* const markers[] = {"AutoMode.run() started", "cmdBootC64", "cmdBootQL", "cmdBootUnix",
+                                       "cmdBootAtari", "runWindows95", "QL", "GEM", "Linux", "Windows 95"};
+        for (std::string line; std::getline(log, line);)
+            for (const char* m : markers)
+                if (line.find(m) != std::string::npos) ++seen[m];
+        std::printf("debug log lines naming:");
+        for (const char* m : markers)
+            std::printf(" %s=%d", m, seen[m]);
+        std::printf("\n");
     }
     std::error_code ec;
     std::filesystem::remove_all(scratch, ec);

@@ -1,7 +1,9 @@
 #include "DOSLogic.hpp"
 #include "DebugLog.hpp"
+#include "linux/LinuxSession.hpp"
 
-// Not built yet: notes the call and returns to the prompt.
 void DOSLogic::cmdBootUnix() {
-    debugLog("cmdBootUnix: not available in this build");
+    debugLog("cmdBootUnix: starting");
+    GuestContext& context = guestContext();
+    if (LinuxSession(context).run() == LinuxExit::restartPC) context.rebootPC();
 }

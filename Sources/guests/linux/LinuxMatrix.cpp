@@ -1,0 +1,128 @@
+#include <array>
+#include <string_view>
+
+#include "DebugLog.hpp"
+#include "LinuxCommands.hpp"
+#include "LinuxShell.hpp"
+
+using namespace LinuxColour;
+
+namespace {
+
+constexpr int kRows = 25;
+constexpr int kColumns = 80;
+constexpr int kFrames = 500;
+constexpr std::string_view kGlyphs =
+    "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ@#$%&*+-=<>?/|:;";
+
+struct Cell {
+    char ch = ' ';
+    bool isHead = false;
+    bool blank() const { return ch == ' '; }
+};
+
+struct ColState {
+    int updates = 1; // the column moves every `updates` frames
+    int counter = 0;
+    int length = 8; // the longest trail it keeps
+    int spaces = 0; // empty moves left before a new trail starts
+};
+
+class Matrix {
+  public:
+    explicit Matrix(GuestContext& ctx) : ctx_(ctx) {
+        for (ColState& c : columns_) {
+            c.updates = draw(1, 3);
+            c.length = draw(8, 25);
+            c.spaces = draw(0, 20);
+        }
+    }
+
+    void frame() {
+        for (int c = 0; c < kColumns; c += 2) {
+            ColState& col = columns_[static_cast<std::size_t>(c)];
+            if (++col.counter < col.updates) continue;
+            col.counter = 0;
+            moveTrails(c, col);
+            startTrail(c, col);
+            drawColumn(c);
+        }
+    }
+
+  private:
+    int draw(int lo, int hi) { return ctx_.random().uniformInt(lo, hi); }
+    char glyph() { return kGlyphs[static_cast<std::size_t>(draw(0, static_cast<int>(kGlyphs.size()) - 1))]; }
+    Cell& at(int row, int column) {
+        return grid_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+    }
+
+    void moveTrails(int c, const ColState& col) {
+        int r = 0;
+        while (r < kRows) {
+            if (at(r, c).blank()) {
+                ++r;
+                continue;
+            }
+            const int top = r;
+            for (; r < kRows && !at(r, c).blank(); ++r) {
+                at(r, c).isHead = false;
+                if (draw(0, 7) == 0) at(r, c).ch = glyph();
+            }
+            if (r < kRows) at(r++, c) = Cell{glyph(), true};
+            if (r - top > col.length) at(top, c) = Cell{};
+        }
+    }
+
+    void startTrail(int c, ColState& col) {
+        if (!at(0, c).blank()) return;
+        if (col.spaces < 1) {
+            at(0, c) = Cell{glyph(), true};
+            col.length = draw(8, 25);
+            col.spaces = draw(3, 20);
+        } else {
+            --col.spaces;
+        }
+    }
+
+    void drawColumn(int c) {
+        auto s = ctx_.screen().lock();
+        const std::uint8_t before = s->_foreground;
+        for (int r = 0; r < kRows; ++r) {
+            const Cell& cell = at(r, c);
+            s->_cursorX = c + 1;
+            s->_cursorY = r + 1;
+            s->_foreground = cell.blank() ? before : cell.isHead ? white : lightGreen;
+            s.writeChar(static_cast<std::uint8_t>(cell.ch));
+        }
+        s->_foreground = before;
+    }
+
+    GuestContext& ctx_;
+    std::array<std::array<Cell, kColumns>, kRows> grid_{};
+    std::array<ColState, kColumns> columns_{};
+};
+
+} // namespace
+
+void unixCmatrix(LinuxShell& shell) {
+    GuestContext& ctx = shell.context();
+    LinuxConsole& out = shell.console();
+    debugLog("unixCmatrix: enter");
+    out.showCursor(false);
+    out.clearScreen();
+    ctx.delayInterrupted() = false;
+    ctx.keyboard().flush();
+
+    Matrix matrix(ctx);
+    for (int frame = 1; !ctx.stopping(); ++frame) {
+        // The key stays queued for the prompt.
+        if (ctx.keyboard().keypressed()) break;
+        matrix.frame();
+        ctx.framePause(50);
+        if (ctx.delayInterrupted() || frame == kFrames) break;
+    }
+    out.foreground(grey);
+    out.clearScreen();
+    out.showCursor(true);
+    debugLog("unixCmatrix: exit");
+}

@@ -1,0 +1,61 @@
+#include "LinuxSession.hpp"
+
+#include "DebugLog.hpp"
+#include "LinuxBoot.hpp"
+#include "LinuxFilesystem.hpp"
+#include "LinuxGhostShell.hpp"
+#include "LinuxShell.hpp"
+
+LinuxExit LinuxSession::run() {
+    LinuxConsole out(ctx_.screen());
+    GuestMemory& memory = ctx_.memory();
+    for (;;) {
+        const bool ghostStart = ctx_.ghostActive();
+        if (!ghostStart) {
+            // Keys typed at the DOS prompt must not leak into the boot screens.
+            ctx_.delayInterrupted() = false;
+            ctx_.keyboard().flush();
+        }
+        LinuxBoot boot(ctx_, out);
+        boot.bootSequence();
+        if (ctx_.stopping()) return LinuxExit::stop;
+        boot.login();
+        if (ctx_.stopping()) return LinuxExit::stop;
+
+        std::string currentDir = "/root";
+        const UnixFs fs = buildUnixFilesystem();
+        LinuxShell shell(ctx_, out, fs, currentDir);
+
+        bool ghostFinished = false;
+        if (ghostStart) {
+            const bool tookOver = runLinuxGhostShell(shell);
+            if (ctx_.stopping()) return LinuxExit::stop;
+            if (tookOver) {
+                debugLog("Linux: the user takes over from the ghost");
+                ctx_.setGhostActive(false);
+                ctx_.delayInterrupted() = false;
+                ctx_.keyboard().flush();
+            } else {
+                ghostFinished = true;
+            }
+        }
+        if (!ghostFinished) {
+            shell.run();
+            if (ctx_.stopping()) return LinuxExit::stop;
+        }
+
+        if (memory.pendingRebootLinux) {
+            memory.pendingReboot = false;
+            memory.pendingRebootLinux = false;
+            continue;
+        }
+        out.colours(LinuxColour::grey, LinuxColour::black);
+        if (!memory.pendingReboot) {
+            out.writeln();
+            out.writeln("System halted.");
+            ctx_.mydelay(2000);
+        }
+        memory.pendingReboot = false;
+        return LinuxExit::restartPC;
+    }
+}

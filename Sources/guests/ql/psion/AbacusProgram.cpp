@@ -1,0 +1,313 @@
+#include "AbacusProgram.hpp"
+
+#include <algorithm>
+
+#include "AbacusData.hpp"
+#include "PsionText.hpp"
+
+namespace {
+
+using T = AbacusTexts;
+
+std::string cursorName(const AbacusState& s) {
+    return abCellName(s.col, s.row);
+}
+
+bool isTextEntry(const PsMode& mode) {
+    return psion::startsWith(mode.prompt, "text");
+}
+
+void home(AbacusState& s) {
+    s.col = 0;
+    s.row = 1;
+    s.left = 0;
+    s.top = 1;
+}
+
+// The file name a Load or Save answer stands for.
+std::string abacusFileName(const std::string& answer) {
+    std::string name = psion::lower(psion::trimBlanks(answer));
+    if (!psion::endsWith(name, T::fileEnding)) name += T::fileEnding;
+    return name;
+}
+
+void storeEntry(AbacusState& s) {
+    const std::string name = cursorName(s);
+    const std::string trimmed = psion::trimBlanks(s.ui.input);
+    if (isTextEntry(s.ui.mode)) {
+        if (trimmed.empty())
+            s.cells.erase(name);
+        else
+            s.cells[name] = QLCell::makeText(s.ui.input);
+        return;
+    }
+    if (auto number = psion::readNumber(trimmed))
+        s.cells[name] = QLCell::makeNum(*number);
+    else if (!trimmed.empty())
+        s.cells[name] = QLCell::makeFormula(trimmed);
+}
+
+void ask(AbacusState& s, PsAsk question, std::string_view prompt, std::string suggestion) {
+    s.ui.mode = PsMode::asking(question, std::string(prompt));
+    s.ui.input = std::move(suggestion);
+    s.ui.suggestion = true;
+}
+
+void idleKey(PsionHost& host, AbacusState& s, const DOSKey& key) {
+    s.ui.message.clear();
+    if (key.isChar()) {
+        const unsigned char c = key.value;
+        if (c == '"') {
+            s.ui.mode = PsMode::input(std::string(T::textPrompt));
+            s.ui.input.clear();
+        } else if (c == ' ') {
+        } else if (psion::isNumeric(c) || c == '.' || c == '-' || c == '+') {
+            s.ui.mode = PsMode::input(std::string(T::valuePrompt));
+            s.ui.input.assign(1, static_cast<char>(c));
+        } else {
+            s.ui.mode = PsMode::input(std::string(T::formulaPrompt));
+            s.ui.input.assign(1, static_cast<char>(c));
+        }
+        return;
+    }
+    if (key.kind == DOSKey::Kind::tab) {
+        abacusMove(s, 1, 0);
+        return;
+    }
+    if (key.kind != DOSKey::Kind::extended) return;
+    switch (key.extendedKey()) {
+    case DOSExtendedKey::up:
+        abacusMove(s, 0, -1);
+        break;
+    case DOSExtendedKey::down:
+        abacusMove(s, 0, 1);
+        break;
+    case DOSExtendedKey::left:
+        abacusMove(s, -1, 0);
+        break;
+    case DOSExtendedKey::right:
+        abacusMove(s, 1, 0);
+        break;
+    case DOSExtendedKey::f1:
+        host.help(T::help());
+        break;
+    case DOSExtendedKey::f2:
+        s.ui.showControl = !s.ui.showControl;
+        break;
+    case DOSExtendedKey::f3:
+        s.ui.mode = PsMode::menu();
+        break;
+    case DOSExtendedKey::f4:
+        s.ui.message = T::notAvailable;
+        break;
+    case DOSExtendedKey::f5:
+        ask(s, PsAsk::goto_, T::gotoPrompt, std::string(T::gotoSuggestion));
+        break;
+    default:
+        break;
+    }
+}
+
+void menuKey(PsionHost& host, AbacusState& s, const DOSKey& key) {
+    s.ui.mode = PsMode::idle();
+    if (key.isExtended(DOSExtendedKey::f1)) {
+        host.help(T::help());
+        return;
+    }
+    if (!key.isChar()) return;
+    switch (psion::upper(key.value)) {
+    case 'Z':
+        s.ui.mode = PsMode::confirming(PsConfirm::zap);
+        s.ui.message = T::zapConfirm;
+        break;
+    case 'Q':
+        s.ui.mode = PsMode::confirming(PsConfirm::quit);
+        s.ui.message = T::quitConfirm;
+        break;
+    case 'L':
+        ask(s, PsAsk::load, T::filePrompt, std::string(T::loadSuggestion));
+        break;
+    case 'S':
+        ask(s, PsAsk::save, T::filePrompt, s.ui.file.empty() ? std::string(T::saveSuggestion) : s.ui.file);
+        break;
+    case 'P':
+        s.ui.message = T::printMessage;
+        break;
+    case 'H':
+        host.help(T::help());
+        break;
+    default:
+        s.ui.message = T::notAvailable;
+        break;
+    }
+}
+
+bool confirmKey(AbacusState& s, const DOSKey& key) {
+    const PsConfirm what = s.ui.mode.confirm;
+    s.ui.mode = PsMode::idle();
+    s.ui.message.clear();
+    if (key.kind != DOSKey::Kind::enter) return false;
+    if (what == PsConfirm::quit) return true;
+    s.cells.clear();
+    home(s);
+    s.ui.file.clear();
+    return false;
+}
+
+void entryKey(AbacusState& s, const DOSKey& key) {
+    switch (key.kind) {
+    case DOSKey::Kind::character:
+        s.ui.input.push_back(static_cast<char>(key.value));
+        break;
+    case DOSKey::Kind::backspace:
+        if (!s.ui.input.empty()) s.ui.input.pop_back();
+        if (s.ui.input.empty() && !isTextEntry(s.ui.mode)) s.ui.mode = PsMode::idle();
+        break;
+    case DOSKey::Kind::escape:
+        s.ui.mode = PsMode::idle();
+        s.ui.input.clear();
+        break;
+    case DOSKey::Kind::enter:
+        storeEntry(s);
+        s.ui.mode = PsMode::idle();
+        s.ui.input.clear();
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+bool abacusKey(PsionHost& host, AbacusState& s, const DOSKey& key) {
+    switch (s.ui.mode.kind) {
+    case PsMode::Kind::idle:
+    case PsMode::Kind::change:
+        idleKey(host, s, key);
+        return false;
+    case PsMode::Kind::menu:
+        menuKey(host, s, key);
+        return false;
+    case PsMode::Kind::confirm:
+        return confirmKey(s, key);
+    case PsMode::Kind::ask: {
+        const PsAsk question = s.ui.mode.ask;
+        if (psEdit(s.ui, key)) {
+            s.ui.mode = PsMode::idle();
+            abacusAnswer(host, s, question, s.ui.input);
+            s.ui.input.clear();
+        }
+        return false;
+    }
+    case PsMode::Kind::input:
+        entryKey(s, key);
+        return false;
+    }
+    return false;
+}
+
+void abacusAnswer(PsionHost& host, AbacusState& s, PsAsk question, const std::string& answer) {
+    switch (question) {
+    case PsAsk::goto_: {
+        auto ref = abParseRef(answer);
+        if (!ref) {
+            s.ui.message = T::invalidRef;
+            return;
+        }
+        abacusMove(s, ref->col - s.col, ref->row - s.row);
+        return;
+    }
+    case PsAsk::save: {
+        const std::string name = abacusFileName(answer);
+        if (psSave(host, name, QLCartContent::abacus(s.cells)))
+            s.ui.file = name;
+        else
+            s.ui.message = T::driveFull;
+        return;
+    }
+    case PsAsk::load: {
+        const std::string name = abacusFileName(answer);
+        host.whirr(1500);
+        QLCartridge& cart = host.cartridge();
+        const auto index = cart.findFile(name);
+        const auto* sheet = index ? cart.files[*index].content.as<QLCartContent::Abacus>() : nullptr;
+        if (!sheet) {
+            s.ui.message = std::string(T::fileNotFound) + name;
+            return;
+        }
+        s.cells = sheet->cells;
+        home(s);
+        s.ui.file = name;
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void abacusMove(AbacusState& s, int dc, int dr) {
+    s.col = std::clamp(s.col + dc, 0, kAbColumns - 1);
+    s.row = std::clamp(s.row + dr, 1, kAbRows);
+    if (s.col < s.left) s.left = s.col;
+    if (s.col >= s.left + AbacusState::visibleColumns) s.left = s.col - (AbacusState::visibleColumns - 1);
+    if (s.row < s.top) s.top = s.row;
+    if (s.row >= s.top + AbacusState::visibleRows) s.top = s.row - (AbacusState::visibleRows - 1);
+}
+
+std::vector<PsControlBox> abacusBoxes(const AbacusState& s) {
+    const bool entry = s.ui.mode.is(PsMode::Kind::input);
+    const bool text = entry && isTextEntry(s.ui.mode);
+    std::vector<PsControlBox> boxes = T::boxes();
+    boxes[0].highlighted = !entry;
+    boxes[1].highlighted = entry && !text;
+    boxes[2].highlighted = text;
+    return boxes;
+}
+
+PsMenu abacusMenu() {
+    return {std::string(T::menuTitle), T::menuItems()};
+}
+
+std::string abacusExtent(const QLSheet& cells) {
+    int col = 0, row = 1;
+    for (const auto& entry : cells) {
+        if (auto ref = abParseRef(entry.first)) {
+            col = std::max(col, ref->col);
+            row = std::max(row, ref->row);
+        }
+    }
+    return abCellName(col, row);
+}
+
+int abacusMemoryLeft(const QLSheet& cells) {
+    const auto n = static_cast<long long>(cells.size());
+    return n < 188 ? static_cast<int>(86 - n / 4) : 40;
+}
+
+std::pair<std::string, std::string> abacusStatus(const AbacusState& s, AbacusEvaluator& values) {
+    const std::string name = cursorName(s);
+    std::string first = name + "  ";
+    std::string kind = "empty";
+    auto it = s.cells.find(name);
+    if (it != s.cells.end()) {
+        const QLCell& cell = it->second;
+        switch (cell.kind) {
+        case QLCell::Kind::text:
+            first += "\"" + cell.text;
+            kind = "text";
+            break;
+        case QLCell::Kind::num:
+            first += abFormat(cell.num);
+            kind = "numeric";
+            break;
+        case QLCell::Kind::formula:
+            first += cell.text + " = " + abFormat(values.value(AbRef{s.col, s.row}));
+            kind = "formula";
+            break;
+        }
+    }
+    kind.resize(12, ' ');
+    std::string second = kind + "used to " + abacusExtent(s.cells) + "     memory left " +
+                         std::to_string(abacusMemoryLeft(s.cells)) + "%     " + s.ui.file;
+    return {first, second};
+}

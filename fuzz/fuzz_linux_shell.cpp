@@ -1,0 +1,22 @@
+// Lines typed at the Linux guest's root shell, on a fake machine in virtual time: no crash, no
+// line that runs longer than a minute of virtual time, and the current directory always one of
+// the simulated tree's (the guest never looks at the host's files).
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "FakeGuestContext.hpp"
+#include "linux/LinuxShellLines.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    FakeGuestContext context(1);
+    context.settingsValue.warpFactor = 9;
+    // Every wait then has an end; exit is refused so the lines go on.
+    context.settingsValue.autorunEnabled = true;
+    context.passwordAnswer = false;
+    const LinuxShellLinesRun run =
+        runLinuxShellLines(context, std::string_view(reinterpret_cast<const char*>(data), size), 16);
+    if (run.longestLineMs > 60000 || !run.stayedInTree) std::abort();
+    return 0;
+}
