@@ -395,8 +395,8 @@ void CRTGlassView::paintGlow(QPainter& p, const QRectF& beam, double radius, dou
     const QColor c = CRTArt::beamGlow();
     const int red = c.red(), green = c.green(), blue = c.blue();
     // Inside the beam the picture covers the glow: only the ring around it is worked out.
-    const int innerLeft = static_cast<int>(std::ceil(px.left())) - x0;
-    const int innerRight = static_cast<int>(std::floor(px.right())) - x0;
+    const int innerLeft = std::max(0, static_cast<int>(std::ceil(px.left())) - x0);
+    const int innerRight = std::min(glow.width(), static_cast<int>(std::floor(px.right())) - x0);
     const int innerTop = static_cast<int>(std::ceil(px.top())) - y0;
     const int innerBottom = static_cast<int>(std::floor(px.bottom())) - y0;
     for (int y = 0; y < glow.height(); ++y) {
@@ -404,7 +404,10 @@ void CRTGlassView::paintGlow(QPainter& p, const QRectF& beam, double radius, dou
         const double k = 255 * alpha * down[static_cast<std::size_t>(y)];
         const bool covered = y >= innerTop && y < innerBottom;
         for (int x = 0; x < glow.width(); ++x) {
-            if (covered && x == innerLeft && innerRight > innerLeft) x = innerRight;
+            if (covered && x == innerLeft && innerRight > innerLeft) {
+                x = innerRight - 1;
+                continue;
+            }
             const int a = static_cast<int>(k * across[static_cast<std::size_t>(x)] + 0.5);
             row[x] = qRgba(red * a / 255, green * a / 255, blue * a / 255, a);
         }
