@@ -5,8 +5,8 @@
 
 namespace {
 
-// One game frame of the first wave, drawn with a lock per pixel, sprite and line as the game
-// does, and one step of the rules with the bot playing.
+// One game frame of the first wave, drawn into the game's own canvas and handed to the screen
+// once, and one step of the rules with the bot playing.
 struct Fixture {
     VirtualClock clock;
     DOSScreen screen;
@@ -16,7 +16,7 @@ struct Fixture {
     DOSLogic logic{
         screen, keyboard, mouse,
         MachineServices{&clock, 7, &queue, std::filesystem::temp_directory_path() / "pelmora-bench"}};
-    RazuDevadersProgram game{logic};
+    RazuDevadersProgram game{logic.guestContext()};
     InvadersState state = RazuDevaders::startingState(true);
     Fixture() {
         logic.runSettings.soundEnabled = false;

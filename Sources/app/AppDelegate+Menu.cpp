@@ -100,7 +100,7 @@ void AppDelegate::menuShowPreferences() {
     }
     if (!preferencesController) {
         if (!ports_.makePreferences) {
-            debugLog("Settings requested; the settings window is not part of this build yet");
+            debugLog("Settings requested, but this host has no settings window");
             return;
         }
         preferencesController = ports_.makePreferences(*dosLogic, *this);

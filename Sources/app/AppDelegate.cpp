@@ -7,6 +7,8 @@
 AppDelegate::AppDelegate(HostPorts ports) : ports_(std::move(ports)) {}
 
 AppDelegate::~AppDelegate() {
+    // The settings window watches the updater and edits the shell: it goes before both.
+    preferencesController.reset();
     // The view's timer and the window's pointer grab go before the devices they point at.
     if (dosView) dosView->stopRendering();
 }

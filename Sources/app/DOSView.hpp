@@ -1,7 +1,8 @@
 #pragma once
 // The screen view: renders the simulated display into an RGBA picture (text cells through the
-// font's glyph masks, or a guest's pixel frame through its palette) and keeps the cursor's blink.
-// Plain C++: the window system only scales the picture into contentRect without smoothing.
+// font's glyph masks, or a guest's pixel frame through its palette; see ScreenRenderer) and
+// keeps the cursor's blink. Plain C++: the window system only scales the picture into
+// contentRect without smoothing.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -12,13 +13,12 @@
 #include "HostPorts.hpp"
 #include "RGBAImage.hpp"
 #include "ScaledPicture.hpp"
+#include "ScreenRenderer.hpp"
 
 struct ViewRect {
     double x = 0, y = 0, width = 0, height = 0;
     bool operator==(const ViewRect&) const = default;
 };
-
-using DOSGlyphMasks = std::array<std::optional<DOSGlyphMask>, 256>;
 
 class DOSView {
   public:
@@ -63,21 +63,22 @@ class DOSView {
     // The picture pixels changed since the last call (all of them after a new picture), or none.
     std::optional<PixelArea> takeDamage();
 
-    // The text screen as a picture of columns x 8 by 400 pixels; none without a usable column count.
-    static std::optional<RGBAImage> renderTextFrame(DOSScreen& screen, const DOSFont& font, bool cursorOn);
+    // What the view draws with (ScreenRenderer).
+    static std::optional<RGBAImage> renderTextFrame(DOSScreen& screen, const DOSFont& font, bool cursorOn) {
+        return ScreenRenderer::renderTextFrame(screen, font, cursorOn);
+    }
     static std::optional<RGBAImage> renderTextFrame(const DOSTextSnapshot& text, const DOSGlyphMasks& masks,
-                                                    bool cursorOn);
-    // The 256 colours of a frame without palette, as memory bytes red, green, blue, 255.
-    static const std::array<std::uint32_t, 256>& paletteRGBA();
-    // A pixel frame as RGBA; none when its size is empty or its pixels are short.
-    static std::optional<RGBAImage> makePixelImage(const DOSPixelFrame& frame);
+                                                    bool cursorOn) {
+        return ScreenRenderer::renderTextFrame(text, masks, cursorOn);
+    }
+    static const std::array<std::uint32_t, 256>& paletteRGBA() { return ScreenRenderer::paletteRGBA(); }
+    static std::optional<RGBAImage> makePixelImage(const DOSPixelFrame& frame) {
+        return ScreenRenderer::makePixelImage(frame);
+    }
 
   private:
     // Brings the cached picture up to date; answers the part of the bounds to repaint.
     std::optional<ViewRect> refresh();
-    // Renders cells [c0, c1) x [r0, r1) of `text` into `image`, with the cursor when it lies there.
-    static void renderTextCells(const DOSTextSnapshot& text, const DOSGlyphMasks& masks, bool cursorOn,
-                                int columns, RGBAImage& image, int c0, int r0, int c1, int r1);
     ViewRect toView(const ViewRect& pictureArea) const;
 
     HostTimers& timers_;

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QSessionManager>
 
+#include "AppPreferencesHost.hpp"
 #include "DebugLog.hpp"
 #include "QtAudioOutput.hpp"
 #include "QtDOSWindow.hpp"
@@ -44,7 +45,7 @@ void QtHost::launch() {
                     queue_,
                     Clock::system(),
                     std::nullopt,
-                    {},
+                    qtPreferencesFactory(),
                     std::make_shared<QtAudioOutput>()};
     ports.idleSource = &desktop_;
     if (QGuiApplication::platformName().startsWith(QStringLiteral("wayland"))) {

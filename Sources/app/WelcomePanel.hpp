@@ -46,9 +46,9 @@ inline constexpr double kPowerOffWaitSeconds = 0.9;
 inline constexpr double kFadeOutSeconds = 0.25;
 
 inline const char* const kTitle = "Welcome to Pelmora!";
-inline const char* const kSubtitle = "Start it from C:\\> in the menu bar above.";
+inline const char* const kSubtitle = "Start it any time from C:\\> above.";
 // Said instead when the panel stands above a status item at the bottom of the screen.
-inline const char* const kSubtitleBelow = "Start it from C:\\> in the menu bar below.";
+inline const char* const kSubtitleBelow = "Start it any time from C:\\> below.";
 
 // The monitor widget's height for a width: (width - 50) * 3/4 + 81.2.
 double monitorHeight(double width);

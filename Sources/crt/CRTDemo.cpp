@@ -234,7 +234,7 @@ CRTStep CRTDemo::format() {
     screen_.writeln();
     line("", kPlain);
     line("Format complete.", kPlain);
-    line("Just kidding. Your Mac is fine.", 14);
+    line("Just kidding. Your computer is fine.", 14);
     line("", kPlain);
     co_await pause(1600);
 }

@@ -20,8 +20,8 @@
 
 #include "CRTBlur.hpp"
 #include "CRTReducedMotion.hpp"
-#include "DOSView.hpp"
 #include "ResourceBundle.hpp"
+#include "ScreenRenderer.hpp"
 
 namespace CRTArt {
 QColor caseTop() {
@@ -117,8 +117,7 @@ const QFont& CRTMonitorView::labelFont() {
 }
 
 CRTMonitorView::CRTMonitorView(double width, bool startsOn, const DOSFont& font, QWidget* parent)
-    : QWidget(parent), poweredOn_(startsOn), font_(font), textView_(screen_, font, noTimers_) {
-    textView_.setBounds(640, 400);
+    : QWidget(parent), poweredOn_(startsOn), font_(font) {
     setFixedSize(static_cast<int>(std::lround(width)), static_cast<int>(std::ceil(heightFor(width))));
     glass_ = new CRTGlassView(this);
     button_ = new CRTPowerButton(this);
@@ -235,27 +234,46 @@ void CRTMonitorView::renderFrame() {
     // The cursor blinks with the clock's half-second marks.
     const qint64 ms = QDateTime::currentMSecsSinceEpoch();
     const bool cursorOn = (ms / 500) % 2 == 0;
-    // The show's renderer keeps the picture and redraws only the cells that changed; the tube
-    // then redraws only the rows they lie in.
-    textView_.blinkCounter = 0;
-    textView_.blinkState = cursorOn;
-    textView_.tick();
-    const std::optional<PixelArea> damage = textView_.takeDamage();
-    const DOSView::Picture picture = textView_.picture();
-    if (!picture.image) {
-        if (pictureShown_) glass_->setScreenImage(std::nullopt);
-        pictureShown_ = false;
+    DOSTextSnapshot text = screen_.snapshot();
+    if (textImage_ && shownText_ && shownCursorOn_ == cursorOn && *shownText_ == text) return;
+    const auto columns = ScreenRenderer::usableColumns(text.columns);
+    if (!columns) {
+        // Nothing to draw with: the tube shows black, and the next tick tries again.
+        if (textImage_) glass_->setScreenImage(std::nullopt);
+        textImage_.reset();
+        shownText_.reset();
         return;
     }
-    if (!damage && pictureShown_) return;
-    int first = 0, last = 24;
-    if (damage && pictureShown_) {
-        const int band = std::max(1, picture.image->height / 25);
-        first = damage->y / band;
-        last = (damage->y + damage->height - 1) / band;
+    // The picture is kept: only the rows that changed, the cursor's old and new row among them,
+    // are drawn again, and the tube redraws only those.
+    int first = 0, last = ScreenRenderer::kRows - 1;
+    if (textImage_ && shownText_ && shownText_->columns == text.columns) {
+        first = ScreenRenderer::kRows;
+        last = -1;
+        const auto mark = [&](int row) {
+            if (row < 0 || row >= ScreenRenderer::kRows) return;
+            first = std::min(first, row);
+            last = std::max(last, row);
+        };
+        for (int r = 0; r < ScreenRenderer::kRows; ++r)
+            if (shownText_->cells[r] != text.cells[r]) mark(r);
+        const bool cursorWas = ScreenRenderer::cursorDrawn(*shownText_, shownCursorOn_, *columns);
+        const bool cursorIs = ScreenRenderer::cursorDrawn(text, cursorOn, *columns);
+        if (cursorWas != cursorIs || shownText_->cursorX != text.cursorX ||
+            shownText_->cursorY != text.cursorY) {
+            if (cursorWas) mark(shownText_->cursorY - 1);
+            if (cursorIs) mark(text.cursorY - 1);
+        }
+    } else {
+        textImage_ = ScreenRenderer::renderTextFrame(text, font_.glyphMasks(), cursorOn);
     }
-    glass_->setScreenImage(*picture.image, first, last);
-    pictureShown_ = true;
+    if (textImage_ && last >= first) {
+        ScreenRenderer::renderTextCells(text, font_.glyphMasks(), cursorOn, *columns, *textImage_, 0, first,
+                                        *columns, last + 1);
+        glass_->setScreenImage(*textImage_, first, last);
+    }
+    shownText_ = std::move(text);
+    shownCursorOn_ = cursorOn;
 }
 
 bool CRTMonitorView::reduceMotion() {

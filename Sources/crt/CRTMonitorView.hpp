@@ -18,7 +18,6 @@
 #include "CRTTubeEffect.hpp"
 #include "DOSFont.hpp"
 #include "DOSScreen.hpp"
-#include "DOSView.hpp"
 #include "RGBAImage.hpp"
 
 namespace CRTArt {
@@ -194,14 +193,8 @@ class CRTMonitorView final : public QWidget {
     std::unique_ptr<CRTDemo> demo_;
     bool keysWatched_ = false;
     QImage caseImage_;
-    // The widget's own text renderer never runs a timer of its own.
-    class NoTimers final : public HostTimers {
-      public:
-        TimerId scheduleRepeating(double, std::function<void()>) override { return 0; }
-        void postAfter(double, std::function<void()>) override {}
-        void cancel(TimerId) override {}
-        void block(double) override {}
-    } noTimers_;
-    DOSView textView_;
-    bool pictureShown_ = false;
+    // The picture of the screen as shown, and what it shows: unchanged rows are not drawn again.
+    std::optional<RGBAImage> textImage_;
+    std::optional<DOSTextSnapshot> shownText_;
+    bool shownCursorOn_ = false;
 };

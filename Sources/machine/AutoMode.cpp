@@ -65,6 +65,35 @@ int weight(const std::map<AutoGuest, int>& levels, AutoGuest g) {
     if (it == levels.end() || it->second < 0 || it->second > 3) return 0;
     return weights[static_cast<std::size_t>(it->second)];
 }
+
+std::vector<AutoGuest> eligible(const std::map<AutoGuest, int>& levels) {
+    std::vector<AutoGuest> out;
+    for (AutoGuest g : allCases)
+        if (weight(levels, g) > 0) out.push_back(g);
+    return out;
+}
+
+std::vector<AutoGuest> candidates(const std::vector<AutoGuest>& eligible, std::optional<AutoGuest> last) {
+    std::vector<AutoGuest> out;
+    for (AutoGuest g : eligible)
+        if (eligible.size() < 2 || g != last) out.push_back(g);
+    return out;
+}
+
+std::optional<AutoGuest> pickAt(const std::vector<AutoGuest>& candidates,
+                                const std::map<AutoGuest, int>& levels, double position) {
+    if (candidates.empty()) return std::nullopt;
+    for (AutoGuest g : candidates) {
+        position -= weight(levels, g);
+        if (position <= 0) return g;
+    }
+    return candidates.front();
+}
+
+int dosCommandsFor(int mixLevel, double factor) {
+    const int n = mixCommands[static_cast<std::size_t>(std::clamp(mixLevel, 0, 4))];
+    return std::max(2, static_cast<int>(std::lround(n * factor)));
+}
 } // namespace AutoGuests
 
 namespace {
@@ -72,11 +101,96 @@ namespace {
 // Where command 1 pretends to go.
 constexpr const char* kWebAddress = "www.pelmora.example";
 
-constexpr int kBaseCommands[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14,
-                                 15, 16, 17, 18, 19, 20, 21, 22, 24, 25, 26, 27, 29, 30};
-
 const char* flag(bool b) {
     return b ? "true" : "false";
+}
+
+// What the ghost types to start a guest, and the start itself; in AutoGuests::allCases order.
+struct GuestStep {
+    const char* typed;
+    void (*run)(AutoMode&);
+};
+
+const GuestStep kGuestSteps[] = {
+    {"boot linux", [](AutoMode& a) { a.logic.cmdBootUnix(); }},
+    {"boot",
+     [](AutoMode& a) {
+         a.logic.runSettings.autoPickWindows = true;
+         while (a.logic.bootDOSOnce() && !a.logic.shouldStop) {
+         }
+         a.logic.runSettings.autoPickWindows = false;
+     }},
+    {"boot c64", [](AutoMode& a) { a.logic.cmdBootC64(); }},
+    {"ata", [](AutoMode& a) { a.logic.cmdBootAtari({}); }},
+    {"ql", [](AutoMode& a) { a.logic.cmdBootQL({"DEMO"}); }},
+};
+
+// One of the shell's command lines: what the ghost types (one line, or choices it picks one
+// of), what the machine answers (fixed lines, or the shell's command run) and whether the
+// ghost's run then ends on a cleared screen.
+struct DosStep {
+    int number;
+    std::vector<std::string> typed;
+    std::vector<const char*> answer;
+    void (*run)(AutoMode&) = nullptr;
+    bool endsOnCls = false;
+};
+
+void banner(AutoMode& a) {
+    a.logic.cmdVer();
+}
+
+const std::vector<DosStep>& dosSteps() {
+    static const std::vector<DosStep> steps = {
+        {1, {std::string("cd ") + kWebAddress}, {"Invalid directory", ""}},
+        {2, {"chkdsk"}, {}, [](AutoMode& a) { a.logic.cmdChkdsk(); }},
+        {3,
+         {"cls"},
+         {},
+         [](AutoMode& a) {
+             a.screen.lock().clearScreen();
+             banner(a);
+         }},
+        {4,
+         {"copy c:\\*.bat d:\\nirvana", "copy c:\\autoexec.bat d:\\", "copy c:\\windows\\win.ini c:\\uploads",
+          "copy c:\\config.sys c:\\windows\\system"},
+         {"        1 file(s) copied", ""}},
+        {5, {"date"}, {}, [](AutoMode& a) { a.logic.cmdDate_auto(); }},
+        {6,
+         {"del c:\\windows\\*.tmp", "del c:\\temp\\*.*", "del c:\\windows\\system\\*.log",
+          "del c:\\dos\\*.bak"},
+         {""}},
+        {7, {"dir"}, {}, [](AutoMode& a) { a.logic.cmdDir({}); }},
+        {8, {"echo Hello World!"}, {"Hello World!", ""}},
+        {9, {"exid"}, {"Bad command or file name", ""}},
+        {10, {"format a:"}, {}, [](AutoMode& a) { a.logic.cmdFormat_auto(); }, true},
+        {11, {"mem"}, {}, [](AutoMode& a) { a.logic.cmdMem(); }},
+        {12, {"move c:\\windows\\win.ini c:\\temp"}, {"        1 file(s) moved", ""}},
+        {13, {"path"}, {"PATH=C:\\WINDOWS;C:\\WINDOWS\\COMMAND;C:\\DOS", ""}},
+        {14, {"print"}, {"Resident part of PRINT is loaded", "Printer queue is empty", ""}},
+        {15, {"ren autoexec.bat autoexec.old"}, {""}},
+        {16, {"set"}, {}, [](AutoMode& a) { a.logic.cmdSet({}); }},
+        {17, {"time"}, {}, [](AutoMode& a) { a.logic.cmdTime_auto(); }},
+        {18, {"tree"}, {}, [](AutoMode& a) { a.logic.cmdTree(); }},
+        {19, {"type c:\\msdos.sys"}, {}, [](AutoMode& a) { a.logic.cmdType({"c:\\msdos.sys"}); }},
+        {20, {"ver"}, {}, banner},
+        {21, {"vol"}, {}, [](AutoMode& a) { a.logic.cmdVol(); }},
+        {22, {"xcopy c:\\*.* d:\\backup"}, {"Bad command or file name", ""}},
+        {24,
+         {"boot"},
+         {},
+         [](AutoMode& a) {
+             while (a.logic.bootDOSOnce() && !a.logic.shouldStop) {
+             }
+         }},
+        {25, {"crash"}, {}, [](AutoMode& a) { a.logic.cmdCrash(); }, true},
+        // The verbs the shell knows, so the line works when a person types it.
+        {26, {"divuvovu"}, {}, [](AutoMode& a) { a.logic.cmdLandmark(true); }},
+        {27, {"zurazede"}, {}, [](AutoMode& a) { a.logic.cmdPentagon(true); }},
+        {29, {"vt"}, {}, [](AutoMode& a) { a.logic.cmdRidevore({}); }},
+        {30, {"defrag"}, {}, [](AutoMode& a) { a.logic.cmdDefrag(true); }},
+    };
+    return steps;
 }
 
 } // namespace
@@ -156,7 +270,8 @@ void AutoMode::promptWait() {
 int AutoMode::nextDosCase() {
     std::vector<int>& bag = logic.autoDosBag;
     if (bag.empty()) {
-        bag.assign(std::begin(kBaseCommands), std::end(kBaseCommands));
+        for (const DosStep& step : dosSteps())
+            bag.push_back(step.number);
         std::shuffle(bag.begin(), bag.end(), logic.random().engine());
     }
     const int number = bag.back();
@@ -165,179 +280,51 @@ int AutoMode::nextDosCase() {
 }
 
 int AutoMode::dosStepsPerCycle(bool anyGuestEligible) {
-    const int n =
-        AutoGuests::mixCommands[static_cast<std::size_t>(std::clamp(logic.runSettings.autoMixLevel, 0, 4))];
-    if (!anyGuestEligible) return n;
+    if (!anyGuestEligible)
+        return AutoGuests::mixCommands[static_cast<std::size_t>(
+            std::clamp(logic.runSettings.autoMixLevel, 0, 4))];
     // The closed range: 1.25 itself may come up.
     std::uniform_real_distribution<double> spread(0.75,
                                                   std::nextafter(1.25, std::numeric_limits<double>::max()));
-    const double u = spread(logic.random().engine());
-    return std::max(2, static_cast<int>(std::lround(n * u)));
+    return AutoGuests::dosCommandsFor(logic.runSettings.autoMixLevel, spread(logic.random().engine()));
 }
 
 std::optional<AutoGuest> AutoMode::pickGuest(const std::vector<AutoGuest>& eligible) {
-    std::vector<AutoGuest> candidates;
-    for (AutoGuest g : eligible)
-        if (eligible.size() < 2 || g != lastGuest) candidates.push_back(g);
-    if (candidates.empty()) return std::nullopt;
-
+    const std::vector<AutoGuest> candidates = AutoGuests::candidates(eligible, lastGuest);
     int total = 0;
     for (AutoGuest g : candidates)
         total += AutoGuests::weight(logic.runSettings.autoGuestLevels, g);
     if (total <= 0) return std::nullopt;
 
-    int r = logic.random().uniformInt(0, total - 1);
-    for (AutoGuest g : candidates) {
-        const int w = AutoGuests::weight(logic.runSettings.autoGuestLevels, g);
-        if (w > r) {
-            lastGuest = g;
-            return g;
-        }
-        r -= w;
-    }
-    return std::nullopt;
+    // A whole draw r lands on the candidate whose weights cover r + 1.
+    const int r = logic.random().uniformInt(0, total - 1);
+    const auto picked = AutoGuests::pickAt(candidates, logic.runSettings.autoGuestLevels, r + 1);
+    if (picked) lastGuest = picked;
+    return picked;
 }
 
 void AutoMode::runGuest(AutoGuest guest) {
-    static constexpr const char* kTyped[5] = {"boot linux", "boot", "boot c64", "ata", "ql"};
-    typeslow(kTyped[static_cast<int>(guest)], true);
+    const GuestStep& step = kGuestSteps[static_cast<int>(guest)];
+    typeslow(step.typed, true);
     if (!active || !mayGoOn()) return;
-    switch (guest) {
-    case AutoGuest::linux_:
-        logic.cmdBootUnix();
-        break;
-    case AutoGuest::win95:
-        logic.runSettings.autoPickWindows = true;
-        while (logic.bootDOSOnce() && !logic.shouldStop) {
-        }
-        logic.runSettings.autoPickWindows = false;
-        break;
-    case AutoGuest::c64:
-        logic.cmdBootC64();
-        break;
-    case AutoGuest::atari:
-        logic.cmdBootAtari({});
-        break;
-    case AutoGuest::ql:
-        logic.cmdBootQL({"DEMO"});
-        break;
-    }
+    step.run(*this);
 }
 
 void AutoMode::runDosCase(int number) {
-    auto pick = [this](std::initializer_list<const char*> lines) {
-        return lines.begin()[logic.random().uniformInt(0, static_cast<int>(lines.size()) - 1)];
-    };
-    auto type = [this](std::string_view line) {
-        typeslow(line, true);
-        return active && mayGoOn();
-    };
-    auto lines = [this](std::initializer_list<const char*> texts) {
-        for (const char* t : texts)
-            screen.writeln(t);
-    };
-    auto banner = [this] { logic.cmdVer(); };
-
-    switch (number) {
-    case 1:
-        if (type(std::string("cd ") + kWebAddress)) lines({"Invalid directory", ""});
-        break;
-    case 2:
-        if (type("chkdsk")) logic.cmdChkdsk();
-        break;
-    case 3:
-        if (type("cls")) {
-            screen.lock().clearScreen();
-            banner();
-        }
-        break;
-    case 4:
-        if (type(pick({"copy c:\\*.bat d:\\nirvana", "copy c:\\autoexec.bat d:\\",
-                       "copy c:\\windows\\win.ini c:\\uploads", "copy c:\\config.sys c:\\windows\\system"})))
-            lines({"        1 file(s) copied", ""});
-        break;
-    case 5:
-        if (type("date")) logic.cmdDate_auto();
-        break;
-    case 6:
-        if (type(pick({"del c:\\windows\\*.tmp", "del c:\\temp\\*.*", "del c:\\windows\\system\\*.log",
-                       "del c:\\dos\\*.bak"})))
-            lines({""});
-        break;
-    case 7:
-        if (type("dir")) logic.cmdDir({});
-        break;
-    case 8:
-        if (type("echo Hello World!")) lines({"Hello World!", ""});
-        break;
-    case 9:
-        if (type("exid")) lines({"Bad command or file name", ""});
-        break;
-    case 10:
-        doCls = true;
-        if (type("format a:")) logic.cmdFormat_auto();
-        break;
-    case 11:
-        if (type("mem")) logic.cmdMem();
-        break;
-    case 12:
-        if (type("move c:\\windows\\win.ini c:\\temp")) lines({"        1 file(s) moved", ""});
-        break;
-    case 13:
-        if (type("path")) lines({"PATH=C:\\WINDOWS;C:\\WINDOWS\\COMMAND;C:\\DOS", ""});
-        break;
-    case 14:
-        if (type("print")) lines({"Resident part of PRINT is loaded", "Printer queue is empty", ""});
-        break;
-    case 15:
-        if (type("ren autoexec.bat autoexec.old")) lines({""});
-        break;
-    case 16:
-        if (type("set")) logic.cmdSet({});
-        break;
-    case 17:
-        if (type("time")) logic.cmdTime_auto();
-        break;
-    case 18:
-        if (type("tree")) logic.cmdTree();
-        break;
-    case 19:
-        if (type("type c:\\msdos.sys")) logic.cmdType({"c:\\msdos.sys"});
-        break;
-    case 20:
-        if (type("ver")) banner();
-        break;
-    case 21:
-        if (type("vol")) logic.cmdVol();
-        break;
-    case 22:
-        if (type("xcopy c:\\*.* d:\\backup")) lines({"Bad command or file name", ""});
-        break;
-    case 24:
-        if (type("boot"))
-            while (logic.bootDOSOnce() && !logic.shouldStop) {
-            }
-        break;
-    case 25:
-        doCls = true;
-        if (type("crash")) logic.cmdCrash();
-        break;
-    case 26:
-        // The verbs the shell knows, so the line works when a person types it.
-        if (type("divuvovu")) logic.cmdLandmark(true);
-        break;
-    case 27:
-        if (type("zurazede")) logic.cmdPentagon(true);
-        break;
-    case 29:
-        if (type("vt")) logic.cmdRidevore({});
-        break;
-    case 30:
-        if (type("defrag")) logic.cmdDefrag(true);
-        break;
-    default:
-        break;
-    }
+    const auto& steps = dosSteps();
+    const auto step =
+        std::find_if(steps.begin(), steps.end(), [number](const DosStep& s) { return s.number == number; });
+    if (step == steps.end()) return;
+    if (step->endsOnCls) doCls = true;
+    const std::string& line = step->typed.size() == 1
+                                  ? step->typed.front()
+                                  : step->typed[static_cast<std::size_t>(logic.random().uniformInt(
+                                        0, static_cast<int>(step->typed.size()) - 1))];
+    typeslow(line, true);
+    if (!active || !mayGoOn()) return;
+    for (const char* text : step->answer)
+        screen.writeln(text);
+    if (step->run) step->run(*this);
 }
 
 void AutoMode::run() {
@@ -349,9 +336,7 @@ void AutoMode::run() {
 
     while (active) {
         if (!mayGoOn()) break;
-        std::vector<AutoGuest> eligible;
-        for (AutoGuest g : AutoGuests::allCases)
-            if (AutoGuests::weight(logic.runSettings.autoGuestLevels, g) > 0) eligible.push_back(g);
+        const std::vector<AutoGuest> eligible = AutoGuests::eligible(logic.runSettings.autoGuestLevels);
 
         const int steps = dosStepsPerCycle(!eligible.empty());
         for (int i = 0; i < steps; ++i) {

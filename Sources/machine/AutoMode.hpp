@@ -34,6 +34,19 @@ std::optional<AutoGuest> fromConfigKey(std::string_view key);
 std::optional<int> levelFrom(std::string_view text);
 // The weight of a guest's level; a guest without a level is off.
 int weight(const std::map<AutoGuest, int>& levels, AutoGuest g);
+
+// The ghost's choice rules as plain functions, so the settings' forecast plays by the same ones.
+// The guests that take part: weight above 0, in guest order.
+std::vector<AutoGuest> eligible(const std::map<AutoGuest, int>& levels);
+// Who may come next: everyone when fewer than two take part, else all but the last one.
+std::vector<AutoGuest> candidates(const std::vector<AutoGuest>& eligible, std::optional<AutoGuest> last);
+// The candidate at `position` along the weights laid end to end: the first after whose weight
+// the position is used up (position <= 0 left); the first candidate when none is. Empty: none.
+std::optional<AutoGuest> pickAt(const std::vector<AutoGuest>& candidates,
+                                const std::map<AutoGuest, int>& levels, double position);
+// DOS command lines in a cycle: the mix level's count varied by `factor` (0.75 to 1.25),
+// rounded half away from zero, at least 2.
+int dosCommandsFor(int mixLevel, double factor);
 } // namespace AutoGuests
 
 class AutoMode {

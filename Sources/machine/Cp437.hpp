@@ -16,5 +16,9 @@ std::string toUtf8(std::string_view cp437);
 void appendUtf8(std::string& out, char32_t cp);
 // UTF-8 host text to code page 437 by glyph (box lines, umlauts); unknown glyphs become '?'.
 std::string fromUnicodeGlyphs(std::string_view utf8);
+// `count` cells of one byte (none for a count below 1): box lines, bars, single glyphs.
+inline std::string repeat(std::uint8_t byte, int count = 1) {
+    return count > 0 ? std::string(static_cast<std::size_t>(count), static_cast<char>(byte)) : std::string();
+}
 
 } // namespace Cp437

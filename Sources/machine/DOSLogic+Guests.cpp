@@ -27,7 +27,10 @@ class ShellGuestContext final : public GuestContext {
         if (logic_.autoMode) logic_.autoMode->active = active;
     }
     void typeSlow(std::string_view text, bool errors) override {
-        if (logic_.autoMode) logic_.autoMode->typeslow(text, errors);
+        // The shell makes a ghost writer at every start; a bare shell gets a typist of its own.
+        if (logic_.autoMode) return logic_.autoMode->typeslow(text, errors);
+        if (!typist_) typist_ = std::make_unique<AutoMode>(logic_.screen, logic_.keyboard, logic_);
+        typist_->typeslow(text, errors);
     }
     std::atomic<bool>& delayInterrupted() override { return logic_.delayInterrupted; }
 
@@ -36,6 +39,10 @@ class ShellGuestContext final : public GuestContext {
     bool sleepMs(double ms) override { return logic_.sleepMs(ms); }
     void useSoundOf(SoundSystem system) override { logic_.useSoundOf(system); }
     std::optional<double> idleGiveUp() override { return logic_.idleGiveUp(); }
+    std::string readLineInput(const std::string& onIdle, bool masked) override {
+        return logic_.readLineInput(onIdle, masked);
+    }
+    void dosTone(double frequency, int durationMs) override { logic_.dosTone(frequency, durationMs); }
 
     bool runBiosPost() override { return logic_.runBiosPost(); }
     bool bootDOSOnce() override { return logic_.bootDOSOnce(); }
@@ -50,6 +57,7 @@ class ShellGuestContext final : public GuestContext {
 
   private:
     DOSLogic& logic_;
+    std::unique_ptr<AutoMode> typist_;
 };
 
 } // namespace

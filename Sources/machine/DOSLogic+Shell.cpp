@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
+#include <iterator>
+#include <string_view>
 
 #include <openssl/crypto.h>
 
@@ -299,116 +302,140 @@ void DOSLogic::addToDoskey(const std::string& line) {
     if (doskeyArr.size() > static_cast<std::size_t>(doskeyMax)) doskeyArr.erase(doskeyArr.begin());
 }
 
-void DOSLogic::executeCommand(const std::string& verb, const Params& params) {
-    auto is = [&verb](std::initializer_list<const char*> names) {
-        return std::any_of(names.begin(), names.end(), [&verb](const char* n) { return verb == n; });
-    };
+namespace {
 
-    if (verb == "CLS") {
-        screen.clrscr();
-    } else if (verb == "VER") {
-        cmdVer();
-    } else if (verb == "VOL") {
-        cmdVol();
-    } else if (verb == "DIR") {
-        cmdDir(params);
-    } else if (verb == "HELP") {
-        cmdHelp();
-    } else if (verb == "MEM") {
-        cmdMem();
-    } else if (verb == "DATE") {
-        cmdDate();
-    } else if (verb == "TIME") {
-        cmdTime();
-    } else if (verb == "ECHO") {
-        cmdEcho(params);
-    } else if (verb == "SET") {
-        cmdSet(params);
-    } else if (verb == "PATH") {
-        cmdPath();
-    } else if (verb == "CHKDSK") {
-        cmdChkdsk();
-    } else if (verb == "TYPE") {
-        cmdType(params);
-    } else if (is({"CD", "CHDIR"})) {
-        cmdCd(params);
-    } else if (verb == "TREE") {
-        cmdTree();
-    } else if (verb == "FORMAT") {
-        cmdFormat(params);
-    } else if (is({"DEL", "ERASE"})) {
-        cmdDel(params);
-    } else if (verb == "COPY") {
-        cmdCopy(params);
-    } else if (verb == "MOVE") {
-        cmdMove(params);
-    } else if (is({"REN", "RENAME"})) {
-        if (params.size() < 2) screen.writeln("Required parameter missing");
-        screen.writeln();
-    } else if (verb == "PRINT") {
-        screen.writeln("Resident part of PRINT is loaded");
-        screen.writeln("Printer queue is empty");
-        screen.writeln();
-    } else if (verb == "MODE") {
-        cmdMode(params);
-    } else if (verb == "BOOT") {
-        cmdBoot(params);
-    } else if (verb == "CRASH") {
-        cmdCrash();
-    } else if (is({"DIVUVOVU", "LM"})) {
-        cmdLandmark(false);
-    } else if (verb == "ZURAZEDE") {
-        cmdPentagon(false);
-    } else if (verb == "DIDIVIVO") {
-        cmdDidivivo();
-    } else if (verb == "WARP") {
-        cmdWarp(params);
-    } else if (verb == "AUTORUN") {
-        cmdToggle("Autorun", runSettings.autorunEnabled);
-    } else if (verb == "BREAK") {
-        cmdToggle("Break", runSettings.breakEnabled);
-    } else if (verb == "SOUND") {
-        cmdToggle("Sound", runSettings.soundEnabled);
-    } else if (verb == "HDD") {
-        const bool wasOn = runSettings.hddEnabled;
-        runSettings.hddEnabled = !runSettings.hddEnabled;
-        screen.writeln(wasOn ? "HDD is OFF" : "HDD is ON! But hey, the function is disabled permanently!");
-        screen.writeln();
-    } else if (verb == "SAVER") {
-        cmdToggle("DOSSaver", runSettings.saverEnabled);
-    } else if (verb == "LOG") {
-        cmdToggle("Logging", runSettings.loggingEnabled);
-    } else if (verb == "REALVER") {
-        cmdRealver();
-    } else if (verb == "XCOPY") {
-        screen.writeln(kNotFound);
-        screen.writeln();
-    } else if (verb == "BP") {
-        screen.writeln();
-        screen.writeln("May the VORN be with you!");
-        screen.writeln();
-    } else if (verb == "PELM") {
-        cmdPelm();
-    } else if (is({"RIDEVORE", "VT", "VT.EXE"})) {
-        cmdRidevore(params);
-    } else if (is({"RAZUDEV", "VI", "VI.EXE"})) {
-        cmdRazuDevaders(params);
-    } else if (is({"DEFRAG", "DEFRAG.EXE"})) {
-        cmdDefrag(false);
-    } else if (is({"TP", "TPC", "TURBO", "TURBO.EXE"})) {
-        runTurboPascalDemo();
-    } else if (is({"ATA", "ATA.EXE"})) {
-        cmdBootAtari(params);
-    } else if (is({"QL", "QL.EXE"})) {
-        cmdBootQL(params);
-    } else if (verb == "A:") {
-        cmdDriveA();
-    } else if (verb == "EXIT") {
-        if (exitPasswordAccepted()) doExit();
-    } else {
-        screen.writeln(kNotFound);
-        screen.writeln();
-    }
+// One name of a shell verb and what it runs; a verb with aliases has a row for each.
+struct Verb {
+    std::string_view name;
+    void (*run)(DOSLogic&, const Params&);
+};
+
+void writeLines(DOSLogic& l, std::initializer_list<const char*> lines) {
+    for (const char* line : lines)
+        l.screen.writeln(line);
+}
+
+void notFound(DOSLogic& l, const Params&) {
+    writeLines(l, {kNotFound, ""});
+}
+
+void ren(DOSLogic& l, const Params& params) {
+    if (params.size() < 2) l.screen.writeln("Required parameter missing");
+    l.screen.writeln();
+}
+
+void cd(DOSLogic& l, const Params& params) {
+    l.cmdCd(params);
+}
+void del(DOSLogic& l, const Params& params) {
+    l.cmdDel(params);
+}
+void landmark(DOSLogic& l, const Params&) {
+    l.cmdLandmark(false);
+}
+void ridevore(DOSLogic& l, const Params& params) {
+    l.cmdRidevore(params);
+}
+void razuDevaders(DOSLogic& l, const Params& params) {
+    l.cmdRazuDevaders(params);
+}
+void defrag(DOSLogic& l, const Params&) {
+    l.cmdDefrag(false);
+}
+void turboPascal(DOSLogic& l, const Params&) {
+    l.runTurboPascalDemo();
+}
+void atari(DOSLogic& l, const Params& params) {
+    l.cmdBootAtari(params);
+}
+void ql(DOSLogic& l, const Params& params) {
+    l.cmdBootQL(params);
+}
+
+const Verb kVerbs[] = {
+    {"CLS", [](DOSLogic& l, const Params&) { l.screen.clrscr(); }},
+    {"VER", [](DOSLogic& l, const Params&) { l.cmdVer(); }},
+    {"VOL", [](DOSLogic& l, const Params&) { l.cmdVol(); }},
+    {"DIR", [](DOSLogic& l, const Params& p) { l.cmdDir(p); }},
+    {"HELP", [](DOSLogic& l, const Params&) { l.cmdHelp(); }},
+    {"MEM", [](DOSLogic& l, const Params&) { l.cmdMem(); }},
+    {"DATE", [](DOSLogic& l, const Params&) { l.cmdDate(); }},
+    {"TIME", [](DOSLogic& l, const Params&) { l.cmdTime(); }},
+    {"ECHO", [](DOSLogic& l, const Params& p) { l.cmdEcho(p); }},
+    {"SET", [](DOSLogic& l, const Params& p) { l.cmdSet(p); }},
+    {"PATH", [](DOSLogic& l, const Params&) { l.cmdPath(); }},
+    {"CHKDSK", [](DOSLogic& l, const Params&) { l.cmdChkdsk(); }},
+    {"TYPE", [](DOSLogic& l, const Params& p) { l.cmdType(p); }},
+    {"CD", cd},
+    {"CHDIR", cd},
+    {"TREE", [](DOSLogic& l, const Params&) { l.cmdTree(); }},
+    {"FORMAT", [](DOSLogic& l, const Params& p) { l.cmdFormat(p); }},
+    {"DEL", del},
+    {"ERASE", del},
+    {"COPY", [](DOSLogic& l, const Params& p) { l.cmdCopy(p); }},
+    {"MOVE", [](DOSLogic& l, const Params& p) { l.cmdMove(p); }},
+    {"REN", ren},
+    {"RENAME", ren},
+    {"PRINT",
+     [](DOSLogic& l, const Params&) {
+         writeLines(l, {"Resident part of PRINT is loaded", "Printer queue is empty", ""});
+     }},
+    {"MODE", [](DOSLogic& l, const Params& p) { l.cmdMode(p); }},
+    {"BOOT", [](DOSLogic& l, const Params& p) { l.cmdBoot(p); }},
+    {"CRASH", [](DOSLogic& l, const Params&) { l.cmdCrash(); }},
+    {"DIVUVOVU", landmark},
+    {"LM", landmark},
+    {"ZURAZEDE", [](DOSLogic& l, const Params&) { l.cmdPentagon(false); }},
+    {"DIDIVIVO", [](DOSLogic& l, const Params&) { l.cmdDidivivo(); }},
+    {"WARP", [](DOSLogic& l, const Params& p) { l.cmdWarp(p); }},
+    {"AUTORUN", [](DOSLogic& l, const Params&) { l.cmdToggle("Autorun", l.runSettings.autorunEnabled); }},
+    {"BREAK", [](DOSLogic& l, const Params&) { l.cmdToggle("Break", l.runSettings.breakEnabled); }},
+    {"SOUND", [](DOSLogic& l, const Params&) { l.cmdToggle("Sound", l.runSettings.soundEnabled); }},
+    {"HDD",
+     [](DOSLogic& l, const Params&) {
+         const bool wasOn = l.runSettings.hddEnabled;
+         l.runSettings.hddEnabled = !wasOn;
+         writeLines(l,
+                    {wasOn ? "HDD is OFF" : "HDD is ON! But hey, the function is disabled permanently!", ""});
+     }},
+    {"SAVER", [](DOSLogic& l, const Params&) { l.cmdToggle("DOSSaver", l.runSettings.saverEnabled); }},
+    {"LOG", [](DOSLogic& l, const Params&) { l.cmdToggle("Logging", l.runSettings.loggingEnabled); }},
+    {"REALVER", [](DOSLogic& l, const Params&) { l.cmdRealver(); }},
+    {"XCOPY", notFound},
+    {"BP",
+     [](DOSLogic& l, const Params&) {
+         writeLines(l, {"", "May the VORN be with you!", ""});
+     }},
+    {"PELM", [](DOSLogic& l, const Params&) { l.cmdPelm(); }},
+    {"RIDEVORE", ridevore},
+    {"VT", ridevore},
+    {"VT.EXE", ridevore},
+    {"RAZUDEV", razuDevaders},
+    {"VI", razuDevaders},
+    {"VI.EXE", razuDevaders},
+    {"DEFRAG", defrag},
+    {"DEFRAG.EXE", defrag},
+    {"TP", turboPascal},
+    {"TPC", turboPascal},
+    {"TURBO", turboPascal},
+    {"TURBO.EXE", turboPascal},
+    {"ATA", atari},
+    {"ATA.EXE", atari},
+    {"QL", ql},
+    {"QL.EXE", ql},
+    {"A:", [](DOSLogic& l, const Params&) { l.cmdDriveA(); }},
+    {"EXIT",
+     [](DOSLogic& l, const Params&) {
+         if (l.exitPasswordAccepted()) l.doExit();
+     }},
+};
+
+} // namespace
+
+void DOSLogic::executeCommand(const std::string& verb, const Params& params) {
+    const auto found =
+        std::find_if(std::begin(kVerbs), std::end(kVerbs), [&verb](const Verb& v) { return v.name == verb; });
+    (found != std::end(kVerbs) ? found->run : notFound)(*this, params);
 }
 
 void DOSLogic::writeToLog(const std::string& verb, const std::string& params) {

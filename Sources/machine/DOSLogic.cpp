@@ -22,22 +22,6 @@ MainQueue& immediateQueue() {
 
 } // namespace
 
-const std::array<std::string, 20> DOSLogic::lqCPUs = {
-    "8088/8086         ", "INTEL 80286       ", "INTEL 80386       ", "INTEL 80486       ",
-    "INTEL Pentium I   ", "INTEL Pentium II  ", "INTEL Pentium III ", "INTEL Pentium IV  ",
-    "INTEL AMD Duranium", "NEC V20           ", "NEC V30           ", "INTEL 80188/80186 ",
-    "Z80A              ", "Z80B              ", "Z80H              ", "68000             ",
-    "68020             ", "68030             ", "6502              ", "68030             "};
-const std::array<std::string, 10> DOSLogic::lqSpeeds = {"  4.770", " 12.426", " 16.031", " 20.173", " 25.318",
-                                                        " 33.316", " 40.923", " 50.341", " 66.021", "100.591"};
-const std::array<std::string, 5> DOSLogic::lqFPUs = {"No coprozessor    ", "Abacus            ",
-                                                     "INTEL 287         ", "INTEL 387         ",
-                                                     "Build-In          "};
-const std::array<std::string, 7> DOSLogic::lqGPUs = {"CGA               ", "EGA               ",
-                                                     "VGA               ", "Ahead A SVGA      ",
-                                                     "S3                ", "Weitek 9000       ",
-                                                     "Monochrome        "};
-
 DOSLogic::DOSLogic(DOSScreen& s, DOSKeyboard& k, DOSMouse& m, MachineServices services)
     : screen(s), keyboard(k), mouse(m), clock_(services.clock ? *services.clock : Clock::system()),
       mainQueue_(services.mainQueue ? *services.mainQueue : immediateQueue()),

@@ -1,7 +1,8 @@
 #pragma once
-// The machine's controller and shell: every setting, the drive, the sound device and the
-// configuration file, the start/stop of the worker thread and the delay rule. Commands,
-// programs and guests are operations of this class, defined in their own files.
+// The machine's controller and shell: the settings, the drive, the sound device and the
+// configuration file, the start/stop of the worker thread and the delay rule. The shell's
+// commands are operations of this class, defined in their own files; programs and guests are
+// sessions of their own on GuestContext, started from short DOSLogic+X.cpp entries.
 #include <array>
 #include <atomic>
 #include <condition_variable>
@@ -99,11 +100,6 @@ public:
     std::atomic<bool> shouldStop{false};
     std::atomic<bool> delayInterrupted{false};
 
-    static const std::array<std::string, 20> lqCPUs;
-    static const std::array<std::string, 10> lqSpeeds;
-    static const std::array<std::string, 5> lqFPUs;
-    static const std::array<std::string, 7> lqGPUs;
-
     // A typed exit password becomes its stored form (PasswordHash) in `settings`; empty means
     // none. The configuration file hashes a legacy plain value as it reads it.
     void setExitPassword(const std::string& plain);
@@ -193,7 +189,7 @@ public:
     bool bootDOSOnce();
     void cmdCrash();
 
-    // Programs and guest systems built elsewhere (their own folders).
+    // Entries of the programs and guest systems (DOSLogic+X.cpp in their folders).
     void cmdDefrag(bool autoMode);
     void cmdRazuDevaders(const Params& params);
     void cmdRidevore(const Params& params);

@@ -83,6 +83,16 @@ class GuestContext {
     // Seconds a prompt waits for a person before the ghost may take over; none while autorun
     // is off.
     virtual std::optional<double> idleGiveUp() = 0;
+    // A key, waiting no longer than idleGiveUp; nothing once it gave up or the machine stops.
+    std::optional<DOSKey> readkeyOrIdle() {
+        if (const auto limit = idleGiveUp()) return keyboard().readkey(*limit);
+        return keyboard().readkey();
+    }
+    // The shell's line input: echoed (or masked with '*') up to Enter; `onIdle` once the
+    // person is gone (idleGiveUp) or the machine stops.
+    virtual std::string readLineInput(const std::string& onIdle, bool masked) = 0;
+    // A PC speaker tone under the master sound switch.
+    virtual void dosTone(double frequency, int durationMs) = 0;
 
     // The shell's services a guest's exit needs.
     virtual bool runBiosPost() = 0;

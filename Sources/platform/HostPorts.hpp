@@ -76,6 +76,7 @@ class UserDefaults {
     virtual void remove(const std::string& key) = 0;
     // None when the key is missing.
     virtual std::optional<std::string> text(const std::string&) { return std::nullopt; }
+    virtual void setText(const std::string&, const std::string&) {}
 };
 
 class Beeper {

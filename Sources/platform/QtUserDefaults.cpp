@@ -48,3 +48,9 @@ std::optional<std::string> QtUserDefaults::text(const std::string& key) {
     if (!v.isValid()) return std::nullopt;
     return v.toString().toStdString();
 }
+
+void QtUserDefaults::setText(const std::string& key, const std::string& value) {
+    settings_.setValue(qkey(key), QString::fromStdString(value));
+    settings_.sync();
+    if (settings_.status() != QSettings::NoError) debugLog("User defaults could not be written: " + key);
+}

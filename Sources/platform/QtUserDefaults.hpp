@@ -13,6 +13,7 @@ class QtUserDefaults final : public UserDefaults {
     void setBoolean(const std::string& key, bool value) override;
     void remove(const std::string& key) override;
     std::optional<std::string> text(const std::string& key) override;
+    void setText(const std::string& key, const std::string& value) override;
 
   private:
     QSettings settings_;

@@ -8,5 +8,5 @@ void DOSLogic::cmdRazuDevaders(const Params& params) {
         const std::string word = ShellLine::upper(p);
         if (word == "AUTORUN" || word == "AUTO") autoBot = true;
     }
-    RazuDevadersProgram(*this).runRazuDevaders(autoBot);
+    RazuDevadersProgram(guestContext()).runRazuDevaders(autoBot);
 }

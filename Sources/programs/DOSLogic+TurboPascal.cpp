@@ -2,5 +2,5 @@
 #include "TurboPascalDemo.hpp"
 
 void DOSLogic::runTurboPascalDemo() {
-    TurboPascalDemo(*this).run();
+    TurboPascalDemo(guestContext()).run();
 }

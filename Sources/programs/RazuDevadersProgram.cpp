@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <vector>
 
-#include "DOSLogic.hpp"
+#include "GuestContext.hpp"
 
 namespace {
 
-constexpr int frameWidth = 320;
-constexpr int frameHeight = 200;
+constexpr int frameWidth = RazuDevadersProgram::frameWidth;
+constexpr int frameHeight = RazuDevadersProgram::frameHeight;
 constexpr double frameMs = 1000.0 / 30.0;
 
 std::string number(const char* format, long long value) {
@@ -44,44 +44,51 @@ std::string invUpper(std::string_view text) {
 // --- the machine's side of the rules ---
 
 int RazuDevadersProgram::uniformInt(int lo, int hi) {
-    return logic_.random().uniformInt(lo, hi);
+    return ctx_.random().uniformInt(lo, hi);
 }
 std::uint64_t RazuDevadersProgram::randomBits() {
-    return logic_.random().engine()();
+    return ctx_.random().engine()();
 }
 bool RazuDevadersProgram::heldLeft() {
-    return logic_.keyboard.isHeld(DOSExtendedKey::left);
+    return ctx_.keyboard().isHeld(DOSExtendedKey::left);
 }
 bool RazuDevadersProgram::heldRight() {
-    return logic_.keyboard.isHeld(DOSExtendedKey::right);
+    return ctx_.keyboard().isHeld(DOSExtendedKey::right);
 }
 bool RazuDevadersProgram::playable() {
-    return logic_.playable(SoundEffect::dosRazuDevaders);
+    return ctx_.playable(SoundEffect::dosRazuDevaders);
 }
 void RazuDevadersProgram::tone(double frequency, int durationMs) {
-    logic_.dosTone(frequency, durationMs);
+    ctx_.dosTone(frequency, durationMs);
 }
 
 void RazuDevadersProgram::explode(std::int64_t playerX) {
     const std::int64_t left = std::max<std::int64_t>(0, playerX - 2);
     const std::int64_t width = playerX + 15 - left + 1;
     for (std::uint8_t color : {std::uint8_t{14}, std::uint8_t{4}, std::uint8_t{0}}) {
-        logic_.screen.fillRect(static_cast<int>(left), 178, static_cast<int>(width), 12, color);
-        logic_.mydelay(80);
+        canvas_.fillRect(static_cast<int>(left), 178, static_cast<int>(width), 12, color);
+        present();
+        ctx_.mydelay(80);
     }
+}
+
+void RazuDevadersProgram::present() {
+    canvas_.present(ctx_.screen());
 }
 
 // --- entry, title, loop and replay ---
 
 void RazuDevadersProgram::runRazuDevaders(bool autoBot) {
-    logic_.delayInterrupted = false;
-    logic_.keyboard.flush();
-    logic_.screen.enterPixelMode(0, frameWidth, frameHeight);
-    if (invTitleSequence(30) && !logic_.shouldStop) {
+    ctx_.delayInterrupted() = false;
+    ctx_.keyboard().flush();
+    ctx_.screen().enterPixelMode(0, frameWidth, frameHeight);
+    canvas_.fill(0);
+    canvas_.invalidate();
+    if (invTitleSequence(30) && !ctx_.stopping()) {
         InvadersState state = RazuDevaders::startingState(autoBot);
         invGameLoop(state, autoBot);
     }
-    logic_.screen.leavePixelMode();
+    ctx_.screen().leavePixelMode();
 }
 
 bool RazuDevadersProgram::invTitleSequence(double timeoutSeconds) {
@@ -95,19 +102,18 @@ bool RazuDevadersProgram::invTitleSequence(double timeoutSeconds) {
         s.phase = uniformInt(0, 119);
         s.period = 60 + uniformInt(0, 80);
     }
-    Clock& clock = logic_.clock();
+    Clock& clock = ctx_.clock();
     const Clock::Nanos start = clock.now();
     const Clock::Nanos end = start + msToNanos(timeoutSeconds * 1000.0);
     const Clock::Nanos creditEnd = start + msToNanos(2000);
-    if (logic_.shouldStop) return false;
+    if (ctx_.stopping()) return false;
 
     int shipX = -16, pictureCounter = 0, blinkCounter = 0, frameCounter = 0, alienFrame = 0;
     bool promptVisible = true;
-    DOSScreen& screen = logic_.screen;
     for (;;) {
         const Clock::Nanos now = clock.now();
         if (now >= end) return false;
-        if (logic_.keyboard.tryReadkey()) return true;
+        if (ctx_.keyboard().tryReadkey()) return true;
 
         if (++shipX >= 337) shipX = -16;
         if (++pictureCounter >= 20) {
@@ -120,10 +126,10 @@ bool RazuDevadersProgram::invTitleSequence(double timeoutSeconds) {
         }
         ++frameCounter;
 
-        screen.clearPixels(0);
+        canvas_.fill(0);
         for (const Star& s : stars) {
             if (s.twinkles && (s.phase + frameCounter) % s.period < 6) continue;
-            screen.setPixel(s.x, s.y, s.color);
+            canvas_.setPixel(s.x, s.y, s.color);
         }
         drawSprite(invUfoSprite, shipX, 6);
         const int x0 = (frameWidth - 16 * 13) / 2;
@@ -143,14 +149,15 @@ bool RazuDevadersProgram::invTitleSequence(double timeoutSeconds) {
         drawSprite(invPlayerSprite, 153, 158);
         if (promptVisible) invDrawCentered("PRESS ANY KEY TO PLAY", 180, 14, 1);
         if (now < creditEnd) invDrawCentered(creditLine, 192, 11, 1);
+        present();
 
-        logic_.framePause(33);
-        if (logic_.shouldStop) return false;
+        ctx_.framePause(33);
+        if (ctx_.stopping()) return false;
     }
 }
 
 void RazuDevadersProgram::keys(InvadersState& s) {
-    while (std::optional<DOSKey> key = logic_.keyboard.tryReadkey()) {
+    while (std::optional<DOSKey> key = ctx_.keyboard().tryReadkey()) {
         const bool escape = key->kind == DOSKey::Kind::escape;
         const std::uint8_t ch = key->isChar() ? key->value : 0;
         const bool p = ch == 'P' || ch == 'p';
@@ -171,24 +178,26 @@ void RazuDevadersProgram::keys(InvadersState& s) {
 }
 
 void RazuDevadersProgram::invGameLoop(InvadersState& state, bool autoBot) {
-    Clock& clock = logic_.clock();
+    Clock& clock = ctx_.clock();
     Clock::Nanos frameStart = clock.now();
     rules_.invInitWave(state);
-    while (!logic_.shouldStop) {
+    while (!ctx_.stopping()) {
         keys(state);
         if (state.quit) return;
         if (!state.paused) {
             if (state.autoBot) rules_.invBotStep(state);
             rules_.invUpdate(state);
         }
-        renderFrame(state);
+        drawFrame(state);
         if (!state.gameOver) {
+            present();
             const double elapsedMs = secondsBetween(frameStart, clock.now()) * 1000.0;
-            if (elapsedMs < frameMs) logic_.sleepMs(frameMs - elapsedMs);
+            if (elapsedMs < frameMs) ctx_.sleepMs(frameMs - elapsedMs);
             frameStart = clock.now();
             continue;
         }
         invRenderGameOver();
+        present();
         const std::optional<bool> again = invWaitForReplay();
         if (!again || !*again) return;
         state = RazuDevaders::startingState(autoBot);
@@ -198,42 +207,41 @@ void RazuDevadersProgram::invGameLoop(InvadersState& state, bool autoBot) {
 }
 
 std::optional<bool> RazuDevadersProgram::invWaitForReplay() {
-    logic_.keyboard.flush();
-    Clock& clock = logic_.clock();
+    ctx_.keyboard().flush();
+    Clock& clock = ctx_.clock();
     const Clock::Nanos start = clock.now();
-    if (logic_.shouldStop) return std::nullopt;
+    if (ctx_.stopping()) return std::nullopt;
     for (;;) {
-        if (logic_.runSettings.autorunEnabled &&
+        if (ctx_.settings().autorunEnabled &&
             secondsBetween(start, clock.now()) >
-                static_cast<double>(std::max(5, logic_.runSettings.autoTypeStart)))
+                static_cast<double>(std::max(5, ctx_.settings().autoTypeStart)))
             return false;
-        if (std::optional<DOSKey> key = logic_.keyboard.tryReadkey()) {
+        if (std::optional<DOSKey> key = ctx_.keyboard().tryReadkey()) {
             const std::uint8_t ch = key->isChar() ? key->value : 0;
             if (key->kind == DOSKey::Kind::enter || ch == 'Y' || ch == 'y') return true;
             if (key->kind == DOSKey::Kind::escape || ch == 'N' || ch == 'n' || ch == 'Q' || ch == 'q')
                 return false;
         }
-        logic_.framePause(20);
-        if (logic_.shouldStop) return std::nullopt;
+        ctx_.framePause(20);
+        if (ctx_.stopping()) return std::nullopt;
     }
 }
 
 // --- drawing ---
 
 void RazuDevadersProgram::drawSprite(const InvSprite& sprite, std::int64_t x, std::int64_t y) {
-    logic_.screen.drawSprite(sprite.pixels, static_cast<int>(x), static_cast<int>(y), sprite.width,
-                             sprite.height, invTransparent);
+    canvas_.blit(sprite.pixels, sprite.width, sprite.height, static_cast<int>(x), static_cast<int>(y),
+                 invTransparent);
 }
 
 void RazuDevadersProgram::invDrawGlyph(const InvGlyph& glyph, int x, int y, std::uint8_t color, int scale) {
-    DOSScreen& screen = logic_.screen;
     for (int row = 0; row < 8; ++row)
         for (int col = 0; col < 8; ++col) {
             if (!(glyph[static_cast<std::size_t>(row)] & (0x80 >> col))) continue;
             if (scale == 1)
-                screen.setPixel(x + col, y + row, color);
+                canvas_.setPixel(x + col, y + row, color);
             else
-                screen.fillRect(x + col * scale, y + row * scale, scale, scale, color);
+                canvas_.fillRect(x + col * scale, y + row * scale, scale, scale, color);
         }
 }
 
@@ -257,7 +265,7 @@ void RazuDevadersProgram::invRenderHUD(const InvadersState& s) {
     invDrawText("SCORE " + number("%05lld", s.score), 4, 4, 15, 1);
     invDrawText("WAVE " + number("%lld", s.wave + 1), 132, 4, 15, 1);
     invDrawText("LIVES " + number("%lld", s.lives), 256, 4, 15, 1);
-    logic_.screen.fillRect(0, 14, frameWidth, 1, 10);
+    canvas_.fillRect(0, 14, frameWidth, 1, 10);
     if (s.frameTicks < s.lastUFOPointsExpires && s.lastUFOPoints > 0)
         invDrawText(number("%lld", s.lastUFOPoints), 152, 20, 4, 1);
 }
@@ -267,7 +275,7 @@ void RazuDevadersProgram::invRenderBunkers(const InvadersState& s) {
         for (int row = 0; row < Bunker::height; ++row)
             for (int col = 0; col < Bunker::width; ++col)
                 if (b.mask[static_cast<std::size_t>(row * Bunker::width + col)])
-                    logic_.screen.setPixel(static_cast<int>(b.x) + col, static_cast<int>(b.y) + row, 11);
+                    canvas_.setPixel(static_cast<int>(b.x) + col, static_cast<int>(b.y) + row, 11);
 }
 
 void RazuDevadersProgram::invRenderAliens(const InvadersState& s) {
@@ -281,30 +289,34 @@ void RazuDevadersProgram::invRenderUFO(const InvadersState& s) {
 
 void RazuDevadersProgram::invRenderPlayer(const InvadersState& s) {
     drawSprite(invPlayerSprite, s.playerX, RazuDevaders::cannonY);
-    logic_.screen.fillRect(0, 190, frameWidth, 1, 10);
+    canvas_.fillRect(0, 190, frameWidth, 1, 10);
 }
 
 void RazuDevadersProgram::invRenderBullets(const InvadersState& s) {
-    DOSScreen& screen = logic_.screen;
     for (const Bullet& b : s.bullets)
-        screen.fillRect(static_cast<int>(b.x), static_cast<int>(b.y), 1, 4, 15);
+        canvas_.fillRect(static_cast<int>(b.x), static_cast<int>(b.y), 1, 4, 15);
     for (const Bullet& b : s.alienBullets) {
         const std::int64_t p = ((b.x + b.y) % 4 + 4) % 4;
         const int x = static_cast<int>(b.x), y = static_cast<int>(b.y);
-        screen.fillRect(p >= 2 ? x + 1 : x, y, 1, 2, 14);
-        screen.fillRect(p <= 1 ? x + 1 : x, y + 2, 1, 2, 14);
+        canvas_.fillRect(p >= 2 ? x + 1 : x, y, 1, 2, 14);
+        canvas_.fillRect(p <= 1 ? x + 1 : x, y + 2, 1, 2, 14);
     }
 }
 
 void RazuDevadersProgram::invRenderGameOver() {
-    logic_.screen.fillRect(58, 68, 204, 64, 14);
-    logic_.screen.fillRect(60, 70, 200, 60, 0);
+    canvas_.fillRect(58, 68, 204, 64, 14);
+    canvas_.fillRect(60, 70, 200, 60, 0);
     invDrawText("GAME OVER", 100, 80, 4, 2);
     invDrawText("PLAY AGAIN ? Y / N", 84, 110, 15, 1);
 }
 
 void RazuDevadersProgram::renderFrame(const InvadersState& s) {
-    logic_.screen.clearPixels(0);
+    drawFrame(s);
+    present();
+}
+
+void RazuDevadersProgram::drawFrame(const InvadersState& s) {
+    canvas_.fill(0);
     invRenderHUD(s);
     invRenderBunkers(s);
     invRenderAliens(s);

@@ -1,15 +1,17 @@
 #pragma once
 // RazuDevaders on the machine: the title, the frame loop with its keys, the drawing into the
-// 320 by 200 pixel frame and the replay question. Runs on the worker thread.
+// 320 by 200 pixel frame and the replay question. Runs on the worker thread. Every picture is
+// drawn into a private canvas and handed to the screen whole, before the loop waits.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "IndexedCanvas.hpp"
 #include "RazuDevaders.hpp"
 #include "RazuDevadersArt.hpp"
 
-class DOSLogic;
+class GuestContext;
 
 // One star of the title screen.
 struct Star {
@@ -22,7 +24,11 @@ struct Star {
 
 class RazuDevadersProgram final : public InvadersWorld {
   public:
-    explicit RazuDevadersProgram(DOSLogic& logic) : logic_(logic), rules_(*this) {}
+    static constexpr int frameWidth = 320;
+    static constexpr int frameHeight = 200;
+
+    explicit RazuDevadersProgram(GuestContext& context)
+        : ctx_(context), rules_(*this), canvas_(frameWidth, frameHeight, 0) {}
 
     void runRazuDevaders(bool autoBot);
     bool invTitleSequence(double timeoutSeconds);
@@ -41,9 +47,15 @@ class RazuDevadersProgram final : public InvadersWorld {
     void invRenderBullets(const InvadersState& state);
     void invRenderGameOver();
     // A whole frame: cleared, then every part in drawing order, and the pause text.
+    void drawFrame(const InvadersState& state);
+    // drawFrame, then present.
     void renderFrame(const InvadersState& state);
+    // Hands the canvas to the screen (when it changed since the last time).
+    void present();
 
     RazuDevaders& rules() { return rules_; }
+    // What the drawing functions draw into.
+    IndexedCanvas& canvas() { return canvas_; }
 
     // The title's credit line.
     static constexpr std::string_view creditLine = "(C) 1993 A. RAZU & D. VORN";
@@ -61,8 +73,9 @@ class RazuDevadersProgram final : public InvadersWorld {
     void drawSprite(const InvSprite& sprite, std::int64_t x, std::int64_t y);
     void keys(InvadersState& state);
 
-    DOSLogic& logic_;
+    GuestContext& ctx_;
     RazuDevaders rules_;
+    IndexedCanvas canvas_;
 };
 
 // Text as the game shows it: letters in upper case, umlauts included.

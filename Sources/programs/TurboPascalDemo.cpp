@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "DOSLogic.hpp"
+#include "GuestContext.hpp"
 
 namespace {
 
@@ -15,23 +15,23 @@ std::string counter(int value) {
 
 } // namespace
 
-TurboPascalDemo::TurboPascalDemo(DOSLogic& logic) : logic_(logic), ide_(logic.screen) {}
+TurboPascalDemo::TurboPascalDemo(GuestContext& context) : ctx_(context), ide_(context.screen()) {}
 
 bool TurboPascalDemo::tpCheckAbort() {
-    auto keys = logic_.keyboard.lock();
+    auto keys = ctx_.keyboard().lock();
     while (const auto key = keys.take())
         if (key->kind == DOSKey::Kind::escape) return true;
     return false;
 }
 
 void TurboPascalDemo::tone(double frequency, int ms) {
-    if (logic_.playable(SoundEffect::dosTurboPascal)) logic_.dosTone(frequency, ms);
+    if (ctx_.playable(SoundEffect::dosTurboPascal)) ctx_.dosTone(frequency, ms);
 }
 
 bool TurboPascalDemo::menuStep(const TPMenu& menu) {
     ide_.tpOpenMenu(menu);
     ide_.tpDrawStatusBar(menu.status);
-    logic_.mydelay(menu.waitMs);
+    ctx_.mydelay(menu.waitMs);
     if (tpCheckAbort()) return true;
     ide_.tpCloseMenu(menu);
     return false;
@@ -57,7 +57,7 @@ bool TurboPascalDemo::tpAnimateRunMenu() {
 }
 
 TPResult TurboPascalDemo::tpTypeSource() {
-    DOSScreen& screen = logic_.screen;
+    DOSScreen& screen = ctx_.screen();
     screen.cursoron();
     int row = 3;
     const auto& source = tpPelmSource();
@@ -73,13 +73,13 @@ TPResult TurboPascalDemo::tpTypeSource() {
             for (int k = 2;; ++k) {
                 if (tpCheckAbort()) return TPResult::aborted;
                 if (k % 4 == 0) ide_.tpDrawBottomBorder(lineNumber, k);
-                logic_.mydelay(15 + logic_.random().uniformInt(0, 25));
+                ctx_.mydelay(15 + ctx_.random().uniformInt(0, 25));
                 if (k > length) break;
                 screen.write(line.substr(static_cast<std::size_t>(k - 1), 1));
             }
         }
         ide_.tpDrawBottomBorder(lineNumber, length + 1);
-        logic_.mydelay(80 + logic_.random().uniformInt(0, 100));
+        ctx_.mydelay(80 + ctx_.random().uniformInt(0, 100));
         ide_.tpUpdateVerticalScrollbar(static_cast<double>(lineNumber) / static_cast<double>(source.size()));
         if (row > 21)
             ide_.tpScrollEditAreaUp();
@@ -113,28 +113,28 @@ bool TurboPascalDemo::tpCompile() {
             const int shown = std::min(unit.lines, count);
             showCounters(shown, total + shown);
             if (tpCheckAbort()) return true;
-            logic_.mydelay(40);
+            ctx_.mydelay(40);
         } while (count < unit.lines);
         total += unit.lines;
-        logic_.mydelay(150);
+        ctx_.mydelay(150);
     }
     ide_.tpDialogLine(11, " Done.");
     showCounters(0, total);
     ide_.tpDialogLine(16, "       Compile successful: Press any key", 15, 1);
     tone(900, 60);
     tone(1100, 80);
-    logic_.keyboard.flush();
-    logic_.mydelay(2000);
+    ctx_.keyboard().flush();
+    ctx_.mydelay(2000);
     ide_.tpRepaintEditAreaFromSource();
     return false;
 }
 
 void TurboPascalDemo::runSteps() {
-    logic_.delayInterrupted = false;
-    logic_.keyboard.flush();
-    logic_.screen.cursoroff();
+    ctx_.delayInterrupted() = false;
+    ctx_.keyboard().flush();
+    ctx_.screen().cursoroff();
     ide_.tpDrawIDE();
-    logic_.mydelay(700);
+    ctx_.mydelay(700);
     if (tpCheckAbort()) return;
 
     if (tpAnimateFileNewMenu() || tpCheckAbort()) return;
@@ -142,7 +142,7 @@ void TurboPascalDemo::runSteps() {
     if (tpCheckAbort()) return;
     for (int i = 0; i < 15; ++i) {
         if (tpCheckAbort()) return;
-        logic_.mydelay(80);
+        ctx_.mydelay(80);
     }
     if (tpAnimateCompileMenu() || tpCheckAbort()) return;
     if (tpCompile() || tpCheckAbort()) return;
@@ -152,15 +152,15 @@ void TurboPascalDemo::runSteps() {
     tone(600, 30);
     tone(700, 30);
     tone(800, 40);
-    logic_.mydelay(400);
+    ctx_.mydelay(400);
     for (int row = 1; row <= 25; ++row)
-        logic_.screen.fillRow(row, 7, 0, "");
-    logic_.mydelay(900);
+        ctx_.screen().fillRow(row, 7, 0, "");
+    ctx_.mydelay(900);
 }
 
 void TurboPascalDemo::run() {
     runSteps();
-    DOSScreen& screen = logic_.screen;
+    DOSScreen& screen = ctx_.screen();
     screen.cursoron();
     screen.textcolor(7);
     screen.textbackground(0);

@@ -4,11 +4,11 @@
 #include "TurboPascalScreen.hpp"
 #include "TurboPascalScript.hpp"
 
-class DOSLogic;
+class GuestContext;
 
 class TurboPascalDemo {
   public:
-    explicit TurboPascalDemo(DOSLogic& logic);
+    explicit TurboPascalDemo(GuestContext& context);
 
     // The whole run; the screen is cleared to light grey on black however it ends.
     void run();
@@ -31,6 +31,6 @@ class TurboPascalDemo {
     // The compile dialog's two counter rows.
     void showCounters(int line, int total);
 
-    DOSLogic& logic_;
+    GuestContext& ctx_;
     TurboPascalScreen ide_;
 };

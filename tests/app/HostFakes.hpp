@@ -168,6 +168,7 @@ class FakeDefaults final : public UserDefaults {
         if (it == values.end()) return std::nullopt;
         return it->second;
     }
+    void setText(const std::string& key, const std::string& value) override { values[key] = value; }
 };
 
 class FakeBeeper final : public Beeper {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The idle start on a virtual X server with a session bus, as a user would see it. A stand-in
 # GNOME session lists every screen-saver hold, Pelmora's own among them.
-#   start: with 60 s of idle time in the user defaults and no input, the show starts by itself;
+#   start: with a short idle time in the user defaults (in seconds) and no input, the show
+#          starts by itself;
 #          typed keys go to the machine, EXIT ends the show and the keys count as use.
 #   video: while a video player holds the screen saver away the show does not start; after it
 #          stops, the idle time counts from that moment.
@@ -23,7 +24,9 @@ cleanup() {
 trap cleanup EXIT
 export XDG_CONFIG_HOME=$config
 mkdir -p "$config/Pelmora"
-printf '[General]\nPelmora_IdleTimeout=60\n' >"$config/Pelmora/Pelmora.conf"
+# Short, so the test waits seconds, not minutes; the idle check looks every 5 s.
+idle=12
+printf '[General]\nPelmora_IdleTimeout=%d\n' $idle >"$config/Pelmora/Pelmora.conf"
 
 fail() { echo "FAIL: $*"; import -window root "$out/failure.png" 2>/dev/null; [ -f "$out/session.log" ] && cat "$out/session.log"; exit 1; }
 # Waits up to $1 seconds for a command to succeed.
@@ -55,8 +58,8 @@ within 10 grep -q "inhibit .* Pelmora: Pelmora keeps the screen saver away" "$ou
     fail "Pelmora did not hold the screen saver away"
 
 if [ "$mode" = start ]; then
-    no_show_for $((50 - ($(date +%s) - started))) || fail "the show started before 60 s of idle time"
-    within 30 show_visible || fail "the show did not start by itself after 60 s of idle time"
+    no_show_for $((idle - 2 - ($(date +%s) - started))) || fail "the show started before $idle s of idle time"
+    within 20 show_visible || fail "the show did not start by itself after $idle s of idle time"
     echo "show started by itself $(($(date +%s) - started)) s after launch"
     sleep 1
     import -window root "$out/idle-start.png"
@@ -77,22 +80,22 @@ if [ "$mode" = start ]; then
     xdotool key Return
     within 10 sh -c '! xdotool search --onlyvisible --name "^Pelmora$"' || fail "EXIT did not end the show"
     kill -0 "$app_pid" 2>/dev/null || fail "the application ended with the show"
-    # Monitoring resumes 10 s after the show; the keys just typed count as use.
-    no_show_for 25 || fail "the show came back at once although keys were typed just now"
+    # The keys just typed count as use: no show before the idle time has passed again.
+    no_show_for $((idle - 3)) || fail "the show came back at once although keys were typed just now"
     echo "keys went to the machine, EXIT ended the show, typing counted as use"
     [ $rc -eq 0 ] || exit 77
     exit 0
 fi
 
 # video
-no_show_for 80 || fail "the show started while a video played"
+no_show_for $((3 * idle)) || fail "the show started while a video played"
 grep -q "inhibit .* Fake Video Player: Playing a video" "$out/session.log" || fail "the player's hold is not listed"
 import -window root "$out/video-playing.png"
 kill "$player"
 within 10 grep -q "uninhibit .* Fake Video Player" "$out/session.log" || fail "the player's hold did not end"
 stopped=$(date +%s)
-no_show_for 50 || fail "the show started sooner than 60 s after the video stopped"
-within 30 show_visible || fail "the show did not start after the video stopped"
-echo "no show for 80 s of video; the show started $(($(date +%s) - stopped)) s after the video stopped"
+no_show_for $((idle - 3)) || fail "the show started sooner than $idle s after the video stopped"
+within 20 show_visible || fail "the show did not start after the video stopped"
+echo "no show for $((3 * idle)) s of video; the show started $(($(date +%s) - stopped)) s after the video stopped"
 import -window root "$out/after-video.png"
 exit 0

@@ -59,7 +59,7 @@ TEST(WelcomePanel, ShownFadedInAndSwitchedOn) {
     h.timers.advance(0.2);
     EXPECT_EQ(h.trace, (Trace{"build 460 Welcome to Pelmora!", "place", "fade 1 over 0.15",
                               "power on animated", "post after 8"}));
-    EXPECT_EQ(h.welcome.subtitle, "Start it from C:\\> in the menu bar above.");
+    EXPECT_EQ(h.welcome.subtitle, "Start it any time from C:\\> above.");
     EXPECT_TRUE(h.app->welcomeWindow);
     EXPECT_TRUE(h.app->welcomeMonitor);
     EXPECT_EQ(h.clicks.monitors.size(), 1u);
@@ -74,7 +74,7 @@ TEST(WelcomePanel, AboveABottomTrayTheCaptionPointsDown) {
     h.welcome.visible = PanelRect{0, 0, 1920, 1040};
     h.launch();
     h.timers.advance(0.2);
-    EXPECT_EQ(h.welcome.subtitle, "Start it from C:\\> in the menu bar below.");
+    EXPECT_EQ(h.welcome.subtitle, "Start it any time from C:\\> below.");
     EXPECT_DOUBLE_EQ(h.welcome.placed.frame.bottom(), 1044);
 }
 

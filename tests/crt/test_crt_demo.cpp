@@ -112,6 +112,15 @@ TEST(CRTDemo, FormatRewritesItsPercentLineInPlace) {
     EXPECT_FALSE(findRow(h.screen, " 95 percent"));
 }
 
+TEST(CRTDemo, TheFormatJokeSparesTheComputerItRunsOn) {
+    Harness h;
+    h.demo.startDemo();
+    ASSERT_TRUE(h.runUntil([&] { return findRow(h.screen, "Just kidding.").has_value(); }));
+    const auto joke = findRow(h.screen, "Just kidding.");
+    EXPECT_EQ(row(h.screen, *joke), "Just kidding. Your computer is fine.");
+    EXPECT_EQ(h.screen.getCell(1, *joke).foreground, 14);
+}
+
 TEST(CRTDemo, LinuxBootColoursOnlyOkAndThePrompts) {
     Harness h;
     h.demo.startDemo();

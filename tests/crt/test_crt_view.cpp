@@ -8,7 +8,7 @@
 #include <QTest>
 
 #include "CRTMonitorView.hpp"
-#include "DOSView.hpp"
+#include "ScreenRenderer.hpp"
 
 namespace {
 
@@ -41,7 +41,7 @@ RGBAImage cornerBlocks(const DOSFont& font, std::uint8_t fill = 219) {
     for (const auto& [col, row] : {std::pair{1, 1}, std::pair{80, 1}, std::pair{1, 25}, std::pair{80, 25}})
         screen.putChar(fill, col, row, 15, 0);
     screen.cursoroff();
-    return *DOSView::renderTextFrame(screen, font, false);
+    return *ScreenRenderer::renderTextFrame(screen, font, false);
 }
 
 } // namespace
@@ -240,10 +240,10 @@ TEST(CRTGlassView, RedrawingOnlyTheChangedRowsGivesTheWholeFrame) {
     DOSScreen screen;
     screen.cursoroff();
     screen.writeln("first frame");
-    partial.setScreenImage(*DOSView::renderTextFrame(screen, testFont(), false));
+    partial.setScreenImage(*ScreenRenderer::renderTextFrame(screen, testFont(), false));
     screen.gotoxy(1, 12);
     screen.write("row twelve changed");
-    const RGBAImage second = *DOSView::renderTextFrame(screen, testFont(), false);
+    const RGBAImage second = *ScreenRenderer::renderTextFrame(screen, testFont(), false);
     partial.setScreenImage(second, 11, 11);
     whole.setScreenImage(second);
     const CRTTubeLook rest = crtLook(CRTEffect::none, true, 0);

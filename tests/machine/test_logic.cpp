@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "DOSLogic.hpp"
+#include "DivuvovuData.hpp"
 
 namespace {
 
@@ -141,9 +142,11 @@ TEST(Logic, DefaultsAndTables) {
     EXPECT_EQ(m.logic.doskeyIndex, -1);
     EXPECT_EQ(m.logic.autoTypes.size(), 50u);
     EXPECT_EQ(m.logic.runSettings.autoGuestLevels.at(AutoGuest::ql), 2);
-    for (const auto& s : DOSLogic::lqCPUs) EXPECT_EQ(s.size(), 18u);
-    for (const auto& s : DOSLogic::lqSpeeds) EXPECT_EQ(s.size(), 7u);
-    EXPECT_EQ(DOSLogic::lqCPUs[19], DOSLogic::lqCPUs[17]);
+    for (const auto& s : lqCPUs)
+        EXPECT_EQ(s.size(), 18u);
+    for (const auto& s : lqSpeeds)
+        EXPECT_EQ(s.size(), 7u);
+    EXPECT_EQ(lqCPUs[19], lqCPUs[17]);
     EXPECT_EQ(m.logic.logPath(), (m.dir / "Pelmora" / "pelm.log").string());
 }
 

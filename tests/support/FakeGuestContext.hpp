@@ -37,6 +37,7 @@ class FakeGuestContext : public GuestContext {
     int biosPostCalls = 0, bootCalls = 0, passwordCalls = 0, exitCalls = 0, bannerCalls = 0,
         activationCalls = 0, matchCalls = 0;
     std::string typed; // what typeSlow was asked to type, lines joined by '\n'
+    std::vector<std::pair<double, int>> tones; // dosTone calls that sounded (frequency, ms)
 
     VirtualClock& virtualClock() { return clock_; }
     ManualMainQueue& mainQueue() { return queue_; }
@@ -129,6 +130,32 @@ class FakeGuestContext : public GuestContext {
     std::optional<double> idleGiveUp() override {
         if (!settingsValue.autorunEnabled) return std::nullopt;
         return std::max(5.0, static_cast<double>(settingsValue.autoTypeStart));
+    }
+    // The shell's line input without its editing: characters echoed (or '*'), Backspace, Enter.
+    std::string readLineInput(const std::string& onIdle, bool masked) override {
+        std::string line;
+        while (!stopping()) {
+            const std::optional<DOSKey> key = readkeyOrIdle();
+            if (!key) break;
+            if (key->kind == DOSKey::Kind::enter) {
+                screen_.writeln();
+                return line;
+            }
+            if (key->kind == DOSKey::Kind::backspace && !line.empty()) {
+                line.pop_back();
+                screen_.backspace();
+            } else if (key->kind == DOSKey::Kind::character) {
+                line += static_cast<char>(key->value);
+                screen_.write(masked ? std::string("*") : std::string(1, static_cast<char>(key->value)));
+            }
+        }
+        screen_.writeln();
+        return onIdle;
+    }
+    void dosTone(double frequency, int durationMs) override {
+        if (!settingsValue.soundEnabled) return;
+        tones.emplace_back(frequency, durationMs);
+        sound_.tone(frequency, durationMs);
     }
 
     bool runBiosPost() override {

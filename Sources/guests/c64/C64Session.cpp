@@ -4,10 +4,39 @@
 #include <chrono>
 
 #include "C64Font.hpp"
-#include "DOSLogic.hpp"
+#include "GuestContext.hpp"
 
-C64Session::C64Session(DOSLogic& l, bool autorun) : logic(l), fromAutorun(autorun) {
+C64Session::C64Session(GuestContext& context, bool autorun) : ctx(context), fromAutorun(autorun) {
     cells.fill(' ');
+}
+
+C64Exit C64Session::run() {
+    DOSScreen& screen = ctx.screen();
+    if (!fromAutorun) {
+        // Keys typed before the start must not end the script or skip its pauses.
+        ctx.delayInterrupted() = false;
+        ctx.keyboard().flush();
+    }
+    screen.cursoroff();
+    screen.enterPixelMode(1, frameWidth, frameHeight, c64Palette(),
+                          static_cast<double>(frameWidth) / frameHeight);
+
+    C64Exit exit = C64Exit::finished;
+    try {
+        show();
+    } catch (const C64ExitSignal& signal) {
+        exit = signal.exit;
+    } catch (...) {
+        exit = C64Exit::finished;
+    }
+
+    screen.leavePixelMode();
+    screen.cursoron();
+    if (ctx.stopping()) return exit;
+    screen.textcolor(7);
+    screen.textbackground(0);
+    screen.clrscr();
+    return exit;
 }
 
 void C64Session::show() {
@@ -57,10 +86,10 @@ void C64Session::show() {
 void C64Session::pause(int ms) {
     for (int remaining = ms; remaining > 0;) {
         // A stopping machine skips every wait; the next key check in `type` ends the script.
-        if (logic.shouldStop) return;
+        if (ctx.stopping()) return;
         checkKeys();
         const int step = std::min(remaining, 50);
-        logic.mydelay(step);
+        ctx.mydelay(step);
         present();
         remaining -= step;
     }
@@ -78,11 +107,11 @@ void C64Session::type(const char* text) {
 void C64Session::checkKeys() {
     if (fromAutorun) {
         // The key stays queued for the DOS prompt the user is handed.
-        if (logic.keyboard.keypressed() || logic.delayInterrupted) throw C64ExitSignal{C64Exit::key};
+        if (ctx.keyboard().keypressed() || ctx.delayInterrupted()) throw C64ExitSignal{C64Exit::key};
         return;
     }
     // Typing by hand does not disturb the script; only Escape ends it.
-    while (const auto key = logic.keyboard.tryReadkey())
+    while (const auto key = ctx.keyboard().tryReadkey())
         if (key->kind == DOSKey::Kind::escape) throw C64ExitSignal{C64Exit::escape};
 }
 
@@ -112,22 +141,22 @@ void C64Session::writeln(const char* text) {
 bool C64Session::blinkPhase() {
     if (!cursorVisible) return false;
     const auto thirds =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(logic.clock().now()).count() * 3 / 1'000'000'000;
+        std::chrono::duration_cast<std::chrono::nanoseconds>(ctx.clock().now()).count() * 3 / 1'000'000'000;
     return thirds % 2 == 0;
 }
 
 void C64Session::present() {
     const bool blinkOn = blinkPhase();
     if (!dirty && blinkOn == lastBlinkOn) return;
-    logic.screen.presentPixels(buildFrame(blinkOn), frameWidth, frameHeight);
+    drawFrame(blinkOn);
+    canvas.present(ctx.screen());
     dirty = false;
     lastBlinkOn = blinkOn;
 }
 
-std::vector<std::uint8_t> C64Session::buildFrame(bool blinkOn) const {
-    std::vector<std::uint8_t> frame(static_cast<std::size_t>(frameWidth * frameHeight), 1);
-    for (int y = paperY; y < paperY + paperHeight; ++y)
-        std::fill_n(frame.begin() + y * frameWidth + paperX, paperWidth, 0);
+void C64Session::drawFrame(bool blinkOn) {
+    canvas.fill(1);
+    canvas.fillRect(paperX, paperY, paperWidth, paperHeight, 0);
 
     const auto& font = c64Font();
     const C64Glyph blank = font.at(' ');
@@ -139,14 +168,11 @@ std::vector<std::uint8_t> C64Session::buildFrame(bool blinkOn) const {
             const char upper = ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
             const auto found = font.find(upper);
             const C64Glyph& glyph = found != font.end() ? found->second : blank;
-            for (int gy = 0; gy < 8; ++gy) {
-                std::uint8_t* line = frame.data() + (paperY + 8 * r + gy) * frameWidth + paperX + 8 * c;
-                for (int bit = 0; bit < 8; ++bit) {
-                    const bool set = (glyph[static_cast<std::size_t>(gy)] >> (7 - bit)) & 1;
-                    if (set != inverted) line[bit] = 1;
-                }
-            }
+            const int x = paperX + 8 * c, y = paperY + 8 * r;
+            if (inverted)
+                canvas.glyph(glyph, 1, 8, 8, x, y, 0, 1);
+            else
+                canvas.glyph(glyph, 1, 8, 8, x, y, 1);
         }
     }
-    return frame;
 }

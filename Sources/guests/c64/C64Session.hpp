@@ -1,12 +1,13 @@
 #pragma once
 // One run of the C64 guest: a scripted BASIC screen (banner, a typed HELLO WORLD program, its
-// listing and its run) drawn into the screen's pixel frame. There is no interpreter: every
-// line shown is part of the script.
+// listing and its run) drawn into a private frame and handed to the screen whole. There is no
+// interpreter: every line shown is part of the script.
 #include <array>
 #include <cstdint>
-#include <vector>
 
-class DOSLogic;
+#include "IndexedCanvas.hpp"
+
+class GuestContext;
 
 // How a session ended.
 enum class C64Exit { finished, escape, key };
@@ -27,8 +28,11 @@ class C64Session {
     static constexpr int columns = 40;
     static constexpr int rows = 25;
 
-    C64Session(DOSLogic& logic, bool fromAutorun);
+    C64Session(GuestContext& context, bool fromAutorun);
 
+    // The whole guest: the pixel screen, the script, and back to a cleared text screen (left
+    // as it is when the machine stops). How it ended.
+    C64Exit run();
     // Runs the script; ends early by throwing C64ExitSignal.
     void show();
     // Hands the picture to the screen when a cell or the blink phase changed.
@@ -43,10 +47,11 @@ class C64Session {
     void pause(int ms);
 
     // The frame for the current cells with the cursor in the given blink phase.
-    std::vector<std::uint8_t> buildFrame(bool blinkOn) const;
+    void drawFrame(bool blinkOn);
     bool blinkPhase();
 
-    DOSLogic& logic;
+    GuestContext& ctx;
+    IndexedCanvas canvas{frameWidth, frameHeight, 1};
     const bool fromAutorun;
     std::array<char, columns * rows> cells;
     int col = 0;

@@ -10,7 +10,7 @@
 
 #include "c64/C64Font.hpp"
 #include "c64/C64Session.hpp"
-#include "test_boot_support.hpp"
+#include "machine/test_boot_support.hpp"
 
 namespace {
 
@@ -270,7 +270,7 @@ TEST(C64Session, ScriptLengthFollowsTheWarpFactor) {
         Machine m;
         m.logic.runSettings.warpFactor = warp;
         m.screen.enterPixelMode(1, 360, 248);
-        C64Session session(m.logic, false);
+        C64Session session(m.logic.guestContext(), false);
         session.show();
         EXPECT_EQ(m.nowMs(), ms) << "warp " << warp;
         // Without waits the frames still reach the screen.

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "test_boot_support.hpp"
+#include "machine/test_boot_support.hpp"
 
 namespace {
 

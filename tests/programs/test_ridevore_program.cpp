@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "test_boot_support.hpp"
+#include "machine/test_boot_support.hpp"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "TurboPascalDemo.hpp"
-#include "test_boot_support.hpp"
+#include "machine/test_boot_support.hpp"
 
 namespace {
 
@@ -40,7 +40,7 @@ void expectPromptScreen(Machine& m) {
 
 TEST(TurboPascalDemo, CheckAbortTakesKeysUpToTheFirstEscape) {
     Machine m;
-    TurboPascalDemo demo(m.logic);
+    TurboPascalDemo demo(m.logic.guestContext());
     m.keyboard.inject(DOSKey::ch('a'));
     m.keyboard.inject(DOSKey::escape());
     m.keyboard.inject(DOSKey::ch('b'));
@@ -127,7 +127,7 @@ TEST(TurboPascalDemo, AStopRequestEndsItAtTheNextCheck) {
 TEST(TurboPascalDemo, EscapeDuringTheTypingStopsAfterAtMostOneMoreCharacter) {
     for (const long long when : {300LL, 2500LL, 9000LL}) {
         Machine m;
-        TurboPascalDemo demo(m.logic);
+        TurboPascalDemo demo(m.logic.guestContext());
         demo.ide().tpDrawIDE();
         int before = -1;
         m.at(when, [&] {
@@ -146,7 +146,7 @@ TEST(TurboPascalDemo, EscapeDuringTheTypingStopsAfterAtMostOneMoreCharacter) {
 TEST(TurboPascalDemo, TypingEndsOnTheLastLinesAndIgnoresOtherKeys) {
     auto typeAll = [](bool withKeys) {
         Machine m;
-        TurboPascalDemo demo(m.logic);
+        TurboPascalDemo demo(m.logic.guestContext());
         demo.ide().tpDrawIDE();
         if (withKeys) {
             m.keyAt(500, DOSKey::ch('x'));
@@ -185,7 +185,7 @@ TEST(TurboPascalDemo, TypingEndsOnTheLastLinesAndIgnoresOtherKeys) {
 
 TEST(TurboPascalDemo, CompileCountersRunThroughTheUnits) {
     Machine m;
-    TurboPascalDemo demo(m.logic);
+    TurboPascalDemo demo(m.logic.guestContext());
     demo.ide().tpDrawIDE();
     std::vector<std::string> lines, totals;
     auto look = [&] {
@@ -234,7 +234,7 @@ TEST(TurboPascalDemo, SoundsFollowTheSwitches) {
         auto out = m.attachSound();
         m.logic.runSettings.soundEnabled = c.soundOn;
         m.logic.runSettings.soundEffects[SoundEffect::dosTurboPascal] = c.effectOn;
-        TurboPascalDemo demo(m.logic);
+        TurboPascalDemo demo(m.logic.guestContext());
         std::size_t compileTone = 0;
         // 20 ms into the first unit: its 80 Hz tone of 12 ms has been requested.
         m.at(20, [&] {

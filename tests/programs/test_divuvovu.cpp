@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "test_boot_support.hpp"
+#include "machine/test_boot_support.hpp"
 
 namespace {
 

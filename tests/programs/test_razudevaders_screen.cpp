@@ -184,29 +184,33 @@ TEST(RazuDevadersArt, SpritesHaveTheirSizesColoursAndFeatures) {
 
 TEST_F(Game, TextIsUpperCasedScaledAndClippedNeverWrapped) {
     m.screen.enterPixelMode(0, 320, 200);
-    RazuDevadersProgram game(m.logic);
+    RazuDevadersProgram game(m.logic.guestContext());
     game.invDrawText("a\x84~b", 0, 0, 15, 1);
+    game.present();
     Frame f = *grab(m.screen);
     EXPECT_EQ(f.read(0, 0, 4, 15), "A\x8E \x42");
     game.invDrawGlyph(invFont().at('A'), 100, 100, 12, 2);
+    game.present();
     f = *grab(m.screen);
     EXPECT_EQ(f.count(100, 100, 115, 115, 12), 4 * 28); // 28 lit bits of A, 2 by 2 each
     EXPECT_EQ(f.at(106, 100), 12);                      // bit 4 of the top row at column 3
     EXPECT_EQ(f.at(107, 101), 12);
     EXPECT_EQ(f.at(105, 100), 0);
-    m.screen.clearPixels(0);
+    game.canvas().fill(0);
     game.invDrawText("MM", 312, 196, 14, 1);
+    game.present();
     f = *grab(m.screen);
     EXPECT_EQ(f.count(312, 196, 319, 199, 14), 22); // the top four rows of one M
     EXPECT_EQ(f.count(0, 0, 311, 199, 14), 0);      // the second one does not wrap
-    m.screen.clearPixels(0);
+    game.canvas().fill(0);
     game.invDrawText("M", -4, -4, 14, 2);
+    game.present();
     EXPECT_EQ(grab(m.screen)->count(0, 0, 319, 199, 14), 14 * 4); // whole squares of columns and rows 2 to 7
 }
 
 TEST_F(Game, HeadUpLineReadsBackFromThePixels) {
     m.screen.enterPixelMode(0, 320, 200);
-    RazuDevadersProgram game(m.logic);
+    RazuDevadersProgram game(m.logic.guestContext());
     InvadersState s = RazuDevaders::startingState(false);
     game.rules().invInitWave(s);
     game.renderFrame(s);
@@ -241,11 +245,12 @@ TEST_F(Game, HeadUpLineReadsBackFromThePixels) {
 
 TEST_F(Game, ShotsAreABarAndAZigzagClippedAtTheEdge) {
     m.screen.enterPixelMode(0, 320, 200);
-    RazuDevadersProgram game(m.logic);
+    RazuDevadersProgram game(m.logic.guestContext());
     InvadersState s;
     s.bullets = {Bullet{10, 50, -5}};
     s.alienBullets = {Bullet{100, 100, 2}, Bullet{100, 102, 2}, Bullet{319, 198, 2}};
     game.invRenderBullets(s);
+    game.present();
     Frame f = *grab(m.screen);
     EXPECT_EQ(f.count(10, 50, 10, 53, 15), 4);
     // p = 0: top half at x, bottom half at x + 1; p = 2: the other way round.
@@ -256,12 +261,13 @@ TEST_F(Game, ShotsAreABarAndAZigzagClippedAtTheEdge) {
 
 TEST_F(Game, GameOverBoxFramesItsTextInYellow) {
     m.screen.enterPixelMode(0, 320, 200);
-    RazuDevadersProgram game(m.logic);
+    RazuDevadersProgram game(m.logic.guestContext());
     InvadersState s = RazuDevaders::startingState(false);
     game.rules().invInitWave(s);
     s.lives = 0;
     game.renderFrame(s);
     game.invRenderGameOver();
+    game.present();
     Frame f = *grab(m.screen);
     writePng(f, "razudevaders_game_over");
     EXPECT_EQ(f.count(58, 68, 261, 131, 14), 204 * 64 - 200 * 60);
@@ -273,7 +279,7 @@ TEST_F(Game, GameOverBoxFramesItsTextInYellow) {
 
 TEST_F(Game, ExplosionFlashesYellowRedBlackInThreeWaits) {
     m.screen.enterPixelMode(0, 320, 200);
-    RazuDevadersProgram game(m.logic);
+    RazuDevadersProgram game(m.logic.guestContext());
     for (long long ms : {40, 120, 200})
         grabAt(ms);
     game.explode(1);
@@ -449,7 +455,7 @@ TEST_F(Game, ReplayAnswersByKey) {
                           {{DOSKey::escape()}, false},
                           {{DOSKey::ch(' '), DOSKey::ext(DOSExtendedKey::left), DOSKey::ch('y')}, true}};
     m.screen.enterPixelMode(0, 320, 200);
-    RazuDevadersProgram game(m.logic);
+    RazuDevadersProgram game(m.logic.guestContext());
     for (const Case& c : cases) {
         m.keyboard.inject(DOSKey::ch('y')); // typed before the question: flushed
         const long long t = m.nowMs();
@@ -462,7 +468,7 @@ TEST_F(Game, ReplayAnswersByKey) {
 
 TEST_F(Game, ReplayGivesUpOnlyWhileAutorunIsOn) {
     m.screen.enterPixelMode(0, 320, 200);
-    RazuDevadersProgram game(m.logic);
+    RazuDevadersProgram game(m.logic.guestContext());
     const struct {
         int autoTypeStart;
         long long seconds;
@@ -485,7 +491,7 @@ TEST_F(Game, ReplayGivesUpOnlyWhileAutorunIsOn) {
 
 TEST_F(Game, ReplayAtHighWarpPollsWithoutSpinning) {
     m.screen.enterPixelMode(0, 320, 200);
-    RazuDevadersProgram game(m.logic);
+    RazuDevadersProgram game(m.logic.guestContext());
     m.logic.runSettings.warpFactor = 9;
     const long long t = m.nowMs();
     m.keyAt(t + 1000, DOSKey::ch('n'));

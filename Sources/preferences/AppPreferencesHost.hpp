@@ -1,0 +1,60 @@
+#pragma once
+// The settings window in the application: the host over the application delegate and the shell,
+// and the window as the delegate opens and closes it.
+#include <memory>
+
+#include "AppDelegate.hpp"
+#include "PreferencesHost.hpp"
+
+class PreferencesWindowController;
+
+class AppPreferencesHost final : public PreferencesHost {
+  public:
+    // The delegate owns the shell and the window's controller, so both outlive the window.
+    AppPreferencesHost(DOSLogic& logic, AppDelegate& app);
+
+    MachineSettings& settings() override;
+    bool saveSettings() override;
+    void soundVolumeChanged(int volume) override;
+    void playVolumePreview() override;
+    int idleTimeout() override;
+    void updateIdleTimeout(int seconds) override;
+    std::string logPath() override;
+    std::string homeFolder() override;
+    bool showRunning() override;
+    void settingsWindowClosed() override;
+    bool hasUpdater() override;
+    bool updateAutoCheck() override;
+    void setUpdateAutoCheck(bool on) override;
+    bool updateAutoDownload() override;
+    void setUpdateAutoDownload(bool on) override;
+    bool updateAutoInstallAllowed() override;
+    std::uint64_t observeUpdateSettings(std::function<void()> changed) override;
+    void stopObservingUpdateSettings(std::uint64_t token) override;
+    void checkForUpdates() override;
+    std::string appVersion() override;
+    void openInBrowser(const std::string& url) override;
+    std::optional<std::string> storedPane() override;
+    void storePane(const std::string& raw) override;
+
+  private:
+    DOSLogic& logic_;
+    AppDelegate& app_;
+};
+
+// What AppDelegate keeps in `preferencesController`.
+class QtPreferencesWindow final : public PreferencesWindow {
+  public:
+    QtPreferencesWindow(DOSLogic& logic, AppDelegate& app);
+    ~QtPreferencesWindow() override;
+    void close() override;
+    void showWindow() override;
+    PreferencesWindowController& controller() { return *controller_; }
+
+  private:
+    std::unique_ptr<AppPreferencesHost> host_;
+    std::unique_ptr<PreferencesWindowController> controller_;
+};
+
+// The factory the host application hands the delegate in its ports.
+PreferencesFactory qtPreferencesFactory();

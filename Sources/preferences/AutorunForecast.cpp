@@ -1,0 +1,162 @@
+#include "AutorunForecast.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr const char* kNbsp = "\xC2\xA0";
+constexpr const char* kSquare = "\xE2\x96\xA0";
+
+// Nominal seconds of one visit before the warp scale.
+double nominalVisit(AutoGuest g, int autoDelay) {
+    switch (g) {
+    case AutoGuest::linux_:
+        return 70 + 4.0 * (autoDelay + 5);
+    case AutoGuest::win95:
+        return 90;
+    case AutoGuest::c64:
+        return 60;
+    case AutoGuest::atari:
+        return 80;
+    case AutoGuest::ql:
+        return 110;
+    }
+    return 0;
+}
+
+int levelOf(const std::map<AutoGuest, int>& levels, AutoGuest g) {
+    const auto it = levels.find(g);
+    return it == levels.end() ? 0 : it->second;
+}
+
+std::string noBreak(std::string text) {
+    std::string out;
+    for (char c : text)
+        if (c == ' ')
+            out += kNbsp;
+        else
+            out += c;
+    return out;
+}
+
+} // namespace
+
+std::uint32_t Mulberry32::next() {
+    state_ += 0x6D2B79F5u;
+    std::uint32_t t = (state_ ^ (state_ >> 15)) * (state_ | 1u);
+    t ^= t + (t ^ (t >> 7)) * (t | 61u);
+    return t ^ (t >> 14);
+}
+
+long long AutorunForecast::roundHalfAway(double v) {
+    return std::llround(v);
+}
+
+AutorunForecast::AutorunForecast(const MachineSettings& s)
+    : guests(AutoGuests::eligible(s.autoGuestLevels)), levels(s.autoGuestLevels),
+      mixLevel(std::clamp(s.autoMixLevel, 0, 4)), autoDelay(s.autoDelay) {
+    dosCommands = AutoGuests::mixCommands[static_cast<std::size_t>(mixLevel)];
+    scale = s.warpFactor >= 9 ? 0.1 : (10.0 - s.warpFactor) / 9.0;
+    dosSeconds = (autoDelay + 8) * scale;
+}
+
+int AutorunForecast::weightSum() const {
+    int sum = 0;
+    for (AutoGuest g : guests)
+        sum += AutoGuests::weight(levels, g);
+    return sum;
+}
+
+double AutorunForecast::visitSeconds(AutoGuest g) const {
+    return nominalVisit(g, autoDelay) * scale;
+}
+
+double AutorunForecast::cycle() const {
+    double c = dosCommands * dosSeconds;
+    const int sum = std::max(weightSum(), 1);
+    for (AutoGuest g : guests)
+        c += visitSeconds(g) * AutoGuests::weight(levels, g) / sum;
+    return c;
+}
+
+std::uint32_t AutorunForecast::seed() const {
+    using G = AutoGuest;
+    const long long s = levelOf(levels, G::linux_) + 5LL * levelOf(levels, G::win95) +
+                        25LL * levelOf(levels, G::c64) + 125LL * levelOf(levels, G::atari) +
+                        625LL * levelOf(levels, G::ql) + 7919LL * mixLevel + 131LL * autoDelay;
+    return static_cast<std::uint32_t>(static_cast<unsigned long long>(s));
+}
+
+std::vector<ForecastBlock> AutorunForecast::exampleHour() const {
+    Mulberry32 random(seed());
+    std::vector<ForecastBlock> blocks;
+    double t = 0;
+    std::optional<AutoGuest> last;
+    for (;;) {
+        const int n = guests.empty() ? kCommandsWithoutGuests
+                                     : AutoGuests::dosCommandsFor(mixLevel, 0.75 + 0.5 * random.fraction());
+        const double d = n * dosSeconds;
+        blocks.push_back({std::nullopt, std::min(kHourSeconds - t, d)});
+        if (guests.empty() || t + d >= kHourSeconds) return blocks;
+
+        const std::vector<AutoGuest> candidates = AutoGuests::candidates(guests, last);
+        int total = 0;
+        for (AutoGuest g : candidates)
+            total += AutoGuests::weight(levels, g);
+        const AutoGuest picked = *AutoGuests::pickAt(candidates, levels, total * random.fraction());
+        const double g = visitSeconds(picked);
+        blocks.push_back({picked, std::min(kHourSeconds - (t + d), g)});
+        t += d + g;
+        last = picked;
+        if (t >= kHourSeconds) return blocks;
+    }
+}
+
+const char* AutorunForecast::systemName(std::optional<AutoGuest> guest) {
+    if (!guest) return "DOS";
+    switch (*guest) {
+    case AutoGuest::linux_:
+        return "Linux";
+    case AutoGuest::win95:
+        return "Windows 95";
+    case AutoGuest::c64:
+        return "Commodore 64";
+    case AutoGuest::atari:
+        return "Atari ST";
+    case AutoGuest::ql:
+        return "Sinclair QL";
+    }
+    return "";
+}
+
+std::vector<ForecastLegendItem> AutorunForecast::legendItems() const {
+    std::vector<ForecastLegendItem> items;
+    const double c = cycle();
+    const double dosShare = guests.empty() ? 1.0 : dosCommands * dosSeconds / c;
+    items.push_back({std::nullopt, "DOS", static_cast<int>(roundHalfAway(dosShare * 100)), ""});
+    const int sum = weightSum();
+    for (AutoGuest g : guests) {
+        const double p = static_cast<double>(AutoGuests::weight(levels, g)) / sum;
+        const double share = p * visitSeconds(g) / c;
+        const double minutes = c / p / 60;
+        const long long m = roundHalfAway(minutes);
+        const std::string every = m < 1 ? "<1" : std::to_string(m);
+        items.push_back({g, systemName(g), static_cast<int>(roundHalfAway(share * 100)),
+                         "about every " + every + " min"});
+    }
+    return items;
+}
+
+std::string AutorunForecast::legendText() const {
+    std::string out;
+    for (const ForecastLegendItem& item : legendItems()) {
+        if (!out.empty()) out += "    ";
+        out += kSquare;
+        out += kNbsp;
+        out += noBreak(item.name);
+        out += noBreak(" " + std::to_string(item.percent) + " %");
+        if (!item.detail.empty()) out += noBreak(" " + item.detail);
+    }
+    return out;
+}

@@ -1,0 +1,112 @@
+#include "CommandLogPage.hpp"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace CommandLogPage {
+
+namespace {
+
+constexpr const char* kReplacement = "\xEF\xBF\xBD";
+
+// Length of the well-formed UTF-8 sequence at `i`, else 0.
+std::size_t sequenceLength(const std::string& s, std::size_t i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char lead = byte(i);
+    const std::size_t n = lead < 0x80                    ? 1
+                          : lead >= 0xC2 && lead <= 0xDF ? 2
+                          : lead >= 0xE0 && lead <= 0xEF ? 3
+                          : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                         : 0;
+    if (n == 0 || i + n > s.size()) return 0;
+    for (std::size_t k = 1; k < n; ++k)
+        if ((byte(i + k) & 0xC0) != 0x80) return 0;
+    if (lead == 0xE0 && byte(i + 1) < 0xA0) return 0; // overlong
+    if (lead == 0xED && byte(i + 1) > 0x9F) return 0; // surrogate
+    if (lead == 0xF0 && byte(i + 1) < 0x90) return 0; // overlong
+    if (lead == 0xF4 && byte(i + 1) > 0x8F) return 0; // past U+10FFFF
+    return n;
+}
+
+bool readTail(int fd, std::size_t limit, std::string& out, bool& shortened) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    const auto size = static_cast<std::size_t>(st.st_size);
+    std::size_t from = 0;
+    if (size > limit) {
+        from = size - limit;
+        shortened = true;
+    }
+    out.resize(size - from);
+    std::size_t done = 0;
+    while (done < out.size()) {
+        const ssize_t n = ::pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(from + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break; // the file shrank meanwhile
+        done += static_cast<std::size_t>(n);
+    }
+    out.resize(done);
+    return true;
+}
+
+} // namespace
+
+std::string decodeLossy(const std::string& bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size();) {
+        const std::size_t n = sequenceLength(bytes, i);
+        if (n == 0) {
+            out += kReplacement;
+            ++i;
+        } else {
+            out.append(bytes, i, n);
+            i += n;
+        }
+    }
+    return out;
+}
+
+Reading read(const std::string& path, std::size_t shownBytes) {
+    Reading reading;
+    std::string bytes;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd >= 0) {
+        if (!readTail(fd, shownBytes, bytes, reading.shortened)) {
+            bytes.clear();
+            reading.shortened = false;
+        }
+        ::close(fd);
+    }
+    if (reading.shortened) {
+        // Start at a whole line; a cut line would begin with a broken character and a half date.
+        const std::size_t nl = bytes.find('\n');
+        bytes.erase(0, nl == std::string::npos ? 0 : nl + 1);
+    }
+    if (bytes.empty() && !reading.shortened) {
+        reading.text = kEmptyText;
+        return reading;
+    }
+    reading.text = (reading.shortened ? std::string(kOlderLinesNote) : std::string()) + decodeLossy(bytes);
+    return reading;
+}
+
+void clear(const std::string& path) {
+    ::unlink(path.c_str()); // a missing file or a folder stays as it is, silently
+}
+
+std::string abbreviateHome(const std::string& path, const std::string& home) {
+    std::string h = home;
+    while (h.size() > 1 && h.back() == '/')
+        h.pop_back();
+    if (h.empty() || h == "/") return path;
+    if (path == h) return "~";
+    if (path.size() > h.size() && path.compare(0, h.size(), h) == 0 && path[h.size()] == '/')
+        return "~" + path.substr(h.size());
+    return path;
+}
+
+} // namespace CommandLogPage

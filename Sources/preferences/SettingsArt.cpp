@@ -1,0 +1,343 @@
+#include "SettingsArt.hpp"
+
+#include <cmath>
+
+#include <QFontDatabase>
+#include <QIconEngine>
+#include <QImage>
+#include <QPainterPath>
+#include <QWidget>
+
+namespace SettingsArt {
+
+namespace {
+
+QColor rgb(Rgb c) {
+    return QColor(c.red, c.green, c.blue);
+}
+
+QColor whiteAlpha(double a) {
+    QColor c(255, 255, 255);
+    c.setAlphaF(static_cast<float>(a));
+    return c;
+}
+
+QColor blackAlpha(double a) {
+    QColor c(0, 0, 0);
+    c.setAlphaF(static_cast<float>(a));
+    return c;
+}
+
+QFont monoBold(double px) {
+    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    f.setPointSizeF(px * 0.75);
+    f.setBold(true);
+    return f;
+}
+
+// The page icon as an engine: it paints the vector picture at whatever size is asked.
+class PaneIconEngine final : public QIconEngine {
+  public:
+    explicit PaneIconEngine(SettingsPane pane) : pane_(pane) {}
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        drawPaneIcon(*painter, QRectF(rect), pane_);
+        painter->restore();
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        paint(&p, QRect(QPoint(0, 0), size), mode, state);
+        p.end();
+        return QPixmap::fromImage(image);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
+        QPixmap pm = pixmap(size * scale, mode, state);
+        pm.setDevicePixelRatio(scale);
+        return pm;
+    }
+    QIconEngine* clone() const override { return new PaneIconEngine(pane_); }
+
+  private:
+    SettingsPane pane_;
+};
+
+// The brightness of the picture without its colour: what filling it with mid grey under the
+// saturation blend mode does.
+void desaturate(QImage& image) {
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb c = line[x];
+            const int lum = static_cast<int>(std::lround(0.3 * qRed(c) + 0.59 * qGreen(c) + 0.11 * qBlue(c)));
+            const int v = std::min(lum, qAlpha(c));
+            line[x] = qRgba(v, v, v, qAlpha(c));
+        }
+    }
+}
+
+QPixmap tile(qreal dpr, const std::function<void(QPainter&)>& picture, bool off) {
+    const int side = static_cast<int>(std::ceil(kTileSize * dpr));
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(dpr, dpr);
+        const QRectF r(0, 0, kTileSize, kTileSize);
+        QPainterPath clip;
+        clip.addRoundedRect(r, 8, 8);
+        p.setClipPath(clip);
+        picture(p);
+    }
+    if (off) desaturate(image);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(dpr, dpr);
+        p.setPen(QPen(blackAlpha(0.12), 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(0.5, 0.5, kTileSize - 1, kTileSize - 1), 7.5, 7.5);
+    }
+    QPixmap pm = QPixmap::fromImage(image);
+    pm.setDevicePixelRatio(dpr);
+    return pm;
+}
+
+} // namespace
+
+bool isDark(const QWidget* widget) {
+    const QPalette pal = widget ? widget->palette() : QPalette();
+    return pal.color(QPalette::Window).lightness() < 128;
+}
+
+QColor dynamic(const QWidget* widget, const QColor& light, const QColor& dark) {
+    return isDark(widget) ? dark : light;
+}
+
+QColor windowFill(const QWidget* w) {
+    return dynamic(w, QColor(251, 251, 253), QColor(31, 31, 34));
+}
+QColor glassFill(const QWidget* w) {
+    QColor light(236, 237, 242), dark(44, 44, 48);
+    light.setAlphaF(0.74f);
+    dark.setAlphaF(0.66f);
+    return dynamic(w, light, dark);
+}
+QColor glassEdge(const QWidget* w) {
+    return dynamic(w, whiteAlpha(0.7), whiteAlpha(0.1));
+}
+QColor groupFill(const QWidget* w) {
+    return dynamic(w, blackAlpha(0.035), whiteAlpha(0.05));
+}
+QColor hairline(const QWidget* w) {
+    return dynamic(w, blackAlpha(0.08), whiteAlpha(0.08));
+}
+QColor secondaryLabel(const QWidget* w) {
+    return dynamic(w, blackAlpha(0.5), whiteAlpha(0.55));
+}
+QColor tertiaryLabel(const QWidget* w) {
+    return dynamic(w, blackAlpha(0.26), whiteAlpha(0.25));
+}
+QColor accent(const QWidget* w) {
+    return w ? w->palette().color(QPalette::Highlight) : QColor(10, 130, 255);
+}
+
+QIcon paneIcon(SettingsPane pane, int) {
+    return QIcon(new PaneIconEngine(pane));
+}
+
+void drawPaneIcon(QPainter& p, const QRectF& r, SettingsPane pane) {
+    const double S = std::min(r.width(), r.height());
+    const double u = 0.64 * S / 20;
+    const double o = (S - 20 * u) / 2;
+    const QPointF origin = r.topLeft();
+    auto at = [&](double x, double y) { return origin + QPointF(o + x * u, o + y * u); };
+    auto line = [&](double x1, double y1, double x2, double y2, double width, bool caps) {
+        p.setPen(QPen(Qt::white, width * u, Qt::SolidLine, caps ? Qt::RoundCap : Qt::FlatCap));
+        p.drawLine(at(x1, y1), at(x2, y2));
+    };
+    const QColor tint = rgb(SettingsPanes::tint(pane));
+
+    p.save();
+    p.setPen(Qt::NoPen);
+    p.setBrush(tint);
+    p.drawRoundedRect(QRectF(origin, QSizeF(S, S)), 0.27 * S, 0.27 * S);
+    p.setBrush(Qt::white);
+
+    switch (pane) {
+    case SettingsPane::general: {
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(Qt::white, 2 * u));
+        p.drawEllipse(QRectF(at(7, 7), at(13, 13)));
+        const double rays[8][4] = {{10, 2.2, 10, 4.4},     {10, 15.6, 10, 17.8},  {2.2, 10, 4.4, 10},
+                                   {15.6, 10, 17.8, 10},   {4.5, 4.5, 6.1, 6.1},  {13.9, 13.9, 15.5, 15.5},
+                                   {4.5, 15.5, 6.1, 13.9}, {13.9, 6.1, 15.5, 4.5}};
+        for (const auto& ray : rays)
+            line(ray[0], ray[1], ray[2], ray[3], 2.4, true);
+        break;
+    }
+    case SettingsPane::autorun: {
+        QPainterPath ghost;
+        ghost.moveTo(at(4, 17));
+        ghost.lineTo(at(4, 9));
+        ghost.arcTo(QRectF(at(4, 3), at(16, 15)), 180, -180);
+        ghost.lineTo(at(16, 17));
+        for (const auto& pt :
+             {QPointF(14, 15.4), QPointF(12, 17), QPointF(10, 15.4), QPointF(8, 17), QPointF(6, 15.4)})
+            ghost.lineTo(at(pt.x(), pt.y()));
+        ghost.closeSubpath();
+        p.setPen(Qt::NoPen);
+        p.drawPath(ghost);
+        p.setBrush(tint);
+        p.drawEllipse(QRectF(at(6.8, 7.8), at(9.2, 10.2)));
+        p.drawEllipse(QRectF(at(10.8, 7.8), at(13.2, 10.2)));
+        break;
+    }
+    case SettingsPane::sound: {
+        QPolygonF speaker;
+        for (const auto& pt : {QPointF(3.5, 8), QPointF(6.5, 8), QPointF(10.5, 4.5), QPointF(10.5, 15.5),
+                               QPointF(6.5, 12), QPointF(3.5, 12)})
+            speaker << at(pt.x(), pt.y());
+        p.setPen(Qt::NoPen);
+        p.drawPolygon(speaker);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(Qt::white, 1.8 * u, Qt::SolidLine, Qt::RoundCap));
+        for (double radius : {3.2, 6.0})
+            p.drawArc(QRectF(at(11 - radius, 10 - radius), at(11 + radius, 10 + radius)), -50 * 16, 100 * 16);
+        break;
+    }
+    case SettingsPane::security: {
+        p.setPen(Qt::NoPen);
+        p.drawRoundedRect(QRectF(at(4.5, 9), at(15.5, 17)), 2 * u, 2 * u);
+        QPainterPath shackle;
+        shackle.moveTo(at(7, 9));
+        shackle.lineTo(at(7, 7));
+        shackle.arcTo(QRectF(at(7, 4), at(13, 10)), 180, -180);
+        shackle.lineTo(at(13, 9));
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(Qt::white, 2 * u, Qt::SolidLine, Qt::FlatCap));
+        p.drawPath(shackle);
+        break;
+    }
+    case SettingsPane::update:
+        line(10, 3.5, 10, 12.5, 2.4, true);
+        line(6, 9, 10, 13, 2.4, true);
+        line(14, 9, 10, 13, 2.4, true);
+        line(4.5, 16.5, 15.5, 16.5, 2.4, true);
+        break;
+    case SettingsPane::log:
+        line(5, 6, 15, 6, 2, true);
+        line(5, 10, 15, 10, 2, true);
+        line(5, 14, 11, 14, 2, true);
+        break;
+    case SettingsPane::about:
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QRectF(at(8.5, 4.5), at(11.5, 7.5)));
+        line(10, 9.5, 10, 15.5, 2.4, true);
+        break;
+    }
+    p.restore();
+}
+
+void drawGuestPicture(QPainter& p, AutoGuest guest) {
+    auto fill = [&p](double x, double y, double w, double h, QColor c) { p.fillRect(QRectF(x, y, w, h), c); };
+    auto frame = [&p](double x, double y, double w, double h, QColor c, double width) {
+        p.setPen(QPen(c, width));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(x, y, w, h));
+    };
+    switch (guest) {
+    case AutoGuest::linux_:
+        fill(0, 0, 34, 34, QColor(22, 25, 29));
+        fill(0, 0, 34, 5, QColor(199, 0, 63));
+        p.setFont(monoBold(13));
+        p.setPen(QColor(216, 222, 233));
+        p.drawText(QRectF(6, 9, 28, 25), Qt::AlignLeft | Qt::AlignTop, QStringLiteral(">_"));
+        break;
+    case AutoGuest::win95:
+        fill(0, 0, 34, 34, QColor(0, 128, 128));
+        fill(7, 7, 20, 14, QColor(192, 192, 192));
+        fill(7, 7, 20, 3, QColor(0, 0, 128));
+        fill(8.5, 11.5, 17, 8, Qt::white);
+        fill(0, 28, 34, 6, QColor(192, 192, 192));
+        fill(1.5, 29.3, 7, 3.4, Qt::white);
+        frame(1.5, 29.3, 7, 3.4, QColor(128, 128, 128), 0.6);
+        break;
+    case AutoGuest::c64: {
+        const QColor light(160, 160, 255);
+        fill(0, 0, 34, 34, light);
+        fill(5, 5, 24, 24, QColor(64, 64, 224));
+        fill(8, 9, 15, 2, light);
+        fill(8, 14, 10, 2, light);
+        fill(8, 19, 4, 2, light);
+        fill(13, 19, 2, 3, light);
+        break;
+    }
+    case AutoGuest::atari:
+        fill(0, 0, 34, 34, Qt::white);
+        for (int y = 6; y <= 33; ++y)
+            for (int x = y % 2; x <= 33; x += 2)
+                fill(x, y, 1, 1, Qt::black);
+        fill(0, 5, 34, 1, Qt::black);
+        fill(9, 11, 18, 14, Qt::white);
+        frame(9.5, 11.5, 17, 13, Qt::black, 1);
+        fill(9, 11, 18, 3, Qt::black);
+        break;
+    case AutoGuest::ql:
+        fill(0, 0, 34, 34, Qt::black);
+        frame(3, 3, 13, 21, QColor(255, 32, 32), 1.5);
+        frame(18, 3, 13, 21, QColor(255, 32, 32), 1.5);
+        fill(3, 26, 28, 5, QColor(0, 192, 0));
+        fill(5, 7, 8, 1.6, QColor(0, 192, 0));
+        fill(5, 11, 6, 1.6, Qt::white);
+        break;
+    }
+}
+
+QPixmap guestTile(AutoGuest guest, bool off, qreal dpr) {
+    return tile(
+        dpr, [guest](QPainter& p) { drawGuestPicture(p, guest); }, off);
+}
+
+QPixmap soundTile(SoundSystem system, qreal dpr) {
+    switch (system) {
+    case SoundSystem::win95:
+        return guestTile(AutoGuest::win95, false, dpr);
+    case SoundSystem::atari:
+        return guestTile(AutoGuest::atari, false, dpr);
+    case SoundSystem::ql:
+        return guestTile(AutoGuest::ql, false, dpr);
+    case SoundSystem::dos:
+        break;
+    }
+    return tile(
+        dpr,
+        [](QPainter& p) {
+            const QColor grey(192, 192, 192);
+            p.fillRect(QRectF(0, 0, 34, 34), Qt::black);
+            p.setFont(monoBold(9.5));
+            p.setPen(grey);
+            p.drawText(QRectF(4, 10, 30, 20), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("C:\\>"));
+            p.fillRect(QRectF(26, 19, 5, 2), grey);
+        },
+        false);
+}
+
+QColor forecastColor(std::optional<AutoGuest> guest, bool dark) {
+    struct Pair {
+        QColor light, dark;
+    };
+    if (!guest) return dark ? QColor(99, 99, 102) : QColor(142, 142, 147);
+    static const Pair kColors[5] = {{QColor(199, 0, 63), QColor(255, 45, 107)},
+                                    {QColor(0, 128, 128), QColor(32, 178, 170)},
+                                    {QColor(75, 75, 230), QColor(125, 125, 255)},
+                                    {QColor(29, 29, 31), QColor(229, 229, 234)},
+                                    {QColor(224, 38, 27), QColor(255, 69, 58)}};
+    const Pair& pair = kColors[static_cast<int>(*guest)];
+    return dark ? pair.dark : pair.light;
+}
+
+} // namespace SettingsArt

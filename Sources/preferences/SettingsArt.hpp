@@ -1,0 +1,48 @@
+#pragma once
+// The settings window's colours and drawings: the adaptive colours, the page icons, the guest
+// and sound tiles and the forecast's system colours. Everything is drawn in code at the scale it
+// is shown, so it stays sharp; a colour is looked up each time it is painted, so switching the
+// desktop between light and dark recolours without rebuilding anything.
+#include <optional>
+
+#include <QColor>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
+
+#include "AutoMode.hpp"
+#include "SettingsPane.hpp"
+#include "SoundEffects.hpp"
+
+class QWidget;
+
+namespace SettingsArt {
+
+// The widget's palette decides: a dark window background means the dark appearance.
+bool isDark(const QWidget* widget);
+QColor dynamic(const QWidget* widget, const QColor& light, const QColor& dark);
+
+QColor windowFill(const QWidget* w);
+QColor glassFill(const QWidget* w);
+QColor glassEdge(const QWidget* w);
+QColor groupFill(const QWidget* w);
+QColor hairline(const QWidget* w);
+QColor secondaryLabel(const QWidget* w);
+QColor tertiaryLabel(const QWidget* w);
+QColor accent(const QWidget* w);
+
+// The page's icon, `size` points square, drawn anew at every resolution it is asked for.
+QIcon paneIcon(SettingsPane pane, int size);
+void drawPaneIcon(QPainter& p, const QRectF& r, SettingsPane pane);
+
+inline constexpr int kTileSize = 34;
+// A guest's tile; `off` draws it without colour, keeping its brightness.
+QPixmap guestTile(AutoGuest guest, bool off, qreal devicePixelRatio);
+// A sound system's tile: the prompt on black for DOS, the guest tiles for the others.
+QPixmap soundTile(SoundSystem system, qreal devicePixelRatio);
+// The picture of a tile as drawn on `p` in the 34 by 34 square (for tests and the tiles above).
+void drawGuestPicture(QPainter& p, AutoGuest guest);
+
+QColor forecastColor(std::optional<AutoGuest> guest, bool dark);
+
+} // namespace SettingsArt
