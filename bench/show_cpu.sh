@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The application's share of one CPU core during a show at 1920x1080 on a virtual X server:
-# at an idle prompt, while someone types, on the GEM desktop at rest and during its ghost demo,
-# at the QL's SuperBASIC prompt and in the QL's own ghost session, while the ghost writer
-# types, on the Windows 95 desktop at rest and during a Windows 95 ghost session.
+# The application's share of one CPU core at 1920x1080 on a virtual X server: while the welcome
+# panel's monitor plays after launch (and once more under a compositor, when xcompmgr is there),
+# with only the status item, and during a show: at an idle prompt, while someone types, on the
+# GEM desktop at rest and during its ghost demo, at the QL's SuperBASIC prompt and in the QL's
+# own ghost session, while the ghost writer types, on the Windows 95 desktop at rest and during
+# a Windows 95 ghost session.
 # Usage: bench/show_cpu.sh [build/release/bin/pelmora] [seconds per phase]
 # Needs xvfb-run, dbus-run-session and xdotool. Prints one line per phase.
 set -euo pipefail
@@ -24,9 +26,9 @@ ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
 hz=$(getconf CLK_TCK)
 wait_for() { for _ in $(seq 100); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done; return 1; }
 
-# CPU share over the next `seconds` while $1 runs in the background (or nothing).
+# CPU share over the next `seconds` (or $3) while $2 runs in the background (or nothing).
 measure() {
-    local label=$1 load=${2:-}
+    local label=$1 load=${2:-} span=${3:-$seconds}
     local loader=""
     if [ -n "$load" ]; then
         $load &
@@ -34,7 +36,7 @@ measure() {
     fi
     local t0 c0 t1 c1
     t0=$(date +%s.%N); c0=$(ticks)
-    sleep "$seconds"
+    sleep "$span"
     t1=$(date +%s.%N); c1=$(ticks)
     [ -n "$loader" ] && kill "$loader" 2>/dev/null && wait "$loader" 2>/dev/null || true
     awk -v c="$((c1 - c0))" -v hz="$hz" -v t0="$t0" -v t1="$t1" -v l="$label" \
@@ -67,6 +69,19 @@ typist() {
     done
 }
 
+# The welcome panel stays 8 s; its monitor switches on as it fades in.
+welcome_phase() {
+    local label=$1
+    "$app" >/dev/null 2>&1 &
+    pid=$!
+    wait_for xdotool search --onlyvisible --name '^Welcome to Pelmora$'
+    measure "$label" "" 7
+    for _ in $(seq 50); do
+        xdotool search --onlyvisible --name '^Welcome to Pelmora$' >/dev/null 2>&1 || break
+        sleep 0.1
+    done
+}
+
 # Boots the GEM desktop with the words typed at the prompt and lets its boot show pass. The
 # demo runs about half a minute after that, so keep `seconds` at 25 or below for its phase.
 gem_start() {
@@ -81,8 +96,16 @@ gem_end() {
 }
 
 settings "AutoRun=OFF"
-"$app" >/dev/null 2>&1 &
-pid=$!
+if command -v xcompmgr >/dev/null; then
+    xcompmgr >/dev/null 2>&1 &
+    compositor=$!
+    sleep 1
+    welcome_phase "welcome panel, composited"
+    kill "$pid"; wait "$pid" 2>/dev/null || true
+    kill "$compositor"; wait "$compositor" 2>/dev/null || true
+    sleep 1
+fi
+welcome_phase "welcome panel (its 8 s)"
 wait_for xdotool search --onlyvisible --name '^C:\\>$'
 measure "no show (status item only)"
 start_show

@@ -13,6 +13,7 @@ packages=(
   xvfb xauth xdotool x11-apps imagemagick dbus dbus-bin sox librsvg2-bin
   x11-xserver-utils tigervnc-standalone-server
   python3-dbus python3-gi
+  fonts-glasstty
 )
 
 missing=()

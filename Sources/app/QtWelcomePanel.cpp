@@ -62,9 +62,19 @@ class QtWelcomeWindow final : public QWidget {
                  static_cast<int>(std::lround(layout.frame.y)));
         monitor_ = QRectF(layout.monitor.x, layout.monitor.y, monitor.width, monitor.height);
         caption_ = QRectF(layout.caption.x, layout.caption.y, caption.width, caption.height);
-        // Without a compositor transparent pixels show black: the window keeps to its two parts.
-        if (!translucent_) setMask(QRegion(monitor_.toAlignedRect()) + QRegion(caption_.toAlignedRect()));
+        // Without a compositor transparent pixels show black: the window keeps to the monitor's
+        // rounded outline and the caption's rounded box.
+        if (!translucent_) setMask(outline());
         if (monitorWidget_) monitorWidget_->move(monitor_.topLeft().toPoint());
+    }
+
+    // The panel's visible shape: the monitor's rim and the caption box, each with its corners.
+    QRegion outline() const {
+        QPainterPath shape;
+        shape.addRoundedRect(monitor_, monitorWidget_ ? 23.4 : 18, monitorWidget_ ? 23.4 : 18);
+        shape.addRoundedRect(caption_, 12, 12);
+        shape.setFillRule(Qt::WindingFill);
+        return QRegion(shape.toFillPolygon().toPolygon(), Qt::WindingFill);
     }
 
     void setMonitorWidget(QWidget* widget) { monitorWidget_ = widget; }
@@ -81,6 +91,8 @@ class QtWelcomeWindow final : public QWidget {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         if (!translucent_) p.fillRect(rect(), Qt::black);
+        // The monitor's drop shadow, where the desktop shows through the panel.
+        if (translucent_ && monitorWidget_) paintShadow(p);
         // Without the monitor widget, a dark case around a dark tube stands in for it.
         if (!monitorWidget_) paintStandIn(p);
 
@@ -101,6 +113,17 @@ class QtWelcomeWindow final : public QWidget {
     void mousePressEvent(QMouseEvent*) override { click(); }
 
   private:
+    void paintShadow(QPainter& p) {
+        // Blurred once per size and backing scale.
+        const double scale = devicePixelRatioF();
+        if (shadow_.image.isNull() || shadowSize_ != monitor_.size() || shadowScale_ != scale) {
+            shadow_ = CRTMonitorView::dropShadow(monitor_.size(), scale);
+            shadowSize_ = monitor_.size();
+            shadowScale_ = scale;
+        }
+        p.drawImage(monitor_.topLeft() + shadow_.offset, shadow_.image);
+    }
+
     void paintStandIn(QPainter& p) {
         QPainterPath body;
         body.addRoundedRect(monitor_, 18, 18);
@@ -117,6 +140,9 @@ class QtWelcomeWindow final : public QWidget {
     std::function<void()> onClick_;
     bool translucent_;
     QRectF monitor_, caption_;
+    CRTShadowImage shadow_;
+    QSizeF shadowSize_;
+    double shadowScale_ = 0;
 };
 
 QtWelcomePanel::QtWelcomePanel(ButtonFrame button, std::function<bool()> translucent,
@@ -224,6 +250,5 @@ void QtWelcomePanel::close() {
 }
 
 bool QtWelcomePanel::reduceMotion() {
-    // Qt reports no reduce-motion setting on Linux desktops.
-    return false;
+    return CRTMonitorView::reduceMotion();
 }

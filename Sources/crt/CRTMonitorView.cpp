@@ -18,6 +18,8 @@
 #include <QScreen>
 #include <QWindow>
 
+#include "CRTBlur.hpp"
+#include "CRTReducedMotion.hpp"
 #include "ResourceBundle.hpp"
 #include "ScreenRenderer.hpp"
 
@@ -78,17 +80,12 @@ QColor beamGlow() {
 namespace {
 
 constexpr double kButtonHeight = 32.8;
-constexpr double kTubeRadiusX = 16, kTubeRadiusY = 20.8;
+constexpr double kGlassTTYSize = 20;
 
 QPainterPath roundedPath(const QRectF& r, double rx, double ry) {
     QPainterPath path;
     path.addRoundedRect(r, rx, ry);
     return path;
-}
-
-QColor withAlpha(QColor c, double alpha) {
-    c.setAlphaF(static_cast<float>(std::clamp(alpha, 0.0, 1.0)));
-    return c;
 }
 
 // Sizes in this widget are points of 1/96 inch on Linux; fonts are asked for in pixels.
@@ -100,293 +97,6 @@ QFont sizedFont(QFont font, double size) {
 
 } // namespace
 
-// ---- the tube -------------------------------------------------------------------------------
-
-CRTGlassView::CRTGlassView(QWidget* parent) : QWidget(parent) {
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
-    // Clicks go on to the monitor.
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    effectTimer_.setInterval(16);
-    QObject::connect(&effectTimer_, &QTimer::timeout, this, [this] {
-        if (effect_ != CRTEffect::none && effectClock_.elapsed() / 1000.0 >= crtEffectDuration(effect_)) {
-            effect_ = CRTEffect::none;
-            effectTimer_.stop();
-        }
-        update();
-    });
-}
-
-void CRTGlassView::startEffect(CRTEffect effect) {
-    effect_ = effect;
-    if (effect == CRTEffect::none) {
-        effectTimer_.stop();
-    } else {
-        effectClock_.start();
-        effectTimer_.start();
-    }
-    update();
-}
-
-void CRTGlassView::showOff() {
-    on_ = false;
-    startEffect(CRTEffect::none);
-}
-
-void CRTGlassView::animateOn(bool animated) {
-    on_ = true;
-    startEffect(animated ? CRTEffect::on : CRTEffect::none);
-}
-
-void CRTGlassView::animateOff(bool animated) {
-    on_ = false;
-    startEffect(animated ? CRTEffect::off : CRTEffect::none);
-}
-
-CRTTubeLook CRTGlassView::look() const {
-    const double t = effect_ == CRTEffect::none ? 0 : effectClock_.elapsed() / 1000.0;
-    return crtLook(effect_, on_, t);
-}
-
-const QImage& CRTGlassView::setScreenImage(const std::optional<RGBAImage>& image) {
-    if (!image || image->width <= 0 || image->height <= 0) {
-        picture_ = QImage();
-        update();
-        return picture_;
-    }
-    const int w = image->width, h = image->height;
-    if (picture_.width() != 2 * w || picture_.height() != 2 * h)
-        picture_ = QImage(2 * w, 2 * h, QImage::Format_RGB32);
-    if (picture_.isNull()) return picture_;
-    static const auto gain = [] {
-        std::array<std::uint8_t, 256> table{};
-        for (int i = 0; i < 256; ++i)
-            table[i] = static_cast<std::uint8_t>(std::min(255, (i * 108 + 50) / 100));
-        return table;
-    }();
-    for (int y = 0; y < h; ++y) {
-        const std::uint8_t* src = image->data.data() + static_cast<std::size_t>(y) * w * 4;
-        auto* row0 = reinterpret_cast<QRgb*>(picture_.scanLine(2 * y));
-        auto* row1 = reinterpret_cast<QRgb*>(picture_.scanLine(2 * y + 1));
-        for (int x = 0; x < w; ++x, src += 4) {
-            const QRgb px = qRgb(gain[src[0]], gain[src[1]], gain[src[2]]);
-            row0[2 * x] = row0[2 * x + 1] = row1[2 * x] = row1[2 * x + 1] = px;
-        }
-    }
-    update();
-    return picture_;
-}
-
-QImage CRTGlassView::makeOverlay(QSizeF size, double scale) {
-    const double w = size.width(), h = size.height();
-    const int pw = static_cast<int>(std::ceil(w * scale)), ph = static_cast<int>(std::ceil(h * scale));
-    if (pw < 1 || ph < 1) return {};
-    QImage image(pw, ph, QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull()) return {};
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(scale, scale);
-    // Scanlines: a dark point-high line every three points.
-    for (double y = 0; y < h; y += 3)
-        p.fillRect(QRectF(0, y, w, 1), QColor(0, 0, 0, 31));
-    // Glare: a faint ellipse of light a little above the middle.
-    {
-        QRadialGradient glare(QPointF(0, 0), 1);
-        glare.setColorAt(0, QColor(255, 255, 255, 13));
-        glare.setColorAt(0.45, QColor(255, 255, 255, 0));
-        glare.setColorAt(1, QColor(255, 255, 255, 0));
-        p.save();
-        p.translate(0.5 * w, 0.45 * h);
-        p.scale(0.79 * w, 0.71 * h);
-        p.fillRect(QRectF(-1, -1, 2, 2), glare);
-        p.restore();
-    }
-    // Vignette: darker from 60 % of the way out to 30 % black in the corners.
-    {
-        QRadialGradient vignette(QPointF(0, 0), 1);
-        vignette.setColorAt(0, QColor(0, 0, 0, 0));
-        vignette.setColorAt(0.6, QColor(0, 0, 0, 0));
-        vignette.setColorAt(1, QColor(0, 0, 0, 77));
-        vignette.setSpread(QGradient::PadSpread);
-        p.save();
-        p.setClipRect(QRectF(0, 0, w, h));
-        p.translate(0.5 * w, 0.5 * h);
-        p.scale(0.5 * w * std::sqrt(2.0), 0.5 * h * std::sqrt(2.0));
-        p.fillRect(QRectF(-2, -2, 4, 4), vignette);
-        p.restore();
-    }
-    // Inner shadow: a soft dark edge inside the tube outline, built up from thin rings.
-    {
-        p.save();
-        p.setClipPath(roundedPath(QRectF(0, 0, w, h), kTubeRadiusX, kTubeRadiusY));
-        p.setBrush(Qt::NoBrush);
-        constexpr int kSteps = 20;
-        for (int i = 0; i < kSteps; ++i) {
-            const double fade = 1.0 - static_cast<double>(i) / kSteps;
-            p.setPen(QPen(QColor(0, 0, 0, static_cast<int>(0.6 * 255 * fade * fade * 0.35)), 1.0));
-            const double inset = i + 0.5;
-            p.drawPath(roundedPath(QRectF(inset, inset, w - 2 * inset, h - 2 * inset),
-                                   std::max(0.0, kTubeRadiusX - i * 0.5),
-                                   std::max(0.0, kTubeRadiusY - i * 0.5)));
-        }
-        p.restore();
-    }
-    return image;
-}
-
-void CRTGlassView::ensureOverlay() {
-    const double scale = devicePixelRatioF() > 0 ? devicePixelRatioF() : 2.0;
-    if (overlaySize_ == QSizeF(size()) && overlayScale_ == scale) return;
-    overlaySize_ = QSizeF(size());
-    overlayScale_ = scale;
-    overlay_ = makeOverlay(overlaySize_, scale);
-    if (!overlay_.isNull()) overlay_.setDevicePixelRatio(scale);
-    ++overlayBuilds_;
-}
-
-void CRTGlassView::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF bounds(0, 0, width(), height());
-    p.setClipPath(roundedPath(bounds, kTubeRadiusX, kTubeRadiusY));
-    p.fillRect(bounds, Qt::black);
-
-    const CRTTubeLook look = this->look();
-    if (look.opacity > 0 && look.scaleX > 0.0005 && look.scaleY > 0.0005) {
-        p.save();
-        p.translate(bounds.center());
-        p.scale(look.scaleX, look.scaleY);
-        p.translate(-bounds.center());
-        p.setOpacity(look.opacity);
-        if (look.glowOpacity > 0) {
-            // The beam glow around the bright line.
-            const double grow = look.glowRadius * 3 / std::max(look.scaleY, 0.01);
-            p.fillRect(bounds.adjusted(-grow, -grow, grow, grow),
-                       withAlpha(CRTArt::beamGlow(), look.glowOpacity * 0.5));
-        }
-        if (!picture_.isNull()) p.drawImage(bounds, picture_);
-        if (look.flash > 0) p.fillRect(bounds, withAlpha(CRTArt::flash(), look.flash * look.opacity));
-        p.restore();
-    }
-    if (look.dotOpacity > 0) {
-        const QPointF c = bounds.center();
-        p.save();
-        p.setOpacity(look.dotOpacity);
-        QRadialGradient halo(c, 14 * look.dotScale);
-        halo.setColorAt(0, QColor(0, 255, 65, 128));
-        halo.setColorAt(1, QColor(0, 255, 65, 0));
-        p.setPen(Qt::NoPen);
-        p.setBrush(halo);
-        p.drawEllipse(c, 14 * look.dotScale, 14 * look.dotScale);
-        QRadialGradient glow(c, 8 * look.dotScale);
-        glow.setColorAt(0, withAlpha(CRTArt::beamGlow(), 0.95));
-        glow.setColorAt(1, withAlpha(CRTArt::beamGlow(), 0));
-        p.setBrush(glow);
-        p.drawEllipse(c, 8 * look.dotScale, 8 * look.dotScale);
-        p.setBrush(CRTArt::dot());
-        p.drawEllipse(c, 4 * look.dotScale, 4 * look.dotScale);
-        p.restore();
-    }
-    ensureOverlay();
-    if (!overlay_.isNull()) p.drawImage(bounds, overlay_);
-}
-
-// ---- the POWER button -----------------------------------------------------------------------
-
-CRTPowerButton::CRTPowerButton(QWidget* parent) : QWidget(parent) {
-    setAttribute(Qt::WA_Hover);
-    setMouseTracking(true);
-    setAccessibleName(QStringLiteral("Monitor power"));
-    resize(sizeHint());
-}
-
-const QFont& CRTPowerButton::font() {
-    return CRTMonitorView::labelFont();
-}
-
-double CRTPowerButton::titleWidth() {
-    return QFontMetricsF(font()).horizontalAdvance(QStringLiteral("POWER"));
-}
-
-double CRTPowerButton::buttonWidth() {
-    return std::ceil(titleWidth()) + 27.4 + 9.6 + 1;
-}
-
-QSize CRTPowerButton::sizeHint() const {
-    return QSize(static_cast<int>(std::ceil(buttonWidth())), static_cast<int>(std::ceil(kButtonHeight)));
-}
-
-void CRTPowerButton::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    const double w = width();
-    const double d = isPressed ? 2 : 0;
-    const QRectF face(0, d, w, 30.8);
-    if (!isPressed) p.fillPath(roundedPath(QRectF(0, 2, w, 30.8), 4, 4), CRTArt::buttonEdge());
-    QLinearGradient faceGradient(face.topLeft(), face.bottomLeft());
-    faceGradient.setColorAt(0, CRTArt::buttonTop());
-    faceGradient.setColorAt(1, CRTArt::buttonBottom());
-    p.fillPath(roundedPath(face, 4, 4), faceGradient);
-    p.setPen(QPen(CRTArt::buttonBorder(), 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(roundedPath(face.adjusted(0.5, 0.5, -0.5, -0.5), 3.5, 3.5));
-
-    const QPointF led(10.6 + 4.4, face.center().y());
-    p.setPen(Qt::NoPen);
-    if (isOn) {
-        // A wide soft glow and a tight bright one under the lit LED.
-        for (const auto& [radius, alpha] : {std::pair{11.4, 0.6}, std::pair{7.4, 1.0}}) {
-            QRadialGradient glow(led, radius);
-            glow.setColorAt(0, withAlpha(CRTArt::ledOn(), alpha * 0.6));
-            glow.setColorAt(1, withAlpha(CRTArt::ledOn(), 0));
-            p.setBrush(glow);
-            p.drawEllipse(led, radius, radius);
-        }
-        p.setBrush(CRTArt::ledOn());
-    } else {
-        p.setBrush(CRTArt::ledOff());
-    }
-    p.drawEllipse(led, 4.4, 4.4);
-
-    p.setFont(font());
-    p.setPen(isHovering ? CRTArt::buttonTextHover() : CRTArt::buttonText());
-    const QFontMetricsF metrics(font());
-    const double baseline = face.center().y() + (metrics.ascent() - metrics.descent()) / 2;
-    p.drawText(QPointF(27.4, baseline), QStringLiteral("POWER"));
-}
-
-void CRTPowerButton::enterEvent(QEnterEvent*) {
-    isHovering = true;
-    update();
-}
-
-void CRTPowerButton::leaveEvent(QEvent*) {
-    isHovering = false;
-    update();
-}
-
-void CRTPowerButton::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return event->ignore();
-    isPressed = true;
-    update();
-}
-
-void CRTPowerButton::mouseMoveEvent(QMouseEvent* event) {
-    if (!(event->buttons() & Qt::LeftButton)) return;
-    isPressed = rect().contains(event->position().toPoint());
-    update();
-}
-
-void CRTPowerButton::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return event->ignore();
-    const bool inside = rect().contains(event->position().toPoint());
-    isPressed = false;
-    update();
-    if (inside && action) action();
-}
-
 // ---- the monitor ----------------------------------------------------------------------------
 
 const QFont& CRTMonitorView::labelFont() {
@@ -397,6 +107,10 @@ const QFont& CRTMonitorView::labelFont() {
             if (QFontDatabase::hasFamily(QString::fromLatin1(family)))
                 return sizedFont(QFont(QString::fromLatin1(family)), 19.72);
         }
+        // Debian's VT220 terminal font (fonts-glasstty), at 20 pixels, where its dots fall on whole
+        // pixels and POWER comes out nearly as wide as in the screen font above.
+        if (QFontDatabase::hasFamily(QStringLiteral("Glass TTY VT220")))
+            return sizedFont(QFont(QStringLiteral("Glass TTY VT220")), kGlassTTYSize);
         return sizedFont(QFontDatabase::systemFont(QFontDatabase::FixedFont), 15.776);
     }();
     return font;
@@ -521,16 +235,54 @@ void CRTMonitorView::renderFrame() {
     const qint64 ms = QDateTime::currentMSecsSinceEpoch();
     const bool cursorOn = (ms / 500) % 2 == 0;
     DOSTextSnapshot text = screen_.snapshot();
-    if (shownText_ && shownCursorOn_ == cursorOn && *shownText_ == text) return;
-    glass_->setScreenImage(ScreenRenderer::renderTextFrame(screen_, font_, cursorOn));
+    if (textImage_ && shownText_ && shownCursorOn_ == cursorOn && *shownText_ == text) return;
+    const auto columns = ScreenRenderer::usableColumns(text.columns);
+    if (!columns) {
+        // Nothing to draw with: the tube shows black, and the next tick tries again.
+        if (textImage_) glass_->setScreenImage(std::nullopt);
+        textImage_.reset();
+        shownText_.reset();
+        return;
+    }
+    // The picture is kept: only the rows that changed, the cursor's old and new row among them,
+    // are drawn again, and the tube redraws only those.
+    int first = 0, last = ScreenRenderer::kRows - 1;
+    if (textImage_ && shownText_ && shownText_->columns == text.columns) {
+        first = ScreenRenderer::kRows;
+        last = -1;
+        const auto mark = [&](int row) {
+            if (row < 0 || row >= ScreenRenderer::kRows) return;
+            first = std::min(first, row);
+            last = std::max(last, row);
+        };
+        for (int r = 0; r < ScreenRenderer::kRows; ++r)
+            if (shownText_->cells[r] != text.cells[r]) mark(r);
+        const bool cursorWas = ScreenRenderer::cursorDrawn(*shownText_, shownCursorOn_, *columns);
+        const bool cursorIs = ScreenRenderer::cursorDrawn(text, cursorOn, *columns);
+        if (cursorWas != cursorIs || shownText_->cursorX != text.cursorX ||
+            shownText_->cursorY != text.cursorY) {
+            if (cursorWas) mark(shownText_->cursorY - 1);
+            if (cursorIs) mark(text.cursorY - 1);
+        }
+    } else {
+        textImage_ = ScreenRenderer::renderTextFrame(text, font_.glyphMasks(), cursorOn);
+    }
+    if (textImage_ && last >= first) {
+        ScreenRenderer::renderTextCells(text, font_.glyphMasks(), cursorOn, *columns, *textImage_, 0, first,
+                                        *columns, last + 1);
+        glass_->setScreenImage(*textImage_, first, last);
+    }
     shownText_ = std::move(text);
     shownCursorOn_ = cursorOn;
 }
 
+bool CRTMonitorView::reduceMotion() {
+    return CRTReducedMotion::shared().value();
+}
+
 void CRTMonitorView::powerOn(bool animated) {
     poweredOn_ = true;
-    button_->isOn = true;
-    button_->update();
+    button_->setLit(true);
     screen_.setTextattr(7);
     screen_.clrscr();
     renderFrame();
@@ -541,21 +293,28 @@ void CRTMonitorView::powerOn(bool animated) {
 
 void CRTMonitorView::powerOff(bool animated) {
     poweredOn_ = false;
-    button_->isOn = false;
-    button_->update();
+    button_->setLit(false);
     demo_->cancel();
     wakeTimer_.stop();
     glass_->animateOff(animated && !reduceMotion());
     updateRendering();
 }
 
-void CRTMonitorView::paintEvent(QPaintEvent*) {
-    QPainter p(this);
+QImage CRTMonitorView::caseImage(QSizeF size, double scale) {
+    const int pw = static_cast<int>(std::ceil(size.width() * scale));
+    const int ph = static_cast<int>(std::ceil(size.height() * scale));
+    if (pw < 1 || ph < 1) return {};
+    QImage image(pw, ph, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) return image;
+    image.fill(Qt::transparent);
+    const QRectF bounds(0, 0, size.width(), heightFor(size.width()));
+    const QRectF c = bounds.adjusted(1, 1, -1, -1);
+    const double sw = c.width() - 48;
+    const QRectF s(c.left() + 24, c.top() + 24, sw, sw * 3.0 / 4.0);
+    QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    const QRectF bounds(0, 0, width(), heightFor(width()));
-    const QRectF c = caseRect();
-    const QRectF s = screenRect();
+    p.scale(scale, scale);
     // Rim, then the case with its gradient tilted 10 degrees off the vertical.
     p.fillPath(roundedPath(bounds, 23.4, 23.4), CRTArt::caseRing());
     const QPainterPath casePath = roundedPath(c, 22.4, 22.4);
@@ -582,18 +341,15 @@ void CRTMonitorView::paintEvent(QPaintEvent*) {
         p.fillPath(band, QColor(255, 255, 255, 18));
         p.restore();
     }
-    // Bezel with the tube's green glow around it.
+    // Bezel, with the tube's green glow around it: the bezel's own shadow, seen outside it.
     {
         const QRectF bezel = s.adjusted(-3, -3, 3, 3);
         const QPainterPath bezelPath = roundedPath(bezel, 19, 23.8);
-        constexpr int kGlowSteps = 14;
-        p.setPen(Qt::NoPen);
-        for (int i = kGlowSteps; i >= 1; --i) {
-            const double grow = 2.0 * i;
-            const double fade = 1.0 - static_cast<double>(i) / (kGlowSteps + 1);
-            p.setBrush(withAlpha(CRTArt::tubeGlow(), 0.14 * fade * fade * 0.45));
-            p.drawPath(roundedPath(bezel.adjusted(-grow, -grow, grow, grow), 19 + grow, 23.8 + grow));
-        }
+        const QImage glow = CRTBlur::shadow(bezelPath, size, scale, 28, CRTArt::tubeGlow());
+        p.save();
+        p.setClipPath(casePath);
+        p.drawImage(QPointF(0, 0), glow);
+        p.restore();
         p.fillPath(bezelPath, CRTArt::tubeRing());
     }
     // Chin label, centred on the middle of the button's face.
@@ -603,7 +359,29 @@ void CRTMonitorView::paintEvent(QPaintEvent*) {
         p.setPen(CRTArt::chinText());
         const QFontMetricsF metrics(font);
         const double centre = s.bottom() + 25;
-        p.drawText(QPointF(s.left() + 4.8, centre + (metrics.ascent() - metrics.descent()) / 2),
-                   QStringLiteral("PELMORA VGA"));
+        p.drawText(QPointF(s.left() + 4.8, centre + metrics.capHeight() / 2), QStringLiteral("PELMORA VGA"));
     }
+    p.end();
+    image.setDevicePixelRatio(scale);
+    return image;
+}
+
+CRTShadowImage CRTMonitorView::dropShadow(QSizeF size, double scale) {
+    // Black at 0.7 behind the case, blurred by 60 and set 24 lower; the image reaches three
+    // deviations past the case so the blur fades out inside it.
+    const double reach = 3 * kShadowBlur / 2;
+    const QRectF c = QRectF(0, 0, size.width(), heightFor(size.width())).adjusted(1, 1, -1, -1);
+    const QSizeF area(size.width() + 2 * reach, heightFor(size.width()) + 2 * reach);
+    const QImage image = CRTBlur::shadow(roundedPath(c.translated(reach, reach), 22.4, 22.4), area, scale,
+                                         kShadowBlur, QColor::fromRgbF(0, 0, 0, kShadowOpacity));
+    return {image, QPointF(-reach, -reach + kShadowOffset)};
+}
+
+void CRTMonitorView::paintEvent(QPaintEvent*) {
+    const double scale = devicePixelRatioF() > 0 ? devicePixelRatioF() : 1.0;
+    if (caseImage_.isNull() || caseImage_.devicePixelRatio() != scale ||
+        caseImage_.deviceIndependentSize() != QSizeF(size()))
+        caseImage_ = caseImage(QSizeF(size()), scale);
+    QPainter p(this);
+    p.drawImage(QPointF(0, 0), caseImage_);
 }

@@ -4,11 +4,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <QColor>
 #include <QElapsedTimer>
 #include <QFont>
 #include <QImage>
+#include <QPointF>
 #include <QTimer>
 #include <QWidget>
 
@@ -39,18 +41,27 @@ QColor beamGlow();
 } // namespace CRTArt
 
 // The tube: the rendered screen through scanlines, glare, vignette and inner shadow, and the
-// switch-on and switch-off effects.
+// switch-on and switch-off effects. At rest it shows one image made at its own pixel size, of
+// which a new frame of the screen redraws only the rows that changed.
 class CRTGlassView final : public QWidget {
   public:
     explicit CRTGlassView(QWidget* parent);
+    ~CRTGlassView() override;
 
     void showOff();
     void animateOn(bool animated);
     void animateOff(bool animated);
-    // The picture of a frame: twice the size, nearest neighbour, each channel 8 % brighter.
-    const QImage& setScreenImage(const std::optional<RGBAImage>& image);
+    // A frame of the text screen (25 rows of 16 pixels) of which rows firstRow to lastRow
+    // (0-based) changed; answers the tube's picture at its pixel size, each channel 8 % brighter.
+    const QImage& setScreenImage(const std::optional<RGBAImage>& image, int firstRow = 0, int lastRow = 24);
+    // A frame at twice its size, nearest neighbour, each channel 8 % brighter; null when empty.
+    static QImage doubled(const RGBAImage& image);
     // The glass overlay for a tube of `size` points at a backing `scale`; null for an empty size.
     static QImage makeOverlay(QSizeF size, double scale);
+    // Where the text goes in a tube of `size`: inset, so that the rounded corners cut no glyph.
+    static QRectF pictureRect(QSizeF size);
+    // The tube as it looks with `look`, at its pixel size.
+    QImage frame(const CRTTubeLook& look);
 
     CRTEffect effect() const { return effect_; }
     bool lit() const { return on_; }
@@ -62,17 +73,31 @@ class CRTGlassView final : public QWidget {
     void paintEvent(QPaintEvent*) override;
 
   private:
+    struct Taps;
+    static std::vector<Taps> makeTaps(int sourceCount, int targetCount, double start, double length);
     void startEffect(CRTEffect effect);
-    void ensureOverlay();
+    void ensureStatic();
+    void scaleRows(int y0, int y1);
+    void composeRows(int y0, int y1);
+    void paintGlow(QPainter& p, const QRectF& beam, double radius, double alpha);
+    double scale() const;
 
     bool on_ = true;
     CRTEffect effect_ = CRTEffect::none;
     QElapsedTimer effectClock_;
     QTimer effectTimer_;
-    QImage picture_;
+    RGBAImage source_;
+    int sourceWidth_ = 640, sourceHeight_ = 400;
+    std::vector<Taps> columnTaps_, rowTaps_;
+    QImage picture_;  // the screen at the tube's pixels, black around the text
+    QImage coverage_; // the tube's outline
+    QImage coverageMask_;
+    QImage composed_;    // picture, glass and outline: the tube at rest, switched on
+    QImage offComposed_; // the glass over the dark tube
+    QImage scratch_;
     QImage overlay_;
-    QSizeF overlaySize_;
-    double overlayScale_ = 0;
+    QSizeF overlaySize_, staticSize_;
+    double overlayScale_ = 0, staticScale_ = 0;
     int overlayBuilds_ = 0;
 };
 
@@ -90,6 +115,10 @@ class CRTPowerButton final : public QWidget {
     static double titleWidth();
     static double buttonWidth();
     QSize sizeHint() const override;
+    // Sets the LED and tells assistive technology the new value.
+    void setLit(bool on);
+    // A press through accessibility: runs `action` when there is one.
+    void accessiblePress();
 
   protected:
     void paintEvent(QPaintEvent*) override;
@@ -98,6 +127,13 @@ class CRTPowerButton final : public QWidget {
     void mousePressEvent(QMouseEvent*) override;
     void mouseMoveEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
+};
+
+// The monitor's drop shadow: drawn by whatever hosts the monitor, `offset` from the monitor's
+// top left.
+struct CRTShadowImage {
+    QImage image;
+    QPointF offset;
 };
 
 class CRTMonitorView final : public QWidget {
@@ -114,8 +150,14 @@ class CRTMonitorView final : public QWidget {
 
     static double heightFor(double width) { return (width - 50) * 3.0 / 4.0 + 81.2; }
     static const QFont& labelFont();
-    // Linux desktops offer no reduce-motion setting to read.
-    static bool reduceMotion() { return false; }
+    // The desktop's reduced-motion setting (the settings portal's, kept up to date).
+    static bool reduceMotion();
+
+    // The drop shadow the case casts: black at this opacity, blurred by this radius, this far down.
+    static constexpr double kShadowOpacity = 0.7, kShadowBlur = 60, kShadowOffset = 24;
+    static CRTShadowImage dropShadow(QSizeF size, double scale);
+    // The case, bezel with its glow and chin label of a monitor `size` points wide, at `scale`.
+    static QImage caseImage(QSizeF size, double scale);
 
     QRectF caseRect() const;
     QRectF screenRect() const;
@@ -150,7 +192,9 @@ class CRTMonitorView final : public QWidget {
     QTimer wakeTimer_;
     std::unique_ptr<CRTDemo> demo_;
     bool keysWatched_ = false;
-    // What the tube shows now: an unchanged screen is not drawn again.
+    QImage caseImage_;
+    // The picture of the screen as shown, and what it shows: unchanged rows are not drawn again.
+    std::optional<RGBAImage> textImage_;
     std::optional<DOSTextSnapshot> shownText_;
     bool shownCursorOn_ = false;
 };

@@ -278,3 +278,18 @@ TEST(CRTPager, CancelDuringPromptLowersTheFlag) {
     h.demo.cancel();
     EXPECT_FALSE(h.demo.moreWaiting);
 }
+
+TEST(CRTDemo, ShippedHistoryFitsThePagerAndCodePage) {
+    const auto& lines = CRTDemo::historyLines();
+    ASSERT_GT(lines.size(), 23u) << "the bundle's pmhistory.txt is missing";
+    int headings = 0;
+    for (const auto& line : lines) {
+        const std::string text = CRTDemo::toCP437(line);
+        // Every character has its code page form, and no line needs wrapping.
+        EXPECT_EQ(text.find('?'), std::string::npos) << text;
+        EXPECT_LE(text.size(), 78u) << text;
+        headings += CRTDemo::isHeading(line);
+    }
+    EXPECT_GE(headings, 5);
+    EXPECT_TRUE(CRTDemo::isHeading(lines.front()));
+}

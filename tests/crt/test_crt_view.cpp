@@ -1,11 +1,15 @@
 // The monitor widget on Qt's offscreen platform.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include <QAccessible>
 #include <QApplication>
 #include <QTest>
 
 #include "CRTMonitorView.hpp"
 #include "TestDebugLog.hpp"
+#include "ScreenRenderer.hpp"
 
 namespace {
 
@@ -16,6 +20,29 @@ const DOSFont& testFont() {
 
 void savePicture(QWidget& w, const char* name) {
     if (const char* dir = std::getenv("PELMORA_CRT_PICTURES")) w.grab().save(QString(dir) + "/" + name);
+}
+
+void savePicture(const QImage& image, const char* name) {
+    if (const char* dir = std::getenv("PELMORA_CRT_PICTURES")) image.save(QString(dir) + "/" + name);
+}
+
+// The share of the glow in a pixel of the case, from how much greener than red it is: the case's
+// own colours are 4 to 5 levels greener.
+double glowShare(QRgb px) {
+    return ((qGreen(px) - qRed(px)) - 4.5) / (255 - 4.5);
+}
+
+double normalTail(double z) {
+    return 0.5 * std::erfc(z / std::sqrt(2.0));
+}
+
+// A text frame of blanks with a solid block in each corner cell.
+RGBAImage cornerBlocks(const DOSFont& font, std::uint8_t fill = 219) {
+    DOSScreen screen;
+    for (const auto& [col, row] : {std::pair{1, 1}, std::pair{80, 1}, std::pair{1, 25}, std::pair{80, 25}})
+        screen.putChar(fill, col, row, 15, 0);
+    screen.cursoroff();
+    return *ScreenRenderer::renderTextFrame(screen, font, false);
 }
 
 } // namespace
@@ -89,8 +116,10 @@ TEST(CRTMonitorView, HistoryPromptGoesOnWithAClickOnTheTubeOrSpaceNotTheCase) {
     view.show();
     view.showHistory();
     EXPECT_TRUE(view.isPoweredOn());
-    // The text without its bundle resource is one line, so the closing prompt comes soon.
+    // The first prompt: "-- More --" after a screenful of the bundle's text (or, without it,
+    // the closing prompt after its one line).
     QTRY_VERIFY_WITH_TIMEOUT(view.demo().moreWaiting, 10000);
+    savePicture(view, "crt-history-more.png");
     QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(10, 370));
     EXPECT_FALSE(view.demo().moreGoOn);
     QTest::keyClick(&view, Qt::Key_A);
@@ -123,22 +152,140 @@ TEST(CRTGlassView, OverlayPixelSizeFollowsScaleAndEmptySizeGivesNone) {
 }
 
 TEST(CRTGlassView, DoubledPictureIsNearestNeighbourAndBrighter) {
-    CRTGlassView glass(nullptr);
     RGBAImage image(2, 1);
     const std::uint8_t px[8] = {100, 0, 250, 255, 0, 50, 0, 255};
     std::copy(px, px + 8, image.data.begin());
-    const QImage& out = glass.setScreenImage(image);
+    const QImage out = CRTGlassView::doubled(image);
     ASSERT_EQ(out.size(), QSize(4, 2));
     EXPECT_EQ(out.pixel(0, 0), qRgb(108, 0, 255));
     EXPECT_EQ(out.pixel(1, 1), qRgb(108, 0, 255));
     EXPECT_EQ(out.pixel(2, 0), qRgb(0, 54, 0));
-    EXPECT_TRUE(glass.setScreenImage(std::nullopt).isNull());
+    EXPECT_TRUE(CRTGlassView::doubled(RGBAImage()).isNull());
+}
+
+TEST(CRTGlassView, SwitchOnBeamGlowsSoftlyAroundTheLineAndNowhereElse) {
+    CRTGlassView glass(nullptr);
+    glass.resize(410, 308);
+    // 20 ms in: a line about a quarter of the tube wide, under 2 pt high, glowing 4 pt.
+    const CRTTubeLook look = crtLook(CRTEffect::on, true, 0.02);
+    const QImage f = glass.frame(look);
+    savePicture(f, "crt-switch-on-beam.png");
+    // Measured against the dark glass, whose glare lightens the middle a little.
+    const QImage dark = glass.frame(crtLook(CRTEffect::none, false, 0));
+    const double scale = f.devicePixelRatio();
+    const auto green = [&](double x, double y) {
+        const QPoint p(static_cast<int>(x * scale), static_cast<int>(y * scale));
+        return qGreen(f.pixel(p)) - qGreen(dark.pixel(p));
+    };
+    const double cx = 205, cy = 154, half = 308 * look.scaleY / 2, halfWidth = 410 * look.scaleX / 2;
+    EXPECT_GT(green(cx, cy), 200);
+    // Above the line the glow fades smoothly over a few points.
+    const int g1 = green(cx, cy - half - 1), g2 = green(cx, cy - half - 2), g3 = green(cx, cy - half - 3);
+    EXPECT_GT(g1, 40);
+    EXPECT_GT(g1, g2);
+    EXPECT_GT(g2, g3);
+    EXPECT_LE(green(cx, cy - half - 7), 2);
+    // Past the line's ends the tube stays dark: no band across its width.
+    EXPECT_LE(green(cx + halfWidth + 8, cy), 2);
+    EXPECT_LE(green(20, cy), 2);
+    EXPECT_LE(green(cx - halfWidth - 8, cy), 2);
+}
+
+TEST(CRTMonitorView, BezelGlowIsTheBezelsBlurredShadowAt14Percent) {
+    const QImage image = CRTMonitorView::caseImage(QSizeF(460, 388.7), 1);
+    savePicture(image, "crt-case.png");
+    // Left of the bezel at mid height: an alpha of 0.14 blurred by 28 (deviation 14) over a
+    // straight edge, so 0.07 at the edge, falling off smoothly.
+    const double edge = 25 - 3, y = 25 + 307.5 / 2;
+    double previous = 1;
+    for (int d = 0; d <= 18; ++d) {
+        const double x = edge - d - 0.5;
+        const double share = glowShare(image.pixel(static_cast<int>(x), static_cast<int>(y)));
+        const double expected = 0.14 * normalTail((d + 0.5) / 14.0);
+        EXPECT_NEAR(share, expected, 0.012) << d;
+        // No steps: each pixel outward is no stronger than the one inside it.
+        EXPECT_LE(share, previous + 0.005) << d;
+        previous = share;
+    }
+}
+
+TEST(CRTGlassView, CornerCellsOfTheTextLieInsideTheRoundedTube) {
+    CRTGlassView glass(nullptr);
+    glass.resize(410, 308);
+    glass.setScreenImage(cornerBlocks(testFont()));
+    const QImage f = glass.frame(crtLook(CRTEffect::none, true, 0));
+    savePicture(f, "crt-corner-cells.png");
+    const double scale = f.devicePixelRatio();
+    const QRectF text = CRTGlassView::pictureRect(QSizeF(410, 308));
+    const double cw = text.width() / 80, ch = text.height() / 25;
+    for (const auto& [col, row] : {std::pair{0, 0}, std::pair{79, 0}, std::pair{0, 24}, std::pair{79, 24}}) {
+        const QRectF cell(text.x() + col * cw, text.y() + row * ch, cw, ch);
+        // Every corner of the cell is inside the outline, and the block shows bright.
+        for (const QPointF& p :
+             {cell.topLeft(), cell.topRight() - QPointF(0.01, 0), cell.bottomLeft() - QPointF(0, 0.01),
+              cell.bottomRight() - QPointF(0.01, 0.01)})
+            EXPECT_EQ(qAlpha(f.pixel(static_cast<int>(p.x() * scale), static_cast<int>(p.y() * scale))), 255)
+                << col << "," << row;
+        const QPointF mid = cell.center();
+        EXPECT_GT(qGreen(f.pixel(static_cast<int>(mid.x() * scale), static_cast<int>(mid.y() * scale))), 80)
+            << col << "," << row;
+    }
+    // The outline itself is unchanged: the tube's very corner is still cut.
+    EXPECT_EQ(qAlpha(f.pixel(0, 0)), 0);
+}
+
+TEST(CRTGlassView, RedrawingOnlyTheChangedRowsGivesTheWholeFrame) {
+    CRTGlassView partial(nullptr), whole(nullptr);
+    partial.resize(410, 308);
+    whole.resize(410, 308);
+    DOSScreen screen;
+    screen.cursoroff();
+    screen.writeln("first frame");
+    partial.setScreenImage(*ScreenRenderer::renderTextFrame(screen, testFont(), false));
+    screen.gotoxy(1, 12);
+    screen.write("row twelve changed");
+    const RGBAImage second = *ScreenRenderer::renderTextFrame(screen, testFont(), false);
+    partial.setScreenImage(second, 11, 11);
+    whole.setScreenImage(second);
+    const CRTTubeLook rest = crtLook(CRTEffect::none, true, 0);
+    EXPECT_TRUE(partial.frame(rest) == whole.frame(rest));
+}
+
+TEST(CRTPowerButton, IsAnAccessibleButtonWithItsValueAndPress) {
+    CRTMonitorView view(460, false, testFont());
+    QAccessibleInterface* button = QAccessible::queryAccessibleInterface(view.powerButton());
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->role(), QAccessible::Button);
+    EXPECT_EQ(button->text(QAccessible::Name), QStringLiteral("Monitor power"));
+    EXPECT_EQ(button->text(QAccessible::Value), QStringLiteral("off"));
+    QAccessibleActionInterface* actions = button->actionInterface();
+    ASSERT_TRUE(actions);
+    ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(view.isPoweredOn());
+    EXPECT_EQ(button->text(QAccessible::Value), QStringLiteral("on"));
+    // With the panel's callback the press runs only that.
+    int calls = 0;
+    view.onPowerButton = [&] { ++calls; };
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(view.isPoweredOn());
+    // A button without an action takes the press and does nothing.
+    CRTPowerButton lone(nullptr);
+    QAccessibleInterface* plain = QAccessible::queryAccessibleInterface(&lone);
+    ASSERT_TRUE(plain && plain->actionInterface());
+    plain->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(plain->text(QAccessible::Value), QStringLiteral("on"));
 }
 
 int main(int argc, char** argv) {
     // Test discovery runs without the test's environment.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     useTestDebugLog();
+    // The desktop's own reduced-motion setting stays out of these tests; the portal tests bring
+    // a bus of their own.
+    if (qEnvironmentVariableIsEmpty("PELMORA_FAKE_PORTAL"))
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/pelmora-test-bus");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
