@@ -5,10 +5,10 @@
 namespace {
 
 // Bytes 0x00-0x1F and 0x7F-0xFF of code page 437 as drawn on a PC screen.
-constexpr std::array<char32_t, 32> kLow = {
-    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9,
-    0x2642, 0x2640, 0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7,
-    0x25AC, 0x21A8, 0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC};
+constexpr std::array<char32_t, 32> kLow = {0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
+                                           0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
+                                           0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
+                                           0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC};
 
 constexpr std::array<char32_t, 129> kHigh = {
     0x2302, 0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF,
@@ -74,7 +74,8 @@ void appendUtf8(std::string& out, char32_t cp) {
 std::string toUtf8(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (char c : text) appendUtf8(out, toUnicode(static_cast<std::uint8_t>(c)));
+    for (char c : text)
+        appendUtf8(out, toUnicode(static_cast<std::uint8_t>(c)));
     return out;
 }
 
@@ -89,6 +90,21 @@ std::string fromScalars(std::string_view utf8) {
             out += static_cast<char>(cp);
         }
     }
+    return out;
+}
+
+std::optional<std::uint8_t> fromUnicode(char32_t cp) {
+    if (cp >= 32 && cp < 127) return static_cast<std::uint8_t>(cp);
+    for (int b = 0; b < 256; ++b)
+        if ((b < 32 || b >= 127) && toUnicode(static_cast<std::uint8_t>(b)) == cp)
+            return static_cast<std::uint8_t>(b);
+    return std::nullopt;
+}
+
+std::string toLatin1(std::string_view cp437) {
+    std::string out(cp437.size(), '?');
+    for (std::size_t i = 0; i < cp437.size(); ++i)
+        out[i] = static_cast<char>(toLatin1(static_cast<std::uint8_t>(cp437[i])));
     return out;
 }
 

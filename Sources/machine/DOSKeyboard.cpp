@@ -1,10 +1,21 @@
 #include "DOSKeyboard.hpp"
 
+#include "Cp437.hpp"
+
 #include <cmath>
 
 std::optional<DOSExtendedKey> dosExtendedKeyFromRaw(std::uint8_t raw) {
     switch (raw) {
-    case 72: case 80: case 75: case 77: case 71: case 79: case 83: case 82: case 73: case 81:
+    case 72:
+    case 80:
+    case 75:
+    case 77:
+    case 71:
+    case 79:
+    case 83:
+    case 82:
+    case 73:
+    case 81:
         return static_cast<DOSExtendedKey>(raw);
     default:
         if (raw >= 59 && raw <= 68) return static_cast<DOSExtendedKey>(raw);
@@ -116,24 +127,48 @@ namespace {
 std::optional<DOSKey> fixedKey(HostKey key) {
     using E = DOSExtendedKey;
     switch (key) {
-    case HostKey::enter: case HostKey::keypadEnter: return DOSKey::enter();
-    case HostKey::tab: return DOSKey::tab();
-    case HostKey::backspace: return DOSKey::backspace();
-    case HostKey::escape: return DOSKey::escape();
-    case HostKey::forwardDelete: return DOSKey::ext(E::delete_);
-    case HostKey::insert: return DOSKey::ext(E::insert);
-    case HostKey::home: return DOSKey::ext(E::home);
-    case HostKey::end: return DOSKey::ext(E::end);
-    case HostKey::pageUp: return DOSKey::ext(E::pageUp);
-    case HostKey::pageDown: return DOSKey::ext(E::pageDown);
-    case HostKey::up: return DOSKey::ext(E::up);
-    case HostKey::down: return DOSKey::ext(E::down);
-    case HostKey::left: return DOSKey::ext(E::left);
-    case HostKey::right: return DOSKey::ext(E::right);
-    case HostKey::f1: case HostKey::f2: case HostKey::f3: case HostKey::f4: case HostKey::f5:
-    case HostKey::f6: case HostKey::f7: case HostKey::f8: case HostKey::f9: case HostKey::f10:
+    case HostKey::enter:
+    case HostKey::keypadEnter:
+        return DOSKey::enter();
+    case HostKey::tab:
+        return DOSKey::tab();
+    case HostKey::backspace:
+        return DOSKey::backspace();
+    case HostKey::escape:
+        return DOSKey::escape();
+    case HostKey::forwardDelete:
+        return DOSKey::ext(E::delete_);
+    case HostKey::insert:
+        return DOSKey::ext(E::insert);
+    case HostKey::home:
+        return DOSKey::ext(E::home);
+    case HostKey::end:
+        return DOSKey::ext(E::end);
+    case HostKey::pageUp:
+        return DOSKey::ext(E::pageUp);
+    case HostKey::pageDown:
+        return DOSKey::ext(E::pageDown);
+    case HostKey::up:
+        return DOSKey::ext(E::up);
+    case HostKey::down:
+        return DOSKey::ext(E::down);
+    case HostKey::left:
+        return DOSKey::ext(E::left);
+    case HostKey::right:
+        return DOSKey::ext(E::right);
+    case HostKey::f1:
+    case HostKey::f2:
+    case HostKey::f3:
+    case HostKey::f4:
+    case HostKey::f5:
+    case HostKey::f6:
+    case HostKey::f7:
+    case HostKey::f8:
+    case HostKey::f9:
+    case HostKey::f10:
         return DOSKey::ext(static_cast<E>(59 + (static_cast<int>(key) - static_cast<int>(HostKey::f1))));
-    case HostKey::other: break;
+    case HostKey::other:
+        break;
     }
     return std::nullopt;
 }
@@ -158,7 +193,10 @@ std::optional<char32_t> firstScalar(const std::string& s) {
 std::optional<DOSKey> DOSKeyboard::translateEvent(const HostKeyEvent& event) {
     if (auto k = fixedKey(event.key)) return k;
     if (event.control && event.textIgnoringModifiers == "c") return DOSKey::ctrlC();
+    // A typed character shows as itself: its code page 437 code, or no key where the code page
+    // has no such glyph.
     auto cp = firstScalar(event.text);
-    if (cp && *cp >= 32 && *cp <= 255) return DOSKey::ch(static_cast<std::uint8_t>(*cp));
+    if (cp && *cp >= 32)
+        if (const auto code = Cp437::fromUnicode(*cp)) return DOSKey::ch(*code);
     return std::nullopt;
 }

@@ -487,7 +487,9 @@ bool DOSLogic::exitPasswordAccepted() {
         if (!key) break;
         switch (key->kind) {
         case DOSKey::Kind::character:
-            typed += static_cast<char>(key->value);
+            // Keys arrive in code page 437; the password is kept as Latin-1 text, so each key
+            // is held as the Latin-1 byte of the character it shows.
+            typed += static_cast<char>(Cp437::toLatin1(key->value));
             screen.write("*");
             break;
         case DOSKey::Kind::backspace:

@@ -9,7 +9,8 @@
 namespace {
 
 HostKeyEvent ev(HostKey key, std::string text = "", bool control = false, std::string plain = "") {
-    return HostKeyEvent{key, control, std::move(text), plain.empty() ? HostKeyEvent{}.text : std::move(plain)};
+    return HostKeyEvent{key, control, std::move(text),
+                        plain.empty() ? HostKeyEvent{}.text : std::move(plain)};
 }
 
 struct TranslationCase {
@@ -44,19 +45,26 @@ TEST(KeyboardTranslation, Table) {
         {"control shift c", ev(HostKey::other, "\x03", true, "C"), std::nullopt},
         {"control a", ev(HostKey::other, "\x01", true, "a"), std::nullopt},
         {"plain c", ev(HostKey::other, "c", false, "c"), DOSKey::ch('c')},
-        {"e acute", ev(HostKey::other, "\xC3\xA9"), DOSKey::ch(233)},
-        {"a umlaut", ev(HostKey::other, "\xC3\xA4"), DOSKey::ch(228)},
+        // A typed character shows as itself: its code page 437 code, none where it has none.
+        {"e acute", ev(HostKey::other, "\xC3\xA9"), DOSKey::ch(130)},
+        {"a umlaut", ev(HostKey::other, "\xC3\xA4"), DOSKey::ch(132)},
+        {"sharp s", ev(HostKey::other, "\xC3\x9F"), DOSKey::ch(225)},
+        {"capital sigma", ev(HostKey::other, "\xCE\xA3"), DOSKey::ch(228)},
+        {"pound", ev(HostKey::other, "\xC2\xA3"), DOSKey::ch(156)},
         {"above 255", ev(HostKey::other, "\xE2\x82\xAC"), std::nullopt},
+        {"copyright, not in code page 437", ev(HostKey::other, "\xC2\xA9"), std::nullopt},
         {"no text", ev(HostKey::other), std::nullopt},
         {"space", ev(HostKey::other, " "), DOSKey::ch(32)},
     };
-    for (const auto& c : cases) EXPECT_EQ(DOSKeyboard::translateEvent(c.event), c.expected) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(DOSKeyboard::translateEvent(c.event), c.expected) << c.name;
 }
 
 TEST(KeyboardTranslation, ScanCodesFromRaw) {
     EXPECT_EQ(dosExtendedKeyFromRaw(72), DOSExtendedKey::up);
     EXPECT_EQ(dosExtendedKeyFromRaw(68), DOSExtendedKey::f10);
-    for (int raw : {0, 58, 69, 70, 74, 76, 78, 84, 255}) EXPECT_FALSE(dosExtendedKeyFromRaw(raw)) << raw;
+    for (int raw : {0, 58, 69, 70, 74, 76, 78, 84, 255})
+        EXPECT_FALSE(dosExtendedKeyFromRaw(raw)) << raw;
 }
 
 TEST(Keyboard, FifoPollingAndFlush) {
@@ -111,7 +119,8 @@ TEST(Keyboard, ThreadsKeepOrder) {
     DOSKeyboard kb;
     constexpr int n = 2000;
     std::thread producer([&] {
-        for (int i = 0; i < n; ++i) kb.inject(DOSKey::ch(static_cast<std::uint8_t>(32 + i % 200)));
+        for (int i = 0; i < n; ++i)
+            kb.inject(DOSKey::ch(static_cast<std::uint8_t>(32 + i % 200)));
     });
     for (int i = 0; i < n; ++i) {
         const DOSKey k = (i % 2) ? kb.readkey() : *kb.readkey(60.0);
@@ -134,7 +143,8 @@ TEST(Keyboard, FlushRacingReaderGivesNoPhantomKeys) {
     });
     std::vector<DOSKey> injected;
     for (int round = 0; round < 3000; ++round) {
-        const DOSKey k = (round % 7 == 0) ? DOSKey::ext(DOSExtendedKey::f1) : DOSKey::ch(static_cast<std::uint8_t>(32 + round % 200));
+        const DOSKey k = (round % 7 == 0) ? DOSKey::ext(DOSExtendedKey::f1)
+                                          : DOSKey::ch(static_cast<std::uint8_t>(32 + round % 200));
         injected.push_back(k);
         kb.inject(k);
         if (round % 3 == 0) kb.flush();
@@ -144,7 +154,8 @@ TEST(Keyboard, FlushRacingReaderGivesNoPhantomKeys) {
     // What the reader saw is a subsequence of what was injected.
     std::size_t i = 0;
     for (const DOSKey& k : seen) {
-        while (i < injected.size() && !(injected[i] == k)) ++i;
+        while (i < injected.size() && !(injected[i] == k))
+            ++i;
         ASSERT_LT(i, injected.size()) << "phantom or reordered key";
         ++i;
     }

@@ -42,15 +42,30 @@ std::optional<double> idleSeconds(const std::string& name) {
     return v;
 }
 
+// Each character goes through the keyboard's own translation, as a key typed on the host would.
 void typePlain(std::vector<ScriptStep>& steps, std::string_view text) {
-    for (char c : Cp437::fromScalars(text)) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b == '\n')
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t length = 1;
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead >= 0xF0)
+            length = 4;
+        else if (lead >= 0xE0)
+            length = 3;
+        else if (lead >= 0xC0)
+            length = 2;
+        const std::string_view one = text.substr(i, length);
+        i += length;
+        if (one == "\n") {
             steps.push_back({ScriptStep::Kind::key, DOSKey::enter(), 0});
-        else if (b == '\t')
+        } else if (one == "\t") {
             steps.push_back({ScriptStep::Kind::key, DOSKey::tab(), 0});
-        else if (b >= 32)
-            steps.push_back({ScriptStep::Kind::key, DOSKey::ch(b), 0});
+        } else {
+            HostKeyEvent event;
+            event.text = std::string(one);
+            event.textIgnoringModifiers = event.text;
+            if (const auto key = DOSKeyboard::translateEvent(event))
+                steps.push_back({ScriptStep::Kind::key, *key, 0});
+        }
     }
 }
 

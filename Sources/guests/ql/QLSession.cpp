@@ -1,5 +1,7 @@
 #include "QLSession.hpp"
 
+#include "Cp437.hpp"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -131,7 +133,7 @@ DOSKey QLSession::readKey(const QLIdleScript& onIdle) {
         }
         if (const auto key = ctx_.keyboard().tryReadkey()) {
             lastKeyTime = ctx_.clock().now();
-            return *key;
+            return latin1Key(*key);
         }
         const MachineSettings& settings = ctx_.settings();
         if (onIdle && settings.autorunEnabled) {
@@ -372,7 +374,13 @@ bool QLSession::stopping() {
     return ctx_.stopping();
 }
 std::optional<DOSKey> QLSession::takeKey() {
-    return ctx_.keyboard().tryReadkey();
+    if (const auto key = ctx_.keyboard().tryReadkey()) return latin1Key(*key);
+    return std::nullopt;
+}
+DOSKey QLSession::latin1Key(DOSKey key) {
+    // The keyboard delivers code page 437; the QL's characters are Latin-1.
+    if (key.kind == DOSKey::Kind::character) key.value = Cp437::toLatin1(key.value);
+    return key;
 }
 void QLSession::cartDir(int drive) {
     qlCartDir(*this, drive);

@@ -123,6 +123,8 @@ class QLSession final : private QLBasicPort {
     bool stopping() override;
     bool ghostOn() override { return ghost; }
     bool keyWaiting() override { return realKeyWaiting(); }
+    // A key of the DOS keyboard with its character as the QL's Latin-1 code.
+    static DOSKey latin1Key(DOSKey key);
     std::optional<DOSKey> takeKey() override;
     std::deque<DOSKey>& typeAheadKeys() override { return typeAhead; }
     void cartDir(int drive) override;

@@ -63,7 +63,7 @@ TEST(QtShowWindow, KeysReachTheMachine) {
     w.press(Qt::Key_Delete, Qt::NoModifier, "\x7f");
     const std::vector<DOSKey> expected = {DOSKey::ch('d'),
                                           DOSKey::ch('!'),
-                                          DOSKey::ch(233),
+                                          DOSKey::ch(130), // é in code page 437
                                           DOSKey::ctrlC(),
                                           DOSKey::enter(),
                                           DOSKey::enter(),

@@ -421,3 +421,21 @@ TEST(QLEntry, TheDemoArgumentInAnyCaseStartsTheGhost) {
 }
 
 } // namespace
+
+// The DOS keyboard delivers code page 437 (ä is 132); the QL reads the Latin-1 character.
+TEST_F(Session, TypedLettersBeyondAsciiArriveAsLatin1) {
+    handStart();
+    HostKeyEvent umlaut;
+    umlaut.text = "\xC3\xA4";
+    const auto key = DOSKeyboard::translateEvent(umlaut);
+    ASSERT_TRUE(key);
+    long long t = kEditor;
+    for (DOSKey k : {DOSKey::ch('P'), DOSKey::ch('R'), DOSKey::ch('I'), DOSKey::ch('N'), DOSKey::ch('T'),
+                     DOSKey::ch(' '), DOSKey::ch('"'), *key, DOSKey::ch('"'), DOSKey::enter()}) {
+        ctx.keyAt(t, k);
+        t += 10;
+    }
+    ctx.stopAt(t + 500);
+    boot();
+    EXPECT_EQ(ql->lastLine, "PRINT \"\xE4\"") << qlWindowText(ql->w0);
+}
