@@ -10,9 +10,12 @@ namespace CommandLog {
 
 namespace {
 
+// Typed lines are code page 437: each byte is written as the character it shows.
 void appendScalars(std::string& out, std::string_view bytes) {
-    for (char c : bytes)
-        Cp437::appendUtf8(out, static_cast<unsigned char>(c));
+    for (char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        Cp437::appendUtf8(out, b < 128 ? static_cast<char32_t>(b) : Cp437::toUnicode(b));
+    }
 }
 
 } // namespace

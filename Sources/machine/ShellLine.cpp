@@ -1,5 +1,7 @@
 #include "ShellLine.hpp"
 
+#include "Cp437.hpp"
+
 namespace ShellLine {
 
 namespace {
@@ -8,7 +10,8 @@ constexpr std::size_t kMaxPieces = 11;
 
 bool isHorizontalSpace(char c) {
     const auto b = static_cast<unsigned char>(c);
-    return b == ' ' || b == '\t' || b == 0xA0;
+    // 0xFF is the no-break space of code page 437.
+    return b == ' ' || b == '\t' || b == 0xFF;
 }
 
 bool startsWithUpper(std::string_view line, std::string_view prefix) {
@@ -53,14 +56,24 @@ std::string upper(std::string_view text) {
     out.reserve(text.size());
     for (char c : text) {
         const auto b = static_cast<unsigned char>(c);
-        if (b >= 'a' && b <= 'z')
+        if (b >= 'a' && b <= 'z') {
             out += static_cast<char>(b - 32);
-        else if (b == 0xDF)
-            out += "SS";
-        else if (b >= 0xE0 && b <= 0xFE && b != 0xF7)
-            out += static_cast<char>(b - 32);
-        else
+            continue;
+        }
+        if (b < 128) {
             out += c;
+            continue;
+        }
+        // The accented small letters of the code page, by the Latin-1 case rule.
+        const char32_t cp = Cp437::toUnicode(b);
+        if (cp == 0xDF) {
+            out += "SS";
+        } else if (cp >= 0xE0 && cp <= 0xFE && cp != 0xF7) {
+            const auto capital = Cp437::fromUnicode(cp - 0x20);
+            out += capital ? static_cast<char>(*capital) : c;
+        } else {
+            out += c;
+        }
     }
     return out;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Turning a typed command line into a verb and its parameters. Lines are code page 437
-// bytes; byte n stands for the character U+00nn as the keyboard delivered it.
+// bytes, as the keyboard delivers them.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,14 +12,15 @@ struct Command {
     std::vector<std::string> params; // as typed, never empty strings
 };
 
-// Blanks, tabs and the no-break space removed from both ends.
+// Blanks, tabs and the no-break space (0xFF) removed from both ends.
 std::string trim(std::string_view line);
 // CD.., CD\, CHDIR.. and CHDIR\ get a blank after the verb so they split like CD ..
 std::string rewriteDirectoryForms(std::string_view line);
 // Pieces between blanks, empty ones dropped; after ten pieces the rest of the line is the
 // last one, inner blanks and all.
 std::vector<std::string> split(std::string_view line);
-// Letters, including the Latin-1 ones, in upper case.
+// Letters in upper case, the accented ones too where the code page has the capital; sharp s
+// becomes "SS".
 std::string upper(std::string_view text);
 // The whole way from a trimmed, non-empty line to the command.
 Command parse(std::string_view trimmedLine);

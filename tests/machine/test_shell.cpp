@@ -453,7 +453,8 @@ TEST_F(CommandLogTest, LineFormat) {
     const std::time_t t = 771586200; // 1994-06-14 09:30:00 UTC
     EXPECT_EQ(CommandLog::formatLine(t, "DIR", "/w"), "1994-06-14 09:30:00\tDIR\t/w\n");
     EXPECT_EQ(CommandLog::formatLine(t + 13 * 3600, "VER", ""), "1994-06-14 22:30:00\tVER\t\n");
-    EXPECT_EQ(CommandLog::formatLine(t, "ECHO", "caf\xE9"), "1994-06-14 09:30:00\tECHO\tcaf\xC3\xA9\n");
+    // Typed text is code page 437: 0x82 is e with acute.
+    EXPECT_EQ(CommandLog::formatLine(t, "ECHO", "caf\x82"), "1994-06-14 09:30:00\tECHO\tcaf\xC3\xA9\n");
 }
 
 TEST_F(CommandLogTest, WrittenOnlyWhileLoggingIsOnAndTheFolderExists) {

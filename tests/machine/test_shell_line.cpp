@@ -15,7 +15,8 @@ TEST(ShellLine, TypedLinesBecomeVerbAndParameters) {
         {"dir", "DIR", {}},
         {"Dir /w", "DIR", {"/w"}},
         {"   copy   a.txt    b.txt   ", "COPY", {"a.txt", "b.txt"}},
-        {"\t dir \xA0", "DIR", {}},
+        {"\t dir \xFF", "DIR", {}}, // 0xFF: the no-break space
+        {"\xA0", "\xA0", {}},       // 0xA0: a small a with acute, no blank
         {"cd..", "CD", {".."}},
         {"cd\\windows", "CD", {"\\windows"}},
         {"CHDIR\\DOS", "CHDIR", {"\\DOS"}},
@@ -30,8 +31,9 @@ TEST(ShellLine, TypedLinesBecomeVerbAndParameters) {
         // After the tenth piece the rest stands as typed, from just after one blank.
         {"a b c d e f g h i j   k  l", "A", {"b", "c", "d", "e", "f", "g", "h", "i", "j", "  k  l"}},
         {"a b c d e f g h i j k", "A", {"b", "c", "d", "e", "f", "g", "h", "i", "j", "k"}},
-        {"d\xE9l x", "D\xC9L", {"x"}},
-        {"stra\xDF"
+        {"d\x82l x", "D\x90L", {"x"}}, // e with acute and its capital
+        {"\x84\x85", "\x8E\x85", {}},  // a umlaut has a capital, a grave has none
+        {"stra\xE1"
          "e",
          "STRASSE",
          {}},

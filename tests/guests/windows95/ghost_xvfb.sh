@@ -11,7 +11,7 @@ config=$(mktemp -d)
 trap 'kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; rm -rf "$config"' EXIT
 export XDG_CONFIG_HOME=$config
 mkdir -p "$config/Pelmora"
-printf '# Pelmora\n#\nAutoRun=ON\nAutoTypeStart=1\nAutoMix=4\nAutoLinux=Off\nAutoC64=Off\nAutoAtari=Off\nAutoQL=Off\nAutoWin95=Often\nSound=OFF\nLockOnExit=OFF\n' \
+printf '# Pelmora\n#\nWarp=9\nAutoRun=ON\nAutoTypeStart=1\nAutoMix=4\nAutoLinux=Off\nAutoC64=Off\nAutoAtari=Off\nAutoQL=Off\nAutoWin95=Often\nSound=OFF\nLockOnExit=OFF\n' \
     > "$config/Pelmora/pelm.cfg"
 
 fail() { echo "FAIL: $*"; import -window root "$out/failure.png" 2>/dev/null; exit 1; }
@@ -40,6 +40,8 @@ for i in $(seq -w 1 $((seconds / 2))); do
     sleep 2
     import -window root "$out/shot-$i.png"
     [ "$(teal)" -ge 30 ] && desktop=$((desktop + 1))
+    # Seen long enough: the ghost is at work on the desktop.
+    [ $desktop -ge 6 ] && break
 done
 [ $desktop -ge 3 ] || fail "the Windows 95 desktop was seen in only $desktop screenshots"
 echo "Windows 95 desktop seen in $desktop screenshots"

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# A German keyboard on a virtual X server: umlauts typed at the DOS prompt reach the machine
+# as the characters themselves (the command log, which writes what the shell got, says so),
+# and an exit password with an umlaut is accepted as typed. Run under xvfb-run.
+# Usage: umlaut_xvfb.sh <pelmora> <artefact folder>
+set -u
+app=$1 out=$2
+command -v setxkbmap >/dev/null || { echo "setxkbmap missing: skipped"; exit 77; }
+mkdir -p "$out"
+config=$(mktemp -d)
+pid=
+trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; wait 2>/dev/null; rm -rf "$config"' EXIT
+export XDG_CONFIG_HOME=$config
+mkdir -p "$config/Pelmora"
+printf 'AutoRun=OFF\nLog=ON\nPassword=gr\xc3\xbc\xc3\x9fe\n' >"$config/Pelmora/pelm.cfg"
+fail() { echo "FAIL: $*"; import -window root "$out/failure.png" 2>/dev/null; exit 1; }
+until_ok() { for _ in $(seq 100); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done; return 1; }
+
+setxkbmap de || { echo "no German layout: skipped"; exit 77; }
+"$app" >"$config/app.log" 2>&1 &
+pid=$!
+until_ok xdotool search --onlyvisible --name '^C:\\>$' || fail "no C:\\> window"
+xdotool mousemove --window "$(xdotool search --onlyvisible --name '^C:\\>$' | head -1)" 10 10 click 1
+sleep 0.5
+xdotool key Down Return
+until_ok xdotool search --onlyvisible --name '^Pelmora$' || fail "the show did not start"
+sleep 1.5
+xdotool type --delay 80 'echo Grüße äöü'
+xdotool key Return
+sleep 1
+import -window root "$out/typed.png"
+until_ok grep -q "ECHO	Grüße äöü" "$config/Pelmora/pelm.log" ||
+    fail "the machine got something else: $(cat "$config/Pelmora/pelm.log" 2>&1)"
+xdotool type --delay 80 'exit'
+xdotool key Return
+sleep 0.5
+xdotool type --delay 80 'grüße'
+xdotool key Return
+show_gone() { ! xdotool search --onlyvisible --name '^Pelmora$'; }
+until_ok show_gone || fail "the password typed with umlauts was refused"
+echo "umlauts reached the prompt as typed; the password with umlauts was accepted"
