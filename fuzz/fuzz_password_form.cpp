@@ -21,9 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         PasswordHash::verify("guess", text); // any iteration count the form allows, no crash
         return 0;
     }
-    if (!PasswordHash::verify(text, stored)) std::abort();
+    const std::string typed = PasswordHash::typedForm(text);
+    if (!PasswordHash::verify(typed, stored)) std::abort();
     // (Not a shorter text: HMAC pads its key with zero bytes, so "a" and "a\0" agree, and no
     // keyboard types a zero byte.)
-    if (PasswordHash::verify(std::string(text) + "x", stored)) std::abort();
+    if (PasswordHash::verify(typed + "x", stored)) std::abort();
     return 0;
 }

@@ -19,8 +19,10 @@ struct Machine {
         if (!::mkdtemp(pattern.data())) std::abort();
         dir = pattern;
         logic = std::make_unique<DOSLogic>(screen, keyboard, mouse, MachineServices{&clock, 1, &queue, dir});
-        // A prompt that waits for a key gets Escape, so no line waits for ever.
-        clock.setBlockedHandler([this] { keyboard.inject(DOSKey::escape()); });
+        // A prompt that waits for a key gets Escape, then Enter (a line input takes Escape as
+        // "clear the line" and waits on), so no line waits for ever.
+        clock.setBlockedHandler(
+            [this] { keyboard.inject((answered_++ % 2) ? DOSKey::enter() : DOSKey::escape()); });
     }
     ~Machine() {
         logic.reset();
@@ -34,6 +36,7 @@ struct Machine {
     DOSKeyboard keyboard{clock};
     DOSMouse mouse{queue};
     std::unique_ptr<DOSLogic> logic;
+    unsigned answered_ = 0;
 };
 
 bool leftToOthers(const std::string& verb) {

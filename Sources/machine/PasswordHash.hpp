@@ -2,8 +2,8 @@
 // The exit password is never kept readable: PBKDF2-HMAC-SHA256 with a random salt, in the
 // self-describing form "pbkdf2-sha256$<iterations>$<salt base64>$<hash base64>".
 //
-// What is hashed is the password as it is typed: one byte per character U+0000..U+00FF, the
-// way the keyboard hands keys to the machine. Text from the host (the settings file, the
+// What is hashed is the password as it is typed: one byte per character U+0000..U+00FF (the
+// password prompt turns each code page 437 key into that byte). Text from the host (the settings file, the
 // settings window) is UTF-8 and is brought into that form first, so "päss" in the file is
 // what the user types.
 #include <string>

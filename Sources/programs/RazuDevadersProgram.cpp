@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int frameWidth = RazuDevadersProgram::frameWidth;
-constexpr int frameHeight = RazuDevadersProgram::frameHeight;
 constexpr double frameMs = 1000.0 / 30.0;
 
 std::string number(const char* format, long long value) {

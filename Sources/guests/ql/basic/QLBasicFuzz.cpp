@@ -64,12 +64,13 @@ std::size_t qlBasicFuzzLines(std::string_view input, std::uint64_t seed) {
     HeadlessPort port(seed);
     QLBasic basic(port);
     std::size_t lines = 0;
+    // One budget for the whole input: many RUN lines must not each take a full one.
+    port.restartBudget();
     while (!input.empty()) {
         const std::size_t end = input.find('\n');
         const std::string_view line = input.substr(0, end);
         input = end == std::string_view::npos ? std::string_view() : input.substr(end + 1);
         ++lines;
-        port.restartBudget();
         try {
             basic.enterLine(line);
         } catch (const QLSignal&) {
