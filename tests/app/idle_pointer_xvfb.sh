@@ -11,7 +11,7 @@ pid=
 trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; wait 2>/dev/null; rm -rf "$config"' EXIT
 export XDG_CONFIG_HOME=$config
 mkdir -p "$config/Pelmora"
-idle=12
+idle=8
 printf '[General]\nPelmora_IdleTimeout=%d\n' $idle >"$config/Pelmora/Pelmora.conf"
 
 fail() { echo "FAIL: $*"; import -window root "$out/failure.png" 2>/dev/null; exit 1; }

@@ -25,7 +25,7 @@ trap cleanup EXIT
 export XDG_CONFIG_HOME=$config
 mkdir -p "$config/Pelmora"
 # Short, so the test waits seconds, not minutes; the idle check looks every 5 s.
-idle=12
+idle=8
 printf '[General]\nPelmora_IdleTimeout=%d\n' $idle >"$config/Pelmora/Pelmora.conf"
 
 fail() { echo "FAIL: $*"; import -window root "$out/failure.png" 2>/dev/null; [ -f "$out/session.log" ] && cat "$out/session.log"; exit 1; }

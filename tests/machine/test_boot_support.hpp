@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -39,9 +40,10 @@ struct Machine {
 
     // Runs `work` at virtual time `ms` (on the thread that is waiting at that moment).
     void at(long long ms, std::function<void()> work) {
-        events_.emplace_back(ms, std::move(work));
-        std::stable_sort(events_.begin(), events_.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        // Kept in time order (same moments in the order added), among those not yet fired.
+        const auto at = std::upper_bound(events_.begin() + static_cast<std::ptrdiff_t>(next_), events_.end(), ms,
+                                         [](long long t, const auto& e) { return t < e.first; });
+        events_.emplace(at, ms, std::move(work));
         clock.setBlockedHandler([this] { fire(); });
         arm();
     }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -45,9 +46,8 @@ class FakeGuestContext : public GuestContext {
 
     // Runs `work` at virtual time `ms`, on the thread that waits at that moment.
     void at(long long ms, std::function<void()> work) {
-        events_.emplace_back(ms, std::move(work));
-        std::stable_sort(events_.begin(), events_.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        // Kept in time order; events at the same moment run in the order they were added.
+        events_.emplace(ms, std::move(work));
         clock_.setBlockedHandler([this] { fire(); });
         arm();
     }
@@ -190,7 +190,7 @@ class FakeGuestContext : public GuestContext {
             clock_.setHorizon(Clock::Nanos::max());
             return;
         }
-        clock_.setHorizon(std::chrono::milliseconds(events_.front().first));
+        clock_.setHorizon(std::chrono::milliseconds(events_.begin()->first));
     }
     void fire() {
         if (events_.empty()) {
@@ -200,10 +200,10 @@ class FakeGuestContext : public GuestContext {
             return;
         }
         // A wait without a deadline jumps to the next scripted moment.
-        const auto due = std::chrono::milliseconds(events_.front().first);
+        const auto due = std::chrono::milliseconds(events_.begin()->first);
         if (clock_.now() < due) clock_.advance(due - clock_.now());
-        while (!events_.empty() && clock_.now() >= std::chrono::milliseconds(events_.front().first)) {
-            auto work = std::move(events_.front().second);
+        while (!events_.empty() && clock_.now() >= std::chrono::milliseconds(events_.begin()->first)) {
+            auto work = std::move(events_.begin()->second);
             events_.erase(events_.begin());
             arm();
             work();
@@ -222,5 +222,5 @@ class FakeGuestContext : public GuestContext {
     std::atomic<bool> stop_{false};
     std::mutex sleepLock_;
     std::condition_variable sleepCv_;
-    std::vector<std::pair<long long, std::function<void()>>> events_;
+    std::multimap<long long, std::function<void()>> events_;
 };
