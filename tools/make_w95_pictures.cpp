@@ -174,7 +174,8 @@ bool write(const Picture& p, const std::filesystem::path& path) {
     z.next_out = out.data();
     z.avail_out = static_cast<uInt>(out.size());
     const int rc = deflate(&z, Z_FINISH);
-    out.resize(out.size() - z.avail_out);
+    // Shrinks only (erase, not resize, which some compilers take for a possible huge growth).
+    out.erase(out.end() - static_cast<std::ptrdiff_t>(z.avail_out), out.end());
     deflateEnd(&z);
     if (rc != Z_STREAM_END) return false;
     std::ofstream file(path, std::ios::binary);
