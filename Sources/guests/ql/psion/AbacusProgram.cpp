@@ -155,26 +155,7 @@ bool confirmKey(AbacusState& s, const DOSKey& key) {
 }
 
 void entryKey(AbacusState& s, const DOSKey& key) {
-    switch (key.kind) {
-    case DOSKey::Kind::character:
-        s.ui.input.push_back(static_cast<char>(key.value));
-        break;
-    case DOSKey::Kind::backspace:
-        if (!s.ui.input.empty()) s.ui.input.pop_back();
-        if (s.ui.input.empty() && !isTextEntry(s.ui.mode)) s.ui.mode = PsMode::idle();
-        break;
-    case DOSKey::Kind::escape:
-        s.ui.mode = PsMode::idle();
-        s.ui.input.clear();
-        break;
-    case DOSKey::Kind::enter:
-        storeEntry(s);
-        s.ui.mode = PsMode::idle();
-        s.ui.input.clear();
-        break;
-    default:
-        break;
-    }
+    psEntryKey(s.ui, key, isTextEntry(s.ui.mode), [&s] { storeEntry(s); });
 }
 
 } // namespace

@@ -157,26 +157,7 @@ void enterEntry(EaselState& s) {
 }
 
 void entryKey(EaselState& s, const DOSKey& key) {
-    switch (key.kind) {
-    case DOSKey::Kind::character:
-        s.ui.input.push_back(static_cast<char>(key.value));
-        break;
-    case DOSKey::Kind::backspace:
-        if (!s.ui.input.empty()) s.ui.input.pop_back();
-        if (s.ui.input.empty() && !psion::startsWith(s.ui.mode.prompt, "text")) s.ui.mode = PsMode::idle();
-        break;
-    case DOSKey::Kind::escape:
-        s.ui.mode = PsMode::idle();
-        s.ui.input.clear();
-        break;
-    case DOSKey::Kind::enter:
-        enterEntry(s);
-        s.ui.mode = PsMode::idle();
-        s.ui.input.clear();
-        break;
-    default:
-        break;
-    }
+    psEntryKey(s.ui, key, psion::startsWith(s.ui.mode.prompt, "text"), [&s] { enterEntry(s); });
 }
 
 } // namespace

@@ -27,6 +27,29 @@ bool psEdit(PsState& ui, const DOSKey& key) {
     }
 }
 
+void psEntryKey(PsState& ui, const DOSKey& key, bool textEntry, const std::function<void()>& store) {
+    switch (key.kind) {
+    case DOSKey::Kind::character:
+        ui.input.push_back(static_cast<char>(key.value));
+        break;
+    case DOSKey::Kind::backspace:
+        if (!ui.input.empty()) ui.input.pop_back();
+        if (ui.input.empty() && !textEntry) ui.mode = PsMode::idle();
+        break;
+    case DOSKey::Kind::escape:
+        ui.mode = PsMode::idle();
+        ui.input.clear();
+        break;
+    case DOSKey::Kind::enter:
+        store();
+        ui.mode = PsMode::idle();
+        ui.input.clear();
+        break;
+    default:
+        break;
+    }
+}
+
 std::string psInputText(const PsState& ui) {
     switch (ui.mode.kind) {
     case PsMode::Kind::input:

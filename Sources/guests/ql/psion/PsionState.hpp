@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 // The input-line state both Psion programs share, and the question editor over it.
 // Texts are Latin-1, one byte per character.
 #include <cstdint>
@@ -48,6 +49,10 @@ struct PsState {
 
 // Edits the answer of an open question; true for Enter. Escape closes the question.
 bool psEdit(PsState& ui, const DOSKey& key);
+// A key on the entry line of a cell or a figure: a character is added, Backspace takes one back
+// and, unless `textEntry`, leaves the entry once it is empty; Escape leaves it; Enter calls
+// `store` and leaves it.
+void psEntryKey(PsState& ui, const DOSKey& key, bool textEntry, const std::function<void()>& store);
 
 // What the input line shows for the mode.
 std::string psInputText(const PsState& ui);
