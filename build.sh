@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # ./build.sh run   installs what is missing, builds and starts Pelmora
 # ./build.sh test  installs what is missing, builds and passes every test
-#                  (plain, AddressSanitizer+UBSan, ThreadSanitizer on the threaded tests,
-#                  and the libFuzzer targets for a bounded number of runs each)
+#                  (plain; AddressSanitizer+UBSan with the libFuzzer targets for a bounded
+#                  number of runs each; ThreadSanitizer on the machine's tests)
 set -euo pipefail
 cd "$(dirname "$0")"
 what=${1:-run}
@@ -10,9 +10,12 @@ jobs=$(nproc 2>/dev/null || echo 4)
 
 scripts/setup-debian.sh
 
+# build PRESET [COMMAND...]: configures and builds PRESET, under COMMAND (such as nice) if given.
 build() {
-  cmake --preset "$1" >/dev/null
-  cmake --build --preset "$1" -j "$jobs"
+  local preset=$1
+  shift
+  "$@" cmake --preset "$preset" >/dev/null
+  "$@" cmake --build --preset "$preset" -j "$jobs"
 }
 
 case "$what" in
@@ -22,11 +25,31 @@ case "$what" in
     exec build/release/bin/pelmora
     ;;
   test)
-    for preset in release asan tsan fuzz; do
-      echo "=== $preset"
-      build "$preset"
-      ctest --preset "$preset"
+    # The presets build one after another. Each one's tests run while the next one builds, and
+    # the builds after the first run at a lower priority, so the tests keep their pace.
+    presets=(release asan tsan)
+    pids=()
+    trap 'for p in "${pids[@]}"; do kill -- -"$p" 2>/dev/null; done' EXIT
+    for i in "${!presets[@]}"; do
+      preset=${presets[$i]}
+      echo "=== $preset: build"
+      if [ "$i" -eq 0 ]; then build "$preset"; else build "$preset" nice -n 10; fi
+      echo "=== $preset: tests started (build/$preset/ctest.log)"
+      setsid ctest --preset "$preset" >"build/$preset/ctest.log" 2>&1 &
+      pids+=($!)
     done
+    failed=()
+    for i in "${!presets[@]}"; do
+      preset=${presets[$i]}
+      rc=0
+      wait "${pids[$i]}" || rc=$?
+      echo "=== $preset: tests"
+      cat "build/$preset/ctest.log"
+      [ "$rc" -eq 0 ] || failed+=("$preset")
+    done
+    pids=()
+    if [ ${#failed[@]} -gt 0 ]; then echo "=== tests failed in: ${failed[*]}"; exit 1; fi
+    echo "=== every preset's tests passed"
     ;;
   *)
     echo "usage: $0 run|test" >&2

@@ -1,4 +1,5 @@
-# Runs one fuzz target over a scratch copy of its seed corpus for RUNS executions.
+# Runs one fuzz target over a scratch copy of its seed corpus for RUNS executions, from a fixed
+# seed, so a test run takes the same inputs every time.
 file(REMOVE_RECURSE ${SCRATCH})
 file(MAKE_DIRECTORY ${SCRATCH})
 file(COPY ${CORPUS}/ DESTINATION ${SCRATCH})
@@ -6,7 +7,7 @@ file(COPY ${CORPUS}/ DESTINATION ${SCRATCH})
 file(REMOVE_RECURSE ${SCRATCH}-log)
 file(MAKE_DIRECTORY ${SCRATCH}-log)
 set(ENV{PELMORA_DEBUG_LOG_DIR} ${SCRATCH}-log)
-execute_process(COMMAND ${TARGET} -runs=${RUNS} -max_len=4096 -timeout=60 -rss_limit_mb=2048 ${SCRATCH}
+execute_process(COMMAND ${TARGET} -seed=1 -runs=${RUNS} -max_len=4096 -timeout=60 -rss_limit_mb=2048 ${SCRATCH}
                 RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "fuzz target failed (${rc})")

@@ -154,8 +154,8 @@ TEST(PreferencesModel, PasswordIsHashedFromTheKeyboardsBytes) {
 
 TEST(PreferencesModel, PasswordsTheKeyboardCannotTypeAreRefused) {
     const char* refused[] = {
-        "\xE2\x82\xAC"
-        "uro",                      // U+20AC
+        ("\xE2\x82\xAC"
+         "uro"),                    // U+20AC
         "tab\there",                // U+0009
         "\xF0\x9F\x91\xBB",         // U+1F47B
         "\xC2\x85",                 // U+0085 (a C1 control is still in range: see below)

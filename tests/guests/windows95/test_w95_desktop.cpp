@@ -425,7 +425,8 @@ TEST(W95Dialogs, NewHardwareToInsertDiskToCopying) {
 }
 
 TEST(W95Dialogs, ProgressPercent) {
-    for (const auto& [warp, seconds] : {std::pair{1, 3.0}, std::pair{9, 0.75}}) {
+    for (const auto& [warpFactor, seconds] : {std::pair{1, 3.0}, std::pair{9, 0.75}}) {
+        const int warp = warpFactor; // a plain local: clang 14 cannot capture a binding
         Desk d;
         d.ctx.settingsValue.warpFactor = warp;
         d.s.dialog = W95Dialog::of(W95Dialog::Kind::progress);

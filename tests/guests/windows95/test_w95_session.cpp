@@ -78,7 +78,6 @@ TEST(W95Run, BootShowsTheStartPictureThenTheDesktop) {
         generations = r.ctx.screen().pixelGeneration();
         palette = r.ctx.screen().snapshotPixelFrame()->palette;
     });
-    std::optional<W95Session*> session;
     r.ctx.at(4200 + 2000 + 100, [&] { r.ctx.requestStop(); });
     EXPECT_EQ(runSession(r, false), W95SessionExit::stopped);
     EXPECT_EQ(r.pictures, std::vector<std::string>{"start"});
@@ -92,7 +91,6 @@ TEST(W95Run, BootShowsTheStartPictureThenTheDesktop) {
 TEST(W95Run, ThePicturesShortenAtWarpNine) {
     Machine r;
     r.ctx.settingsValue.warpFactor = 9;
-    std::optional<double> dueAfterBoot;
     W95Session s(r.ctx, false);
     s.loadPicture = [&](std::string_view name) {
         r.pictures.emplace_back(name);

@@ -9,10 +9,11 @@
 namespace {
 
 // A QL without a screen, keyboard or sound. Its clock moves 20 microseconds on every reading
-// and by every sleep, and the machine stops after kBudget of it.
+// and by every sleep, and the machine stops after kBudget of it: 50,000 readings, plenty for a
+// loop to reach deep, and an endless one costs a second at most under the sanitizers.
 class HeadlessPort final : public QLBasicPort {
   public:
-    static constexpr Clock::Nanos kBudget = std::chrono::seconds(3);
+    static constexpr Clock::Nanos kBudget = std::chrono::seconds(1);
 
     explicit HeadlessPort(std::uint64_t seed) : random_(seed) {}
 

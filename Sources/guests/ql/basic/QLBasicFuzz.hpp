@@ -1,8 +1,8 @@
 #pragma once
 // An entry for a fuzz target over typed lines: every line of the input (split at line feeds)
 // goes through the line entry of a fresh interpreter on a headless QL whose clock moves with
-// the work done, so loops without end stop once the input's few virtual seconds are spent. A crash or a hang
-// here is a fault; every SuperBASIC error is an ordinary result.
+// the work done, so loops without end stop once the input's virtual second is spent. A crash or
+// a hang here is a fault; every SuperBASIC error is an ordinary result.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
