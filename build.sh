@@ -32,9 +32,9 @@ case "$what" in
     trap 'for p in "${pids[@]}"; do kill -- -"$p" 2>/dev/null; done' EXIT
     for i in "${!presets[@]}"; do
       preset=${presets[$i]}
-      echo "=== $preset: build"
+      echo "=== $preset: build (at ${SECONDS} s)"
       if [ "$i" -eq 0 ]; then build "$preset"; else build "$preset" nice -n 10; fi
-      echo "=== $preset: tests started (build/$preset/ctest.log)"
+      echo "=== $preset: tests started (at ${SECONDS} s; build/$preset/ctest.log)"
       setsid ctest --preset "$preset" >"build/$preset/ctest.log" 2>&1 &
       pids+=($!)
     done
@@ -43,13 +43,13 @@ case "$what" in
       preset=${presets[$i]}
       rc=0
       wait "${pids[$i]}" || rc=$?
-      echo "=== $preset: tests"
+      echo "=== $preset: tests (done by ${SECONDS} s)"
       cat "build/$preset/ctest.log"
       [ "$rc" -eq 0 ] || failed+=("$preset")
     done
     pids=()
     if [ ${#failed[@]} -gt 0 ]; then echo "=== tests failed in: ${failed[*]}"; exit 1; fi
-    echo "=== every preset's tests passed"
+    echo "=== every preset's tests passed (${SECONDS} s)"
     ;;
   *)
     echo "usage: $0 run|test" >&2
