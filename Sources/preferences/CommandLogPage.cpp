@@ -5,30 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Text.hpp"
+
 namespace CommandLogPage {
 
 namespace {
 
 constexpr const char* kReplacement = "\xEF\xBF\xBD";
-
-// Length of the well-formed UTF-8 sequence at `i`, else 0.
-std::size_t sequenceLength(const std::string& s, std::size_t i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char lead = byte(i);
-    const std::size_t n = lead < 0x80                    ? 1
-                          : lead >= 0xC2 && lead <= 0xDF ? 2
-                          : lead >= 0xE0 && lead <= 0xEF ? 3
-                          : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                         : 0;
-    if (n == 0 || i + n > s.size()) return 0;
-    for (std::size_t k = 1; k < n; ++k)
-        if ((byte(i + k) & 0xC0) != 0x80) return 0;
-    if (lead == 0xE0 && byte(i + 1) < 0xA0) return 0; // overlong
-    if (lead == 0xED && byte(i + 1) > 0x9F) return 0; // surrogate
-    if (lead == 0xF0 && byte(i + 1) < 0x90) return 0; // overlong
-    if (lead == 0xF4 && byte(i + 1) > 0x8F) return 0; // past U+10FFFF
-    return n;
-}
 
 bool readTail(int fd, std::size_t limit, std::string& out, bool& shortened) {
     struct stat st {};
@@ -58,7 +41,7 @@ std::string decodeLossy(const std::string& bytes) {
     std::string out;
     out.reserve(bytes.size());
     for (std::size_t i = 0; i < bytes.size();) {
-        const std::size_t n = sequenceLength(bytes, i);
+        const std::size_t n = Text::utf8SequenceLength(bytes, i);
         if (n == 0) {
             out += kReplacement;
             ++i;
