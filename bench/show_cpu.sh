@@ -20,7 +20,10 @@ fi
 config=$(mktemp -d)
 export XDG_CONFIG_HOME=$config
 mkdir -p "$config/Pelmora"
-trap 'kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; rm -rf "$config"' EXIT
+# The app ends by the kill, so its wait fails: under set -e that must not end the trap early,
+# or the settings folder would be left behind and the script would report a failure.
+pid=
+trap 'if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi; rm -rf "$config"' EXIT
 settings() { printf '# Pelmora\n#\n%s\nLockOnExit=OFF\nSound=OFF\n' "$1" > "$config/Pelmora/pelm.cfg"; }
 ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
 hz=$(getconf CLK_TCK)
