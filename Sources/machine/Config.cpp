@@ -254,13 +254,7 @@ std::string PelmoraConfig::render(const MachineSettings& settings) {
 }
 
 bool PelmoraConfig::writeAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
+    return SafeFile::writeAll(fd, data);
 }
 
 bool PelmoraConfig::save(const MachineSettings& settings) {

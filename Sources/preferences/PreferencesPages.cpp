@@ -123,6 +123,12 @@ QString htmlColour(const QColor& c) {
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
 }
 
+// The widget a map holds for `key`, or null.
+template <class Map> QWidget* widgetOf(const Map& widgets, const typename Map::key_type& key) {
+    const auto it = widgets.find(key);
+    return it == widgets.end() ? nullptr : it->second;
+}
+
 } // namespace
 
 QWidget* PreferencesWindowController::makeHero(SettingsPane pane) {
@@ -586,28 +592,23 @@ QWidget* PreferencesWindowController::buildAboutPane() {
 }
 
 QWidget* PreferencesWindowController::control(SettingKey key) const {
-    const auto it = controls_.find(key);
-    return it == controls_.end() ? nullptr : it->second;
+    return widgetOf(controls_, key);
 }
 
 QWidget* PreferencesWindowController::commandButton(Command command) const {
-    const auto it = commandButtons_.find(command);
-    return it == commandButtons_.end() ? nullptr : it->second;
+    return widgetOf(commandButtons_, command);
 }
 
 QWidget* PreferencesWindowController::rowOf(SettingKey key) const {
-    const auto it = rows_.find(key);
-    return it == rows_.end() ? nullptr : it->second;
+    return widgetOf(rows_, key);
 }
 
 QWidget* PreferencesWindowController::sectionOf(SettingKey key) const {
-    const auto it = sections_.find(key);
-    return it == sections_.end() ? nullptr : it->second;
+    return widgetOf(sections_, key);
 }
 
 QWidget* PreferencesWindowController::guestTileView(AutoGuest g) const {
-    const auto it = guestTiles_.find(g);
-    return it == guestTiles_.end() ? nullptr : it->second;
+    return widgetOf(guestTiles_, g);
 }
 
 void PreferencesWindowController::showNumber(SettingKey key, int value) {

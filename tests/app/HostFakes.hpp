@@ -2,12 +2,18 @@
 // Fakes of the host's ports that write what they are asked into one shared trace, and main-thread
 // timers in virtual time.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "AppDelegate.hpp"
 #include "HostPorts.hpp"
@@ -210,4 +216,40 @@ class FakeMenus final : public MenuPresenter {
 
   private:
     Trace& trace_;
+};
+
+// Every port the delegate needs, faked, and a scratch folder named after the test. The
+// machine's worker moves only as far as the main thread lets its virtual clock go.
+struct DelegateFakes {
+    Trace trace;
+    FakeTimers timers{trace};
+    FakePresentation presentation{trace};
+    FakePointer pointer{trace};
+    FakeLocker locker{trace};
+    FakeDefaults defaults;
+    FakeBeeper beeper{trace};
+    FakeApplication application{trace};
+    FakeMenus menus{trace};
+    ManualMainQueue queue;
+    VirtualClock clock;
+    std::filesystem::path dir;
+
+    explicit DelegateFakes(const std::string& folderPrefix)
+        : dir(std::filesystem::temp_directory_path() /
+              (folderPrefix + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
+        using namespace std::chrono_literals;
+        const auto mainThread = std::this_thread::get_id();
+        clock.setHorizon(0ns);
+        clock.setBlockedHandler([this, mainThread] {
+            if (std::this_thread::get_id() == mainThread)
+                clock.setHorizon(clock.horizon() + 1s);
+            else
+                std::this_thread::sleep_for(1ms);
+        });
+    }
+    // The fixture above has ended its delegate by now.
+    ~DelegateFakes() { std::filesystem::remove_all(dir); }
+    DelegateFakes(const DelegateFakes&) = delete;
+    DelegateFakes& operator=(const DelegateFakes&) = delete;
 };

@@ -24,39 +24,13 @@ class FakePreferences final : public PreferencesWindow {
 
 // The delegate over fakes. The machine runs on its own thread in virtual time; the worker may
 // move only as far as the main thread lets the clock go, so no ghost run starts by itself.
-struct Host {
-    Trace trace;
-    FakeTimers timers{trace};
-    FakePresentation presentation{trace};
-    FakePointer pointer{trace};
-    FakeLocker locker{trace};
-    FakeDefaults defaults;
-    FakeBeeper beeper{trace};
-    FakeApplication application{trace};
-    FakeMenus menus{trace};
-    ManualMainQueue queue;
-    VirtualClock clock;
-    std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                ("pelmora-host-" + std::to_string(::getpid()) + "-" +
-                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+struct Host : DelegateFakes {
     int preferencesMade = 0;
     std::shared_ptr<CapturingAudioOutput> audio = std::make_shared<CapturingAudioOutput>();
     std::shared_ptr<AppDelegate> app;
 
-    Host() {
-        const auto mainThread = std::this_thread::get_id();
-        clock.setHorizon(0ns);
-        clock.setBlockedHandler([this, mainThread] {
-            if (std::this_thread::get_id() == mainThread)
-                clock.setHorizon(clock.horizon() + 1s);
-            else
-                std::this_thread::sleep_for(1ms);
-        });
-    }
-    ~Host() {
-        app.reset();
-        std::filesystem::remove_all(dir);
-    }
+    Host() : DelegateFakes("pelmora-host-") {}
+    ~Host() { app.reset(); }
 
     void launch() {
         HostPorts ports{timers,

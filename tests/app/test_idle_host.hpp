@@ -251,18 +251,7 @@ class DebugLogTap {
     std::vector<std::string> lines_;
 };
 
-struct AroundHost {
-    Trace trace;
-    FakeTimers timers{trace};
-    FakePresentation presentation{trace};
-    FakePointer pointer{trace};
-    FakeLocker locker{trace};
-    FakeDefaults defaults;
-    FakeBeeper beeper{trace};
-    FakeApplication application{trace};
-    FakeMenus menus{trace};
-    ManualMainQueue queue;
-    VirtualClock clock;
+struct AroundHost : DelegateFakes {
     FakeHostClock hostClock{timers};
     FakeIdleSource idle{timers};
     FakeClickMonitor clicks;
@@ -273,28 +262,15 @@ struct AroundHost {
     FakeWelcome welcome{trace};
     FakeUpdateFeed feed;
     FakeUpdateWindow updateWindow{trace};
-    std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                ("pelmora-around-" + std::to_string(::getpid()) + "-" +
-                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::shared_ptr<AppDelegate> app;
     int showsStarted = 0;
 
-    AroundHost() {
-        // The machine's worker moves only as far as the main thread lets its clock go.
-        const auto mainThread = std::this_thread::get_id();
-        clock.setHorizon(0ns);
-        clock.setBlockedHandler([this, mainThread] {
-            if (std::this_thread::get_id() == mainThread)
-                clock.setHorizon(clock.horizon() + 1s);
-            else
-                std::this_thread::sleep_for(1ms);
-        });
+    AroundHost() : DelegateFakes("pelmora-around-") {
         defaults.setInteger(AppDelegate::kIdleTimeoutKey, 300);
     }
     ~AroundHost() {
         if (app && app->isInFullscreen) app->leaveDOS();
         app.reset();
-        std::filesystem::remove_all(dir);
     }
 
     // Launches at host time 0; the welcome panel is left to the test.

@@ -39,47 +39,21 @@ void GemCanvas::fill(const GemRect& r, std::uint8_t color) {
 }
 
 void GemCanvas::dither(const GemRect& r) {
-    const CanvasRect c = clipped(r);
-    if (c.empty()) return;
-    auto& px = canvas_.pixels();
-    for (int y = c.y; y < c.y + c.h; ++y) {
-        std::uint8_t* row = px.data() + static_cast<std::size_t>(y) * width;
-        for (int x = c.x; x < c.x + c.w; ++x)
-            row[x] = ((x + y) & 1) == 0 ? black : white;
-    }
+    eachPixel(r, [](std::uint8_t& p, int x, int y) { p = ((x + y) & 1) == 0 ? black : white; });
 }
 
 void GemCanvas::dots(const GemRect& r) {
-    const CanvasRect c = clipped(r);
-    if (c.empty()) return;
-    auto& px = canvas_.pixels();
-    for (int y = c.y; y < c.y + c.h; ++y) {
-        std::uint8_t* row = px.data() + static_cast<std::size_t>(y) * width;
-        for (int x = c.x; x < c.x + c.w; ++x)
-            row[x] = ((x | y) & 1) == 0 ? black : white;
-    }
+    eachPixel(r, [](std::uint8_t& p, int x, int y) { p = ((x | y) & 1) == 0 ? black : white; });
 }
 
 void GemCanvas::invert(const GemRect& r) {
-    const CanvasRect c = clipped(r);
-    if (c.empty()) return;
-    auto& px = canvas_.pixels();
-    for (int y = c.y; y < c.y + c.h; ++y) {
-        std::uint8_t* row = px.data() + static_cast<std::size_t>(y) * width;
-        for (int x = c.x; x < c.x + c.w; ++x)
-            row[x] ^= 15;
-    }
+    eachPixel(r, [](std::uint8_t& p, int, int) { p ^= 15; });
 }
 
 void GemCanvas::grey(const GemRect& r) {
-    const CanvasRect c = clipped(r);
-    if (c.empty()) return;
-    auto& px = canvas_.pixels();
-    for (int y = c.y; y < c.y + c.h; ++y) {
-        std::uint8_t* row = px.data() + static_cast<std::size_t>(y) * width;
-        for (int x = c.x; x < c.x + c.w; ++x)
-            if (row[x] == black && ((x + y) & 1) == 1) row[x] = white;
-    }
+    eachPixel(r, [](std::uint8_t& p, int x, int y) {
+        if (p == black && ((x + y) & 1) == 1) p = white;
+    });
 }
 
 void GemCanvas::vline(int x, int y0, int y1, std::uint8_t color) {

@@ -71,6 +71,17 @@ class GemCanvas {
   private:
     // The clip intersected with r; empty when nothing of r may be drawn.
     CanvasRect clipped(const GemRect& r) const;
+    // Calls f(pixel, x, y) for every pixel of r inside the clip, row by row.
+    template <class F> void eachPixel(const GemRect& r, F f) {
+        const CanvasRect c = clipped(r);
+        if (c.empty()) return;
+        auto& px = canvas_.pixels();
+        for (int y = c.y; y < c.y + c.h; ++y) {
+            std::uint8_t* row = px.data() + static_cast<std::size_t>(y) * width;
+            for (int x = c.x; x < c.x + c.w; ++x)
+                f(row[x], x, y);
+        }
+    }
     void put(int x, int y, std::uint8_t color) {
         if (canvas_.clip().contains(x, y)) canvas_.pixels()[static_cast<std::size_t>(y) * width + x] = color;
     }

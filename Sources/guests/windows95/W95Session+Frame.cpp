@@ -15,11 +15,7 @@ int W95Session::currentMinute() const {
 void W95Session::tick(bool busyMode) {
     checkStop();
     if (ghost) {
-        if (ctx.keyboard().count() > 0) {
-            ctx.keyboard().flush();
-            takeoverPending = true;
-        }
-        if (auto events = ctx.mouse().drain(); !events.empty()) detectTakeover(events);
+        watchForTakeover();
     } else {
         while (const auto k = ctx.keyboard().tryReadkey()) {
             lastInput = now();
@@ -69,16 +65,21 @@ void W95Session::idle(double seconds) {
     while (now() < until) {
         checkStop();
         if (ghost) {
-            if (ctx.keyboard().count() > 0) {
-                ctx.keyboard().flush();
-                takeoverPending = true;
-            }
-            if (auto events = ctx.mouse().drain(); !events.empty()) detectTakeover(events);
+            watchForTakeover();
         } else {
             ctx.mouse().drain();
         }
         ctx.sleepMs(15);
     }
+}
+
+void W95Session::watchForTakeover() {
+    // A key while the ghost works is never typed; it and enough pointer motion hand over.
+    if (ctx.keyboard().count() > 0) {
+        ctx.keyboard().flush();
+        takeoverPending = true;
+    }
+    if (auto events = ctx.mouse().drain(); !events.empty()) detectTakeover(events);
 }
 
 void W95Session::detectTakeover(const std::vector<DOSMouseEvent>& events) {

@@ -87,6 +87,7 @@ class W95Session {
     // The frame and the input.
     void tick(bool busyMode);
     void idle(double seconds);
+    void watchForTakeover();
     void detectTakeover(const std::vector<DOSMouseEvent>& events);
     void becomeInteractive();
     void key(const DOSKey& key);

@@ -22,33 +22,11 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 // The delegate over fakes with the real settings window; the machine runs in virtual time.
-struct App {
-    Trace trace;
-    FakeTimers timers{trace};
-    FakePresentation presentation{trace};
-    FakePointer pointer{trace};
-    FakeLocker locker{trace};
-    FakeDefaults defaults;
-    FakeBeeper beeper{trace};
-    FakeApplication application{trace};
-    FakeMenus menus{trace};
-    ManualMainQueue queue;
-    VirtualClock clock;
-    fs::path dir =
-        fs::temp_directory_path() / ("pelmora-prefs-app-" + std::to_string(::getpid()) + "-" +
-                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
+struct App : DelegateFakes {
     std::shared_ptr<CapturingAudioOutput> audio = std::make_shared<CapturingAudioOutput>();
     std::shared_ptr<AppDelegate> app;
 
-    App() {
-        const auto mainThread = std::this_thread::get_id();
-        clock.setHorizon(0ns);
-        clock.setBlockedHandler([this, mainThread] {
-            if (std::this_thread::get_id() == mainThread)
-                clock.setHorizon(clock.horizon() + 1s);
-            else
-                std::this_thread::sleep_for(1ms);
-        });
+    App() : DelegateFakes("pelmora-prefs-app-") {
         HostPorts ports{timers,      presentation, pointer, locker, defaults, beeper,
                         application, menus,        queue,   clock,  dir,      qtPreferencesFactory(),
                         audio};
@@ -57,10 +35,7 @@ struct App {
         timers.advance(1); // past the welcome panel
         trace.clear();
     }
-    ~App() {
-        app.reset();
-        fs::remove_all(dir);
-    }
+    ~App() { app.reset(); }
     PreferencesWindowController& window() {
         return static_cast<QtPreferencesWindow&>(*app->preferencesController).controller();
     }
