@@ -56,17 +56,18 @@ within $((idle + 20)) show_up || fail "the show did not start by itself after $i
 echo "show started by itself $(($(date +%s) - started)) s after launch"
 sleep 2
 # Every wtype run is a new virtual keyboard whose first keys can arrive before its keymap (more
-# so on a busy machine): a Shift press and release goes first, the command and Return follow in
-# the same run, and a command that did not arrive whole is typed again.
+# so on a busy machine): a Shift press and release and a space erased by Backspace go first (lost
+# or not, they leave the line empty), the command and Return follow in the same run, and a
+# command that did not arrive whole is typed again.
 typed_ver() { grep -q "	VER	" "$XDG_CONFIG_HOME/Pelmora/pelm.log" 2>/dev/null; }
 for _ in 1 2 3; do
-    wtype -M shift -m shift -d 40 ver -k Return
+    wtype -M shift -m shift -k space -k BackSpace -d 40 ver -k Return
     within 5 typed_ver && break
 done
 typed_ver || fail "the typed VER did not reach the machine; the command log holds: $(cat "$XDG_CONFIG_HOME/Pelmora/pelm.log" 2>&1)"
 show_gone() { ! swaymsg -t get_tree | grep -q '"name": "Pelmora"'; }
 for _ in 1 2 3; do
-    wtype -M shift -m shift -d 40 exit -k Return
+    wtype -M shift -m shift -k space -k BackSpace -d 40 exit -k Return
     within 5 show_gone && break
 done
 show_gone || fail "EXIT did not end the show"
