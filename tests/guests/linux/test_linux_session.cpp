@@ -151,6 +151,16 @@ TEST(LinuxSession, TakingOverTheGhostsTypingClearsItsHalfLine) {
     EXPECT_TRUE(s.shows("\nroot@srv-01:~# exit\nlogout\n")) << screenText(s.ctx);
 }
 
+TEST(LinuxSession, BootsInEightyColumnsWhateverModeLeft) {
+    Session s(9);
+    s.ctx.screen().textmode(DOSTextMode::co40);
+    s.ctx.stopAt(100);
+    s.run();
+    EXPECT_EQ(s.ctx.screen().columns(), 80);
+    // The boot log's longest lines stand whole on their rows.
+    EXPECT_TRUE(s.shows("\n[  OK  ] Finished Update UTMP about System Runlevel Changes.\n")) << screenText(s.ctx);
+}
+
 TEST(LinuxSession, AStopEndsEveryStageWithinAFrame) {
     struct Case {
         const char* what;
