@@ -52,10 +52,12 @@ bool writeFramePng(const DOSPixelFrame& frame, const std::filesystem::path& path
 
 bool writeImagePng(const RGBAImage& image, const std::filesystem::path& path) {
     if (image.width <= 0 || image.height <= 0 ||
-        image.data.size() != static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4)
+        image.data.size() !=
+            static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4)
         return false;
     std::vector<png_byte> rgb(static_cast<std::size_t>(image.width) * image.height * 3);
     for (std::size_t i = 0; i < rgb.size() / 3; ++i)
-        rgb[i * 3] = image.data[i * 4], rgb[i * 3 + 1] = image.data[i * 4 + 1], rgb[i * 3 + 2] = image.data[i * 4 + 2];
+        rgb[i * 3] = image.data[i * 4], rgb[i * 3 + 1] = image.data[i * 4 + 1],
+                rgb[i * 3 + 2] = image.data[i * 4 + 2];
     return writeRgbPng(rgb, image.width, image.height, path);
 }

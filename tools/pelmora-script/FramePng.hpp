@@ -1,5 +1,6 @@
 #pragma once
-// Writes a pixel frame (or a rendered text screen) of the screen as an RGB PNG, for golden frames and for people to look at.
+// Writes a pixel frame (or a rendered text screen) of the screen as an RGB PNG, for golden frames and for
+// people to look at.
 #include <filesystem>
 
 #include "DOSScreen.hpp"

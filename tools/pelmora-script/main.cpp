@@ -31,10 +31,10 @@
 #include <unistd.h>
 
 #include "Cp437.hpp"
+#include "DOSFont.hpp"
 #include "DOSLogic.hpp"
 #include "DebugLog.hpp"
 #include "FramePng.hpp"
-#include "DOSFont.hpp"
 #include "ResourceBundle.hpp"
 #include "ScreenRenderer.hpp"
 #include "ScriptInput.hpp"
@@ -195,8 +195,7 @@ class Driver {
             const auto frame = screen_.snapshotPixelFrame();
             const bool written = frame ? writeFramePng(*frame, *options_.frame) : writeTextFramePng();
             if (!written) {
-                std::fprintf(stderr, "pelmora-script: no frame written to %s\n",
-                             options_.frame->c_str());
+                std::fprintf(stderr, "pelmora-script: no frame written to %s\n", options_.frame->c_str());
                 rc = 4;
             }
         }

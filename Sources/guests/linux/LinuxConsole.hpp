@@ -5,8 +5,8 @@
 // cursor there, and the wrap happens only when the next character comes, so a line that fills
 // its row exactly and then ends leaves no empty row.
 #include <cstdint>
-#include <optional>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 

@@ -124,7 +124,8 @@ void LinuxShell::redraw() {
 void LinuxShell::moveToEndOfLine() {
     const int columns = out_.screen().columns();
     const long long offset = promptColumn_ - 1 + static_cast<long long>(buffer_.size());
-    const int row = static_cast<int>(std::clamp<long long>(promptRow_ + rowsBelowPrompt(buffer_.size()), 1, 25));
+    const int row =
+        static_cast<int>(std::clamp<long long>(promptRow_ + rowsBelowPrompt(buffer_.size()), 1, 25));
     if (!buffer_.empty() && offset % columns == 0)
         out_.moveToEndOfFullRow(row);
     else

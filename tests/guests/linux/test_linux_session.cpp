@@ -158,7 +158,8 @@ TEST(LinuxSession, BootsInEightyColumnsWhateverModeLeft) {
     s.run();
     EXPECT_EQ(s.ctx.screen().columns(), 80);
     // The boot log's longest lines stand whole on their rows.
-    EXPECT_TRUE(s.shows("\n[  OK  ] Finished Update UTMP about System Runlevel Changes.\n")) << screenText(s.ctx);
+    EXPECT_TRUE(s.shows("\n[  OK  ] Finished Update UTMP about System Runlevel Changes.\n"))
+        << screenText(s.ctx);
 }
 
 TEST(LinuxSession, AStopEndsEveryStageWithinAFrame) {

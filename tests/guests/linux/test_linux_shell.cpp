@@ -310,38 +310,59 @@ TEST(LinuxConsole, WrapsOnlyWhenTheNextCharacterComes) {
         int cursorX, cursorY;
     };
     const std::vector<Case> cases = {
-        {"a full row, then its line end", 3,
+        {"a full row, then its line end",
+         3,
          [](LinuxConsole& o, const std::string& f) {
              o.writeln(f);
              o.writeln("next");
          },
-         {full, "next", ""}, 1, 5},
-        {"a full row, then more text", 3,
+         {full, "next", ""},
+         1,
+         5},
+        {"a full row, then more text",
+         3,
          [](LinuxConsole& o, const std::string& f) { o.write(f + "ab"); },
-         {full, "ab", ""}, 3, 4},
-        {"a full row waits in its last column", 3,
+         {full, "ab", ""},
+         3,
+         4},
+        {"a full row waits in its last column",
+         3,
          [](LinuxConsole& o, const std::string& f) { o.write(f); },
-         {full, ""}, 80, 3},
-        {"a move cancels the waiting wrap", 3,
+         {full, ""},
+         80,
+         3},
+        {"a move cancels the waiting wrap",
+         3,
          [](LinuxConsole& o, const std::string& f) {
              o.write(f);
              o.moveTo(1, 3);
              o.write("c");
          },
-         {"c" + full.substr(1), ""}, 2, 3},
-        {"clearing to the row's end keeps its last character", 3,
+         {"c" + full.substr(1), ""},
+         2,
+         3},
+        {"clearing to the row's end keeps its last character",
+         3,
          [](LinuxConsole& o, const std::string& f) {
              o.write(f);
              o.clearToEndOfRow();
              o.writeln();
          },
-         {full, ""}, 1, 4},
-        {"the bottom row scrolls only for the next character", 25,
+         {full, ""},
+         1,
+         4},
+        {"the bottom row scrolls only for the next character",
+         25,
          [](LinuxConsole& o, const std::string& f) { o.write(f); },
-         {full}, 80, 25},
-        {"the bottom row's line end scrolls once", 25,
+         {full},
+         80,
+         25},
+        {"the bottom row's line end scrolls once",
+         25,
          [](LinuxConsole& o, const std::string& f) { o.writeln(f); },
-         {""}, 1, 25},
+         {""},
+         1,
+         25},
     };
     for (const Case& c : cases) {
         Server s;
