@@ -311,6 +311,8 @@ class PowerOn {
 } // namespace
 
 bool DOSLogic::runBiosPost() {
+    // The guest that borrows the check draws in 80 columns, whatever MODE left behind.
+    if (screen.columns() != 80) screen.textmode(DOSTextMode::co80);
     PowerOn on(*this);
     if (!on.commonStart()) return true;
     if (on.fullWait(20) != Seen::nothing) return true;

@@ -313,6 +313,14 @@ TEST(BiosPost, RunsToItsEndOrReportsAKey) {
     EXPECT_EQ(quiet.nowMs(), 2000 + 3870 + 1000);
 }
 
+TEST(BiosPost, DrawsInEightyColumnsAfterModeForty) {
+    Machine m;
+    m.screen.textmode(DOSTextMode::co40);
+    EXPECT_FALSE(m.logic.runBiosPost());
+    EXPECT_EQ(m.screen.columns(), 80);
+    EXPECT_EQ(m.text(), kBiosTop + "  Memory Test : 32768K OK\n");
+}
+
 // The host's stop, called from the machine's own wait: the machine goes on only after stop()
 // has had its 200 ms and flushed the keys.
 constexpr long long kStopWaitMs = 200;

@@ -6,9 +6,10 @@
 // a horizon that starts at 0; {IDLE n} moves the horizon n seconds on. Keys go in one at a
 // time, each when the machine blocks (on a key, or on time past the horizon); after {AHEAD}
 // the rest goes in at once. When the keys are used up and the machine blocks, or the show
-// ends through EXIT, the 25 text rows are printed and the driver exits 0. With --frame, a
-// machine that is in pixel mode at that moment also writes its pixel frame as a PNG. With
-// --colours the rows are followed by the cells' colours (see tests/golden/README.md).
+// ends through EXIT, the 25 text rows are printed and the driver exits 0. With --frame, the
+// screen at that moment is also written as a PNG: the pixel frame, or else the text as the
+// show draws it. With --colours the rows are followed by the cells' colours (see
+// tests/golden/README.md).
 //
 // The debug log goes to Pelmora_debug.log in the --config-dir folder (or the scratch folder
 // used without one), never into the one the application shares.
@@ -30,9 +31,12 @@
 #include <unistd.h>
 
 #include "Cp437.hpp"
+#include "DOSFont.hpp"
 #include "DOSLogic.hpp"
 #include "DebugLog.hpp"
 #include "FramePng.hpp"
+#include "ResourceBundle.hpp"
+#include "ScreenRenderer.hpp"
 #include "ScriptInput.hpp"
 
 namespace {
@@ -189,9 +193,9 @@ class Driver {
         int rc = 0;
         if (options_.frame) {
             const auto frame = screen_.snapshotPixelFrame();
-            if (!frame || !writeFramePng(*frame, *options_.frame)) {
-                std::fprintf(stderr, "pelmora-script: no pixel frame written to %s\n",
-                             options_.frame->c_str());
+            const bool written = frame ? writeFramePng(*frame, *options_.frame) : writeTextFramePng();
+            if (!written) {
+                std::fprintf(stderr, "pelmora-script: no frame written to %s\n", options_.frame->c_str());
                 rc = 4;
             }
         }
@@ -200,6 +204,14 @@ class Driver {
     }
 
   private:
+    // The text screen as the show draws it, cursor shown, through the bundle's font.
+    bool writeTextFramePng() {
+        const auto& bundle = ResourceBundle::find();
+        const DOSFont font(bundle ? std::optional(*bundle / "cp437_8x16.png") : std::nullopt);
+        const auto image = ScreenRenderer::renderTextFrame(screen_, font, true);
+        return image && writeImagePng(*image, *options_.frame);
+    }
+
     void feedNext() {
         const ScriptStep& step = steps_[next_++];
         switch (step.kind) {

@@ -20,8 +20,21 @@ void LinuxBoot::drawBootLoader() {
     }
 }
 
+void LinuxBoot::takeSkipKeys() {
+    // On a ghost's boot the key stays queued: it hands the session to the user.
+    if (!ctx_.ghostActive()) ctx_.keyboard().flush();
+}
+
 void LinuxBoot::bootSequence() {
-    if (ctx_.runBiosPost() || ctx_.stopping()) return;
+    if (ctx_.runBiosPost()) {
+        if (ctx_.stopping()) return;
+        // The key skipped the check; the login starts on a clean screen.
+        takeSkipKeys();
+        out_.colours(grey, black);
+        out_.clearScreen();
+        return;
+    }
+    if (ctx_.stopping()) return;
 
     ctx_.mydelay(400);
     out_.colours(grey, black);
@@ -35,8 +48,12 @@ void LinuxBoot::bootSequence() {
         out_.clearToEndOfRow();
         out_.write("automatically in " + std::to_string(n) + " seconds.");
         ctx_.mydelay(1000);
-        // The menu takes no input: a key only ends the countdown and stays queued.
-        if (ctx_.keyboard().keypressed() || n == 0 || ctx_.stopping()) break;
+        // Any key boots the highlighted entry, and the boot loader uses it up.
+        if (ctx_.keyboard().keypressed()) {
+            takeSkipKeys();
+            break;
+        }
+        if (n == 0 || ctx_.stopping()) break;
     }
     if (ctx_.stopping()) return;
 

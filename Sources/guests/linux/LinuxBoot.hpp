@@ -30,7 +30,8 @@ class LinuxBoot {
   public:
     LinuxBoot(GuestContext& context, LinuxConsole& console) : ctx_(context), out_(console) {}
 
-    // Returns early on the stop flag, or after a BIOS check that a key cut short.
+    // Returns early on the stop flag, or after a BIOS check that a key cut short. On a boot by
+    // hand the key that cuts the check short or ends the countdown is used up by them.
     void bootSequence();
     // The ghost always types the user name; a waiting key or an interrupted delay stops the
     // password's stars and leaves the line unfinished.
@@ -43,6 +44,8 @@ class LinuxBoot {
 
   private:
     void drawBootLoader();
+    // Takes the keys that skipped a screen, unless the ghost is booting.
+    void takeSkipKeys();
     // A pause of `ms` plus a uniform 0..`spread` ms; false once the machine is stopping.
     bool pause(int ms, int spread = 0);
     bool oneIn(int n) { return ctx_.random().uniformInt(0, n - 1) == 0; }

@@ -1,16 +1,54 @@
 #include "LinuxConsole.hpp"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "Cp437.hpp"
 
+bool LinuxConsole::wrapWaits(DOSScreen::Locked& s) const {
+    return wrapAt_ && wrapAt_->column == s->_cursorX && wrapAt_->row == s->_cursorY;
+}
+
+void LinuxConsole::newLine(DOSScreen::Locked& s) {
+    wrapAt_.reset();
+    s.writeChar(13);
+    s.writeChar(10);
+}
+
+void LinuxConsole::put(DOSScreen::Locked& s, std::uint8_t byte) {
+    const bool wrapWaiting = wrapWaits(s);
+    wrapAt_.reset();
+    if (byte == 7 || byte == 8 || byte == 10 || byte == 13) {
+        s.writeChar(byte);
+        return;
+    }
+    if (wrapWaiting) newLine(s);
+    const int x = s->_cursorX, y = s->_cursorY;
+    if (x != s->columns || y < 1 || y > 25) {
+        s.writeChar(byte);
+        return;
+    }
+    s->cells[static_cast<std::size_t>(y - 1)][static_cast<std::size_t>(x - 1)] =
+        DOSCell{byte, s->_foreground, s->_background};
+    wrapAt_ = Cell{x, y};
+}
+
 void LinuxConsole::write(std::string_view text) {
-    screen_.write(text);
+    {
+        auto s = screen_.lock();
+        for (char c : text)
+            put(s, static_cast<std::uint8_t>(c));
+    }
     if (transcript_) transcript_->append(text);
 }
 
 void LinuxConsole::writeln(std::string_view text) {
-    screen_.writeln(text);
+    {
+        auto s = screen_.lock();
+        for (char c : text)
+            put(s, static_cast<std::uint8_t>(c));
+        newLine(s);
+    }
     if (transcript_) {
         transcript_->append(text);
         transcript_->push_back('\n');
@@ -50,10 +88,39 @@ void LinuxConsole::inverseBar(std::string_view text) {
 }
 
 void LinuxConsole::moveTo(int column, int row) {
+    wrapAt_.reset();
     screen_.gotoxy(column, row);
 }
 
+void LinuxConsole::moveToEndOfFullRow(int row) {
+    auto s = screen_.lock();
+    s->_cursorX = s->columns;
+    s->_cursorY = std::clamp(row, 1, 25);
+    wrapAt_ = Cell{s->_cursorX, s->_cursorY};
+}
+
+void LinuxConsole::settleWrap() {
+    auto s = screen_.lock();
+    if (wrapWaits(s)) newLine(s);
+    wrapAt_.reset();
+}
+
+void LinuxConsole::clearToEndOfRow() {
+    {
+        // A full row has nothing after its last character.
+        auto s = screen_.lock();
+        if (wrapWaits(s)) return;
+    }
+    screen_.clreol();
+}
+
+void LinuxConsole::clearRow() {
+    moveTo(1, std::clamp(row(), 1, 25));
+    clearToEndOfRow();
+}
+
 void LinuxConsole::clearScreen() {
+    wrapAt_.reset();
     screen_.lock().clearScreen();
 }
 

@@ -1,8 +1,12 @@
 #pragma once
 // The text screen as the Linux guest writes it: light grey on black, with one piece of text at
-// a time in another colour and the colour set back to light grey afterwards.
+// a time in another colour and the colour set back to light grey afterwards. Unlike the DOS
+// screen it wraps late, as a Linux console does: a character in the last column leaves the
+// cursor there, and the wrap happens only when the next character comes, so a line that fills
+// its row exactly and then ends leaves no empty row.
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,18 +40,35 @@ class LinuxConsole {
     void inverseBar(std::string_view text);
 
     void moveTo(int column, int row);
+    // The cursor after the last character of a full row: in its last column, the wrap waiting.
+    void moveToEndOfFullRow(int row);
+    // A wrap that still waits for its character happens now.
+    void settleWrap();
     int column() { return screen_.wherex(); }
     int row() { return screen_.wherey(); }
     void clearScreen();
-    void clearToEndOfRow() { screen_.clreol(); }
+    void clearToEndOfRow();
+    // The cursor to column 1 of its row, and the row cleared.
+    void clearRow();
     void showCursor(bool on);
 
     // Everything written from now on is also appended here, line ends as "\n" (none: off).
     void setTranscript(std::string* transcript) { transcript_ = transcript; }
 
   private:
+    struct Cell {
+        int column;
+        int row;
+    };
+    // The wrap waits while the cursor is still where the last column was filled; anything that
+    // moved the cursor since (also a write past this console) has settled it.
+    bool wrapWaits(DOSScreen::Locked& s) const;
+    void put(DOSScreen::Locked& s, std::uint8_t byte);
+    void newLine(DOSScreen::Locked& s);
+
     DOSScreen& screen_;
     std::string* transcript_ = nullptr;
+    std::optional<Cell> wrapAt_;
 };
 
 // `text` padded with blanks on the right to `width` (never cut).

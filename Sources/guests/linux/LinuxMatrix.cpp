@@ -68,8 +68,10 @@ class Matrix {
                 at(r, c).isHead = false;
                 if (draw(0, 7) == 0) at(r, c).ch = glyph();
             }
-            if (r < kRows) at(r++, c) = Cell{glyph(), true};
-            if (r - top > col.length) at(top, c) = Cell{};
+            // A trail whose head passed the bottom row falls off the screen, one cell a move.
+            const bool falling = r == kRows;
+            if (!falling) at(r++, c) = Cell{glyph(), true};
+            if (falling || r - top > col.length) at(top, c) = Cell{};
         }
     }
 

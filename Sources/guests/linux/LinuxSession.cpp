@@ -10,6 +10,8 @@ LinuxExit LinuxSession::run() {
     LinuxConsole out(ctx_.screen());
     GuestMemory& memory = ctx_.memory();
     for (;;) {
+        // The server's screens are laid out for 80 columns, whatever MODE left behind.
+        if (ctx_.screen().columns() != 80) ctx_.screen().textmode(DOSTextMode::co80);
         const bool ghostStart = ctx_.ghostActive();
         if (!ghostStart) {
             // Keys typed at the DOS prompt must not leak into the boot screens.
@@ -35,6 +37,8 @@ LinuxExit LinuxSession::run() {
                 ctx_.setGhostActive(false);
                 ctx_.delayInterrupted() = false;
                 ctx_.keyboard().flush();
+                // The ghost's half-typed line goes; the user's prompt starts the row afresh.
+                out.clearRow();
             } else {
                 ghostFinished = true;
             }

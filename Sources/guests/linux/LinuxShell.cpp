@@ -94,20 +94,24 @@ void LinuxShell::placeCursor() {
     out_.moveTo(static_cast<int>(std::clamp<long long>(column, 1, columns)), std::clamp(promptRow_, 1, 25));
 }
 
-void LinuxShell::redraw() {
+long long LinuxShell::rowsBelowPrompt(std::size_t length) const {
+    // The console wraps late: a row filled exactly keeps the cursor on it.
+    if (length == 0) return 0;
     const int columns = out_.screen().columns();
+    return (promptColumn_ - 2 + static_cast<long long>(length)) / columns;
+}
+
+void LinuxShell::redraw() {
     out_.moveTo(promptColumn_, promptRow_);
     out_.write(buffer_);
     // A line that ran past the bottom row scrolled the screen, and the prompt with it.
-    const long long rowsDown = (promptColumn_ - 1 + static_cast<long long>(buffer_.size())) / columns;
-    const long long expectedRow = promptRow_ + rowsDown;
+    const long long expectedRow = promptRow_ + rowsBelowPrompt(buffer_.size());
     if (expectedRow > out_.row())
         promptRow_ = static_cast<int>(std::max<long long>(1, promptRow_ - (expectedRow - out_.row())));
     out_.clearToEndOfRow();
     // A longer line before left rows of its own below this one.
     if (drawnLength_ > buffer_.size()) {
-        const long long lastRow =
-            promptRow_ + (promptColumn_ - 1 + static_cast<long long>(drawnLength_)) / columns;
+        const long long lastRow = promptRow_ + rowsBelowPrompt(drawnLength_);
         for (long long r = out_.row() + 1; r <= std::min<long long>(lastRow, 25); ++r) {
             out_.moveTo(1, static_cast<int>(r));
             out_.clearToEndOfRow();
@@ -120,8 +124,22 @@ void LinuxShell::redraw() {
 void LinuxShell::moveToEndOfLine() {
     const int columns = out_.screen().columns();
     const long long offset = promptColumn_ - 1 + static_cast<long long>(buffer_.size());
-    const long long row = promptRow_ + offset / columns;
-    out_.moveTo(static_cast<int>(offset % columns) + 1, static_cast<int>(std::clamp<long long>(row, 1, 25)));
+    const int row =
+        static_cast<int>(std::clamp<long long>(promptRow_ + rowsBelowPrompt(buffer_.size()), 1, 25));
+    if (!buffer_.empty() && offset % columns == 0)
+        out_.moveToEndOfFullRow(row);
+    else
+        out_.moveTo(static_cast<int>(offset % columns) + 1, row);
+}
+
+void LinuxShell::startLine() {
+    // A prompt that filled its row leaves the line to the next one.
+    out_.settleWrap();
+    buffer_.clear();
+    position_ = 0;
+    drawnLength_ = 0;
+    promptColumn_ = out_.column();
+    promptRow_ = out_.row();
 }
 
 bool LinuxShell::ghostMayTakeOver(const std::string& buffer) {
@@ -142,11 +160,7 @@ bool LinuxShell::runIdleGhost() {
 
 std::string LinuxShell::readLine() {
     if (ctx_.stopping()) return {};
-    buffer_.clear();
-    position_ = 0;
-    drawnLength_ = 0;
-    promptColumn_ = out_.column();
-    promptRow_ = out_.row();
+    startLine();
 
     for (;;) {
         // Only an empty prompt passes to the ghost; a wait that cannot end in the hand-over
@@ -161,17 +175,12 @@ std::string LinuxShell::readLine() {
             if (!runIdleGhost()) return ctx_.stopping() ? std::string() : std::string("boot dos");
             if (ctx_.stopping()) return {};
             // The user took over: the interrupting key goes, a fresh prompt comes.
-            out_.moveTo(1, std::clamp(out_.row(), 1, 25));
-            out_.clearToEndOfRow();
+            out_.clearRow();
             ctx_.keyboard().flush();
             drawPrompt();
             out_.foreground(white);
-            buffer_.clear();
-            position_ = 0;
-            drawnLength_ = 0;
+            startLine();
             historyIndex_ = -1;
-            promptColumn_ = out_.column();
-            promptRow_ = out_.row();
             continue;
         }
 
@@ -183,15 +192,11 @@ std::string LinuxShell::readLine() {
             ++position_;
             redraw();
             break;
-        case DOSKey::Kind::enter: {
+        case DOSKey::Kind::enter:
             // The line ends after its last character, also when it wrapped onto further rows.
-            const int columns = out_.screen().columns();
-            const long long offset = promptColumn_ - 1 + static_cast<long long>(buffer_.size());
             moveToEndOfLine();
-            // A line that filled its last row exactly was already wrapped by the screen.
-            if (buffer_.empty() || offset % columns != 0) out_.writeln();
+            out_.writeln();
             return buffer_;
-        }
         case DOSKey::Kind::backspace:
             if (position_ > 0) {
                 --position_;

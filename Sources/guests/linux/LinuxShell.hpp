@@ -66,6 +66,10 @@ class LinuxShell {
     void placeCursor();
     // The cursor after the last typed character.
     void moveToEndOfLine();
+    // Rows from the prompt's row down to the one holding the line's last character.
+    long long rowsBelowPrompt(std::size_t length) const;
+    // An empty line read from the prompt just drawn.
+    void startLine();
     bool ghostMayTakeOver(const std::string& buffer);
     // The idle ghost's run: true when the user took over.
     bool runIdleGhost();

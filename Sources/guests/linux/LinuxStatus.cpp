@@ -86,7 +86,6 @@ void debianHtop(LinuxShell& shell) {
     out.writeln("  Uptime: 3 days, 14:23:51");
     out.writeln();
     out.inverseBar("  PID USER      PRI  NI VIRT  RES  SHR S CPU% MEM%   TIME+ Command");
-    // The bar filled its row: this line end leaves an empty row under it.
     out.writeln();
     for (const auto& row : LinuxStatusData::viewerProcesses()) {
         std::string line = row[0] + " " + row[1] + row[2];

@@ -1,5 +1,8 @@
 #include "LinuxTestSupport.hpp"
 
+#include <algorithm>
+#include <array>
+
 using linux_test::Server;
 
 TEST(LinuxMan, OnePageForEveryName) {
@@ -101,4 +104,28 @@ TEST(LinuxMatrix, EndsAfterFiveHundredFrames) {
     Server fast;
     fast.run("cmatrix");
     EXPECT_EQ(fast.ctx.nowMs(), 500);
+}
+
+TEST(LinuxMatrix, TrailsFallOffTheBottomInsteadOfPilingUp) {
+    Server s;
+    s.ctx.settingsValue.warpFactor = 1;
+    // Frame by frame, how long each column's bottom cell has held a glyph without a break.
+    std::array<int, 80> held{};
+    int longest = 0;
+    int frames = 0;
+    for (long long t = 25; t < 500 * 50; t += 50)
+        s.ctx.at(t, [&] {
+            ++frames;
+            const DOSTextSnapshot snap = s.ctx.screen().snapshot();
+            for (std::size_t c = 0; c < 80; ++c) {
+                held[c] = snap.cells[24][c].character == ' ' ? 0 : held[c] + 1;
+                longest = std::max(longest, held[c]);
+            }
+        });
+    s.run("cmatrix");
+    EXPECT_EQ(frames, 500);
+    // A trail keeps at most 25 cells and its head, and the slowest column moves every third
+    // frame: past that, a glyph at the bottom means the trail stopped there.
+    EXPECT_GT(longest, 0);
+    EXPECT_LE(longest, 26 * 3);
 }

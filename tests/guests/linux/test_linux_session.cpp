@@ -129,6 +129,39 @@ TEST(LinuxSession, AKeyDuringTheGhostsSessionHandsTheShellOver) {
     EXPECT_TRUE(s.shows("root@srv-01:/var/log# exit"));
 }
 
+TEST(LinuxSession, TakingOverTheGhostsTypingClearsItsHalfLine) {
+    Session s(5);
+    s.ctx.ghost = true;
+    s.ctx.memory().linuxGhostBag = {"pwd", "uptime", "whoami", "apt install nginx"};
+    bool pressed = false;
+    for (long long ms = 0; ms < 120000; ms += 50)
+        s.ctx.at(ms, [&] {
+            if (!pressed && s.shows("root@srv-01:~# apt inst")) {
+                pressed = true;
+                s.ctx.keyboard().inject(DOSKey::ch('k'));
+            }
+        });
+    bool promptAlone = false;
+    s.ctx.at(120000, [&] { promptAlone = s.shows("\nroot@srv-01:~#\n"); });
+    typeAt(s.ctx, 120500, "exit");
+    EXPECT_EQ(s.run(), LinuxExit::stop);
+    ASSERT_TRUE(pressed);
+    EXPECT_TRUE(promptAlone) << screenText(s.ctx);
+    EXPECT_FALSE(s.shows("apt inst")) << screenText(s.ctx);
+    EXPECT_TRUE(s.shows("\nroot@srv-01:~# exit\nlogout\n")) << screenText(s.ctx);
+}
+
+TEST(LinuxSession, BootsInEightyColumnsWhateverModeLeft) {
+    Session s(9);
+    s.ctx.screen().textmode(DOSTextMode::co40);
+    s.ctx.stopAt(100);
+    s.run();
+    EXPECT_EQ(s.ctx.screen().columns(), 80);
+    // The boot log's longest lines stand whole on their rows.
+    EXPECT_TRUE(s.shows("\n[  OK  ] Finished Update UTMP about System Runlevel Changes.\n"))
+        << screenText(s.ctx);
+}
+
 TEST(LinuxSession, AStopEndsEveryStageWithinAFrame) {
     struct Case {
         const char* what;
@@ -177,16 +210,21 @@ TEST(LinuxBootSequence, CountdownFromFiveToZero) {
     EXPECT_TRUE(s.shows("[  OK  ] Finished Update UTMP about System Runlevel Changes."));
 }
 
-TEST(LinuxBootSequence, AKeyEndsTheCountdownAndStaysQueued) {
-    Session s(1);
-    s.ctx.keyAt(1600, DOSKey::ch('x')); // while "5" is shown
-    bool four = false;
-    s.ctx.at(2600, [&] { four = s.shows("automatically in 4"); });
-    LinuxConsole out(s.ctx.screen());
-    LinuxBoot(s.ctx, out).bootSequence();
-    EXPECT_FALSE(four);
-    EXPECT_TRUE(s.ctx.keyboard().keypressed());
-    EXPECT_TRUE(s.shows("[  OK  ] Finished Update UTMP about System Runlevel Changes."));
+TEST(LinuxBootSequence, AKeyEndsTheCountdownAndIsTakenUnlessTheGhostBoots) {
+    // By hand the key boots the entry and is used up; on the ghost's boot it is the viewer's
+    // and stays queued to take the session over.
+    for (const bool ghost : {false, true}) {
+        Session s(1);
+        s.ctx.ghost = ghost;
+        s.ctx.keyAt(1600, DOSKey::enter()); // while "5" is shown
+        bool four = false;
+        s.ctx.at(2600, [&] { four = s.shows("automatically in 4"); });
+        LinuxConsole out(s.ctx.screen());
+        LinuxBoot(s.ctx, out).bootSequence();
+        EXPECT_FALSE(four) << ghost;
+        EXPECT_EQ(s.ctx.keyboard().keypressed(), ghost);
+        EXPECT_TRUE(s.shows("[  OK  ] Finished Update UTMP about System Runlevel Changes.")) << ghost;
+    }
 }
 
 TEST(LinuxBootSequence, TheBootLoaderScreen) {
@@ -219,10 +257,14 @@ TEST(LinuxBootSequence, TheBootLoaderScreen) {
 
 namespace {
 
-// A BIOS check that a key cuts short, the key still waiting.
+// A BIOS check that a key cuts short, its screen and the key left behind.
 struct KeyDuringBios : FakeGuestContext {
     bool runBiosPost() override {
         ++biosPostCalls;
+        screen().gotoxy(3, 7);
+        screen().write("Memory Test : 1024K");
+        screen().gotoxy(3, 23);
+        screen().write("Press DEL to enter SETUP");
         keyboard().inject(DOSKey::ch('l'));
         return true;
     }
@@ -230,19 +272,50 @@ struct KeyDuringBios : FakeGuestContext {
 
 } // namespace
 
-TEST(LinuxLogin, AKeyDuringTheBiosCheckGoesToThePrompt) {
+TEST(LinuxLogin, AKeyDuringTheBiosCheckSkipsToALoginOnACleanScreen) {
     KeyDuringBios ctx;
-    ctx.settingsValue.warpFactor = 1;
+    ctx.settingsValue.warpFactor = 9;
     ctx.settingsValue.autorunEnabled = false;
-    ctx.keyAt(100, DOSKey::ch('s'));
-    ctx.keyAt(101, DOSKey::enter());
-    ctx.keyAt(102, DOSKey::ch('x'));
+    typeAt(ctx, 100, "pwd");
     ctx.stopAt(200);
     EXPECT_EQ(LinuxSession(ctx).run(), LinuxExit::stop);
     const std::string screen = screenText(ctx);
-    EXPECT_NE(screen.find("srv-01 login: Password: root@srv-01:~# ls\n"), std::string::npos) << screen;
-    EXPECT_EQ(screen.find("Last login:"), std::string::npos);
+    // The key was the BIOS check's: the login runs as on every boot, the prompt gets no "l".
+    EXPECT_EQ(screen.rfind("\n"
+                           "Debian GNU/Linux 12 srv-01 tty1\n"
+                           "\n"
+                           "srv-01 login: root\n"
+                           "Password: **********************\n",
+                           0),
+              0u)
+        << screen;
+    EXPECT_NE(screen.find("Last login:"), std::string::npos);
+    EXPECT_NE(screen.find("root@srv-01:~# pwd\n/root\n"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("SETUP"), std::string::npos);
+    EXPECT_EQ(screen.find("Memory Test"), std::string::npos);
     EXPECT_EQ(screen.find("GNU GRUB"), std::string::npos);
+}
+
+TEST(LinuxLogin, AKeyDuringTheGhostsBiosCheckTakesTheSessionOver) {
+    KeyDuringBios ctx;
+    ctx.ghost = true;
+    ctx.settingsValue.warpFactor = 9;
+    ctx.settingsValue.autorunEnabled = false;
+    typeAt(ctx, 100, "pwd");
+    ctx.stopAt(200);
+    EXPECT_EQ(LinuxSession(ctx).run(), LinuxExit::stop);
+    EXPECT_FALSE(ctx.ghost);
+    const std::string screen = screenText(ctx);
+    // The unfinished login row gives way to the user's prompt.
+    EXPECT_EQ(screen.rfind("\n"
+                           "Debian GNU/Linux 12 srv-01 tty1\n"
+                           "\n"
+                           "root@srv-01:~# pwd\n"
+                           "/root\n",
+                           0),
+              0u)
+        << screen;
+    EXPECT_EQ(screen.find("SETUP"), std::string::npos);
 }
 
 TEST(LinuxLogin, StarsStopAtAKeyAndTheGhostFlagComesBack) {

@@ -290,7 +290,7 @@ TEST(LinuxEditor, TheLineEndsAfterItsLastCharacter) {
     EXPECT_EQ(e.row(2), std::string(35, 'x'));
     EXPECT_EQ(e.ctx.screen().cursorY(), 3);
     EXPECT_EQ(e.ctx.screen().cursorX(), 1);
-    // Filling the row exactly: the screen's own wrap is the line end.
+    // Filling the row exactly: the line end goes to the next row, and no empty row follows.
     Editor f;
     f.clear();
     f.shell.drawPrompt();
@@ -298,6 +298,109 @@ TEST(LinuxEditor, TheLineEndsAfterItsLastCharacter) {
     f.ctx.keyAt(t++, DOSKey::enter());
     f.read(t + 1000);
     EXPECT_EQ(f.ctx.screen().cursorY(), 2);
+}
+
+TEST(LinuxConsole, WrapsOnlyWhenTheNextCharacterComes) {
+    const std::string full(80, '#');
+    struct Case {
+        const char* what;
+        int startRow;
+        void (*write)(LinuxConsole&, const std::string&);
+        std::vector<std::string> rows; // from the start row on
+        int cursorX, cursorY;
+    };
+    const std::vector<Case> cases = {
+        {"a full row, then its line end",
+         3,
+         [](LinuxConsole& o, const std::string& f) {
+             o.writeln(f);
+             o.writeln("next");
+         },
+         {full, "next", ""},
+         1,
+         5},
+        {"a full row, then more text",
+         3,
+         [](LinuxConsole& o, const std::string& f) { o.write(f + "ab"); },
+         {full, "ab", ""},
+         3,
+         4},
+        {"a full row waits in its last column",
+         3,
+         [](LinuxConsole& o, const std::string& f) { o.write(f); },
+         {full, ""},
+         80,
+         3},
+        {"a move cancels the waiting wrap",
+         3,
+         [](LinuxConsole& o, const std::string& f) {
+             o.write(f);
+             o.moveTo(1, 3);
+             o.write("c");
+         },
+         {"c" + full.substr(1), ""},
+         2,
+         3},
+        {"clearing to the row's end keeps its last character",
+         3,
+         [](LinuxConsole& o, const std::string& f) {
+             o.write(f);
+             o.clearToEndOfRow();
+             o.writeln();
+         },
+         {full, ""},
+         1,
+         4},
+        {"the bottom row scrolls only for the next character",
+         25,
+         [](LinuxConsole& o, const std::string& f) { o.write(f); },
+         {full},
+         80,
+         25},
+        {"the bottom row's line end scrolls once",
+         25,
+         [](LinuxConsole& o, const std::string& f) { o.writeln(f); },
+         {""},
+         1,
+         25},
+    };
+    for (const Case& c : cases) {
+        Server s;
+        s.clear();
+        s.ctx.screen().gotoxy(1, c.startRow);
+        c.write(s.out, full);
+        for (std::size_t i = 0; i < c.rows.size(); ++i)
+            EXPECT_EQ(s.row(c.startRow + static_cast<int>(i)), c.rows[i]) << c.what << ", row " << i;
+        EXPECT_EQ(s.ctx.screen().cursorX(), c.cursorX) << c.what;
+        EXPECT_EQ(s.ctx.screen().cursorY(), c.cursorY) << c.what;
+    }
+    // The bottom row's full line scrolled once: it stands on row 24.
+    Server bottom;
+    bottom.clear();
+    bottom.ctx.screen().gotoxy(1, 25);
+    bottom.out.writeln(full);
+    EXPECT_EQ(bottom.row(24), full);
+    // The DOS screen keeps its own wrap.
+    DOSScreen dos;
+    dos.write(full);
+    EXPECT_EQ(dos.cursorX(), 1);
+    EXPECT_EQ(dos.cursorY(), 2);
+}
+
+TEST(LinuxShell, FullRowsOfOutputLeaveNoEmptyRows) {
+    Server s;
+    s.clear();
+    s.run("free");
+    EXPECT_EQ(s.row(1), "               total        used        free      shared  buff/cache   available");
+    EXPECT_EQ(s.row(2), "Mem:         2039528      421888      524800       24576     1092840     1455208");
+    EXPECT_EQ(s.row(3), "Swap:         524284           0      524284");
+    s.clear();
+    s.run("systemctl list-units");
+    // The header and the eleven units, some cut to fill their rows, then the legend's gap.
+    for (int r = 1; r <= 12; ++r)
+        EXPECT_NE(s.row(r), "") << r;
+    EXPECT_EQ(s.row(13), "");
+    EXPECT_EQ(s.row(14), "LOAD   = Reflects whether the unit definition was properly loaded.");
 }
 
 TEST(LinuxEditor, AShorterLineLeavesNoRowsOfTheLongerOne) {

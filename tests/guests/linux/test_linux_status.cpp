@@ -56,9 +56,9 @@ TEST(LinuxHtop, ShowsOneScreenForThreeSecondsOrAKey) {
         EXPECT_EQ(s.row(4), "Swp[                                                0K/512M]");
         EXPECT_EQ(s.row(10), "  PID USER      PRI  NI VIRT  RES  SHR S CPU% MEM%   TIME+ Command");
         EXPECT_EQ(s.ctx.screen().getCell(80, 10).background, LinuxColour::grey);
-        EXPECT_EQ(s.row(11), "");
-        EXPECT_EQ(s.row(12), " 1236 root       20   0 142M 12M 8M S  0.0  0.6 0:01.42 nginx: master");
-        EXPECT_EQ(s.row(20), "F1Help F2Setup F3Search F4Filter F5Tree F6Sort F7Nice- F8Nice+ F9Kill F10Quit");
+        // The header fills its row; the console wraps late, so the processes follow at once.
+        EXPECT_EQ(s.row(11), " 1236 root       20   0 142M 12M 8M S  0.0  0.6 0:01.42 nginx: master");
+        EXPECT_EQ(s.row(19), "F1Help F2Setup F3Search F4Filter F5Tree F6Sort F7Nice- F8Nice+ F9Kill F10Quit");
     });
     s.run("htop");
     EXPECT_TRUE(seen);
