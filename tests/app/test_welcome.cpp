@@ -133,3 +133,53 @@ TEST(WelcomePanel, ReduceMotionFadesOutAtOnce) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(WelcomePanel, ShownAtTheFirstLaunchAndAfterAnUpdateNotAtEveryLogin) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> seenVersion; // stored before the launch
+        bool relaunchedByUpdater;
+        bool shown;
+        std::optional<std::string> storedAfter;
+    };
+    const std::string now = AppDelegate::kVersion;
+    const Case cases[] = {
+        {"first launch", std::nullopt, false, true, now},
+        {"same version again", now, false, false, now},
+        {"a new version", "0.0.1", false, true, now},
+        // The updater's relaunch shows nothing and leaves the panel to the next ordinary launch.
+        {"relaunched by the updater", "0.0.1", true, false, "0.0.1"},
+    };
+    for (const Case& c : cases) {
+        AroundHost h;
+        if (c.seenVersion) h.defaults.setText(AppDelegate::kWelcomeVersionKey, *c.seenVersion);
+        if (c.relaunchedByUpdater) h.defaults.setBoolean(AppDelegate::kRelaunchedKey, true);
+        h.launch();
+        h.timers.advance(0.2);
+        EXPECT_EQ(h.app->welcomeWindow, c.shown) << c.name;
+        EXPECT_EQ(h.defaults.text(AppDelegate::kWelcomeVersionKey), c.storedAfter) << c.name;
+    }
+}
+
+TEST(WelcomePanel, NotOverARunningShowAndThenStillDue) {
+    AroundHost h;
+    h.launch();
+    h.app->enterDOS(); // a launch with --start
+    h.timers.advance(0.2);
+    EXPECT_FALSE(h.app->welcomeWindow);
+    EXPECT_FALSE(h.defaults.text(AppDelegate::kWelcomeVersionKey));
+}
+
+TEST(WelcomePanel, ASecondLaunchPointsAtTheRunningInstance) {
+    AroundHost h;
+    h.defaults.setText(AppDelegate::kWelcomeVersionKey, AppDelegate::kVersion);
+    h.launch();
+    h.timers.advance(0.2);
+    ASSERT_FALSE(h.app->welcomeWindow);
+    h.app->handleLaunchRequest(LaunchRequest::none, true);
+    EXPECT_TRUE(h.app->welcomeWindow);
+}
+
+} // namespace
