@@ -68,6 +68,9 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // With more than one monitor Qt would take each screen whole, panels and all; the window
+    // manager's work area keeps the welcome panel and the C:\> window off the desktop's panels.
+    if (!qEnvironmentVariableIsSet("QT_RELY_ON_NET_WORKAREA_ATOM")) qputenv("QT_RELY_ON_NET_WORKAREA_ATOM", "1");
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Pelmora"));
     QApplication::setApplicationName(QStringLiteral("Pelmora"));

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Two monitors on a VNC X server (RandR monitors set with xrandr): a second launch leaves the one
-# C:\> window and hands --start to the first instance; during the show neither monitor shows
+# Two monitors on a VNC X server (RandR monitors set with xrandr), a desktop panel of 30 pixels
+# along the top (the work area a window manager would publish): the C:\> window and the welcome
+# panel stay on the primary monitor under that panel; a second launch leaves the one C:\> window
+# and hands --start to the first instance; during the show neither monitor shows
 # any of the desktop (a green root window and a window on the second monitor), also after the
 # second monitor is swapped for another one mid-show; --quit ends it all.
 # Usage: monitors_xvnc.sh <pelmora> <artefact folder>. Runs under dbus-run-session.
@@ -44,6 +46,7 @@ xrandr --setmonitor left 1920/508x1080/286+0+0 VNC-0 >/dev/null &&
     xrandr --setmonitor right 1920/508x1080/286+1920+0 none >/dev/null &&
     xrandr --output VNC-0 --primary || fail "xrandr cannot set two monitors"
 xsetroot -solid '#00ff00'
+xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA "0, 30, 3840, 1050"
 xlogo -geometry 600x400+2500+300 >/dev/null 2>&1 &
 logo=$!
 until_ok xdotool search --onlyvisible --name '^xlogo$' || fail "no window on the second monitor"
@@ -52,6 +55,18 @@ until_ok xdotool search --onlyvisible --name '^xlogo$' || fail "no window on the
 pid=$!
 status_shown() { [ "$(windows_named '^C:\\>$')" -ge 1 ]; }
 until_ok status_shown || fail "no C:\\> window"
+# "x y w h" of a window.
+geometry() {
+    xdotool getwindowgeometry --shell "$1" | awk -F= '/^X=/{x=$2}/^Y=/{y=$2}/^WIDTH=/{w=$2}/^HEIGHT=/{h=$2}END{print x, y, w, h}'
+}
+read -r x y w h <<<"$(geometry "$(xdotool search --onlyvisible --name '^C:\\>$' | head -1)")"
+[ "$y" -ge 30 ] && [ $((x + w)) -le 1920 ] || fail "the C:\\> window at $x,$y ${w}x$h is not in the primary monitor's work area"
+welcome_shown() { xdotool search --onlyvisible --name '^Welcome to Pelmora$'; }
+until_ok welcome_shown || fail "no welcome panel at the first launch"
+read -r x y w h <<<"$(geometry "$(welcome_shown | head -1)")"
+# The monitor widget, 460 wide, sits 70 inside the panel's sides.
+[ "$y" -ge 30 ] && [ $((y + h)) -le 1080 ] && [ $((x + 70)) -ge 0 ] && [ $((x + 70 + 460)) -le 1920 ] ||
+    fail "the welcome panel at $x,$y ${w}x$h is not in the primary monitor's work area"
 "$app" >"$work/second.log" 2>&1 || fail "a second launch failed: $(cat "$work/second.log")"
 sleep 1
 [ "$(windows_named '^C:\\>$')" -eq 1 ] || fail "$(windows_named '^C:\\>$') C:\\> windows after a second launch"
