@@ -16,7 +16,8 @@ namespace {
 constexpr std::size_t kMaxEntryBytes = 64 * 1024;
 
 std::string trimmed(std::string line) {
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+        line.pop_back();
     return line;
 }
 } // namespace
@@ -31,7 +32,8 @@ std::filesystem::path runningProgram() {
     if (error || path.empty()) return "pelmora";
     // The package was updated under the running program: the new file has the old name.
     const std::string deleted = " (deleted)";
-    if (path.size() > deleted.size() && path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0)
+    if (path.size() > deleted.size() &&
+        path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0)
         path.resize(path.size() - deleted.size());
     return path;
 }
@@ -111,7 +113,8 @@ bool enable(const std::filesystem::path& entry, const std::filesystem::path& pro
         if (why) *why = "cannot write in " + folder.string() + ": " + std::strerror(errno);
         return false;
     }
-    const bool written = SafeFile::writeAll(fd, entryText(program)) && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
+    const bool written =
+        SafeFile::writeAll(fd, entryText(program)) && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
     const int savedErrno = errno;
     ::close(fd);
     if (!written || ::rename(pattern.c_str(), entry.c_str()) != 0) {

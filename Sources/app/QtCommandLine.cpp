@@ -9,9 +9,9 @@
 namespace {
 
 // Options Qt reads for itself (a session manager restarts us with -session); accepted unseen.
-const char* const kQtValueOptions[] = {"platform", "platformpluginpath", "platformtheme", "plugin",
-                                       "display",  "session",            "style",         "stylesheet",
-                                       "qwindowgeometry", "qwindowicon", "qwindowtitle"};
+const char* const kQtValueOptions[] = {
+    "platform", "platformpluginpath", "platformtheme",   "plugin",      "display",     "session",
+    "style",    "stylesheet",         "qwindowgeometry", "qwindowicon", "qwindowtitle"};
 
 struct Parser {
     QCommandLineParser parser;
@@ -31,7 +31,8 @@ struct Parser {
                            "Without options Pelmora starts in the tray; when it already runs, the\n"
                            "options go to the running Pelmora."));
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-        for (const QCommandLineOption* o : {&help, &version, &start, &settings, &quit}) parser.addOption(*o);
+        for (const QCommandLineOption* o : {&help, &version, &start, &settings, &quit})
+            parser.addOption(*o);
         QCommandLineOption reverse(QStringLiteral("reverse"));
         reverse.setFlags(QCommandLineOption::HiddenFromHelp);
         parser.addOption(reverse);

@@ -11,7 +11,7 @@ struct CommandLine {
     bool help = false;
     bool version = false;
     bool platformGiven = false; // -platform: Qt needs no display variable then
-    QString error; // set when the arguments cannot be used; the program says so and ends
+    QString error;              // set when the arguments cannot be used; the program says so and ends
 
     // `arguments` begins with the program's name, as argv does.
     static CommandLine parse(const QStringList& arguments);

@@ -18,8 +18,9 @@ std::string describe(const QScreen* screen) {
 }
 
 std::unique_ptr<QWidget> makeCover(QScreen* screen) {
-    auto cover = std::make_unique<QWidget>(nullptr, Qt::Window | Qt::FramelessWindowHint |
-                                                        Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
+    auto cover =
+        std::make_unique<QWidget>(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                                               Qt::WindowDoesNotAcceptFocus);
     cover->setWindowTitle(QStringLiteral("Pelmora"));
     cover->setAttribute(Qt::WA_ShowWithoutActivating);
     cover->setFocusPolicy(Qt::NoFocus);
@@ -58,7 +59,8 @@ QtScreenCovers::QtScreenCovers() {
 }
 
 QtScreenCovers::~QtScreenCovers() {
-    for (auto& [screen, connection] : geometryWatch_) QObject::disconnect(connection);
+    for (auto& [screen, connection] : geometryWatch_)
+        QObject::disconnect(connection);
 }
 
 QWidget* QtScreenCovers::coverOf(QScreen* screen) const {
@@ -69,12 +71,14 @@ QWidget* QtScreenCovers::coverOf(QScreen* screen) const {
 void QtScreenCovers::show() {
     shown_ = true;
     follow();
-    for (auto& [screen, cover] : covers_) cover->raise();
+    for (auto& [screen, cover] : covers_)
+        cover->raise();
 }
 
 void QtScreenCovers::hide() {
     shown_ = false;
-    for (auto& [screen, connection] : geometryWatch_) QObject::disconnect(connection);
+    for (auto& [screen, connection] : geometryWatch_)
+        QObject::disconnect(connection);
     geometryWatch_.clear();
     covers_.clear();
 }
@@ -94,11 +98,12 @@ void QtScreenCovers::follow() {
         if (screen == primary || covers_.count(screen)) continue;
         covers_[screen] = makeCover(screen);
         debugLog("Black cover on " + describe(screen));
-        geometryWatch_[screen] = connect(screen, &QScreen::geometryChanged, this, [this, screen](const QRect& area) {
-            if (QWidget* cover = coverOf(screen)) {
-                cover->setGeometry(area);
-                cover->showFullScreen();
-            }
-        });
+        geometryWatch_[screen] =
+            connect(screen, &QScreen::geometryChanged, this, [this, screen](const QRect& area) {
+                if (QWidget* cover = coverOf(screen)) {
+                    cover->setGeometry(area);
+                    cover->showFullScreen();
+                }
+            });
     }
 }

@@ -65,9 +65,9 @@ QtSingleInstance::Role QtSingleInstance::claim() {
         return Role::alone;
     }
     registered_ = true;
-    const auto reply = bus_.interface()->registerService(QLatin1String(kService),
-                                                         QDBusConnectionInterface::DontQueueService,
-                                                         QDBusConnectionInterface::DontAllowReplacement);
+    const auto reply =
+        bus_.interface()->registerService(QLatin1String(kService), QDBusConnectionInterface::DontQueueService,
+                                          QDBusConnectionInterface::DontAllowReplacement);
     if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered) return Role::first;
     bus_.unregisterObject(QLatin1String(kPath));
     registered_ = false;

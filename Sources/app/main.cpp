@@ -43,7 +43,8 @@ int handOver(QtSingleInstance& instance, const QStringList& arguments) {
 
 int main(int argc, char** argv) {
     QStringList arguments;
-    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
     const CommandLine line = CommandLine::parse(arguments);
     if (!line.error.isEmpty()) {
         std::fprintf(stderr, "pelmora: %s\nTry 'pelmora --help'.\n", qPrintable(line.error));
@@ -70,7 +71,8 @@ int main(int argc, char** argv) {
 
     // With more than one monitor Qt would take each screen whole, panels and all; the window
     // manager's work area keeps the welcome panel and the C:\> window off the desktop's panels.
-    if (!qEnvironmentVariableIsSet("QT_RELY_ON_NET_WORKAREA_ATOM")) qputenv("QT_RELY_ON_NET_WORKAREA_ATOM", "1");
+    if (!qEnvironmentVariableIsSet("QT_RELY_ON_NET_WORKAREA_ATOM"))
+        qputenv("QT_RELY_ON_NET_WORKAREA_ATOM", "1");
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Pelmora"));
     QApplication::setApplicationName(QStringLiteral("Pelmora"));
@@ -90,7 +92,9 @@ int main(int argc, char** argv) {
     host.launch();
     running = &host;
     if (line.request != CommandLine::Request::none)
-        QTimer::singleShot(0, &host, [&host, &line] { host.delegate().handleLaunchRequest(launchRequest(line.request), false); });
+        QTimer::singleShot(0, &host, [&host, &line] {
+            host.delegate().handleLaunchRequest(launchRequest(line.request), false);
+        });
     const int status = QApplication::exec();
     running = nullptr;
     return status;

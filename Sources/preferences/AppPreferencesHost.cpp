@@ -47,10 +47,11 @@ bool AppPreferencesHost::startsAtLogin() {
 bool AppPreferencesHost::setStartsAtLogin(bool on) {
     const std::filesystem::path entry = LoginItem::entryPath();
     std::string why;
-    const bool done = on ? LoginItem::enable(entry, LoginItem::runningProgram(), &why)
-                         : LoginItem::disable(entry, &why);
+    const bool done =
+        on ? LoginItem::enable(entry, LoginItem::runningProgram(), &why) : LoginItem::disable(entry, &why);
     if (done)
-        debugLog(on ? "Start at login: wrote " + entry.string() : "Start at login: removed " + entry.string());
+        debugLog(on ? "Start at login: wrote " + entry.string()
+                    : "Start at login: removed " + entry.string());
     else
         debugLog("Start at login not changed: " + why);
     return done;

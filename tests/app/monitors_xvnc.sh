@@ -15,15 +15,12 @@ done
 mkdir -p "$out"
 rm -f "$out"/*.png
 work=$(mktemp -d)
-pid= server= logo=
+pid='' server='' logo=''
 trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; [ -n "$logo" ] && kill "$logo" 2>/dev/null; [ -n "$server" ] && kill "$server" 2>/dev/null; rm -rf "$work"' EXIT
 
-Xvnc -displayfd 3 -geometry 3840x1080 -depth 24 -SecurityTypes None -localhost -rfbport -1 \
-    3>"$work/display" >"$work/xvnc.log" 2>&1 &
-server=$!
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { cat "$work/xvnc.log"; echo "FAIL: no VNC X server"; exit 1; }
-export DISPLAY=:$(cat "$work/display")
+# shellcheck source=xvnc_server.sh
+. "$(dirname "$0")/xvnc_server.sh"
+start_xvnc 3840x1080
 export XDG_CONFIG_HOME=$work/config
 
 fail() {
@@ -42,9 +39,9 @@ count_colour() { convert "$1" -crop "$2" +repage -alpha off -fill black +opaque 
 brightest() { convert "$1" -crop "$2" +repage -alpha off -format '%[max]' info:; }
 
 # The output's monitor on the left, primary; a second, output-less monitor on the right.
-xrandr --setmonitor left 1920/508x1080/286+0+0 VNC-0 >/dev/null &&
+{ xrandr --setmonitor left 1920/508x1080/286+0+0 VNC-0 >/dev/null &&
     xrandr --setmonitor right 1920/508x1080/286+1920+0 none >/dev/null &&
-    xrandr --output VNC-0 --primary || fail "xrandr cannot set two monitors"
+    xrandr --output VNC-0 --primary; } || fail "xrandr cannot set two monitors"
 xsetroot -solid '#00ff00'
 xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA "0, 30, 3840, 1050"
 xlogo -geometry 600x400+2500+300 >/dev/null 2>&1 &
@@ -60,13 +57,16 @@ geometry() {
     xdotool getwindowgeometry --shell "$1" | awk -F= '/^X=/{x=$2}/^Y=/{y=$2}/^WIDTH=/{w=$2}/^HEIGHT=/{h=$2}END{print x, y, w, h}'
 }
 read -r x y w h <<<"$(geometry "$(xdotool search --onlyvisible --name '^C:\\>$' | head -1)")"
-[ "$y" -ge 30 ] && [ $((x + w)) -le 1920 ] || fail "the C:\\> window at $x,$y ${w}x$h is not in the primary monitor's work area"
+if [ "$y" -lt 30 ] || [ $((x + w)) -gt 1920 ]; then
+    fail "the C:\\> window at $x,$y ${w}x$h is not in the primary monitor's work area"
+fi
 welcome_shown() { xdotool search --onlyvisible --name '^Welcome to Pelmora$'; }
 until_ok welcome_shown || fail "no welcome panel at the first launch"
 read -r x y w h <<<"$(geometry "$(welcome_shown | head -1)")"
 # The monitor widget, 460 wide, sits 70 inside the panel's sides.
-[ "$y" -ge 30 ] && [ $((y + h)) -le 1080 ] && [ $((x + 70)) -ge 0 ] && [ $((x + 70 + 460)) -le 1920 ] ||
+if [ "$y" -lt 30 ] || [ $((y + h)) -gt 1080 ] || [ $((x + 70)) -lt 0 ] || [ $((x + 70 + 460)) -gt 1920 ]; then
     fail "the welcome panel at $x,$y ${w}x$h is not in the primary monitor's work area"
+fi
 "$app" >"$work/second.log" 2>&1 || fail "a second launch failed: $(cat "$work/second.log")"
 sleep 1
 [ "$(windows_named '^C:\\>$')" -eq 1 ] || fail "$(windows_named '^C:\\>$') C:\\> windows after a second launch"

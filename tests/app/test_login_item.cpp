@@ -36,7 +36,8 @@ TEST(LoginItem, ExecValueQuotesAndEscapesAsDesktopEntriesRead) {
         {"/opt/say \"hi\"/pelmora", "\"/opt/say \\\\\"hi\\\\\"/pelmora\""},
         {"/opt/back\\slash/pelmora", "\"/opt/back\\\\\\\\slash/pelmora\""},
     };
-    for (const Case& c : cases) EXPECT_EQ(LoginItem::execValue(c.program), c.exec) << c.program;
+    for (const Case& c : cases)
+        EXPECT_EQ(LoginItem::execValue(c.program), c.exec) << c.program;
 }
 
 TEST(LoginItem, TheEntryFollowsXdgConfigHome) {

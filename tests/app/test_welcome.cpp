@@ -71,7 +71,8 @@ TEST(WelcomeLayout, AboveAStatusItemAtTheBottomOfTheScreen) {
     EXPECT_FALSE(Welcome::panelAbove(tray, std::nullopt));
     const WelcomeLayout l = Welcome::layout(tray, screen, kMonitor, kCaption, true);
     EXPECT_DOUBLE_EQ(l.frame.bottom(), 1040); // not down over the desktop's panel
-    const WelcomeLayout high = Welcome::layout(PanelRect{1800, 900, 24, 24}, screen, kMonitor, kCaption, true);
+    const WelcomeLayout high =
+        Welcome::layout(PanelRect{1800, 900, 24, 24}, screen, kMonitor, kCaption, true);
     EXPECT_DOUBLE_EQ(high.frame.bottom(), 900 - 4);
     EXPECT_DOUBLE_EQ(l.frame.x + l.monitor.x, 1920 - 460 - 8);
 }

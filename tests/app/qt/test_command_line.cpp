@@ -42,8 +42,8 @@ TEST(CommandLine, Requests) {
 }
 
 TEST(CommandLine, WhatCannotBeUsedIsAnError) {
-    const QStringList bad[] = {{"--bogus"}, {"extra"}, {"--start", "--quit"}, {"--settings", "--start"},
-                               {"-session"}};
+    const QStringList bad[] = {
+        {"--bogus"}, {"extra"}, {"--start", "--quit"}, {"--settings", "--start"}, {"-session"}};
     for (const QStringList& args : bad) {
         const CommandLine line = parse(args);
         EXPECT_FALSE(line.error.isEmpty()) << args.join(' ').toStdString();
