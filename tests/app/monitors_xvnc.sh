@@ -8,7 +8,7 @@
 # Usage: monitors_xvnc.sh <pelmora> <artefact folder>. Runs under dbus-run-session.
 set -u
 app=$1 out=$2
-for tool in Xvnc xrandr xdotool xsetroot xlogo import convert; do
+for tool in Xvnc xrandr xprop xdotool xsetroot xlogo import convert; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing"; exit 77; }
 done
 [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || { echo "SKIP: no private session bus (run under dbus-run-session)"; exit 77; }
