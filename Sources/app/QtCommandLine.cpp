@@ -61,11 +61,11 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
     out.version = p.parser.isSet(p.version);
     out.platformGiven = p.parser.isSet(QStringLiteral("platform"));
     int requests = 0;
-    if (p.parser.isSet(p.start)) out.request = Request::start, ++requests;
-    if (p.parser.isSet(p.settings)) out.request = Request::settings, ++requests;
-    if (p.parser.isSet(p.quit)) out.request = Request::quit, ++requests;
+    if (p.parser.isSet(p.start)) out.request = LaunchRequest::start, ++requests;
+    if (p.parser.isSet(p.settings)) out.request = LaunchRequest::settings, ++requests;
+    if (p.parser.isSet(p.quit)) out.request = LaunchRequest::quit, ++requests;
     if (requests > 1) {
-        out.request = Request::none;
+        out.request = LaunchRequest::none;
         out.error = QStringLiteral("Give only one of --start, --settings and --quit.");
     }
     return out;

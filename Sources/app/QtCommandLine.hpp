@@ -5,9 +5,10 @@
 #include <QString>
 #include <QStringList>
 
+#include "AppDelegate.hpp"
+
 struct CommandLine {
-    enum class Request { none, start, settings, quit };
-    Request request = Request::none;
+    LaunchRequest request = LaunchRequest::none;
     bool help = false;
     bool version = false;
     bool platformGiven = false; // -platform: Qt needs no display variable then

@@ -12,20 +12,6 @@
 
 namespace {
 
-LaunchRequest launchRequest(CommandLine::Request request) {
-    switch (request) {
-    case CommandLine::Request::start:
-        return LaunchRequest::start;
-    case CommandLine::Request::settings:
-        return LaunchRequest::settings;
-    case CommandLine::Request::quit:
-        return LaunchRequest::quit;
-    case CommandLine::Request::none:
-        break;
-    }
-    return LaunchRequest::none;
-}
-
 bool displayGiven(const CommandLine& line) {
     return line.platformGiven || !qEnvironmentVariableIsEmpty("DISPLAY") ||
            !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
@@ -64,7 +50,7 @@ int main(int argc, char** argv) {
         QCoreApplication core(argc, argv);
         QtSingleInstance instance([](const QStringList&) {});
         if (instance.otherRunning()) return handOver(instance, arguments);
-        if (line.request == CommandLine::Request::quit) return 0;
+        if (line.request == LaunchRequest::quit) return 0;
         std::fputs("pelmora: no display to show on (neither DISPLAY nor WAYLAND_DISPLAY is set)\n", stderr);
         return 1;
     }
@@ -81,20 +67,18 @@ int main(int argc, char** argv) {
     QtHost* running = nullptr;
     QtSingleInstance instance([&running](const QStringList& handed) {
         const CommandLine again = CommandLine::parse(QStringList{QStringLiteral("pelmora")} + handed);
-        if (running && again.error.isEmpty())
-            running->delegate().handleLaunchRequest(launchRequest(again.request), true);
+        if (running && again.error.isEmpty()) running->delegate().handleLaunchRequest(again.request, true);
     });
     if (instance.claim() == QtSingleInstance::Role::second) return handOver(instance, arguments);
-    if (line.request == CommandLine::Request::quit) return 0; // nothing runs that could end
+    if (line.request == LaunchRequest::quit) return 0; // nothing runs that could end
 
     ResourceBundle::require();
     QtHost host;
     host.launch();
     running = &host;
-    if (line.request != CommandLine::Request::none)
-        QTimer::singleShot(0, &host, [&host, &line] {
-            host.delegate().handleLaunchRequest(launchRequest(line.request), false);
-        });
+    if (line.request != LaunchRequest::none)
+        QTimer::singleShot(0, &host,
+                           [&host, &line] { host.delegate().handleLaunchRequest(line.request, false); });
     const int status = QApplication::exec();
     running = nullptr;
     return status;

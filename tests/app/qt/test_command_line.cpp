@@ -12,10 +12,10 @@ CommandLine parse(const QStringList& args) {
 TEST(CommandLine, Requests) {
     struct Case {
         QStringList args;
-        CommandLine::Request request;
+        LaunchRequest request;
         bool help, version;
     };
-    using R = CommandLine::Request;
+    using R = LaunchRequest;
     const Case cases[] = {
         {{}, R::none, false, false},
         {{"--start"}, R::start, false, false},
@@ -47,7 +47,7 @@ TEST(CommandLine, WhatCannotBeUsedIsAnError) {
     for (const QStringList& args : bad) {
         const CommandLine line = parse(args);
         EXPECT_FALSE(line.error.isEmpty()) << args.join(' ').toStdString();
-        EXPECT_EQ(line.request, CommandLine::Request::none) << args.join(' ').toStdString();
+        EXPECT_EQ(line.request, LaunchRequest::none) << args.join(' ').toStdString();
     }
 }
 
