@@ -18,7 +18,8 @@ void AppDelegate::showWelcomePanel() {
         debugLog("Status button unavailable \u2014 skipping welcome panel");
         return;
     }
-    if (welcomeWindow) return;
+    // Over a running show nobody would see it; it comes at the next launch instead.
+    if (welcomeWindow || isInFullscreen) return;
     const auto visible = presenter->visibleFrame();
     const bool above = Welcome::panelAbove(*button, visible);
 
@@ -35,6 +36,7 @@ void AppDelegate::showWelcomePanel() {
     presenter->powerOnMonitor(true);
     welcomeWindow = true;
     welcomeMonitor = true;
+    ports_.defaults.setText(kWelcomeVersionKey, kVersion);
     debugLog("Welcome panel shown at " + pair(layout.frame.width, layout.frame.height) + ", origin " +
              pair(layout.frame.x, layout.frame.y));
 

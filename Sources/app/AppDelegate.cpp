@@ -4,6 +4,12 @@
 
 #include "DebugLog.hpp"
 
+#ifndef PELMORA_VERSION
+#define PELMORA_VERSION "0"
+#endif
+
+const char* const AppDelegate::kVersion = PELMORA_VERSION;
+
 AppDelegate::AppDelegate(HostPorts ports) : ports_(std::move(ports)) {}
 
 AppDelegate::~AppDelegate() {
@@ -74,7 +80,8 @@ void AppDelegate::applicationDidFinishLaunching() {
 
     const bool relaunched = ports_.defaults.boolean(kRelaunchedKey);
     ports_.defaults.remove(kRelaunchedKey);
-    if (!relaunched) {
+    const bool seen = ports_.defaults.text(kWelcomeVersionKey) == std::optional<std::string>(kVersion);
+    if (!relaunched && !seen) {
         ports_.timers.postAfter(kWelcomeDelaySeconds, [weak] {
             if (auto self = weak.lock()) self->showWelcomePanel();
         });
@@ -83,6 +90,27 @@ void AppDelegate::applicationDidFinishLaunching() {
     watchScreenSleep();
     startIdleMonitoring();
     debugLog("App ready, idle timeout = " + std::to_string(idleTimeout) + "s");
+}
+
+void AppDelegate::handleLaunchRequest(LaunchRequest request, bool again) {
+    switch (request) {
+    case LaunchRequest::none:
+        if (!again) return;
+        debugLog("Launched again: pointing at the running instance");
+        showWelcomePanel();
+        return;
+    case LaunchRequest::start:
+        debugLog("Start from the command line");
+        enterDOS();
+        return;
+    case LaunchRequest::settings:
+        menuShowPreferences();
+        return;
+    case LaunchRequest::quit:
+        debugLog("Quit from the command line");
+        menuQuit();
+        return;
+    }
 }
 
 TerminateReply AppDelegate::applicationShouldTerminate() {

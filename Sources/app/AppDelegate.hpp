@@ -68,6 +68,9 @@ struct HostPorts {
 
 enum class TerminateReply { cancel, now };
 
+// What the command line asks of the application.
+enum class LaunchRequest { none, start, settings, quit };
+
 class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   public:
     static constexpr const char* kIdleTimeoutKey = "Pelmora_IdleTimeout";
@@ -76,6 +79,10 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
     static constexpr double kLockPauseSeconds = 0.5;
     static constexpr double kIdleResumeSeconds = 10.0;
     static constexpr double kWelcomeDelaySeconds = 0.2;
+    // The version whose welcome panel was shown last: the panel comes at the first launch and
+    // after an update, not at every login.
+    static constexpr const char* kWelcomeVersionKey = "Pelmora_WelcomeVersion";
+    static const char* const kVersion;
 
     explicit AppDelegate(HostPorts ports);
     ~AppDelegate();
@@ -104,6 +111,9 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
     TerminateReply applicationShouldTerminate();
     void applicationWillTerminate();
     bool applicationShouldTerminateAfterLastWindowClosed() const { return false; }
+    // A command line's request; `again` when a later launch handed it to this running instance
+    // (a plain second launch points at the tray with the welcome panel).
+    void handleLaunchRequest(LaunchRequest request, bool again);
 
     // Status menu (AppDelegate+Menu.cpp).
     void setupMenuBar();

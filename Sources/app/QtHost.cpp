@@ -93,11 +93,13 @@ void QtHost::setActivationPolicy(ActivationPolicy policy) {
 void QtHost::activateIgnoringOtherApps() {}
 
 void QtHost::orderWindowFront() {
+    covers_.show();
     if (window_) window_->orderFront();
 }
 
 void QtHost::orderWindowOut() {
     if (window_) window_->orderOut();
+    covers_.hide();
 }
 
 void QtHost::setShowPresentation(bool on) {

@@ -11,6 +11,7 @@
 #include "QtHostTimers.hpp"
 #include "QtMainQueue.hpp"
 #include "QtQuitGuard.hpp"
+#include "QtScreenCovers.hpp"
 #include "QtUpdateFeed.hpp"
 #include "QtUpdateWindow.hpp"
 #include "QtUserDefaults.hpp"
@@ -63,6 +64,7 @@ class QtHost final : public QObject, public Presentation, public ApplicationCont
     std::shared_ptr<AppDelegate> delegate_;
     std::unique_ptr<QtStatusItem> status_;
     std::unique_ptr<QtDOSWindow> window_;
+    QtScreenCovers covers_; // the other screens, black while the show window stands
     std::unique_ptr<QtQuitGuard> quitGuard_;
     bool cursorHidden_ = false;
     bool terminating_ = false;

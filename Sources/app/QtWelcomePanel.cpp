@@ -163,6 +163,14 @@ PanelSize QtWelcomePanel::captionSize(const std::string& title, const std::strin
     return {lines.width + 44, lines.titleHeight + lines.subtitleHeight + 27};
 }
 
+namespace {
+// The part of the screen that the desktop's panels leave free.
+QRect workArea(const QScreen* screen) {
+    const QRect area = screen->availableGeometry();
+    return area.isEmpty() ? screen->geometry() : area;
+}
+} // namespace
+
 std::optional<PanelRect> QtWelcomePanel::statusButtonFrame() {
     const std::optional<QRect> frame = button_ ? button_() : std::nullopt;
     if (!frame) return std::nullopt;
@@ -170,19 +178,19 @@ std::optional<PanelRect> QtWelcomePanel::statusButtonFrame() {
     // A tray that keeps its icon's place to itself: the usual corner, the top right.
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return std::nullopt;
-    const QRect area = screen->availableGeometry();
+    const QRect area = workArea(screen);
     return PanelRect{static_cast<double>(area.right() + 1 - 24), static_cast<double>(area.top() - 24), 24,
                      24};
 }
 
 std::optional<PanelRect> QtWelcomePanel::visibleFrame() {
+    // The screen of the tray icon; where the tray does not tell its icon's place, the primary.
     QScreen* screen = nullptr;
-    if (const auto button = statusButtonFrame())
-        screen = QGuiApplication::screenAt(
-            QPoint(static_cast<int>(button->midX()), static_cast<int>(button->midY())));
+    if (const std::optional<QRect> frame = button_ ? button_() : std::nullopt; frame && !frame->isEmpty())
+        screen = QGuiApplication::screenAt(frame->center());
     if (!screen) screen = QGuiApplication::primaryScreen();
     if (!screen) return std::nullopt;
-    return panelRect(screen->availableGeometry());
+    return panelRect(workArea(screen));
 }
 
 std::pair<PanelSize, PanelSize> QtWelcomePanel::build(double monitorWidth, const std::string& title,

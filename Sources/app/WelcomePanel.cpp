@@ -1,5 +1,7 @@
 #include "WelcomePanel.hpp"
 
+#include <algorithm>
+
 namespace Welcome {
 
 double monitorHeight(double width) {
@@ -21,9 +23,16 @@ WelcomeLayout layout(const PanelRect& button, const std::optional<PanelRect>& vi
         if (x > visible->right() - monitor.width - kScreenInset)
             x = visible->right() - monitor.width - kScreenInset;
     }
+    double y = above ? button.y - kButtonGap - height : button.bottom() + kButtonGap;
+    if (visible) {
+        // Inside the screen's work area: never over the desktop's panel nor off the screen. Too
+        // tall for it, the top wins.
+        y = std::min(y, visible->bottom() - height);
+        y = std::max(y, visible->y);
+    }
     WelcomeLayout out;
     out.frame.x = x - kSideMargin;
-    out.frame.y = above ? button.y - kButtonGap - height : button.bottom() + kButtonGap;
+    out.frame.y = y;
     out.frame.width = width;
     out.frame.height = height;
     out.monitor = {kSideMargin, 0};

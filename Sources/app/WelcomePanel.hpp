@@ -56,7 +56,8 @@ double monitorHeight(double width);
 // The status item sits in the lower half of its screen: the panel goes above it.
 bool panelAbove(const PanelRect& button, const std::optional<PanelRect>& visible);
 
-// Where the panel and its parts go. Without a visible frame nothing is clamped.
+// Where the panel and its parts go: the monitor kept off the visible frame's sides, the panel
+// inside it from top to bottom. Without a visible frame nothing is clamped.
 WelcomeLayout layout(const PanelRect& button, const std::optional<PanelRect>& visible, PanelSize monitor,
                      PanelSize caption, bool above);
 } // namespace Welcome

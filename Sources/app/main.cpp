@@ -1,18 +1,85 @@
-// Program entry: no arguments of its own; the application lives in the status item until it is
-// quit from there.
-#include <QApplication>
+// Program entry: the command line first (it needs no display), then one instance per session;
+// the application lives in the status item until it is quit from there.
+#include <cstdio>
 
+#include <QApplication>
+#include <QTimer>
+
+#include "QtCommandLine.hpp"
 #include "QtHost.hpp"
+#include "QtSingleInstance.hpp"
 #include "ResourceBundle.hpp"
 
+namespace {
+
+bool displayGiven(const CommandLine& line) {
+    return line.platformGiven || !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+// Another instance owns the session: it gets our arguments, and we are done.
+int handOver(QtSingleInstance& instance, const QStringList& arguments) {
+    QString why;
+    if (instance.forward(arguments.mid(1), &why)) return 0;
+    std::fprintf(stderr, "pelmora: the running Pelmora did not answer: %s\n", qPrintable(why));
+    return 1;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLine line = CommandLine::parse(arguments);
+    if (!line.error.isEmpty()) {
+        std::fprintf(stderr, "pelmora: %s\nTry 'pelmora --help'.\n", qPrintable(line.error));
+        return 2;
+    }
+    if (line.help) {
+        std::fputs(qPrintable(CommandLine::helpText()), stdout);
+        return 0;
+    }
+    if (line.version) {
+        std::fputs(qPrintable(CommandLine::versionText()), stdout);
+        return 0;
+    }
+
+    if (!displayGiven(line)) {
+        // Nothing to show on, but a running instance may still take the request.
+        QCoreApplication core(argc, argv);
+        QtSingleInstance instance([](const QStringList&) {});
+        if (instance.otherRunning()) return handOver(instance, arguments);
+        if (line.request == LaunchRequest::quit) return 0;
+        std::fputs("pelmora: no display to show on (neither DISPLAY nor WAYLAND_DISPLAY is set)\n", stderr);
+        return 1;
+    }
+
+    // With more than one monitor Qt would take each screen whole, panels and all; the window
+    // manager's work area keeps the welcome panel and the C:\> window off the desktop's panels.
+    if (!qEnvironmentVariableIsSet("QT_RELY_ON_NET_WORKAREA_ATOM"))
+        qputenv("QT_RELY_ON_NET_WORKAREA_ATOM", "1");
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Pelmora"));
     QApplication::setApplicationName(QStringLiteral("Pelmora"));
     QApplication::setQuitOnLastWindowClosed(false);
-    ResourceBundle::require();
 
+    QtHost* running = nullptr;
+    QtSingleInstance instance([&running](const QStringList& handed) {
+        const CommandLine again = CommandLine::parse(QStringList{QStringLiteral("pelmora")} + handed);
+        if (running && again.error.isEmpty()) running->delegate().handleLaunchRequest(again.request, true);
+    });
+    if (instance.claim() == QtSingleInstance::Role::second) return handOver(instance, arguments);
+    if (line.request == LaunchRequest::quit) return 0; // nothing runs that could end
+
+    ResourceBundle::require();
     QtHost host;
     host.launch();
-    return QApplication::exec();
+    running = &host;
+    if (line.request != LaunchRequest::none)
+        QTimer::singleShot(0, &host,
+                           [&host, &line] { host.delegate().handleLaunchRequest(line.request, false); });
+    const int status = QApplication::exec();
+    running = nullptr;
+    return status;
 }

@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include "DebugLog.hpp"
+#include "LoginItem.hpp"
 #include "PreferencesWindowController.hpp"
 
 #ifndef PELMORA_VERSION
@@ -37,6 +38,23 @@ int AppPreferencesHost::idleTimeout() {
 
 void AppPreferencesHost::updateIdleTimeout(int seconds) {
     app_.updateIdleTimeout(seconds);
+}
+
+bool AppPreferencesHost::startsAtLogin() {
+    return LoginItem::enabled(LoginItem::entryPath());
+}
+
+bool AppPreferencesHost::setStartsAtLogin(bool on) {
+    const std::filesystem::path entry = LoginItem::entryPath();
+    std::string why;
+    const bool done =
+        on ? LoginItem::enable(entry, LoginItem::runningProgram(), &why) : LoginItem::disable(entry, &why);
+    if (done)
+        debugLog(on ? "Start at login: wrote " + entry.string()
+                    : "Start at login: removed " + entry.string());
+    else
+        debugLog("Start at login not changed: " + why);
+    return done;
 }
 
 std::string AppPreferencesHost::logPath() {

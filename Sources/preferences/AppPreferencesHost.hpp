@@ -19,6 +19,8 @@ class AppPreferencesHost final : public PreferencesHost {
     void playVolumePreview() override;
     int idleTimeout() override;
     void updateIdleTimeout(int seconds) override;
+    bool startsAtLogin() override;
+    bool setStartsAtLogin(bool on) override;
     std::string logPath() override;
     std::string homeFolder() override;
     bool showRunning() override;

@@ -25,6 +25,10 @@ class PreferencesHost {
     // Idle time before the show starts by itself (the user defaults, not the configuration file).
     virtual int idleTimeout() = 0;
     virtual void updateIdleTimeout(int seconds) = 0;
+    // Starting at login: the desktop's autostart entry. Setting it answers false when the entry
+    // could not be written or removed.
+    virtual bool startsAtLogin() = 0;
+    virtual bool setStartsAtLogin(bool on) = 0;
 
     // Where the shell appends the command log.
     virtual std::string logPath() = 0;

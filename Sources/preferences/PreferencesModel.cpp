@@ -61,6 +61,7 @@ void PreferencesModel::save() {
 }
 
 bool PreferencesModel::flag(SettingKey key) const {
+    if (key.setting == Setting::startAtLogin) return host_.startsAtLogin();
     MachineSettings& m = host_.settings();
     if (bool* f = flagField(m, key.setting)) return *f;
     if (key.setting == Setting::systemSound && validIndex(key, SoundSystems::allCases.size()))
@@ -73,6 +74,8 @@ bool PreferencesModel::flag(SettingKey key) const {
 }
 
 bool PreferencesModel::setFlag(SettingKey key, bool on) {
+    // The desktop's autostart folder holds this one, not the configuration file.
+    if (key.setting == Setting::startAtLogin) return host_.setStartsAtLogin(on);
     if (bool* f = flagField(s(), key.setting)) {
         *f = on;
     } else if (key.setting == Setting::systemSound && validIndex(key, SoundSystems::allCases.size())) {

@@ -301,7 +301,7 @@ QWidget* PreferencesWindowController::makeControl(const OutlineRow& row) {
     case ControlKind::toggle: {
         auto* s = new SettingsSwitch;
         s->setAccessibleName(qs(row.title));
-        s->onToggle = [this, key](bool on) {
+        s->onToggle = [this, key, s](bool on) {
             if (key.setting == Setting::updateAutoCheck || key.setting == Setting::updateAutoDownload) {
                 if (host_.hasUpdater()) {
                     if (key.setting == Setting::updateAutoCheck)
@@ -313,6 +313,8 @@ QWidget* PreferencesWindowController::makeControl(const OutlineRow& row) {
                 return;
             }
             model_.setFlag(key, on);
+            // What the autostart folder holds now, also when it could not be changed.
+            if (key.setting == Setting::startAtLogin) s->setChecked(model_.flag(key));
             if (key.setting == Setting::soundEnabled || key.setting == Setting::systemSound) refreshSound();
             if (key.setting == Setting::autorunEnabled) refreshAutorun();
         };

@@ -55,7 +55,11 @@ PageOutline general() {
     warp.valueLabel = true;
     return {SettingsPane::general,
             {
-                {"Starting Pelmora", {idle}, std::nullopt},
+                {"Starting Pelmora",
+                 {idle, toggleRow("Start Pelmora when I log in",
+                                  "Adds Pelmora to the programs the desktop starts at login.",
+                                  Setting::startAtLogin)},
+                 std::nullopt},
                 {"Speed", {warp}, std::nullopt},
                 {"DOS Snake",
                  {toggleRow(

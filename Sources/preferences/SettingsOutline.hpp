@@ -14,6 +14,7 @@
 enum class Setting {
     none,
     idleTimeout,
+    startAtLogin,
     warpFactor,
     saverEnabled,
     saverStart,

@@ -12,14 +12,12 @@ work=$(mktemp -d)
 pid= server=
 trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; [ -n "$server" ] && kill "$server" 2>/dev/null; [ -n "${logo:-}" ] && kill "$logo" 2>/dev/null; rm -rf "$work"' EXIT
 
-Xvnc -displayfd 3 -geometry 1920x1080 -depth 24 -SecurityTypes None -localhost -rfbport -1 \
-    3>"$work/display" >"$work/xvnc.log" 2>&1 &
-server=$!
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { cat "$work/xvnc.log"; echo "FAIL: no VNC X server"; exit 1; }
-export DISPLAY=:$(cat "$work/display")
+# shellcheck source=xvnc_server.sh
+. "$(dirname "$0")/xvnc_server.sh"
+start_xvnc 1920x1080
 export XDG_CONFIG_HOME=$work/config
-unset DBUS_SESSION_BUS_ADDRESS
+# No session bus, and none found elsewhere (the login session's would hold the user's Pelmora).
+export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-session-bus
 
 fail() { echo "FAIL: $*"; import -window root "$out/failure.png" 2>/dev/null; exit 1; }
 until_ok() { for _ in $(seq 100); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done; return 1; }

@@ -382,3 +382,48 @@ TEST(Show, SnakeSaverBringsTheShowToTheFront) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(LaunchRequests, EachRequestDoesWhatItsMenuEntryDoes) {
+    struct Case {
+        LaunchRequest request;
+        bool again;
+        bool showRuns;         // after the request
+        const char* lastTrace; // empty: nothing happens
+    };
+    const Case cases[] = {
+        {LaunchRequest::none, false, false, ""},
+        {LaunchRequest::start, false, true, nullptr},
+        {LaunchRequest::start, true, true, nullptr},
+        {LaunchRequest::settings, true, false, "settings shown"},
+        {LaunchRequest::quit, true, false, "terminate"},
+    };
+    for (const Case& c : cases) {
+        Host h;
+        h.launch();
+        h.app->handleLaunchRequest(c.request, c.again);
+        const std::string name = std::to_string(static_cast<int>(c.request)) + (c.again ? " again" : "");
+        EXPECT_EQ(h.app->isInFullscreen, c.showRuns) << name;
+        if (c.lastTrace && !*c.lastTrace) {
+            EXPECT_TRUE(h.trace.empty()) << name;
+        } else if (c.lastTrace) {
+            ASSERT_FALSE(h.trace.empty()) << name;
+            EXPECT_EQ(h.trace.back(), c.lastTrace) << name;
+        }
+    }
+}
+
+TEST(LaunchRequests, QuitDuringAShowEndsItWithItsLockFirst) {
+    Host h;
+    h.launch();
+    h.app->handleLaunchRequest(LaunchRequest::start, false);
+    h.trace.clear();
+    h.app->handleLaunchRequest(LaunchRequest::quit, true);
+    ASSERT_GE(h.trace.size(), 2u);
+    EXPECT_EQ(h.trace.front(), "lock session");
+    EXPECT_EQ(h.trace.back(), "terminate");
+    EXPECT_FALSE(h.app->isInFullscreen);
+}
+
+} // namespace

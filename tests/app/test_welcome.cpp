@@ -26,7 +26,7 @@ TEST(WelcomeLayout, PlacedUnderTheButtonWithinTheVisibleFrame) {
         {"no screen: not clamped", {1880, 0, 40, 24}, std::nullopt, 1900 - 230},
         {"screen narrower than the monitor: the right edge wins",
          {100, 0, 40, 24},
-         PanelRect{0, 24, 300, 500},
+         PanelRect{0, 24, 300, 1000},
          300 - 460 - 8},
         {"second screen to the left", {-40, 0, 40, 24}, PanelRect{-1280, 0, 1280, 1024}, -460 - 8},
     };
@@ -41,6 +41,28 @@ TEST(WelcomeLayout, PlacedUnderTheButtonWithinTheVisibleFrame) {
     }
 }
 
+TEST(WelcomeLayout, InsideTheWorkAreaFromTopToBottom) {
+    const double height = 57 + 388.7 + 80;
+    struct Case {
+        const char* name;
+        PanelRect button;
+        PanelRect visible;
+        double y;
+    };
+    const Case cases[] = {
+        {"under a button in a top panel", {1800, 0, 24, 24}, {0, 28, 1920, 1052}, 28},
+        // A tray that keeps its icon's place to itself: the icon is assumed above the work area.
+        {"icon place unknown", {1896, -24, 24, 24}, {0, 28, 1920, 1052}, 28},
+        {"the second monitor's work area", {3700, 0, 24, 24}, {1920, 40, 1920, 1040}, 40},
+        {"button low on the screen, panel below it", {1800, 400, 24, 24}, {0, 0, 1920, 800}, 800 - height},
+        {"a screen lower than the panel: the top wins", {1800, 0, 24, 24}, {0, 28, 1920, 400}, 28},
+    };
+    for (const Case& c : cases) {
+        const WelcomeLayout l = Welcome::layout(c.button, c.visible, kMonitor, kCaption, false);
+        EXPECT_DOUBLE_EQ(l.frame.y, c.y) << c.name;
+    }
+}
+
 TEST(WelcomeLayout, AboveAStatusItemAtTheBottomOfTheScreen) {
     const PanelRect screen{0, 0, 1920, 1040}; // a panel of 40 at the bottom
     const PanelRect tray{1800, 1048, 24, 24};
@@ -48,7 +70,10 @@ TEST(WelcomeLayout, AboveAStatusItemAtTheBottomOfTheScreen) {
     EXPECT_FALSE(Welcome::panelAbove(PanelRect{1800, 0, 24, 24}, PanelRect{0, 28, 1920, 1052}));
     EXPECT_FALSE(Welcome::panelAbove(tray, std::nullopt));
     const WelcomeLayout l = Welcome::layout(tray, screen, kMonitor, kCaption, true);
-    EXPECT_DOUBLE_EQ(l.frame.bottom(), tray.y - 4);
+    EXPECT_DOUBLE_EQ(l.frame.bottom(), 1040); // not down over the desktop's panel
+    const WelcomeLayout high =
+        Welcome::layout(PanelRect{1800, 900, 24, 24}, screen, kMonitor, kCaption, true);
+    EXPECT_DOUBLE_EQ(high.frame.bottom(), 900 - 4);
     EXPECT_DOUBLE_EQ(l.frame.x + l.monitor.x, 1920 - 460 - 8);
 }
 
@@ -75,7 +100,7 @@ TEST(WelcomePanel, AboveABottomTrayTheCaptionPointsDown) {
     h.launch();
     h.timers.advance(0.2);
     EXPECT_EQ(h.welcome.subtitle, "Start it any time from C:\\> below.");
-    EXPECT_DOUBLE_EQ(h.welcome.placed.frame.bottom(), 1044);
+    EXPECT_DOUBLE_EQ(h.welcome.placed.frame.bottom(), 1040);
 }
 
 TEST(WelcomePanel, WithoutAStatusButtonNothingIsShown) {
@@ -130,6 +155,56 @@ TEST(WelcomePanel, ReduceMotionFadesOutAtOnce) {
     EXPECT_EQ(h.trace, (Trace{"power off animated", "post after 0"}));
     h.timers.advance(0);
     EXPECT_EQ(h.trace.back(), "fade 0 over 0.25");
+}
+
+} // namespace
+
+namespace {
+
+TEST(WelcomePanel, ShownAtTheFirstLaunchAndAfterAnUpdateNotAtEveryLogin) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> seenVersion; // stored before the launch
+        bool relaunchedByUpdater;
+        bool shown;
+        std::optional<std::string> storedAfter;
+    };
+    const std::string now = AppDelegate::kVersion;
+    const Case cases[] = {
+        {"first launch", std::nullopt, false, true, now},
+        {"same version again", now, false, false, now},
+        {"a new version", "0.0.1", false, true, now},
+        // The updater's relaunch shows nothing and leaves the panel to the next ordinary launch.
+        {"relaunched by the updater", "0.0.1", true, false, "0.0.1"},
+    };
+    for (const Case& c : cases) {
+        AroundHost h;
+        if (c.seenVersion) h.defaults.setText(AppDelegate::kWelcomeVersionKey, *c.seenVersion);
+        if (c.relaunchedByUpdater) h.defaults.setBoolean(AppDelegate::kRelaunchedKey, true);
+        h.launch();
+        h.timers.advance(0.2);
+        EXPECT_EQ(h.app->welcomeWindow, c.shown) << c.name;
+        EXPECT_EQ(h.defaults.text(AppDelegate::kWelcomeVersionKey), c.storedAfter) << c.name;
+    }
+}
+
+TEST(WelcomePanel, NotOverARunningShowAndThenStillDue) {
+    AroundHost h;
+    h.launch();
+    h.app->enterDOS(); // a launch with --start
+    h.timers.advance(0.2);
+    EXPECT_FALSE(h.app->welcomeWindow);
+    EXPECT_FALSE(h.defaults.text(AppDelegate::kWelcomeVersionKey));
+}
+
+TEST(WelcomePanel, ASecondLaunchPointsAtTheRunningInstance) {
+    AroundHost h;
+    h.defaults.setText(AppDelegate::kWelcomeVersionKey, AppDelegate::kVersion);
+    h.launch();
+    h.timers.advance(0.2);
+    ASSERT_FALSE(h.app->welcomeWindow);
+    h.app->handleLaunchRequest(LaunchRequest::none, true);
+    EXPECT_TRUE(h.app->welcomeWindow);
 }
 
 } // namespace

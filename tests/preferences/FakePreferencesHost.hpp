@@ -14,6 +14,8 @@ class FakePreferencesHost : public PreferencesHost {
     int previews = 0;
     int idle = 300;
     std::vector<int> idleUpdates;
+    bool atLogin = false;
+    bool atLoginWorks = true;
     std::string log = "/nonexistent/pelm.log";
     std::string home = "/home/someone";
     bool show = false;
@@ -36,6 +38,11 @@ class FakePreferencesHost : public PreferencesHost {
     void updateIdleTimeout(int seconds) override {
         idle = seconds;
         idleUpdates.push_back(seconds);
+    }
+    bool startsAtLogin() override { return atLogin; }
+    bool setStartsAtLogin(bool on) override {
+        if (atLoginWorks) atLogin = on;
+        return atLoginWorks;
     }
     std::string logPath() override { return log; }
     std::string homeFolder() override { return home; }

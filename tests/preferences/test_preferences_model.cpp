@@ -233,3 +233,20 @@ TEST(PreferencesModel, VolumePreviewOnlyWithSoundAndVolume) {
     f.model.previewVolume();
     EXPECT_EQ(f.host.previews, 1);
 }
+
+TEST(PreferencesModel, StartAtLoginIsTheDesktopsNotTheConfigurationFiles) {
+    Fixture f;
+    const SettingKey key{Setting::startAtLogin};
+    EXPECT_FALSE(f.model.flag(key));
+    EXPECT_TRUE(f.model.setFlag(key, true));
+    EXPECT_TRUE(f.host.atLogin);
+    EXPECT_TRUE(f.model.flag(key));
+    EXPECT_TRUE(f.host.saved.empty()); // nothing of it goes into the configuration file
+    // A folder that cannot be written: the switch shows what the desktop really has.
+    f.host.atLoginWorks = false;
+    EXPECT_FALSE(f.model.setFlag(key, false));
+    EXPECT_TRUE(f.model.flag(key));
+    // The factory settings leave the desktop's autostart entry alone.
+    f.model.resetToDefaults();
+    EXPECT_TRUE(f.host.atLogin);
+}
