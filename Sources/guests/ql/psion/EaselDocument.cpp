@@ -4,6 +4,7 @@
 
 #include "EaselData.hpp"
 #include "PsionText.hpp"
+#include "Text.hpp"
 
 std::optional<int> QLEaselDoc::findSet(std::string_view name) const {
     for (std::size_t i = 0; i < sets.size(); ++i)
@@ -131,7 +132,7 @@ class PointFormula {
                     return fail();
             }
             if (digits == 0 || points > 1) return fail();
-            return std::strtod(std::string(s_.substr(start, pos_ - start)).c_str(), nullptr);
+            return Text::readReal(s_.substr(start, pos_ - start));
         }
         if (isLetter(c)) {
             const std::size_t start = pos_;
