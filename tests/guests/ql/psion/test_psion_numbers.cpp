@@ -12,21 +12,15 @@
 
 namespace {
 
+// The decimal forms are the shared reader's; the Psion programs also take hexadecimal ones.
 TEST(PsionNumbers, WholeTextsReadAsTheCConversionDoes) {
-    constexpr double inf = INFINITY;
-    const struct {
-        const char* text;
-        std::optional<double> value;
-    } cases[] = {
-        {"12.50", 12.5},  {"-3", -3.0},        {"+2.5", 2.5},      {"1e3", 1000.0},    {".5", 0.5},
-        {"5.", 5.0},      {"inf", inf},        {"-Infinity", -inf}, {"1e999", inf},    {"-1e999", -inf},
-        {"1e-999", 0.0},  {"0x1A", 26.0},      {"-0x1p-2", -0.25}, {"0x1p99999", inf}, {"", std::nullopt},
-        {"+", std::nullopt}, {"+-1", std::nullopt}, {"12,5", std::nullopt}, {"12abc", std::nullopt},
-        {" 1", std::nullopt}, {"1 ", std::nullopt}, {"0x", std::nullopt}, {"0x-1", std::nullopt},
+    const std::pair<const char*, std::optional<double>> cases[] = {
+        {"12.50", 12.5},           {"-1e999", -INFINITY},     {"0x1A", 26.0},       {"-0x1p-2", -0.25},
+        {"+0X.8", 0.5},            {"0x1p99999", INFINITY},   {"0x1p-99999", 0.0},  {"0x", std::nullopt},
+        {"0x-1", std::nullopt},    {"0xg", std::nullopt},     {" 1", std::nullopt}, {"12,5", std::nullopt},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(psion::readNumber(c.text), c.value) << c.text;
-    EXPECT_TRUE(std::isnan(psion::readNumber("nan").value_or(0)));
+    for (auto [text, value] : cases)
+        EXPECT_EQ(psion::readNumber(text), value) << text;
 }
 
 class PsionUnderGermanLocale : public ::testing::Test {
