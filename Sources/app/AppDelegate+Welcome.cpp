@@ -1,13 +1,10 @@
-#include <cstdio>
-
 #include "AppDelegate.hpp"
 #include "DebugLog.hpp"
+#include "Text.hpp"
 
 namespace {
 std::string pair(double a, double b) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "(%g, %g)", a, b);
-    return buf;
+    return "(" + Text::general(a) + ", " + Text::general(b) + ")";
 }
 } // namespace
 

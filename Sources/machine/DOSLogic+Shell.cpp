@@ -1,6 +1,7 @@
 // The DOS prompt: main loop, line editor with history, command dispatch and the small
 // services the commands share (exit, switches, line input, tones, break check).
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -80,11 +81,9 @@ std::string shortestDecimal(double v) {
     char buf[400];
     const double magnitude = std::fabs(v);
     const bool plain = magnitude == 0 || (magnitude >= 1e-4 && magnitude < 1e16);
-    for (int precision = plain ? 0 : 1; precision <= (plain ? 24 : 17); ++precision) {
-        std::snprintf(buf, sizeof buf, plain ? "%.*f" : "%.*g", precision, v);
-        if (std::strtod(buf, nullptr) == v) break;
-    }
-    std::string s = buf;
+    const auto [end, ec] =
+        std::to_chars(buf, buf + sizeof buf, v, plain ? std::chars_format::fixed : std::chars_format::scientific);
+    std::string s = ec == std::errc() ? std::string(buf, end) : std::string("?");
     if (std::isfinite(v) && s.find_first_of(".e") == std::string::npos) s += ".0";
     return s;
 }

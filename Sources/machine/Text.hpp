@@ -1,7 +1,10 @@
 #pragma once
 // Small text helpers shared by the shell's commands, the drive and the settings file.
+// Numbers go through <charconv> only, so the desktop's locale never changes what a guest
+// reads or prints.
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,6 +54,70 @@ inline std::optional<long long> parseDecimal(std::string_view s) {
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
     if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
     return value;
+}
+
+namespace detail {
+// Whether a decimal text that from_chars found out of range is too large (else too small).
+inline bool overflows(std::string_view digits) {
+    long long magnitude = 0;
+    std::size_t i = 0;
+    bool seenNonZero = false, afterPoint = false;
+    for (; i < digits.size() && digits[i] != 'e' && digits[i] != 'E'; ++i) {
+        const char c = digits[i];
+        if (c == '.') {
+            afterPoint = true;
+        } else if (c >= '0' && c <= '9') {
+            if (c != '0') seenNonZero = true;
+            if (!afterPoint && seenNonZero) ++magnitude;
+            if (afterPoint && !seenNonZero) --magnitude;
+        }
+    }
+    long long exponent = 0;
+    if (i < digits.size()) {
+        const std::string_view e = digits.substr(i + 1);
+        const bool negative = !e.empty() && e.front() == '-';
+        for (char c : e)
+            if (c >= '0' && c <= '9') exponent = std::min<long long>(exponent * 10 + (c - '0'), 1'000'000'000);
+        if (negative) exponent = -exponent;
+    }
+    return magnitude + exponent > 0;
+}
+} // namespace detail
+
+// The whole text as a real, the C conversion in the C locale: an optional sign, digits with
+// an optional point and exponent, or inf or nan. A value too large reads as infinity, one too
+// small as zero. Nothing when the text is empty or anything is left over.
+inline std::optional<double> readReal(std::string_view s) {
+    bool negative = false;
+    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+        negative = s.front() == '-';
+        s.remove_prefix(1);
+    }
+    if (s.empty() || s.front() == '+' || s.front() == '-') return std::nullopt;
+    double out = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    if (end != s.data() + s.size()) return std::nullopt;
+    if (ec == std::errc::result_out_of_range)
+        out = detail::overflows(s) ? HUGE_VAL : 0.0;
+    else if (ec != std::errc())
+        return std::nullopt;
+    return negative ? -out : out;
+}
+
+// v with this many decimals, as "%.*f" in the C locale; right-aligned to width when shorter.
+inline std::string fixed(double v, int decimals, std::size_t width = 0) {
+    char buf[400]; // the largest double has 309 digits before the point
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, std::clamp(decimals, 0, 60));
+    std::string out = ec == std::errc() ? std::string(buf, end) : std::string("?");
+    if (out.size() < width) out.insert(0, width - out.size(), ' ');
+    return out;
+}
+
+// v with this many significant digits, as "%.*g" in the C locale.
+inline std::string general(double v, int digits = 6) {
+    char buf[64];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, std::clamp(digits, 1, 17));
+    return ec == std::errc() ? std::string(buf, end) : std::string("?");
 }
 
 } // namespace Text

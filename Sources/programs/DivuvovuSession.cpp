@@ -9,6 +9,7 @@
 #include "DivuvovuData.hpp"
 #include "DivuvovuSession.hpp"
 #include "GuestContext.hpp"
+#include "Text.hpp"
 
 namespace {
 
@@ -25,16 +26,9 @@ std::string padded(std::string text, std::size_t width) {
     return text;
 }
 
-std::string format(const char* fmt, double value) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, fmt, value);
-    return buf;
-}
-
-std::string formatWithDecimals(const char* fmt, double value, int decimals) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, fmt, value, decimals);
-    return buf;
+// A figure's whole part, rounded, and then two random digits after the point.
+std::string withCents(double value, std::size_t width, int cents) {
+    return Text::fixed(value, 0, width) + "." + (cents < 10 ? "0" : "") + std::to_string(cents);
 }
 
 // Text at (x, y) in fg/bg under one hold of the lock, clipped at the last shown column so no
@@ -161,7 +155,7 @@ void DivuvovuSession::run(bool autoMode) {
             " CPU Clock: " + lqSpeeds[static_cast<std::size_t>(run.clockIndex)] + " MHz" +
                 std::string(7, ' '));
         put(screen, 31, 6, frame, 0,
-            boxRow("  " + format("%5.0f", run.atMHz) + " MHz AT with a " + format("%5.0f", run.fpuMHz) +
+            boxRow("  " + Text::fixed(run.atMHz, 0, 5) + " MHz AT with a " + Text::fixed(run.fpuMHz, 0, 5) +
                    " MHz 80287."));
         put(screen, 1, 7, 15, 4, " FPU Type : " + lqFPUs[static_cast<std::size_t>(run.fpuIndex)]);
         put(screen, 31, 7, frame, 0, boxRow(""));
@@ -199,7 +193,7 @@ void DivuvovuSession::run(bool autoMode) {
         const std::uint8_t frame = run.frame();
         int n = 0;
         const std::string cpuFigure =
-            formatWithDecimals("%4.0f.%02d", run.atMHz, ctx_.random().uniformInt(0, 99));
+            withCents(run.atMHz, 4, ctx_.random().uniformInt(0, 99));
         int end =
             put(screen, 9, 14, frame, 4, barLine(run.atMHz, 50 * s, s * 300 / 61, 57, cpuFigure, n) + " MHz");
         clearFrom(screen, end, 14);
@@ -209,7 +203,7 @@ void DivuvovuSession::run(bool autoMode) {
             end = put(screen, 9, 18, frame, 4, "No coprozessor");
         } else {
             const std::string fpuFigure =
-                formatWithDecimals("%5.0f.%02d", run.fpuMHz, ctx_.random().uniformInt(0, 99));
+                withCents(run.fpuMHz, 5, ctx_.random().uniformInt(0, 99));
             end = put(screen, 9, 18, frame, 4,
                       barLine(run.fpuMHz, 50 * s, s * 500 / 61, 56, fpuFigure, n) + " MHz");
         }
@@ -218,7 +212,7 @@ void DivuvovuSession::run(bool autoMode) {
         int videoCells = 0;
         end = put(screen, 9, 22, frame, 4,
                   barLine(run.videoRate, 10000 * run.videoHigh, 10000.0 / 61, 57,
-                          format("%5.2f", run.videoRate), videoCells));
+                          Text::fixed(run.videoRate, 2, 5), videoCells));
         clearFrom(screen, end, 22);
         const int indent = videoCells >= 6 ? std::min(61, videoCells) - 6 : 0;
         end = put(screen, 9, 23, frame, 4, std::string(static_cast<std::size_t>(indent), ' ') + "chr/ms");
@@ -227,8 +221,11 @@ void DivuvovuSession::run(bool autoMode) {
         const std::time_t now = ctx_.clock().wallTime();
         std::tm local{};
         localtime_r(&now, &local);
+        // By hand: strftime's %p follows the locale and is empty in many.
         char clockText[32];
-        std::strftime(clockText, sizeof clockText, "%I:%M:%S %p", &local);
+        const int h12 = local.tm_hour % 12 == 0 ? 12 : local.tm_hour % 12;
+        std::snprintf(clockText, sizeof clockText, "%02d:%02d:%02d %s", h12, local.tm_min, local.tm_sec,
+                      local.tm_hour < 12 ? "AM" : "PM");
         put(screen, 70, 1, 7, 0, clockText);
     };
 

@@ -18,13 +18,12 @@
 #include "AppDelegate.hpp"
 #include "HostPorts.hpp"
 #include "StatusMenu.hpp"
+#include "Text.hpp"
 
 using Trace = std::vector<std::string>;
 
 inline std::string seconds(double s) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%g", s);
-    return buf;
+    return Text::general(s);
 }
 
 class FakeTimers final : public HostTimers {

@@ -23,6 +23,24 @@ endif()
 list(APPEND args --config-dir ${WORK_DIR}/config)
 
 set(ENV{TZ} UTC)
+# The C locale, or the one the case's `locale` file names; a case whose locale is not
+# installed is skipped (the CMakeLists matches the line).
+set(ENV{LC_ALL} C)
+if(EXISTS ${CASE_DIR}/locale)
+  file(READ ${CASE_DIR}/locale case_locale)
+  string(STRIP "${case_locale}" case_locale)
+  execute_process(COMMAND locale -a OUTPUT_VARIABLE installed RESULT_VARIABLE locale_rc)
+  string(TOLOWER "${installed}" installed)
+  string(REPLACE "-" "" installed "${installed}")
+  string(TOLOWER "${case_locale}" wanted)
+  string(REPLACE "-" "" wanted "${wanted}")
+  string(REGEX MATCH "(^|\n)${wanted}(\n|$)" found "${installed}")
+  if(NOT locale_rc STREQUAL "0" OR NOT found)
+    message(STATUS "golden case skipped: the locale ${case_locale} is not installed")
+    return()
+  endif()
+  set(ENV{LC_ALL} ${case_locale})
+endif()
 execute_process(
   COMMAND ${DRIVER} ${args}
   INPUT_FILE ${CASE_DIR}/input

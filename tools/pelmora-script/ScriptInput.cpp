@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "Cp437.hpp"
+#include "Text.hpp"
 
 namespace {
 
@@ -36,9 +37,8 @@ std::optional<double> idleSeconds(const std::string& name) {
     if (name.rfind("IDLE ", 0) != 0) return std::nullopt;
     const std::string number = name.substr(5);
     if (number.empty() || number.find_first_not_of("0123456789.") != std::string::npos) return std::nullopt;
-    char* end = nullptr;
-    const double v = std::strtod(number.c_str(), &end);
-    if (end != number.c_str() + number.size() || !(v >= 0) || v > 1e7) return std::nullopt;
+    const auto v = Text::readReal(number);
+    if (!v || !(*v >= 0) || *v > 1e7) return std::nullopt;
     return v;
 }
 

@@ -17,6 +17,7 @@
 // The driver and the machine take turns: the machine's worker waits inside the clock's
 // blocked handler while this thread feeds the next step, so every run is the same.
 #include <chrono>
+#include <clocale>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -304,6 +305,9 @@ class Driver {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The locale the environment names, as the application's toolkit sets it: a run here meets
+    // what a desktop's locale does to the machine.
+    std::setlocale(LC_ALL, "");
     const Options options = parseOptions(argc, argv);
     const std::string script{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "DOSLogic.hpp"
+#include "Text.hpp"
 
 namespace {
 
@@ -112,7 +113,7 @@ int main(int argc, char** argv) {
         const double stopMs =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before).count();
         // stop() itself waits 200 ms of the machine's (here virtual) clock, which costs nothing.
-        std::printf("stop took %.1f ms\n", stopMs);
+        std::printf("stop took %s ms\n", Text::fixed(stopMs, 1).c_str());
         if (stopMs > 100) {
             std::printf("FAIL: the stop took longer than 100 ms\n");
             ++failures;

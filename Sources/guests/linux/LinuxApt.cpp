@@ -5,6 +5,7 @@
 #include "LinuxCommands.hpp"
 #include "LinuxShell.hpp"
 #include "LinuxText.hpp"
+#include "Text.hpp"
 
 using namespace LinuxColour;
 
@@ -78,11 +79,10 @@ class AptRun {
                          std::to_string(size) + " kB]");
             if (!shell_.breakablePause(draw(100, 300))) return;
         }
-        char fetchedLine[96];
         const int seconds = draw(1, 3);
-        std::snprintf(fetchedLine, sizeof fetchedLine, "Fetched %lld kB in %ds (%.1f MB/s)", fetched, seconds,
-                      archive / 1024.0);
-        line(fetchedLine, 200);
+        line("Fetched " + std::to_string(fetched) + " kB in " + std::to_string(seconds) + "s (" +
+                 Text::fixed(archive / 1024.0, 1) + " MB/s)",
+             200);
         line("(Reading database ... " + std::to_string(draw(38000, 42000)) +
                  " files and directories currently installed.)",
              200);

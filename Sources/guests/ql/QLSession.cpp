@@ -200,7 +200,25 @@ void QLSession::takeover() {
     ctx_.setGhostActive(false);
     ctx_.delayInterrupted() = false;
     lastKeyTime = ctx_.clock().now();
+    eraseGhostTyping();
     if (key && key->kind == DOSKey::Kind::escape) throw QLSignal::exit(QLExit::escape);
+}
+
+void QLSession::eraseGhostTyping() {
+    if (!editBuffer_ || editBuffer_->size() <= editOwn_) return;
+    while (editBuffer_->size() > editOwn_) {
+        editBuffer_->pop_back();
+        w0.backspace();
+    }
+    placeEditCursor();
+    dirty = true;
+}
+
+void QLSession::placeEditCursor() {
+    const QLRect r = w0.cursorRect();
+    const QLCursorOverlay overlay{r.x, r.y, r.w, r.h, static_cast<int>(qlColour(w0.ink))};
+    if (cursorOverlay != overlay) dirty = true;
+    cursorOverlay = overlay;
 }
 
 QLGhostScript QLSession::ghostDemo() {
@@ -239,21 +257,24 @@ void QLSession::report(std::string_view text) {
 
 std::string QLSession::editLine() {
     std::string buffer;
-    struct NoCursor {
+    editBuffer_ = &buffer;
+    editOwn_ = 0;
+    struct Leave {
         QLSession& s;
-        ~NoCursor() { s.cursorOverlay.reset(); }
-    } noCursor{*this};
+        ~Leave() {
+            s.cursorOverlay.reset();
+            s.editBuffer_ = nullptr;
+        }
+    } leave{*this};
     for (;;) {
-        const QLRect r = w0.cursorRect();
-        const QLCursorOverlay overlay{r.x, r.y, r.w, r.h, static_cast<int>(qlColour(w0.ink))};
-        if (cursorOverlay != overlay) dirty = true;
-        cursorOverlay = overlay;
+        placeEditCursor();
         const DOSKey key = readKey([this, &buffer] {
             QLGhostScript s(buffer.size(), A::press(DOSKey::backspace()));
             const QLGhostScript demo = ghostDemo();
             s.insert(s.end(), demo.begin(), demo.end());
             return s;
         });
+        const bool ghostKey = ghost; // the ghost is still on after a key of its own
         switch (key.kind) {
         case DOSKey::Kind::character:
             buffer += static_cast<char>(key.value);
@@ -282,6 +303,8 @@ std::string QLSession::editLine() {
         case DOSKey::Kind::ctrlC:
             break;
         }
+        // A ghost's key leaves the user's part as it was, or shorter after a Backspace.
+        editOwn_ = ghostKey ? std::min(editOwn_, buffer.size()) : buffer.size();
         dirty = true;
     }
 }

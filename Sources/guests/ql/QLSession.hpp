@@ -140,6 +140,12 @@ class QLSession final : private QLBasicPort {
     QLCartridgePtr cartridge_;
     IndexedCanvas frame_;
     bool lastBlinkOn_ = false;
+    // The line editor's buffer while it reads a key, and how much of it the user typed; the
+    // rest is the ghost's, which a takeover erases so the user's typing does not join it.
+    std::string* editBuffer_ = nullptr;
+    std::size_t editOwn_ = 0;
+    void placeEditCursor();
+    void eraseGhostTyping();
 };
 
 // Switches the screen and sound to the QL, runs one session, and restores them.

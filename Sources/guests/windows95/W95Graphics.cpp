@@ -117,6 +117,40 @@ std::vector<std::string> w95Wrap(std::string_view text, int maxWidth) {
     return {line, rest};
 }
 
+std::vector<std::string> w95FitLines(std::vector<std::string> lines, int maxWidth) {
+    std::vector<std::string> out;
+    for (std::string& given : lines) {
+        if (w95TextWidth(given) <= maxWidth) {
+            out.push_back(std::move(given));
+            continue;
+        }
+        std::string line;
+        auto addWord = [&](std::string_view word) {
+            std::string joined = line.empty() ? std::string(word) : line + " " + std::string(word);
+            if (w95TextWidth(joined) <= maxWidth) {
+                line = std::move(joined);
+                return;
+            }
+            if (!line.empty()) out.push_back(std::move(line));
+            line.clear();
+            for (char c : word) {
+                if (!line.empty() && w95TextWidth(line + c) > maxWidth) {
+                    out.push_back(std::move(line));
+                    line.clear();
+                }
+                line += c;
+            }
+        };
+        for (std::size_t at = 0; at < given.size();) {
+            const std::size_t end = std::min(given.find(' ', at), given.size());
+            if (end > at) addWord(std::string_view(given).substr(at, end - at));
+            at = end + 1;
+        }
+        if (!line.empty()) out.push_back(std::move(line));
+    }
+    return out;
+}
+
 void W95Canvas::hline(int x0, int x1, int y, std::uint8_t c) {
     if (y < 0 || y >= kHeight) return;
     x0 = std::max(x0, 0);
@@ -313,7 +347,8 @@ void W95Canvas::paint(const W95Sprite& sprite, int x, int y, std::uint8_t colour
             if (sprite.at(i, j) >= 0) set(x + i, y + j, colour);
 }
 
-void W95Canvas::text(std::string_view s, int x, int y, std::uint8_t colour, bool bold, int scale) {
+void W95Canvas::text(std::string_view s, int x, int y, std::uint8_t colour, bool bold, int scale,
+                     std::optional<W95Rect> clip) {
     scale = std::max(scale, 1);
     int pen = x;
     for (char ch : s) {
@@ -325,8 +360,16 @@ void W95Canvas::text(std::string_view s, int x, int y, std::uint8_t colour, bool
             if (mask == 0) continue;
             for (int j = 0; j < width && j < 16; ++j) {
                 if (!(mask & (1u << (15 - j)))) continue;
-                for (int k = 0; k <= (bold ? 1 : 0); ++k)
-                    fill({pen + scale * (j + k), y + scale * r, scale, scale}, colour);
+                for (int k = 0; k <= (bold ? 1 : 0); ++k) {
+                    W95Rect block{pen + scale * (j + k), y + scale * r, scale, scale};
+                    if (clip) {
+                        const int x0 = std::max(block.x, clip->x), y0 = std::max(block.y, clip->y);
+                        const int x1 = std::min(block.x + block.w, clip->x + clip->w);
+                        const int y1 = std::min(block.y + block.h, clip->y + clip->h);
+                        block = {x0, y0, x1 - x0, y1 - y0};
+                    }
+                    fill(block, colour);
+                }
             }
         }
         pen += scale * (width + 1 + (bold ? 1 : 0));

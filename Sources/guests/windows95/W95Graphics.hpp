@@ -29,6 +29,9 @@ const std::array<std::uint16_t, 11>& w95FontRows(unsigned char c);
 int w95TextWidth(std::string_view s, bool bold = false);
 // An icon label in one line, or two when it is wider than maxWidth.
 std::vector<std::string> w95Wrap(std::string_view text, int maxWidth);
+// A message's lines, each one wider than maxWidth broken at its blanks (a word too wide for a
+// line of its own is split where it must be); the lines that fit stay as they are.
+std::vector<std::string> w95FitLines(std::vector<std::string> lines, int maxWidth);
 
 class W95Canvas {
   public:
@@ -60,7 +63,9 @@ class W95Canvas {
     void blit(const W95Sprite& sprite, int x, int y, bool selected = false);
     // Every opaque pixel of the sprite in one colour (window-box glyphs, the submenu arrow).
     void paint(const W95Sprite& sprite, int x, int y, std::uint8_t colour);
-    void text(std::string_view s, int x, int y, std::uint8_t colour, bool bold = false, int scale = 1);
+    // With a clip, only the pixels inside it (an entry field's text).
+    void text(std::string_view s, int x, int y, std::uint8_t colour, bool bold = false, int scale = 1,
+              std::optional<W95Rect> clip = std::nullopt);
 
   private:
     struct Bevel {

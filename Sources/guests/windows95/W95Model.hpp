@@ -125,13 +125,15 @@ struct W95Dialog {
     // run
     std::string text;
 
+    // The widest line of a message: its box (80 pixels more) then fits the screen with room.
+    static constexpr int kMessageTextWidth = 480;
     static W95Dialog message(std::string title, std::string icon, std::vector<std::string> lines,
                              std::vector<std::string> buttons, std::vector<W95DialogAction> actions,
                              int defaultButton = 0) {
         W95Dialog d;
         d.title = std::move(title);
         d.icon = std::move(icon);
-        d.lines = std::move(lines);
+        d.lines = w95FitLines(std::move(lines), kMessageTextWidth);
         d.buttons = std::move(buttons);
         d.actions = std::move(actions);
         d.defaultButton = defaultButton;

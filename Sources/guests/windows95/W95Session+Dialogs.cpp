@@ -233,18 +233,26 @@ void W95Session::drawDialog(W95Canvas& c, const W95Dialog& d) const {
         c.text(std::to_string(p) + "%", x + w - 48, y + 82, 0);
         break;
     }
-    case Kind::run:
+    case Kind::run: {
         c.blit(W95Art::get("startRun"), x + 14, y + 32);
         c.text(W95Texts::runLine1, x + 56, y + 32, 0);
         c.text(W95Texts::runLine2, x + 56, y + 45, 0);
         c.text(W95Texts::runOpen, x + 14, y + 80, 0);
         c.sunken({x + 56, y + 76, w - 72, 21}, 15);
-        c.text(d.text, x + 61, y + 81, 0);
+        // The text stays inside the field, left of the drop-down button; a longer one scrolls
+        // left so the caret stays in view.
+        const W95Rect field{x + 58, y + 78, w - 92, 17};
+        const int caret = x + 62 + w95TextWidth(d.text);
+        const int shift = std::max(0, caret - (field.x + field.w - 2));
+        c.text(d.text, x + 61 - shift, y + 81, 0, false, 1, field);
         for (int cy = y + 80; cy <= y + 92; ++cy)
-            c.set(x + 62 + w95TextWidth(d.text), cy, 0);
-        c.raised({x + w - 34, y + 78, 16, 17}, true);
-        c.paint(W95Art::get("glyph_arrow"), x + w - 28, y + 82, 0);
+            c.set(caret - shift, cy, 0);
+        const W95Rect drop{x + w - 34, y + 78, 16, 17};
+        c.raised(drop, true);
+        const W95Sprite& arrow = W95Art::scrollDown();
+        c.paint(arrow, drop.x + (drop.w - arrow.w) / 2, drop.y + (drop.h - arrow.h) / 2, 0);
         break;
+    }
     case Kind::shutDown:
         c.blit(W95Art::get("shutDown"), x + 16, y + 34);
         c.text(W95Texts::shutDownQuestion, x + 64, y + 36, 0);

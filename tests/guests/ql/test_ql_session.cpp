@@ -186,6 +186,22 @@ TEST_F(Session, ARealKeyTakesOverAndIsSwallowed) {
     EXPECT_EQ(cmd.find('z'), std::string::npos) << cmd;
 }
 
+TEST_F(Session, ATakeoverErasesTheGhostsHalfTypedLine) {
+    ctx.ghost = true;
+    std::string atTakeover, afterTakeover;
+    ctx.at(6600, [&] { atTakeover = qlWindowText(ql->w0); });
+    ctx.keyAt(6610, DOSKey::ch('z')); // the ghost is typing "DIR mdv1_"
+    ctx.at(6700, [&] { afterTakeover = qlWindowText(ql->w0); });
+    const long long t = typeAt(ctx, 7000, "PRINT 42");
+    ctx.stopAt(t + 500);
+    boot(true);
+    ASSERT_EQ(atTakeover.substr(0, 2), "DI") << atTakeover;
+    EXPECT_EQ(afterTakeover, "");
+    EXPECT_EQ(qlWindowText(ql->w0), "PRINT 42\n");
+    EXPECT_EQ(qlWindowText(ql->w1), "42\n");
+    EXPECT_EQ(ql->lastLine, "PRINT 42");
+}
+
 TEST_F(Session, EscapeAsTheTakeoverKeyLeavesTheQL) {
     ctx.keyAt(4000, DOSKey::escape());
     EXPECT_EQ(boot(true), QLExit::escape);
@@ -439,3 +455,4 @@ TEST_F(Session, TypedLettersBeyondAsciiArriveAsLatin1) {
     boot();
     EXPECT_EQ(ql->lastLine, "PRINT \"\xE4\"") << qlWindowText(ql->w0);
 }
+

@@ -4,6 +4,7 @@
 
 #include "FakeGuestContext.hpp"
 #include "windows95/W95Session.hpp"
+#include "windows95/W95Texts.hpp"
 
 namespace {
 
@@ -383,6 +384,75 @@ TEST(W95Dialogs, TypingIntoRunStopsAtForty) {
     EXPECT_EQ(d.s.dialog->text.size(), 39u);
     d.s.key(DOSKey::ch(0x84)); // code page 437's a-umlaut becomes Latin-1's
     EXPECT_EQ(d.s.dialog->text.back(), '\xE4');
+}
+
+TEST(W95Dialogs, RunsTextStaysInItsFieldWithTheCaretInView) {
+    for (const std::string& typed : {std::string("notepad"), std::string(40, 'W')}) {
+        Desk d;
+        d.s.dialog = W95Dialog::of(W95Dialog::Kind::run);
+        for (char ch : typed)
+            d.s.key(DOSKey::ch(static_cast<std::uint8_t>(ch)));
+        d.s.renderScene();
+        const W95Rect r = d.s.dialogRect();
+        const int fieldEnd = r.x + r.w - 34; // the drop-down button starts here
+        // Nothing of the text right of the field's text area, on the dialog or beyond it.
+        for (int y = r.y + 81; y <= r.y + 91; ++y)
+            for (int x = r.x + r.w - 17; x < 640; ++x)
+                if (x < r.x + r.w - 2 || x >= r.x + r.w) { // the dialog's own frame is black
+                    ASSERT_NE(d.s.scene.at(x, y), 0) << typed.size() << " letters, " << x << "," << y;
+                }
+        // The caret: the one column with black at its top and bottom rows.
+        std::vector<int> caret;
+        for (int x = r.x + 58; x < fieldEnd; ++x) // inside the sunken edge
+            if (d.s.scene.at(x, r.y + 80) == 0 && d.s.scene.at(x, r.y + 92) == 0) caret.push_back(x);
+        const int expected = std::min(r.x + 62 + w95TextWidth(typed), fieldEnd - 2);
+        EXPECT_EQ(caret, std::vector<int>{expected}) << typed.size() << " letters";
+    }
+}
+
+TEST(W95Dialogs, RunsDropDownButtonPointsDown) {
+    Desk d;
+    d.s.dialog = W95Dialog::of(W95Dialog::Kind::run);
+    d.s.renderScene();
+    const W95Rect r = d.s.dialogRect();
+    // Black pixels per row inside the button's bevel, top to bottom.
+    std::vector<int> rows;
+    for (int y = r.y + 80; y < r.y + 78 + 15; ++y) {
+        int black = 0;
+        for (int x = r.x + r.w - 32; x < r.x + r.w - 20; ++x)
+            black += d.s.scene.at(x, y) == 0;
+        if (black > 0) rows.push_back(black);
+    }
+    EXPECT_EQ(rows, (std::vector<int>{7, 5, 3, 1}));
+}
+
+TEST(W95Dialogs, MessagesFitTheScreen) {
+    const std::string cases[] = {"notepad", std::string(40, 'W'), "a " + std::string(39, 'M'),
+                                 std::string(40, '@')};
+    for (const std::string& typed : cases) {
+        Desk d;
+        d.s.dialog = W95Dialog::of(W95Dialog::Kind::run);
+        d.s.dialog->text = typed;
+        d.s.dialogButton(0);
+        ASSERT_TRUE(d.s.dialog);
+        const W95Rect r = d.s.dialogRect();
+        EXPECT_GE(r.x, 0) << typed;
+        EXPECT_LE(r.x + r.w, 640) << typed;
+        EXPECT_GE(r.y, 0) << typed;
+        EXPECT_LE(r.y + r.h, 480) << typed;
+        std::string said;
+        for (const std::string& line : d.s.dialog->lines) {
+            EXPECT_LE(w95TextWidth(line) + 80, r.w) << line;
+            said += line + " ";
+        }
+        // Every word is still there, in order.
+        EXPECT_NE(said.find(typed), std::string::npos) << said;
+    }
+    Desk d;
+    d.s.dialog = W95Dialog::of(W95Dialog::Kind::run);
+    d.s.dialog->text = "notepad";
+    d.s.dialogButton(0);
+    EXPECT_EQ(d.s.dialog->lines, W95Texts::cannotFind("notepad")); // lines that fit stay as given
 }
 
 TEST(W95Dialogs, ShutDownChoicesAndKeys) {

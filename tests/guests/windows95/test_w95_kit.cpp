@@ -172,6 +172,45 @@ TEST(W95Text, WrapsIconLabels) {
     EXPECT_EQ(w95Wrap("The Microsoft Network", 70), (V{"The Microsoft", "Network"}));
 }
 
+TEST(W95Text, FitsMessageLinesToAWidth) {
+    using V = std::vector<std::string>;
+    // "Recycle Bin" is 53 pixels wide, "Network Neighborhood" 112.
+    const struct {
+        V given;
+        int width;
+        V fitted;
+    } cases[] = {
+        {{"Recycle Bin", "", "Network Neighborhood"}, 112, {"Recycle Bin", "", "Network Neighborhood"}},
+        {{"Network Neighborhood", "Recycle Bin"}, 70, {"Network", "Neighborhood", "Recycle Bin"}},
+        {{"a  Network   b"}, 45, {"a", "Network", "b"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(w95FitLines(c.given, c.width), c.fitted) << c.given[0];
+    // A word too wide for any line is split by characters, each piece as wide as it may be.
+    const std::string word = "xx" + std::string(30, 'W') + "xx";
+    const V pieces = w95FitLines({word}, 100);
+    ASSERT_GT(pieces.size(), 1u);
+    std::string joined;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        EXPECT_LE(w95TextWidth(pieces[i]), 100);
+        if (i + 1 < pieces.size()) {
+            EXPECT_GT(w95TextWidth(pieces[i] + pieces[i + 1][0]), 100);
+        }
+        joined += pieces[i];
+    }
+    EXPECT_EQ(joined, word);
+}
+
+TEST(W95Canvas, TextKeepsToItsClip) {
+    W95Canvas clipped, whole;
+    const W95Rect clip{20, 12, 30, 6};
+    clipped.text("WWWWWWWW", 10, 10, 0, false, 1, clip);
+    whole.text("WWWWWWWW", 10, 10, 0);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 120; ++x)
+            EXPECT_EQ(clipped.at(x, y), clip.contains(x, y) ? whole.at(x, y) : 6) << x << "," << y;
+}
+
 TEST(W95Art, FontHasEveryGlyphAtItsWidth) {
     const auto& art = w95FontArt();
     ASSERT_EQ(art.size(), 96u);

@@ -9,6 +9,7 @@
 #include "../QLWindow.hpp"
 #include "QLBasic.hpp"
 #include "RandomSource.hpp"
+#include "Text.hpp"
 
 namespace {
 
@@ -61,37 +62,6 @@ std::optional<std::size_t> qlFindRepeat(const std::vector<QLRepeat>& stack, std:
     return std::nullopt;
 }
 
-namespace {
-
-// Whether a decimal text that from_chars found out of range is too large (else too small).
-bool overflows(std::string_view digits) {
-    long long magnitude = 0;
-    std::size_t i = 0;
-    bool seenNonZero = false, afterPoint = false;
-    for (; i < digits.size() && digits[i] != 'e' && digits[i] != 'E'; ++i) {
-        const char c = digits[i];
-        if (c == '.') {
-            afterPoint = true;
-        } else if (c >= '0' && c <= '9') {
-            if (c != '0') seenNonZero = true;
-            if (!afterPoint && seenNonZero) ++magnitude;
-            if (afterPoint && !seenNonZero) --magnitude;
-        }
-    }
-    long long exponent = 0;
-    if (i < digits.size()) {
-        const std::string_view e = digits.substr(i + 1);
-        const bool negative = !e.empty() && e.front() == '-';
-        for (char c : e)
-            if (c >= '0' && c <= '9')
-                exponent = std::min<long long>(exponent * 10 + (c - '0'), 1'000'000'000);
-        if (negative) exponent = -exponent;
-    }
-    return magnitude + exponent > 0;
-}
-
-} // namespace
-
 double QLBasic::num(const QLValue& v) {
     if (v.isNum()) return v.number();
     std::string_view s = v.text();
@@ -99,21 +69,9 @@ double QLBasic::num(const QLValue& v) {
         s.remove_prefix(1);
     while (!s.empty() && isBlank(s.back()))
         s.remove_suffix(1);
-    // The C conversion of the whole text (sign, point, exponent); from_chars knows no "+".
-    bool negative = false;
-    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
-        negative = s.front() == '-';
-        s.remove_prefix(1);
-    }
-    if (s.empty() || s.front() == '+' || s.front() == '-') qlFail("error in expression");
-    double out = 0;
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    if (end != s.data() + s.size()) qlFail("error in expression");
-    if (ec == std::errc::result_out_of_range)
-        out = overflows(s) ? HUGE_VAL : 0.0;
-    else if (ec != std::errc())
-        qlFail("error in expression");
-    return negative ? -out : out;
+    const auto out = Text::readReal(s);
+    if (!out) qlFail("error in expression");
+    return *out;
 }
 
 QLWindow& QLBasic::window(long long channel) {

@@ -1,12 +1,10 @@
 #include "AbacusFormula.hpp"
 
 #include "PsionText.hpp"
+#include "Text.hpp"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <limits>
 
 namespace {
@@ -47,8 +45,7 @@ std::optional<double> readDecimal(std::string_view run) {
             return std::nullopt;
     }
     if (digits == 0 || points > 1) return std::nullopt;
-    const std::string copy(run);
-    return std::strtod(copy.c_str(), nullptr);
+    return Text::readReal(run);
 }
 
 enum class RangeFunc : std::uint8_t { sum, ave, max, min, count };
@@ -341,13 +338,8 @@ std::string abFormat(std::optional<double> value) {
     if (!value) return {};
     const double v = *value;
     if (!std::isfinite(v)) return "ERROR";
-    char buf[400];
-    if (std::round(v) == v && std::fabs(v) < 1e9) {
-        std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(v));
-    } else {
-        std::snprintf(buf, sizeof buf, "%.2f", v);
-    }
-    return buf;
+    if (std::round(v) == v && std::fabs(v) < 1e9) return std::to_string(static_cast<long long>(v));
+    return Text::fixed(v, 2);
 }
 
 // ---- The memoised evaluator ----

@@ -1,9 +1,11 @@
 #include "EaselDocument.hpp"
 
 #include <cmath>
+#include <limits>
 
 #include "EaselData.hpp"
 #include "PsionText.hpp"
+#include "Text.hpp"
 
 std::optional<int> QLEaselDoc::findSet(std::string_view name) const {
     for (std::size_t i = 0; i < sets.size(); ++i)
@@ -131,7 +133,7 @@ class PointFormula {
                     return fail();
             }
             if (digits == 0 || points > 1) return fail();
-            return std::strtod(std::string(s_.substr(start, pos_ - start)).c_str(), nullptr);
+            return Text::readReal(s_.substr(start, pos_ - start));
         }
         if (isLetter(c)) {
             const std::size_t start = pos_;
@@ -208,11 +210,10 @@ int easelChartKind(int format) {
     return kinds[format];
 }
 
-std::pair<double, double> niceScale(double x) {
-    // Below and above these the magnitude search would leave the normal range of doubles (and
-    // NaN or infinity would never end it): such a chart gets the fixed scale.
-    constexpr double kSmallest = 1e-300, kLargest = 1e300;
-    if (!(x > 0) || !(x >= kSmallest && x <= kLargest)) return {10, 1};
+namespace {
+
+// The nice scale of a value whose magnitude search stays well inside the doubles.
+std::pair<double, double> niceScaleWithin(double x) {
     double m = 1;
     if (x > 10) {
         do
@@ -229,4 +230,26 @@ std::pair<double, double> niceScale(double x) {
         if (x / s <= 8) return {std::ceil(x / s) * s, s};
     }
     return {x, x * 0.125};
+}
+
+} // namespace
+
+std::pair<double, double> niceScale(double x) {
+    if (!(x > 0)) return {10, 1};
+    constexpr double kSmallest = 1e-300, kLargest = 1e300, kShift = 1e200;
+    if (x >= kSmallest && x <= kLargest) return niceScaleWithin(x);
+    // Beyond those the search would leave the doubles: scale by a power of ten around it. A
+    // stack whose total overflowed counts as the largest double.
+    x = std::min(x, std::numeric_limits<double>::max());
+    auto [top, step] = x > kLargest ? niceScaleWithin(x / kShift) : niceScaleWithin(x * kShift);
+    if (x > kLargest) {
+        top *= kShift;
+        step *= kShift;
+    } else {
+        top /= kShift;
+        step /= kShift;
+    }
+    if (std::isfinite(top) && top >= x * (1 - 1e-12) && step > 0) return {top, step};
+    // Rounded out of the doubles (past the largest, or below the smallest step).
+    return {x, x * 0.125 > 0 ? x * 0.125 : x};
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "PsionFrame.hpp"
@@ -10,6 +11,8 @@
 #include "ql/basic/QLTokens.hpp"
 
 namespace {
+
+constexpr double kLargestDouble = std::numeric_limits<double>::max();
 
 // A pixel coordinate from a real one: rounded, halves away from zero. Values far off the
 // canvas are held at a distance that keeps every walk short and every integer in range.
@@ -85,7 +88,7 @@ void easelBars(QLCanvas& canvas, const QLEaselDoc& doc, int kind, std::optional<
     clearWork(canvas, doc);
     // At most eight steps; the count only guards against a scale that never ends.
     double v = 0;
-    for (int mark = 0; mark <= 64 && v <= top + step / 2; ++mark, v += step) {
+    for (int mark = 0; mark <= 64 && v - step / 2 <= top; ++mark, v += step) {
         const int y = row(v);
         if (y >= 0 && y <= 255)
             for (int x = 48; x <= 500; x += 2)
@@ -110,9 +113,11 @@ void easelBars(QLCanvas& canvas, const QLEaselDoc& doc, int kind, std::optional<
                 double a = 0;
                 for (const auto* set : bars) {
                     const double value = std::max(figure(*set, i).value_or(0), 0.0);
-                    const int y0 = row(a + value), y1 = row(a);
+                    // A total past the largest double stops at the top of the scale.
+                    const double next = std::min(a + value, kLargestDouble);
+                    const int y0 = row(next), y1 = row(a);
                     canvas.fillRect(left, y0, slot - 8, y1 - y0, set->colour);
-                    a += value;
+                    a = next;
                 }
             } else if (!bars.empty()) {
                 int p = (slot - 8) / static_cast<int>(bars.size());

@@ -1,7 +1,9 @@
 #include "PsionText.hpp"
 
-#include <cerrno>
-#include <cstdlib>
+#include <charconv>
+#include <cmath>
+
+#include "Text.hpp"
 
 namespace psion {
 
@@ -62,24 +64,26 @@ bool endsWith(std::string_view text, std::string_view suffix) {
 
 std::optional<double> readNumber(std::string_view text) {
     if (text.empty() || isSpace(static_cast<unsigned char>(text[0]))) return std::nullopt;
-    const std::string copy(text);
-    char* end = nullptr;
-    const double v = std::strtod(copy.c_str(), &end);
-    if (end != copy.c_str() + copy.size()) return std::nullopt;
-    return v;
+    std::string_view hex = text;
+    const bool negative = hex.front() == '-';
+    if (hex.front() == '+' || hex.front() == '-') hex.remove_prefix(1);
+    if (hex.size() < 2 || hex[0] != '0' || (hex[1] != 'x' && hex[1] != 'X')) return Text::readReal(text);
+    hex.remove_prefix(2);
+    double v = 0;
+    const auto [end, ec] = std::from_chars(hex.data(), hex.data() + hex.size(), v, std::chars_format::hex);
+    if (hex.empty() || hex.front() == '+' || hex.front() == '-' || end != hex.data() + hex.size()) return std::nullopt;
+    if (ec == std::errc::result_out_of_range) {
+        // Too large unless its binary exponent is negative.
+        const auto p = hex.find_first_of("pP");
+        v = p != std::string_view::npos && p + 1 < hex.size() && hex[p + 1] == '-' ? 0.0 : HUGE_VAL;
+    } else if (ec != std::errc()) {
+        return std::nullopt;
+    }
+    return negative ? -v : v;
 }
 
 std::optional<long long> readInteger(std::string_view text) {
-    std::size_t i = 0;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    if (i == text.size()) return std::nullopt;
-    for (std::size_t k = i; k < text.size(); ++k)
-        if (!isAsciiDigit(static_cast<unsigned char>(text[k]))) return std::nullopt;
-    const std::string copy(text);
-    errno = 0;
-    const long long v = std::strtoll(copy.c_str(), nullptr, 10);
-    if (errno == ERANGE) return std::nullopt;
-    return v;
+    return Text::parseDecimal(text);
 }
 
 } // namespace psion

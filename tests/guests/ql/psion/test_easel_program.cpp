@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -366,11 +367,22 @@ TEST(EaselScale, NiceSteps) {
     }
 }
 
-TEST(EaselScale, ValuesOutsideTheNormalRangeGetTheFixedScale) {
+TEST(EaselScale, OnlyNothingAboveZeroGetsTheFixedScale) {
     constexpr double inf = std::numeric_limits<double>::infinity();
-    for (double x : {std::nan(""), 5e-324, 1.7e308, inf, -inf, 1e-310, 2e300}) {
+    for (double x : {std::nan(""), -inf, -1e300, 0.0})
         EXPECT_EQ(niceScale(x), (std::pair<double, double>(10, 1))) << x;
+    const struct {
+        double x, top, step;
+    } beyond[] = {
+        {2e300, 2e300, 5e299}, {1e301, 1e301, 2e300}, {3e-301, 3e-301, 5e-302}, {1e-310, 1e-310, 2e-311},
+    };
+    for (const auto& c : beyond) {
+        const auto [top, step] = niceScale(c.x);
+        EXPECT_NEAR(top, c.top, 1e-9 * c.top) << c.x;
+        EXPECT_NEAR(step, c.step, 1e-6 * c.step) << c.x;
     }
+    // A stack's total that overflowed scales as the largest double.
+    EXPECT_EQ(niceScale(inf).first, std::numeric_limits<double>::max());
 }
 
 TEST(EaselScale, EveryScaleIsFiniteAndAtMostEightSteps) {
@@ -383,6 +395,15 @@ TEST(EaselScale, EveryScaleIsFiniteAndAtMostEightSteps) {
         if (x > 1e300 || x < 1e-300) continue;
         ASSERT_GE(top, x * (1 - 1e-12)) << x;
         ASSERT_LE(top / step, 8 + 1e-9) << x;
+    }
+    // The same over every double above zero, subnormals and the largest included.
+    std::uniform_int_distribution<std::uint64_t> bits(1, 0x7FEF'FFFF'FFFF'FFFF);
+    for (int i = 0; i < 20000; ++i) {
+        const double x = std::bit_cast<double>(bits(rng));
+        const auto [top, step] = niceScale(x);
+        ASSERT_TRUE(std::isfinite(top) && std::isfinite(step) && step > 0) << x;
+        ASSERT_GE(top, x * (1 - 1e-12)) << x;
+        ASSERT_LE(top / step, x < 1e-300 ? 9 : 8 + 1e-9) << x; // subnormal steps round
     }
 }
 

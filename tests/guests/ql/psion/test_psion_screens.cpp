@@ -258,6 +258,31 @@ TEST_F(EaselChartTest, HiddenControlAreaStaysBlackWithTheMenuOpen) {
     EXPECT_TRUE(textAt(c, "T", 178, 11, 2));
 }
 
+// Huge and tiny figures get a scale of their own: the bars end on the top row of the scale and
+// leave the title and the control boxes above it as they were.
+TEST_F(EaselChartTest, HugeAndTinyFiguresStayUnderTheTitle) {
+    constexpr double most = std::numeric_limits<double>::max();
+    const struct {
+        double figure;
+        int format;
+    } cases[] = {{1e301, 0}, {most, 0}, {1e-310, 0}, {5e-324, 0}, {most, 2}, {1e301, 2}};
+    for (const auto& c0 : cases) {
+        SetUp();
+        for (auto& set : state.doc.sets)
+            std::fill(set.values.begin(), set.values.end(), std::nullopt);
+        draw(c0.format);
+        const QLCanvas empty = c;
+        state.doc.sets[0].values[0] = c0.figure; // sales, January
+        state.doc.sets[2].values[0] = c0.figure; // costs, stacked on it in format 2
+        draw(c0.format);
+        for (int y = 0; y < 66; ++y)
+            for (int x = 48; x < 512; ++x)
+                ASSERT_EQ(c.at(x, y), empty.at(x, y)) << c0.figure << " at " << x << "," << y;
+        EXPECT_NE(c.at(60, 66), 0) << c0.figure; // the bar reaches the top of the scale
+        EXPECT_NE(c.at(60, 195), 0) << c0.figure;
+    }
+}
+
 // Figures that the charts cannot scale (set directly, as no entry lets them in) neither stall
 // nor break a drawing.
 TEST_F(EaselChartTest, ExtremeFiguresDrawInBoundedTime) {
