@@ -28,6 +28,7 @@ DOSLogic::DOSLogic(DOSScreen& s, DOSKeyboard& k, DOSMouse& m, MachineServices se
       random_(services.seed ? *services.seed : RandomSource::freshSeed()),
       config(services.supportDir ? *services.supportDir : Paths::applicationSupport()), sound(clock_) {
     keyboard.setAbortFlag(&shouldStop);
+    entries_ = std::move(services.entries);
 }
 
 DOSLogic::~DOSLogic() {
