@@ -50,17 +50,8 @@ void idleKey(PsionHost& host, AbacusState& s, const DOSKey& key) {
     s.ui.message.clear();
     if (key.isChar()) {
         const unsigned char c = key.value;
-        if (c == '"') {
-            s.ui.mode = PsMode::input(std::string(T::textPrompt));
-            s.ui.input.clear();
-        } else if (c == ' ') {
-        } else if (psion::isNumeric(c) || c == '.' || c == '-' || c == '+') {
-            s.ui.mode = PsMode::input(std::string(T::valuePrompt));
-            s.ui.input.assign(1, static_cast<char>(c));
-        } else {
-            s.ui.mode = PsMode::input(std::string(T::formulaPrompt));
-            s.ui.input.assign(1, static_cast<char>(c));
-        }
+        const bool value = psion::isNumeric(c) || c == '.' || c == '-' || c == '+';
+        psStartEntry(s.ui, c, T::textPrompt, value ? T::valuePrompt : T::formulaPrompt);
         return;
     }
     if (key.kind == DOSKey::Kind::tab) {
@@ -108,6 +99,9 @@ void entryKey(AbacusState& s, const DOSKey& key) {
 
 bool abacusKey(PsionHost& host, AbacusState& s, const DOSKey& key) {
     switch (s.ui.mode.kind) {
+    case PsMode::Kind::input:
+        entryKey(s, key);
+        return false;
     case PsMode::Kind::idle:
     case PsMode::Kind::change:
         idleKey(host, s, key);
@@ -122,9 +116,6 @@ bool abacusKey(PsionHost& host, AbacusState& s, const DOSKey& key) {
         });
     case PsMode::Kind::ask:
         psAskKey(s.ui, key, [&](PsAsk question, const std::string& answer) { abacusAnswer(host, s, question, answer); });
-        return false;
-    case PsMode::Kind::input:
-        entryKey(s, key);
         return false;
     }
     return false;

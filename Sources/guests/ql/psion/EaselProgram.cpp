@@ -54,16 +54,9 @@ void idleKey(PsionHost& host, EaselState& s, const DOSKey& key) {
     s.ui.message.clear();
     if (key.isChar()) {
         const unsigned char c = key.value;
-        if (c == '"') {
-            s.ui.mode = PsMode::input(std::string(T::titleEntryPrompt));
-            s.ui.input.clear();
-        } else if (c == ' ') {
-        } else {
-            const bool number = psion::isNumeric(c) || c == '.' || c == '-';
-            s.ui.mode = PsMode::input(std::string(number ? T::numberPrompt : T::formulaPrompt));
-            s.ui.input.assign(1, static_cast<char>(c));
+        const bool number = psion::isNumeric(c) || c == '.' || c == '-';
+        if (psStartEntry(s.ui, c, T::titleEntryPrompt, number ? T::numberPrompt : T::formulaPrompt))
             s.showCross = true;
-        }
         return;
     }
     if (key.kind == DOSKey::Kind::tab) {

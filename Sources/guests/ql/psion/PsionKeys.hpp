@@ -17,6 +17,20 @@ inline void psAsk(PsState& ui, PsAsk question, std::string_view prompt, std::str
     ui.suggestion = true;
 }
 
+// A character typed at rest: '"' opens the text entry under `textPrompt`, a blank does
+// nothing, any other starts an entry under `prompt` with the character; true for the last.
+inline bool psStartEntry(PsState& ui, unsigned char c, std::string_view textPrompt, std::string_view prompt) {
+    if (c == '"') {
+        ui.mode = PsMode::input(std::string(textPrompt));
+        ui.input.clear();
+        return false;
+    }
+    if (c == ' ') return false;
+    ui.mode = PsMode::input(std::string(prompt));
+    ui.input.assign(1, static_cast<char>(c));
+    return true;
+}
+
 // A key while a question is open: Enter hands the answer to `answer(question, text)`.
 template <typename Answer> void psAskKey(PsState& ui, const DOSKey& key, Answer answer) {
     const PsAsk question = ui.mode.ask;
