@@ -12,7 +12,7 @@
 #include <QTest>
 
 #include "AppPreferencesHost.hpp"
-#include "HostFakes.hpp"
+#include "../HostFakes.hpp"
 #include "PreferencesWindowController.hpp"
 #include "SettingsWidgets.hpp"
 
