@@ -111,17 +111,39 @@ Params autoWord(bool autoMode) {
 }
 } // namespace
 
-void DOSLogic::cmdDefrag(bool autoMode) { enterGuest("defrag", autoWord(autoMode)); }
-void DOSLogic::cmdRazuDevaders(const Params& params) { enterGuest("razudevaders", params); }
-void DOSLogic::cmdRidevore(const Params& params) { enterGuest("ridevore", params); }
-void DOSLogic::runTurboPascalDemo() { enterGuest("turbopascal", {}); }
-void DOSLogic::cmdPentagon(bool autoMode) { enterGuest("zurazede", autoWord(autoMode)); }
-void DOSLogic::cmdLandmark(bool autoMode) { enterGuest("divuvovu", autoWord(autoMode)); }
-void DOSLogic::cmdDidivivo() { enterGuest("didivivo", {}); }
-void DOSLogic::cmdBootAtari(const Params& params) { enterGuest("atari", params); }
-void DOSLogic::cmdBootQL(const Params& params) { enterGuest("ql", params); }
-void DOSLogic::cmdBootUnix() { enterGuest("linux", {}); }
-void DOSLogic::cmdBootC64() { enterGuest("c64", {}); }
+void DOSLogic::cmdDefrag(bool autoMode) {
+    enterGuest("defrag", autoWord(autoMode));
+}
+void DOSLogic::cmdRazuDevaders(const Params& params) {
+    enterGuest("razudevaders", params);
+}
+void DOSLogic::cmdRidevore(const Params& params) {
+    enterGuest("ridevore", params);
+}
+void DOSLogic::runTurboPascalDemo() {
+    enterGuest("turbopascal", {});
+}
+void DOSLogic::cmdPentagon(bool autoMode) {
+    enterGuest("zurazede", autoWord(autoMode));
+}
+void DOSLogic::cmdLandmark(bool autoMode) {
+    enterGuest("divuvovu", autoWord(autoMode));
+}
+void DOSLogic::cmdDidivivo() {
+    enterGuest("didivivo", {});
+}
+void DOSLogic::cmdBootAtari(const Params& params) {
+    enterGuest("atari", params);
+}
+void DOSLogic::cmdBootQL(const Params& params) {
+    enterGuest("ql", params);
+}
+void DOSLogic::cmdBootUnix() {
+    enterGuest("linux", {});
+}
+void DOSLogic::cmdBootC64() {
+    enterGuest("c64", {});
+}
 
 W95Exit DOSLogic::runWindows95(bool ghost) {
     switch (runEntry("windows95", ghost ? Params{"AUTO"} : Params{})) {

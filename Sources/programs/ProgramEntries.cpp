@@ -22,7 +22,8 @@ template <typename Run> GuestEntry program(const char* name, Run run) {
 
 GuestEntries programEntries() {
     return {
-        program("defrag", [](GuestContext& ctx, const Params& p) { DefragSession(ctx).run(hasWord(p, {"AUTO"})); }),
+        program("defrag",
+                [](GuestContext& ctx, const Params& p) { DefragSession(ctx).run(hasWord(p, {"AUTO"})); }),
         program("razudevaders",
                 [](GuestContext& ctx, const Params& p) {
                     RazuDevadersProgram(ctx).runRazuDevaders(hasWord(p, {"AUTORUN", "AUTO"}));
@@ -30,12 +31,15 @@ GuestEntries programEntries() {
         program("ridevore",
                 [](GuestContext& ctx, const Params& p) {
                     // Only the first word asks for the computer's player.
-                    const bool computer = ctx.ghostActive() || (!p.empty() && hasWord({p.front()}, {"AUTORUN", "AUTO"}));
+                    const bool computer =
+                        ctx.ghostActive() || (!p.empty() && hasWord({p.front()}, {"AUTORUN", "AUTO"}));
                     RidevoreSession(ctx).run(computer);
                 }),
         program("turbopascal", [](GuestContext& ctx, const Params&) { TurboPascalDemo(ctx).run(); }),
-        program("zurazede", [](GuestContext& ctx, const Params& p) { ZurazedeSession(ctx).run(hasWord(p, {"AUTO"})); }),
-        program("divuvovu", [](GuestContext& ctx, const Params& p) { DivuvovuSession(ctx).run(hasWord(p, {"AUTO"})); }),
+        program("zurazede",
+                [](GuestContext& ctx, const Params& p) { ZurazedeSession(ctx).run(hasWord(p, {"AUTO"})); }),
+        program("divuvovu",
+                [](GuestContext& ctx, const Params& p) { DivuvovuSession(ctx).run(hasWord(p, {"AUTO"})); }),
         program("didivivo", [](GuestContext& ctx, const Params&) { DidivivoSession(ctx).run(); }),
     };
 }

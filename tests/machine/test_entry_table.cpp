@@ -39,9 +39,21 @@ TEST(EntryTable, EachVerbRunsItsRowWithItsWords) {
     };
     const std::vector<Case> cases = {
         {[](DOSLogic& l) { l.cmdBootAtari({"demo"}); }, "atari", {"demo"}},
-        {[](DOSLogic& l) { l.executeCommand("BOOT", {"ST", "AUTO"}); }, "atari", {"AUTO"}},
-        {[](DOSLogic& l) { l.executeCommand("BOOT", {"ql", "Demo"}); }, "ql", {"Demo"}},
-        {[](DOSLogic& l) { l.executeCommand("BOOT", {"UNIX", "extra"}); }, "linux", {}},
+        {[](DOSLogic& l) {
+             l.executeCommand("BOOT", {"ST", "AUTO"});
+         },
+         "atari",
+         {"AUTO"}},
+        {[](DOSLogic& l) {
+             l.executeCommand("BOOT", {"ql", "Demo"});
+         },
+         "ql",
+         {"Demo"}},
+        {[](DOSLogic& l) {
+             l.executeCommand("BOOT", {"UNIX", "extra"});
+         },
+         "linux",
+         {}},
         {[](DOSLogic& l) { l.executeCommand("BOOT", {"C64"}); }, "c64", {}},
         {[](DOSLogic& l) { l.cmdDefrag(true); }, "defrag", {"AUTO"}},
         {[](DOSLogic& l) { l.executeCommand("DEFRAG", {"AUTO"}); }, "defrag", {}},
@@ -72,9 +84,10 @@ TEST(EntryTable, WhatFollowsAnEndIsTheShells) {
         bool interrupted; // the key that ended a ghost's run stays for the prompt
         bool restarted;   // the PC went through its start again
     };
-    for (const Case& c : {Case{GuestEnd::returned, false, false, false}, Case{GuestEnd::stopped, false, false, false},
-                          Case{GuestEnd::banner, true, false, false}, Case{GuestEnd::takeover, true, true, false},
-                          Case{GuestEnd::restartPC, true, false, true}}) {
+    for (const Case& c :
+         {Case{GuestEnd::returned, false, false, false}, Case{GuestEnd::stopped, false, false, false},
+          Case{GuestEnd::banner, true, false, false}, Case{GuestEnd::takeover, true, true, false},
+          Case{GuestEnd::restartPC, true, false, true}}) {
         std::vector<Call> calls;
         Machine m(0, recordingTable(calls, c.end));
         m.logic.cmdBootC64();

@@ -62,6 +62,6 @@ GuestEntry linuxEntry(std::shared_ptr<LinuxMemory> memory) {
     return {"linux", [memory](GuestContext& ctx, const Params&) {
                 debugLog("cmdBootUnix: starting");
                 return LinuxSession(ctx, *memory).run() == LinuxExit::restartPC ? GuestEnd::restartPC
-                                                                                 : GuestEnd::stopped;
+                                                                                : GuestEnd::stopped;
             }};
 }

@@ -33,7 +33,8 @@ class LinuxShell {
     // Without a memory the ghost's bag lasts as long as the shell.
     LinuxShell(GuestContext& context, LinuxConsole& console, const UnixFs& fs, std::string& currentDir,
                LinuxMemory* memory = nullptr)
-        : ctx_(context), out_(console), fs_(fs), currentDir_(currentDir), memory_(memory ? *memory : ownMemory_) {}
+        : ctx_(context), out_(console), fs_(fs), currentDir_(currentDir),
+          memory_(memory ? *memory : ownMemory_) {}
 
     // Until a command ends the shell or the machine stops.
     void run();

@@ -24,8 +24,8 @@ bool isKey(const DOSKey& k, DOSExtendedKey e) {
 QLSession::QLSession(GuestContext& context, bool ghostStart, QLMemory* memory)
     : w0(canvas, 0, 206, 512, 50, 0, 4, 0, 0, 0), w1(canvas, 256, 0, 256, 202, 2, 7, 1, 7, 0),
       w2(canvas, 0, 0, 256, 202, 7, 2, 1, 7, 0), ghost(ghostStart), ctx_(context),
-      memory_(memory ? *memory : ownMemory_), basic_(*this),
-      cartridge_(qlDefaultCartridge()), frame_(QLCanvas::width, QLCanvas::height) {
+      memory_(memory ? *memory : ownMemory_), basic_(*this), cartridge_(qlDefaultCartridge()),
+      frame_(QLCanvas::width, QLCanvas::height) {
     lastKeyTime = ctx_.clock().now();
 }
 

@@ -115,7 +115,8 @@ bool abacusKey(PsionHost& host, AbacusState& s, const DOSKey& key) {
             home(s);
         });
     case PsMode::Kind::ask:
-        psAskKey(s.ui, key, [&](PsAsk question, const std::string& answer) { abacusAnswer(host, s, question, answer); });
+        psAskKey(s.ui, key,
+                 [&](PsAsk question, const std::string& answer) { abacusAnswer(host, s, question, answer); });
         return false;
     }
     return false;

@@ -116,7 +116,8 @@ void entryKey(EaselState& s, const DOSKey& key) {
 bool easelKey(PsionHost& host, EaselState& s, const DOSKey& key) {
     switch (s.ui.mode.kind) {
     case PsMode::Kind::ask:
-        psAskKey(s.ui, key, [&](PsAsk question, const std::string& answer) { easelAnswer(host, s, question, answer); });
+        psAskKey(s.ui, key,
+                 [&](PsAsk question, const std::string& answer) { easelAnswer(host, s, question, answer); });
         return false;
     case PsMode::Kind::confirm:
         return psConfirmKey(s.ui, key, [&s] {

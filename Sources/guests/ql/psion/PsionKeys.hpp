@@ -96,7 +96,8 @@ void psMenuKey(PsionHost& host, PsState& ui, const DOSKey& key, Command command)
         psAsk(ui, PsAsk::load, Texts::filePrompt, std::string(Texts::loadSuggestion));
         break;
     case 'S':
-        psAsk(ui, PsAsk::save, Texts::filePrompt, ui.file.empty() ? std::string(Texts::saveSuggestion) : ui.file);
+        psAsk(ui, PsAsk::save, Texts::filePrompt,
+              ui.file.empty() ? std::string(Texts::saveSuggestion) : ui.file);
         break;
     case 'P':
         ui.message = Texts::printMessage;
@@ -115,7 +116,8 @@ template <typename Texts> std::string psFileName(std::string_view trimmed) {
 }
 
 // Saves under `name` and makes it the run's file; "Drive full" when it does not fit.
-template <typename Texts> void psSaveAs(PsionHost& host, PsState& ui, const std::string& name, QLCartContent content) {
+template <typename Texts>
+void psSaveAs(PsionHost& host, PsState& ui, const std::string& name, QLCartContent content) {
     if (psSave(host, name, std::move(content)))
         ui.file = name;
     else
@@ -124,7 +126,8 @@ template <typename Texts> void psSaveAs(PsionHost& host, PsState& ui, const std:
 
 // The document `name` of the program's kind from the cartridge, after the drive's noise, and
 // made the run's file; none, with "File not found", when the cartridge has no such document.
-template <typename Texts, typename Content> const Content* psLoad(PsionHost& host, PsState& ui, const std::string& name) {
+template <typename Texts, typename Content>
+const Content* psLoad(PsionHost& host, PsState& ui, const std::string& name) {
     host.whirr(1500);
     QLCartridge& cart = host.cartridge();
     const auto index = cart.findFile(name);
