@@ -14,6 +14,7 @@ command -v debootstrap >/dev/null || { echo "debootstrap missing: apt-get instal
 version=$(dpkg-deb -f "$deb" Version)
 
 root=$(mktemp -d)
+chmod 755 "$root" # apt downloads as its own user
 mounted=()
 cleanup() {
     for m in "${mounted[@]}"; do umount "$m" 2>/dev/null || umount -l "$m"; done

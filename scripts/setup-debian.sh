@@ -14,7 +14,7 @@ packages=(
   x11-xserver-utils x11-xkb-utils tigervnc-standalone-server
   python3-dbus python3-gi
   fonts-glasstty
-  lintian appstream desktop-file-utils man-db
+  lintian appstream desktop-file-utils man-db trayer x11-utils
 )
 
 missing=()
