@@ -33,6 +33,10 @@ dpkg-deb -f "$deb" Recommends | grep -q dbus-user-session || fail "the session b
 desktop-file-validate "$root/usr/share/applications/io.pelmora.Pelmora.desktop" || fail "invalid .desktop entry"
 metainfo=$root/usr/share/metainfo/io.pelmora.Pelmora.metainfo.xml
 appstreamcli validate --no-net "$metainfo" || fail "invalid AppStream data"
+launchable=$(grep -o '<launchable type="desktop-id">[^<]*' "$metainfo" | cut -d'>' -f2)
+[ -f "$root/usr/share/applications/$launchable" ] || fail "the AppStream data launches $launchable, which the package lacks"
+[ "${launchable%.desktop}" = "$(grep -o '<id>[^<]*' "$metainfo" | cut -d'>' -f2)" ] ||
+    fail "the AppStream id is not the name of the menu entry $launchable"
 newest=$(grep -o '<release version="[^"]*"' "$metainfo" | head -1 | cut -d'"' -f2)
 [ "$newest" = "$version" ] || fail "the newest release in the AppStream data is $newest, the package is $version"
 man=$root/usr/share/man/man1/pelmora.1.gz
