@@ -46,4 +46,11 @@ warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$man
 for option in --start --settings --quit --help --version; do
     zcat "$man" | grep -q -- "${option//-/\\\\-}" || fail "the manual page does not name $option"
 done
+# Every settings key README's table and "Where things live" name is in the manual page.
+readme=$(dirname "$0")/../../README.md
+keys=$( (grep '^| `' "$readme" | cut -d'|' -f2; grep -o 'Pelmora_[A-Za-z]*' "$readme") | grep -o '[A-Za-z_0-9]\+' | sort -u)
+text=$(zcat "$man")
+for key in $keys; do
+    grep -qw -- "$key" <<<"$text" || fail "the manual page does not name the setting $key"
+done
 echo "$(basename "$deb"): lintian-clean; desktop entry, AppStream data and manual page valid"
