@@ -170,7 +170,9 @@ PreferencesWindowController::PreferencesWindowController(PreferencesHost& host, 
     // Titled and closable only: the window neither resizes nor goes to the task bar's minimised ones.
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       host_(host), model_(host) {
-    setWindowTitle(QStringLiteral("Settings"));
+    // Window managers show the title in the task bar and window lists, where "Settings" alone
+    // could be any program's.
+    setWindowTitle(QStringLiteral("Pelmora Settings"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     setFixedSize(kWidth, kHeight);
     confirm = [this](const QString& message, const QString& detail, const QString& confirmTitle) {
@@ -425,8 +427,17 @@ void PreferencesWindowController::closeEvent(QCloseEvent* e) {
     if (!host_.showRunning()) host_.settingsWindowClosed();
 }
 
+namespace {
+
+bool closesWindow(const QKeyEvent& key) {
+    return key.key() == Qt::Key_Escape || key.matches(QKeySequence::Close);
+}
+
+} // namespace
+
 bool PreferencesWindowController::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    // Escape and the desktop's close keys (Ctrl+W) close the window from any of its controls.
+    if (event->type() == QEvent::KeyPress && closesWindow(*static_cast<QKeyEvent*>(event))) {
         auto* w = qobject_cast<QWidget*>(watched);
         if (w && w->window() == this && isVisible()) {
             closeWindow();

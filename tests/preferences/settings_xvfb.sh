@@ -29,19 +29,19 @@ pid=$!
 until_ok visible '^C:\\>$' || fail "no C:\\> status window"
 sleep 1
 menu 3 # Start Pelmora, the auto-start submenu, Settings…
-until_ok visible '^Settings$' || fail "Settings… opened no window"
+until_ok visible '^Pelmora Settings$' || fail "Settings… opened no window"
 sleep 1
 import -window root "$out/settings-open.png"
-settings=$(visible '^Settings$' | head -1)
+settings=$(visible '^Pelmora Settings$' | head -1)
 xdotool windowactivate --sync "$settings" 2>/dev/null || xdotool windowfocus "$settings"
 xdotool key Escape
-until_ok gone '^Settings$' || fail "Escape left the settings window open"
+until_ok gone '^Pelmora Settings$' || fail "Escape left the settings window open"
 
 menu 3
-until_ok visible '^Settings$' || fail "Settings… did not open the window again"
+until_ok visible '^Pelmora Settings$' || fail "Settings… did not open the window again"
 menu 1 # Start Pelmora
 until_ok visible '^Pelmora$' || fail "the show did not start"
-until_ok gone '^Settings$' || fail "the show started with the settings window open"
+until_ok gone '^Pelmora Settings$' || fail "the show started with the settings window open"
 sleep 1
 import -window root "$out/show.png"
 xdotool type --delay 60 'exit'

@@ -89,7 +89,7 @@ struct TempFolder {
 TEST(SettingsWindow, FirstOpeningShowsGeneralWithAnEmptyHistory) {
     Window w;
     auto& win = w.open();
-    EXPECT_EQ(win.windowTitle(), "Settings");
+    EXPECT_EQ(win.windowTitle(), "Pelmora Settings");
     EXPECT_EQ(win.width(), 880);
     EXPECT_GE(win.height(), 640);
     EXPECT_EQ(win.navigator().selected(), P::general);
@@ -174,20 +174,36 @@ TEST(SettingsWindow, SearchFiltersTheSidebar) {
     EXPECT_EQ(win.navigator().history().size(), 1u) << "searching is no page change";
 }
 
-TEST(SettingsWindow, EscapeClosesItEvenFromTheSearchField) {
+TEST(SettingsWindow, EscapeAndCtrlWCloseItEvenFromTheSearchField) {
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } closers[] = {{Qt::Key_Escape, Qt::NoModifier}, {Qt::Key_W, Qt::ControlModifier}};
+    for (const auto& c : closers) {
+        SCOPED_TRACE(QKeySequence(c.key | c.modifiers).toString().toStdString());
+        Window w;
+        auto& win = w.open();
+        QWidget other;
+        other.show();
+        QTest::keyClick(&other, c.key, c.modifiers);
+        EXPECT_TRUE(win.isVisible()) << "the key in another window is not ours";
+        win.searchField()->setText("sec");
+        QTest::keyClick(win.searchField(), c.key, c.modifiers);
+        EXPECT_FALSE(win.isVisible());
+        EXPECT_EQ(win.searchField()->text(), "sec");
+        EXPECT_EQ(w.host.closedOutsideShow, 1) << "back to the tray alone";
+        win.showWindow();
+        EXPECT_EQ(win.sidebar()->count(), 1) << "the search stays as it was";
+    }
+}
+
+TEST(SettingsWindow, WOrCtrlAloneDoesNotCloseIt) {
     Window w;
     auto& win = w.open();
-    QWidget other;
-    other.show();
-    QTest::keyClick(&other, Qt::Key_Escape);
-    EXPECT_TRUE(win.isVisible()) << "Escape in another window is not ours";
-    win.searchField()->setText("sec");
-    QTest::keyClick(win.searchField(), Qt::Key_Escape);
-    EXPECT_FALSE(win.isVisible());
-    EXPECT_EQ(win.searchField()->text(), "sec");
-    EXPECT_EQ(w.host.closedOutsideShow, 1) << "back to the tray alone";
-    win.showWindow();
-    EXPECT_EQ(win.sidebar()->count(), 1) << "the search stays as it was";
+    QTest::keyClicks(win.searchField(), "wW");
+    QTest::keyClick(win.searchField(), Qt::Key_Control);
+    EXPECT_TRUE(win.isVisible());
+    EXPECT_EQ(win.searchField()->text(), "wW");
 }
 
 TEST(SettingsWindow, ClosingDuringAShowLeavesThePolicyToTheShow) {
