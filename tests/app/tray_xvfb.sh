@@ -13,6 +13,9 @@ config=$(mktemp -d)
 pids=()
 trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; wait 2>/dev/null; rm -rf "$config"' EXIT
 export XDG_CONFIG_HOME=$config
+# The welcome panel has been seen for this version, so it does not cover the tray.
+mkdir -m 0700 "$config/Pelmora"
+printf '[General]\nPelmora_WelcomeVersion=%s\n' "$("$app" --version | awk '{print $NF}')" >"$config/Pelmora/Pelmora.conf"
 fail() { echo "FAIL: $*"; import -window root "$out/failure.png" 2>/dev/null; exit 1; }
 until_ok() { for _ in $(seq 100); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done; return 1; }
 # The icon's window: the one named Pelmora inside trayer's panel.
