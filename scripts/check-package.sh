@@ -7,7 +7,13 @@
 # Usage: scripts/check-package.sh <pelmora_*.deb> [Debian mirror]
 set -euo pipefail
 deb=$(readlink -f "${1:?usage: $0 <pelmora_*.deb> [Debian mirror]}")
-mirror=${2:-http://deb.debian.org/debian}
+# The mirror this machine's own apt uses, unless one is named.
+apt_mirror() {
+    { grep -h '^URIs:' /etc/apt/sources.list.d/*.sources 2>/dev/null | awk '{print $2}'
+      grep -h '^deb ' /etc/apt/sources.list 2>/dev/null | awk '{print $2}'; } | grep -m1 .
+}
+mirror=${2:-$(apt_mirror)}
+[ -n "$mirror" ] || { echo "no Debian mirror in /etc/apt: name one" >&2; exit 2; }
 [ -f "$deb" ] || { echo "no package $deb" >&2; exit 2; }
 [ "$(id -u)" -eq 0 ] || { echo "run as root (debootstrap and chroot need it)" >&2; exit 2; }
 command -v debootstrap >/dev/null || { echo "debootstrap missing: apt-get install debootstrap" >&2; exit 2; }
