@@ -10,7 +10,7 @@ deb=$(readlink -f "${1:?usage: $0 <pelmora_*.deb> [Debian mirror]}")
 # The mirror this machine's own apt uses, unless one is named.
 apt_mirror() {
     { grep -h '^URIs:' /etc/apt/sources.list.d/*.sources 2>/dev/null | awk '{print $2}'
-      grep -h '^deb ' /etc/apt/sources.list 2>/dev/null | awk '{print $2}'; } | grep -m1 .
+      grep -h '^deb ' /etc/apt/sources.list 2>/dev/null | awk '{print $2}'; } | grep -m1 . || true
 }
 mirror=${2:-$(apt_mirror)}
 [ -n "$mirror" ] || { echo "no Debian mirror in /etc/apt: name one" >&2; exit 2; }
