@@ -542,6 +542,9 @@ QWidget* PreferencesWindowController::buildAboutPane() {
 
     auto* monitor = new CRTMonitorView(460, true, *aboutFont_);
     monitor->setFixedSize(460, static_cast<int>(std::lround(CRTMonitorView::heightFor(460))));
+    // Reached with Tab too, so the pager's prompts can be answered from the keyboard alone.
+    monitor->setFocusPolicy(Qt::StrongFocus);
+    monitor->setAccessibleName(QStringLiteral("Monitor"));
     aboutMonitor_ = monitor;
     auto centred = [&](QWidget* w, int gapAfter) {
         stack->addWidget(w, 0, Qt::AlignHCenter);

@@ -5,7 +5,10 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "CRTMonitorView.hpp"
 #include "TestDebugLog.hpp"
@@ -44,6 +47,58 @@ RGBAImage cornerBlocks(const DOSFont& font, std::uint8_t fill = 219) {
     screen.cursoroff();
     return *ScreenRenderer::renderTextFrame(screen, font, false);
 }
+
+// Runs the monitor's job without its timer until the pager waits at a prompt.
+bool runToPrompt(CRTMonitorView& view) {
+    for (int i = 0; i < 200000 && !view.demo().moreWaiting; ++i) {
+        if (!view.demo().running()) return false;
+        view.demo().wake();
+    }
+    return view.demo().moreWaiting;
+}
+
+std::string screenText(CRTMonitorView& view) {
+    std::string text;
+    auto s = view.screen().lock();
+    for (const auto& row : s->cells)
+        for (const auto& cell : row)
+            text += static_cast<char>(cell.character);
+    return text;
+}
+
+// A monitor with a text field and a button beside it in one window, the field holding the focus.
+struct MonitorBesideAField {
+    QWidget window;
+    CRTMonitorView* monitor;
+    QLineEdit* field;
+    QPushButton* button;
+    MonitorBesideAField() {
+        auto* column = new QVBoxLayout(&window);
+        monitor = new CRTMonitorView(460, true, testFont());
+        monitor->setFocusPolicy(Qt::StrongFocus);
+        field = new QLineEdit;
+        button = new QPushButton(QStringLiteral("Elsewhere"));
+        column->addWidget(monitor);
+        column->addWidget(field);
+        column->addWidget(button);
+        window.show();
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        field->setFocus();
+    }
+    // The pointer onto the tube, or away from it.
+    void pointer(bool overTube) {
+        QWidget* tube = monitor->glass();
+        if (overTube) {
+            QEnterEvent enter(QPointF(20, 20), tube->mapTo(&window, QPointF(20, 20)),
+                              tube->mapToGlobal(QPointF(20, 20)));
+            QApplication::sendEvent(tube, &enter);
+        } else {
+            QEvent leave(QEvent::Leave);
+            QApplication::sendEvent(tube, &leave);
+        }
+    }
+};
 
 } // namespace
 
@@ -129,6 +184,59 @@ TEST(CRTMonitorView, HistoryPromptGoesOnWithAClickOnTheTubeOrSpaceNotTheCase) {
     view.demo().moreGoOn = false;
     QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(200, 150));
     EXPECT_TRUE(view.demo().moreGoOn);
+}
+
+TEST(CRTMonitorView, PromptKeysComeOnlyThroughTheFocusOrThePointerOverTheTube) {
+    MonitorBesideAField w;
+    int pressed = 0;
+    QObject::connect(w.button, &QPushButton::clicked, [&] { ++pressed; });
+    w.monitor->showHistory();
+    ASSERT_TRUE(runToPrompt(*w.monitor));
+
+    QTest::keyClick(w.field, Qt::Key_Space);
+    QTest::keyClick(w.field, Qt::Key_Return);
+    EXPECT_FALSE(w.monitor->demo().moreGoOn) << "typed into another control";
+    EXPECT_EQ(w.field->text(), " ");
+
+    w.pointer(true);
+    EXPECT_TRUE(w.monitor->takesPromptKeys());
+    QTest::keyClick(w.field, Qt::Key_Space);
+    EXPECT_EQ(w.field->text(), "  ") << "what is typed into a text field stays there";
+    EXPECT_FALSE(w.monitor->demo().moreGoOn);
+    w.button->setFocus();
+    QTest::keyClick(w.button, Qt::Key_Space);
+    EXPECT_TRUE(w.monitor->demo().moreGoOn) << "the pointer over the tube";
+    EXPECT_EQ(pressed, 0);
+
+    w.monitor->demo().moreGoOn = false;
+    w.pointer(false);
+    EXPECT_FALSE(w.monitor->takesPromptKeys());
+    QTest::keyClick(w.button, Qt::Key_Space);
+    EXPECT_EQ(pressed, 1);
+    EXPECT_FALSE(w.monitor->demo().moreGoOn);
+    w.monitor->setFocus();
+    QTest::keyClick(w.monitor, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_TRUE(w.monitor->demo().moreGoOn) << "the monitor has the focus";
+}
+
+TEST(CRTMonitorView, AHiddenMonitorRunsNoJobTakesNoKeysAndStartsOverWhenShown) {
+    MonitorBesideAField w;
+    w.monitor->showHistory();
+    ASSERT_TRUE(runToPrompt(*w.monitor));
+    ASSERT_NE(screenText(*w.monitor).find("TYPE HISTORY.TXT | MORE"), std::string::npos);
+    w.pointer(true);
+
+    w.monitor->hide();
+    EXPECT_FALSE(w.monitor->demo().hasJob());
+    EXPECT_FALSE(w.monitor->demo().moreWaiting);
+    EXPECT_FALSE(w.monitor->takesPromptKeys());
+    QTest::keyClick(w.field, Qt::Key_Space);
+    EXPECT_EQ(w.field->text(), " ");
+
+    w.monitor->show();
+    EXPECT_TRUE(w.monitor->demo().running());
+    EXPECT_EQ(screenText(*w.monitor).find("TYPE HISTORY.TXT"), std::string::npos)
+        << "the demonstration from its beginning, not the pager";
 }
 
 TEST(CRTPowerButton, ReleaseOutsideDoesNothing) {

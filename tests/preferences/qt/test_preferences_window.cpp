@@ -536,6 +536,33 @@ TEST(SettingsWindow, AboutPageLinksAndItsOwnMonitor) {
     EXPECT_NE(screen.find("HISTORY"), std::string::npos) << "the pager, or its own not-found line";
 }
 
+TEST(SettingsWindow, ABlankTypedAfterTheHistoryPagerStaysInThePassword) {
+    Window w;
+    auto& win = w.open();
+    win.show(P::about, true);
+    CRTMonitorView* monitor = win.aboutMonitor();
+    ASSERT_NE(monitor, nullptr);
+    LinkButton* history = nullptr;
+    for (LinkButton* l : win.paneView(P::about)->findChildren<LinkButton*>())
+        if (l->text() == "Read the full history") history = l;
+    ASSERT_NE(history, nullptr);
+    QTest::mouseClick(history, Qt::LeftButton);
+    for (int i = 0; i < 200000 && !monitor->demo().moreWaiting && monitor->demo().running(); ++i)
+        monitor->demo().wake(); // the pager's pauses, without waiting for them
+    ASSERT_TRUE(monitor->demo().moreWaiting);
+
+    win.show(P::security, true);
+    EXPECT_FALSE(monitor->demo().hasJob()) << "out of sight, no job";
+    QLineEdit* field = w.field(Setting::exitPassword);
+    field->setFocus();
+    QTest::keyClicks(field, "a b");
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(PasswordHash::verify("a b", w.host.settingsValue.exitPassword));
+
+    win.show(P::about, true);
+    EXPECT_TRUE(monitor->demo().running()) << "back in sight, the demonstration runs again";
+}
+
 TEST(SettingsWindow, TicksSitUnderTheKnobAtEachWholeValue) {
     QWidget box;
     box.resize(400, 60);
