@@ -14,6 +14,7 @@ packages=(
   x11-xserver-utils x11-xkb-utils tigervnc-standalone-server
   python3-dbus python3-gi
   fonts-glasstty
+  openbox x11-utils
 )
 
 missing=()

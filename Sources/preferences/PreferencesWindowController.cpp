@@ -414,7 +414,9 @@ void PreferencesWindowController::goForward() {
 void PreferencesWindowController::showWindow() {
     loadFromModel(); // a show may have changed the settings since
     if (navigator_.selected() == SettingsPane::log) reloadLogContent();
-    QWidget::show();
+    // Window managers offer minimising even to a window that asks for no such button: it
+    // comes back as it was, in front and with the keyboard.
+    showNormal();
     raise();
     activateWindow();
 }
