@@ -150,8 +150,9 @@ CRTMonitorView::CRTMonitorView(double width, bool startsOn, const DOSFont& font,
     demo_->onMoreWaitingChanged = [this] { updatePromptKeys(); };
     // With the pointer over the tube a prompt goes on whatever has the focus; these keys are
     // switched on only for that time, so they never take a key from another control.
-    for (const QKeySequence& key : {QKeySequence(Qt::Key_Space), QKeySequence(Qt::Key_Return),
-                                   QKeySequence(Qt::Key_Enter), QKeySequence(Qt::KeypadModifier | Qt::Key_Enter)}) {
+    for (const QKeySequence& key :
+         {QKeySequence(Qt::Key_Space), QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter),
+          QKeySequence(Qt::KeypadModifier | Qt::Key_Enter)}) {
         auto* shortcut = new QShortcut(key, this);
         shortcut->setContext(Qt::WindowShortcut);
         shortcut->setAutoRepeat(false);

@@ -17,9 +17,9 @@ MachineSettings& AppPreferencesHost::settings() {
     return logic_.settings; // the main thread's copy; a running show keeps its own
 }
 
-bool AppPreferencesHost::saveSettings() {
-    const bool saved = logic_.config.save(logic_.settings);
-    if (!saved) debugLog("Settings could not be saved to the configuration file");
+bool AppPreferencesHost::saveSettings(std::string& why) {
+    const bool saved = logic_.config.save(logic_.settings, &why);
+    if (!saved) debugLog("Settings could not be saved to the configuration file (" + why + ")");
     return saved;
 }
 

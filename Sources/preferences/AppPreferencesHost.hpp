@@ -14,7 +14,7 @@ class AppPreferencesHost final : public PreferencesHost {
     AppPreferencesHost(DOSLogic& logic, AppDelegate& app);
 
     MachineSettings& settings() override;
-    bool saveSettings() override;
+    bool saveSettings(std::string& why) override;
     void soundVolumeChanged(int volume) override;
     void playVolumePreview() override;
     int idleTimeout() override;

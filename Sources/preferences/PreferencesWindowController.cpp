@@ -236,6 +236,10 @@ void PreferencesWindowController::buildUI() {
     connect(forwardButton_, &QToolButton::clicked, this, [this] { goForward(); });
 
     paneTitleLabel_ = makePlainLabel(QString(), settingsFont(15, QFont::DemiBold), this);
+    saveNote_ = makePlainLabel(QString(), settingsFont(12), this);
+    saveNote_->setAccessibleName(QStringLiteral("Save status"));
+    saveNote_->hide();
+    model_.onSaved = [this] { updateSaveNote(); };
 
     paneScroll_ = new QScrollArea(this);
     paneScroll_->setFrameShape(QFrame::NoFrame);
@@ -273,7 +277,30 @@ void PreferencesWindowController::layoutChrome() {
     const QSize title = paneTitleLabel_->sizeHint();
     paneTitleLabel_->setGeometry(forwardButton_->geometry().right() + 1 + 12, 26 - title.height() / 2,
                                  w - 300, title.height());
-    paneScroll_->setGeometry(kPaneLeft, kPaneTop, w - kPaneLeft, h - kPaneTop);
+    int paneBottom = h;
+    if (saveNote_ && !saveNote_->isHidden()) {
+        const int noteH = saveNote_->sizeHint().height();
+        saveNote_->setGeometry(kPaneLeft + 28, h - 10 - noteH, w - kPaneLeft - 56, noteH);
+        paneBottom = saveNote_->y() - 10;
+    }
+    paneScroll_->setGeometry(kPaneLeft, kPaneTop, w - kPaneLeft, paneBottom - kPaneTop);
+}
+
+void PreferencesWindowController::updateSaveNote() {
+    const auto note = model_.saveFailureNote();
+    if (note) {
+        // One line: a long path gives way in its middle, the whole text stays in the tooltip.
+        const QString text = QString::fromStdString(*note);
+        QPalette pal = saveNote_->palette();
+        pal.setColor(QPalette::WindowText,
+                     SettingsArt::dynamic(this, QColor(191, 38, 51), QColor(255, 120, 112)));
+        saveNote_->setPalette(pal);
+        saveNote_->setToolTip(text);
+        saveNote_->setText(
+            QFontMetrics(saveNote_->font()).elidedText(text, Qt::ElideMiddle, width() - kPaneLeft - 56));
+    }
+    saveNote_->setVisible(note.has_value());
+    layoutChrome();
 }
 
 void PreferencesWindowController::resizeEvent(QResizeEvent* e) {
@@ -291,6 +318,7 @@ void PreferencesWindowController::changeEvent(QEvent* e) {
     if (e->type() == QEvent::PaletteChange && paneScroll_) {
         recolourLabels();
         refreshAutorun(); // the legend's colours are written into its text
+        updateSaveNote();
     }
 }
 

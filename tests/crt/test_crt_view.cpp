@@ -11,8 +11,8 @@
 #include <QVBoxLayout>
 
 #include "CRTMonitorView.hpp"
-#include "TestDebugLog.hpp"
 #include "ScreenRenderer.hpp"
+#include "TestDebugLog.hpp"
 
 namespace {
 

@@ -10,6 +10,7 @@ class FakePreferencesHost : public PreferencesHost {
     MachineSettings settingsValue;
     std::vector<MachineSettings> saved;
     bool saveWorks = true;
+    std::string saveFailure = "/home/someone/.config/Pelmora: Permission denied";
     std::vector<int> volumesPushed;
     int previews = 0;
     int idle = 300;
@@ -26,8 +27,9 @@ class FakePreferencesHost : public PreferencesHost {
     std::string version = "1.0.0";
 
     MachineSettings& settings() override { return settingsValue; }
-    bool saveSettings() override {
+    bool saveSettings(std::string& why) override {
         saved.push_back(settingsValue);
+        if (!saveWorks) why = saveFailure;
         return saveWorks;
     }
     void soundVolumeChanged(int volume) override { volumesPushed.push_back(volume); }
