@@ -43,6 +43,11 @@ std::string AppPreferencesHost::logPath() {
     return logic_.logPath();
 }
 
+std::string AppPreferencesHost::userDefaultsPath() {
+    // Beside the configuration file, in the folder $XDG_CONFIG_HOME (or ~/.config) decides.
+    return (logic_.config.folder() / "Pelmora.conf").string();
+}
+
 std::string AppPreferencesHost::homeFolder() {
     return QDir::homePath().toStdString();
 }

@@ -20,6 +20,7 @@ class AppPreferencesHost final : public PreferencesHost {
     int idleTimeout() override;
     void updateIdleTimeout(int seconds) override;
     std::string logPath() override;
+    std::string userDefaultsPath() override;
     std::string homeFolder() override;
     bool showRunning() override;
     void settingsWindowClosed() override;

@@ -29,6 +29,8 @@ class PreferencesHost {
 
     // Where the shell appends the command log.
     virtual std::string logPath() = 0;
+    // The file of the application's own settings (the user defaults, the update feed address).
+    virtual std::string userDefaultsPath() = 0;
     virtual std::string homeFolder() = 0;
 
     // A show runs.

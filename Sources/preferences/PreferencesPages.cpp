@@ -188,8 +188,9 @@ QWidget* PreferencesWindowController::makeSection(const OutlineSection& section,
 }
 
 QWidget* PreferencesWindowController::buildPage(SettingsPane pane) {
-    const OutlineContext context{host_.appVersion(),
-                                 CommandLogPage::abbreviateHome(host_.logPath(), host_.homeFolder())};
+    const OutlineContext context{
+        host_.appVersion(), CommandLogPage::abbreviateHome(host_.logPath(), host_.homeFolder()),
+        CommandLogPage::abbreviateHome(host_.userDefaultsPath(), host_.homeFolder())};
     const PageOutline outline = pageOutline(pane, context);
     std::vector<QWidget*> views{makeHero(pane)};
     for (const OutlineSection& section : outline.sections) {

@@ -17,6 +17,7 @@ class FakePreferencesHost : public PreferencesHost {
     std::vector<int> idleUpdates;
     std::string log = "/nonexistent/pelm.log";
     std::string home = "/home/someone";
+    std::string defaultsFile = "/home/someone/.config/Pelmora/Pelmora.conf";
     bool show = false;
     int closedOutsideShow = 0;
     bool updater = true;
@@ -40,6 +41,7 @@ class FakePreferencesHost : public PreferencesHost {
         idleUpdates.push_back(seconds);
     }
     std::string logPath() override { return log; }
+    std::string userDefaultsPath() override { return defaultsFile; }
     std::string homeFolder() override { return home; }
     bool showRunning() override { return show; }
     void settingsWindowClosed() override { ++closedOutsideShow; }

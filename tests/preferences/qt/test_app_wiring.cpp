@@ -157,6 +157,16 @@ TEST(SettingsInTheApplication, AFailedSaveShowsALineUnderThePageUntilASaveSuccee
     EXPECT_NE(a.configFile().find("LockOnExit=OFF"), std::string::npos);
 }
 
+TEST(SettingsInTheApplication, TheUpdatePageNamesTheSettingsFileWhereItIs) {
+    App a; // its settings folder stands for $XDG_CONFIG_HOME
+    a.app->menuShowPreferences();
+    const QString update = a.window().outline(SettingsPane::update);
+    const QString file = QString::fromStdString((a.dir / "Pelmora" / "Pelmora.conf").string());
+    EXPECT_TRUE(update.contains(QStringLiteral("The feed address is set in ") + file + QStringLiteral(";")))
+        << update.toStdString();
+    EXPECT_FALSE(update.contains(QStringLiteral("~/.config"))) << update.toStdString();
+}
+
 TEST(SettingsInTheApplication, ARunningShowKeepsTheSettingsItStartedWith) {
     App a;
     a.app->menuShowPreferences();
