@@ -5,6 +5,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QFontInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -237,6 +238,15 @@ TEST(CRTMonitorView, AHiddenMonitorRunsNoJobTakesNoKeysAndStartsOverWhenShown) {
     EXPECT_TRUE(w.monitor->demo().running());
     EXPECT_EQ(screenText(*w.monitor).find("TYPE HISTORY.TXT"), std::string::npos)
         << "the demonstration from its beginning, not the pager";
+}
+
+TEST(CRTMonitorView, LabelsAreInTheBundledScreenFont) {
+    // The bundle next to the test programs carries VT323-Regular.ttf.
+    const QFont& font = CRTMonitorView::labelFont();
+    EXPECT_EQ(font.family(), "VT323");
+    EXPECT_NEAR(QFontInfo(font).pixelSize(), 19.72, 0.5);
+    EXPECT_EQ(QFontInfo(font).family(), "VT323") << "the font drawn with, not a stand-in";
+    EXPECT_EQ(&CRTPowerButton::font(), &font) << "one font for the chin label and POWER";
 }
 
 TEST(CRTPowerButton, ReleaseOutsideDoesNothing) {
