@@ -755,8 +755,13 @@ void PreferencesWindowController::refreshAutorun() {
     if (forecastView_) forecastView_->setBlocks(forecast.exampleHour());
     if (legendLabel_) {
         const bool dark = SettingsArt::isDark(this);
-        const QString label = htmlColour(palette().color(QPalette::WindowText));
-        const QString secondary = htmlColour(SettingsArt::secondaryLabel(this));
+        // Dimmed with its section, in inks that keep 3:1.
+        const QColor ground = SettingsArt::rowGround(this);
+        const auto ink = [&](const QColor& c) {
+            return htmlColour(on ? c : SettingsArt::dimmedInk(c, ground));
+        };
+        const QString label = ink(palette().color(QPalette::WindowText));
+        const QString secondary = ink(SettingsArt::secondaryLabel(this));
         const QString nb = QStringLiteral("&nbsp;");
         QString html = QStringLiteral("<p style=\"white-space:pre-wrap; line-height:135%; font-size:9pt\">");
         bool first = true;
@@ -765,7 +770,7 @@ void PreferencesWindowController::refreshAutorun() {
             first = false;
             auto noBreak = [&nb](QString s) { return s.toHtmlEscaped().replace(QLatin1Char(' '), nb); };
             html += QStringLiteral("<span style=\"color:%1\">\u25A0</span>%2")
-                        .arg(htmlColour(SettingsArt::forecastColor(item.guest, dark)), nb);
+                        .arg(ink(SettingsArt::forecastColor(item.guest, dark)), nb);
             html += QStringLiteral("<span style=\"color:%1; font-weight:600\">%2</span>")
                         .arg(label, noBreak(QString::fromStdString(item.name)));
             html += QStringLiteral("<span style=\"color:%1\">%2</span>")

@@ -197,6 +197,9 @@ class AutorunForecastView final : public QWidget {
     std::vector<ForecastBlock> blocks_;
 };
 
+// The ring that tells which control has the keyboard focus, just inside `r`.
+void drawFocusRing(QPainter& p, const QWidget* w, const QRectF& r, double radius);
+
 // Dims a view (alpha 0.42) and disables the controls in it, or undoes both.
 void setDimmed(QWidget* view, bool dimmed, double alpha = 0.42);
 double dimAlpha(const QWidget* view);
