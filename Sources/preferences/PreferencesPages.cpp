@@ -377,6 +377,7 @@ QWidget* PreferencesWindowController::makeStepperGroup(const OutlineRow& row) {
     field->setFixedWidth(58);
     field->setAccessibleName(qs(row.title));
     auto* stepper = new NumberStepper(row.minimum, row.maximum);
+    stepper->setAccessibleName(qs(row.title));
     connect(field, &QLineEdit::textEdited, this, [this, field] { editedFields_.insert(field); });
     connect(field, &QLineEdit::editingFinished, this, [this, key] { numberCommitted(key); });
     stepper->onChange = [this, key](int value) {

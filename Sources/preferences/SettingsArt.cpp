@@ -170,20 +170,21 @@ QColor rowGround(const QWidget* w) {
     return over(groupFill(w), windowFill(w));
 }
 
-QColor dimmedInk(const QColor& ink, const QColor& ground, double alpha) {
+QColor dimmedInk(const QColor& ink, const QColor& ground, double alpha, double kAtLeast) {
+    // (3.05: a little over 3:1, so that the colour still has it once drawn in 8-bit pixels.)
     const QColor full = over(ink, ground);
     auto at = [&](double a) {
         QColor c = full;
         c.setAlphaF(static_cast<float>(a));
         return over(c, ground);
     };
-    if (contrast(full, ground) <= 3.0) return full; // already as faint as it may be
-    // The faintest mix that still keeps 3:1, found by halving.
+    if (contrast(full, ground) <= kAtLeast) return full; // already as faint as it may be
     double low = alpha, high = 1.0;
-    if (contrast(at(low), ground) >= 3.0) return at(low);
+    if (contrast(at(low), ground) >= kAtLeast) return at(low);
+    // The faintest mix that still keeps it, found by halving.
     for (int i = 0; i < 24; ++i) {
         const double mid = (low + high) / 2;
-        (contrast(at(mid), ground) >= 3.0 ? high : low) = mid;
+        (contrast(at(mid), ground) >= kAtLeast ? high : low) = mid;
     }
     return at(high);
 }

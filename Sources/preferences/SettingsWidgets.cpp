@@ -205,9 +205,10 @@ void SettingsSwitch::paintEvent(QPaintEvent*) {
         const QColor ground = SettingsArt::rowGround(this);
         const QColor line =
             SettingsArt::dimmedInk(palette().color(QPalette::Active, QPalette::WindowText), ground);
+        QColor fill = SettingsArt::dimmedInk(SettingsArt::accent(this), ground);
+        if (SettingsArt::contrast(fill, ground) < 3.0) fill = line; // an accent too pale for it
         p.setPen(isChecked() ? Qt::NoPen : QPen(line, 1.2));
-        p.setBrush(isChecked() ? SettingsArt::dimmedInk(SettingsArt::accent(this), ground)
-                               : QColor(Qt::transparent));
+        p.setBrush(isChecked() ? fill : QColor(Qt::transparent));
         p.drawRoundedRect(isChecked() ? track : track.adjusted(0.6, 0.6, -0.6, -0.6), radius, radius);
         p.setPen(isChecked() ? Qt::NoPen : QPen(line, 1.2));
         p.setBrush(isChecked() ? QColor(Qt::white) : ground);
@@ -335,8 +336,9 @@ void LevelControl::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const bool dark = SettingsArt::isDark(this);
     // Dimmed, the words and the chosen segment's outline keep 3:1 against the rows.
-    const QColor dimmedInk = SettingsArt::dimmedInk(palette().color(QPalette::Active, QPalette::WindowText),
-                                                    SettingsArt::rowGround(this));
+    const QColor dimmedInk =
+        SettingsArt::dimmedInk(palette().color(QPalette::Active, QPalette::WindowText),
+                               SettingsArt::rowGround(this), 0.42, SettingsArt::kTextContrast);
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     p.setPen(Qt::NoPen);
     p.setBrush(dark ? QColor(255, 255, 255, 26) : QColor(0, 0, 0, 15));
@@ -516,7 +518,8 @@ void shadeDisabledInks(QWidget* w) {
     QPalette pal = w->palette();
     for (QPalette::ColorRole role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText})
         pal.setColor(QPalette::Disabled, role,
-                     SettingsArt::dimmedInk(pal.color(QPalette::Active, role), ground));
+                     SettingsArt::dimmedInk(pal.color(QPalette::Active, role), ground, 0.42,
+                                            SettingsArt::kTextContrast));
     w->setPalette(pal);
 }
 
@@ -555,7 +558,8 @@ void shade(QWidget* w, bool dimmed, double alpha, const QColor& ground) {
     } else if (auto* label = qobject_cast<QLabel*>(w); label && label->textFormat() != Qt::RichText) {
         const QColor ink = baseInk(label);
         QPalette pal = label->palette();
-        pal.setColor(QPalette::WindowText, dimmed ? SettingsArt::dimmedInk(ink, ground, alpha) : ink);
+        pal.setColor(QPalette::WindowText,
+                     dimmed ? SettingsArt::dimmedInk(ink, ground, alpha, SettingsArt::kTextContrast) : ink);
         label->setPalette(pal);
     }
     for (QObject* child : w->children())
