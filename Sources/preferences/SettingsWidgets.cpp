@@ -140,6 +140,17 @@ void StepSlider::mouseReleaseEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton) release();
 }
 
+void StepSlider::paintEvent(QPaintEvent* e) {
+    QSlider::paintEvent(e);
+    if (!hasFocus()) return;
+    // The style's own sign of focus is a shade on the knob; a ring around it is plain to see.
+    QStyleOptionSlider opt;
+    initStyleOption(&opt);
+    const QRect handle = style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, this);
+    QPainter p(this);
+    drawFocusRing(p, this, QRectF(handle).adjusted(-2, -2, 2, 2), 4);
+}
+
 void StepSlider::keyPressEvent(QKeyEvent* e) {
     switch (e->key()) {
     case Qt::Key_Left:
@@ -512,10 +523,17 @@ namespace {
 
 // Inks of a disabled standard control, kept at 3:1 against the rows.
 void shadeDisabledInks(QWidget* w) {
-    if (!qobject_cast<QLineEdit*>(w) && !qobject_cast<QComboBox*>(w) && !qobject_cast<QPushButton*>(w))
-        return;
     const QColor ground = SettingsArt::rowGround(w);
     QPalette pal = w->palette();
+    if (qobject_cast<QAbstractSlider*>(w)) {
+        // A disabled slider's filled part in grey, not in the accent that says it can be moved.
+        pal.setColor(QPalette::Disabled, QPalette::Highlight,
+                     SettingsArt::dimmedInk(pal.color(QPalette::Active, QPalette::WindowText), ground));
+        w->setPalette(pal);
+        return;
+    }
+    if (!qobject_cast<QLineEdit*>(w) && !qobject_cast<QComboBox*>(w) && !qobject_cast<QPushButton*>(w))
+        return;
     for (QPalette::ColorRole role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText})
         pal.setColor(QPalette::Disabled, role,
                      SettingsArt::dimmedInk(pal.color(QPalette::Active, role), ground, 0.42,

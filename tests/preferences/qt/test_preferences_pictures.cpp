@@ -83,7 +83,9 @@ void takeFocusPictures(const QString& dir, const QString& prefix) {
     window.show(SettingsPane::general, true);
     focusOn(window.backButton(), "focus-back");
     focusOn(window.paneScroll(), "focus-scroll");
-    focusOn(window.paneView(SettingsPane::general)->findChild<NumberStepper*>(), "focus-stepper");
+    window.control({Setting::saverStart})->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(window.control({Setting::saverStart}), Qt::Key_Tab); // on to its stepper
+    shot("focus-stepper");
     focusOn(window.control({Setting::warpFactor}), "focus-slider");
     focusOn(window.sidebar(), "focus-sidebar");
     window.show(SettingsPane::about, true);
