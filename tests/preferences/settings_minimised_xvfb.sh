@@ -15,9 +15,7 @@ pid='' wm='' other=''
 trap 'kill $pid $other $wm 2>/dev/null; wait $pid $other $wm 2>/dev/null; rm -rf "$config"' EXIT
 export XDG_CONFIG_HOME=$config
 
-fail() { echo "FAIL: $*"; import -window root "$out/failure.png" 2>/dev/null; exit 1; }
-until_ok() { for _ in $(seq 100); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done; return 1; }
-visible() { xdotool search --onlyvisible --name "$1"; }
+. "$(dirname "$0")/settings_helpers.sh"
 wm_state() { xprop -id "$1" WM_STATE 2>/dev/null | grep -q "window state: $2"; }
 active_is() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
 on_top_is() { # the highest window in the stacking order, of those not kept above the others
@@ -29,24 +27,11 @@ on_top_is() { # the highest window in the stacking order, of those not kept abov
     done
     return 1
 }
-menu() { # opens the status menu and picks the entry `$1` steps down
-    local status
-    status=$(xdotool search --onlyvisible --name '^C:\\>$' | head -1)
-    xdotool mousemove --window "$status" 10 10 click 1
-    sleep 0.5
-    for _ in $(seq "$1"); do xdotool key Down; done
-    xdotool key Return
-}
 
 openbox >/dev/null 2>&1 &
 wm=$!
 until_ok xprop -root _NET_SUPPORTING_WM_CHECK || fail "openbox did not start"
-"$app" &
-pid=$!
-until_ok visible '^C:\\>$' || fail "no C:\\> status window"
-sleep 1
-menu 3 # Start Pelmora, the auto-start submenu, Settings…
-until_ok visible 'Settings$' || fail "Settings… opened no window"
+start_and_open_settings 'Settings$'
 settings=$(visible 'Settings$' | head -1)
 until_ok wm_state "$settings" Normal || fail "the settings window is not in the normal state"
 

@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "../FakePreferencesHost.hpp"
+#include "DarkPalette.hpp"
 #include "PreferencesWindowController.hpp"
 #include "SettingsWidgets.hpp"
 
@@ -37,20 +38,6 @@ void takePictures(const QString& dir, const QString& prefix, FakePreferencesHost
         QFile outline(name + ".txt");
         if (outline.open(QIODevice::WriteOnly)) outline.write(window.outline(pane).toUtf8());
     }
-}
-
-QPalette darkPalette() {
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(30, 30, 32));
-    dark.setColor(QPalette::WindowText, QColor(235, 235, 240));
-    dark.setColor(QPalette::Base, QColor(44, 44, 48));
-    dark.setColor(QPalette::Text, QColor(235, 235, 240));
-    dark.setColor(QPalette::Button, QColor(58, 58, 62));
-    dark.setColor(QPalette::ButtonText, QColor(235, 235, 240));
-    dark.setColor(QPalette::Highlight, QColor(10, 132, 255));
-    dark.setColor(QPalette::HighlightedText, Qt::white);
-    dark.setColor(QPalette::Link, QColor(64, 156, 255));
-    return dark;
 }
 
 // The window with the keyboard focus on one control after another, dimmed sections, and the
@@ -134,17 +121,7 @@ TEST(PreferencesPictures, DarkAppearance) {
     const QString dir = qEnvironmentVariable("PELMORA_PREFS_PICTURES");
     if (dir.isEmpty()) GTEST_SKIP() << "set PELMORA_PREFS_PICTURES to a folder";
     const QPalette before = QApplication::palette();
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(30, 30, 32));
-    dark.setColor(QPalette::WindowText, QColor(235, 235, 240));
-    dark.setColor(QPalette::Base, QColor(44, 44, 48));
-    dark.setColor(QPalette::Text, QColor(235, 235, 240));
-    dark.setColor(QPalette::Button, QColor(58, 58, 62));
-    dark.setColor(QPalette::ButtonText, QColor(235, 235, 240));
-    dark.setColor(QPalette::Highlight, QColor(10, 132, 255));
-    dark.setColor(QPalette::HighlightedText, Qt::white);
-    dark.setColor(QPalette::Link, QColor(64, 156, 255));
-    QApplication::setPalette(dark);
+    QApplication::setPalette(darkPalette());
     FakePreferencesHost host;
     host.settingsValue.soundEnabled = false;
     takePictures(dir, "dark-", host);

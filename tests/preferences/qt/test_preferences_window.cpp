@@ -21,6 +21,7 @@
 #include <QToolButton>
 
 #include "../FakePreferencesHost.hpp"
+#include "DarkPalette.hpp"
 #include "CommandLogPage.hpp"
 #include "PasswordHash.hpp"
 #include "PreferencesWindowController.hpp"
@@ -72,19 +73,6 @@ struct Window {
 
 bool dimmed(QWidget* w) {
     return dimAlpha(w) < 1.0;
-}
-
-QPalette darkPalette() {
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(30, 30, 32));
-    dark.setColor(QPalette::WindowText, QColor(235, 235, 240));
-    dark.setColor(QPalette::Base, QColor(44, 44, 48));
-    dark.setColor(QPalette::Text, QColor(235, 235, 240));
-    dark.setColor(QPalette::Button, QColor(58, 58, 62));
-    dark.setColor(QPalette::ButtonText, QColor(235, 235, 240));
-    dark.setColor(QPalette::Highlight, QColor(10, 132, 255));
-    dark.setColor(QPalette::HighlightedText, Qt::white);
-    return dark;
 }
 
 // Runs a check in the light appearance and again in the dark one.
