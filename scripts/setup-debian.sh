@@ -14,7 +14,7 @@ packages=(
   x11-xserver-utils x11-xkb-utils x11-utils tigervnc-standalone-server desktop-file-utils
   python3-dbus python3-gi
   fonts-glasstty locales
-  lintian appstream man-db trayer
+  lintian appstream man-db trayer openbox
 )
 
 missing=()
