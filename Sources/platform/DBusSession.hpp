@@ -1,9 +1,13 @@
 #pragma once
-#include <map>
 // The session's D-Bus services around the show: our own screen-saver hold
 // (org.freedesktop.ScreenSaver), the idle inhibitors of other programs (logind on the system bus,
 // the GNOME session manager on the session bus) and the sleep, wake and lock signals. A service
 // that is missing is logged once and answers nothing.
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
 #include <QObject>
 #include <QString>
 
@@ -11,18 +15,37 @@
 
 class X11Desktop;
 
+// The hold goes to every source the session has: each screen saver on the session bus that
+// takes one (org.freedesktop's, MATE's, Xfce's...), and the X server's own screen saver. Where
+// the session has no screen-saver service (many Wayland desktops), the desktop portal's idle
+// inhibitor stands in. The services answer later; a refusal is logged.
 class DBusScreenSaverInhibitor final : public ScreenSaverInhibitor {
   public:
+    // `x` suspends the X server's screen saver; it may be missing.
+    explicit DBusScreenSaverInhibitor(X11Desktop* x);
+    ~DBusScreenSaverInhibitor() override;
     std::optional<std::uint32_t> inhibit(const std::string& application, const std::string& reason) override;
     void uninhibit(std::uint32_t cookie) override;
 
+    // The session-bus screen savers a hold goes to, with their object paths.
+    static const std::vector<std::pair<QString, QString>>& saverServices();
+
   private:
-    // Where the session has no screen-saver service (many Wayland desktops), the desktop
-    // portal's idle inhibitor; its requests are handed out under cookies of our own.
-    std::optional<std::uint32_t> inhibitThroughPortal(const std::string& reason);
-    QString lastError_; // said once until it changes
-    std::map<std::uint32_t, QString> portalRequests_;
-    std::uint32_t nextPortalCookie_ = 0x80000000u;
+    struct Hold;
+    void inhibitThroughPortal(const std::shared_ptr<Hold>& hold, const QString& reason);
+    void refused(const QString& who, const QString& error);
+
+    X11Desktop* x_;
+    std::unique_ptr<QObject> context_;
+    std::map<std::uint32_t, std::shared_ptr<Hold>> holds_;
+    std::uint32_t nextCookie_ = 1;
+    std::set<QString> refusalsLogged_; // each said once
+};
+
+// Desktop notifications (org.freedesktop.Notifications).
+class DBusNotifier final : public Notifier {
+  public:
+    void notify(const std::string& summary) override;
 };
 
 class DBusSessionInhibitors final : public SessionInhibitorList {
