@@ -100,6 +100,7 @@ class FakePresentation final : public Presentation {
     }
     void orderWindowOut() override {
         trace_.push_back("window out");
+        if (onWindowOut) onWindowOut();
         if (window_->hasKeyFocus()) window_->resignKey();
         window_->setVisible(false);
     }
@@ -110,6 +111,7 @@ class FakePresentation final : public Presentation {
     bool keyboardHeld() override { return presenting_ && grabSucceeds; }
     void setWindowBlank(bool blank) override { trace_.push_back(blank ? "window blank" : "window unblank"); }
     bool grabSucceeds = true; // another program may hold the keyboard
+    std::function<void()> onWindowOut;
     void setCursorHidden(bool hidden) override {
         trace_.push_back(hidden ? "cursor hidden" : "cursor shown");
     }
@@ -140,6 +142,7 @@ class FakeLockPath final : public ScreenLockPath {
     double answersAfter = 0;               // seconds until it answers the request
     std::optional<double> locksAfter = 0;  // seconds from the request until it is locked; none: never
     bool hasState = true;                  // false: says unknown, like a command without a query
+    bool answersState = true;              // false: a hung service that never says
     LockerState before = LockerState::inactive; // what it says before any request
     bool staysLocked = false; // false: the user unlocks as soon as the lock was seen
     std::function<std::string()> note;     // adds what the test wants to know at the moment of locking
@@ -148,8 +151,8 @@ class FakeLockPath final : public ScreenLockPath {
     std::string name() const override { return name_; }
     void lock(std::function<void(bool)> taken) override {
         trace_.push_back("lock " + name_ + (note ? note() : ""));
-        requestedAt_ = timers_.now;
         if (!takes) return;
+        if (*takes) requestedAt_ = timers_.now;
         const bool answer = *takes;
         if (answersAfter <= 0)
             taken(answer);
@@ -158,6 +161,7 @@ class FakeLockPath final : public ScreenLockPath {
     }
     void state(std::function<void(LockerState)> answer) override {
         ++stateQueries;
+        if (!answersState) return;
         if (!hasState) {
             answer(LockerState::unknown);
             return;
