@@ -50,7 +50,12 @@ bool firstArgumentTrue(const QDBusMessage& reply) {
     return v.toBool();
 }
 
+// A service that is not there says nothing worth a line beyond the locker's own.
 void logRefusal(const std::string& who, const QDBusMessage& reply) {
+    const QString error = reply.errorName();
+    if (error == QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown") ||
+        error == QStringLiteral("org.freedesktop.DBus.Error.NameHasNoOwner"))
+        return;
     debugLog("Screen lock through " + who + " refused: " + reply.errorName().toStdString() + " " +
              reply.errorMessage().toStdString());
 }
@@ -112,10 +117,7 @@ class SaverLock final : public ScreenLockPath {
     void lock(std::function<void(bool)> taken) override {
         callAsync(context_, QDBusConnection::sessionBus(), service_, path_, service_, QStringLiteral("Lock"), {},
                   [taken, who = name()](const QDBusMessage& reply) {
-                      // A service that is not there says nothing worth a line.
-                      if (!isReply(reply) &&
-                          reply.errorName() != QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown"))
-                          logRefusal(who, reply);
+                      if (!isReply(reply)) logRefusal(who, reply);
                       taken(isReply(reply));
                   });
     }
