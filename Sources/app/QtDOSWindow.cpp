@@ -111,6 +111,12 @@ void QtDOSWindow::holdKeyboard(bool hold) {
         if (QWindow* handle = windowHandle()) handle->setKeyboardGrabEnabled(false);
         return;
     }
+    // A Wayland compositor grants no grabs: the keys go where it puts the focus, on the show.
+    if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
+        tryKeyboardGrab();
+        keyboardGrabbed_ = true;
+        return;
+    }
     // A window manager maps the window a moment after it is shown; until then the server refuses.
     grabAttempts_ = 0;
     grabRetry_.setInterval(kGrabRetryMs);
