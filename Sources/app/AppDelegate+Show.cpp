@@ -57,7 +57,7 @@ void AppDelegate::beginShow() {
         machineWaitsForKeyboard_ = true;
         auto screen = dosScreen->lock();
         screen.clearScreen();
-        debugLog("Keyboard grab refused: the show waits, paused and silent, until it holds");
+        debugLog("Keyboard not held yet: the show waits, paused and silent, until it is");
     }
     updateScreenSaverBlock();
     debugLog("DOS fullscreen active");

@@ -6,6 +6,8 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPaintEvent>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -125,6 +127,12 @@ void QtDOSWindow::holdKeyboard(bool hold) {
 
 void QtDOSWindow::setBlank(bool blank) {
     view_->setVisible(!blank);
+    update();
+}
+
+void QtDOSWindow::paintEvent(QPaintEvent* event) {
+    // The window paints opaquely, so nothing else clears what the hidden view left.
+    QPainter(this).fillRect(event->rect(), Qt::black);
 }
 
 void QtDOSWindow::reclaimFocus() {

@@ -51,6 +51,8 @@ class QtDOSWindow final : public QWidget, public PointerGrab {
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // Black wherever the view does not cover it (all of it while blank).
+    void paintEvent(QPaintEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 
   private:

@@ -18,7 +18,7 @@ set -u
 mode=$1 app=$2 probe=$3 check=$4 out=$5
 here=$(cd "$(dirname "$0")" && pwd)
 /usr/bin/python3 -c 'import dbus, gi' 2>/dev/null || { echo "python3-dbus or python3-gi missing: skipped"; exit 77; }
-for tool in xdotool import; do command -v $tool >/dev/null || { echo "$tool missing: skipped"; exit 77; }; done
+for tool in xdotool import convert; do command -v $tool >/dev/null || { echo "$tool missing: skipped"; exit 77; }; done
 mkdir -p "$out"
 rm -f "$out"/*.png
 work=$(mktemp -d)
@@ -112,7 +112,7 @@ if [ "$mode" = blank ]; then
 fi
 
 if [ "$mode" = grab ]; then
-    within 10 logged "Keyboard grab refused: the show waits" || fail "the refused grab was not noticed"
+    within 10 logged "Keyboard not held yet: the show waits" || fail "the refused grab was not noticed"
     sleep 4
     logged "DOSLogic.startFresh" && fail "the machine ran while another program held the keyboard"
     import -window root "$out/waiting.png"
@@ -132,6 +132,14 @@ sleep 1.5
 xdotool type --delay 60 'exit'
 xdotool key Return
 within 10 logged "leaveDOS" || fail "EXIT did not end the show"
+if [ "$mode" = mate ]; then
+    # While logind's hint is awaited the show window covers the desktop, black.
+    within 5 logged "Locking the screen" || fail "no lock asked for"
+    sleep 0.5
+    import -window root "$out/locking.png"
+    show_visible >/dev/null || fail "the show window went before the screen locked"
+    [ "$(convert "$out/locking.png" -format '%[fx:maxima]' info:)" = 0 ] || fail "the window is not black while the screen locks"
+fi
 within 10 sh -c '! xdotool search --onlyvisible --name "^Pelmora$"' || fail "the show window stayed up"
 within 5 logged "Screen lock" || fail "no word on the lock"
 
