@@ -18,6 +18,7 @@ if [ "${1:-}" != --as-user ]; then
     trap 'rm -rf "$share"' EXIT
     chmod 755 "$share"
     cp "$0" "$share/lock_xscreensaver.sh"
+    cp "$(dirname "$0")/lock_common.sh" "$share/"
     cp "$app" "$share/pelmora"
     cp -r "$(dirname "$app")/Pelmora_Pelmora.bundle" "$share/"
     chmod -R a+rX "$share"
@@ -40,23 +41,14 @@ fi
 
 app=$2 work=$3
 cd "$work" || exit 1
-export XDG_CONFIG_HOME=$work/config PELMORA_DEBUG_LOG_DIR=$work/log
-# The private bus stands in for the system bus too: the machine's real logind is never asked.
-export DBUS_SYSTEM_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS
-debuglog=$work/log/Pelmora_debug.log
-mkdir -p "$XDG_CONFIG_HOME/Pelmora"
-printf '[General]\nPelmora_IdleTimeout=1\n' >"$XDG_CONFIG_HOME/Pelmora/Pelmora.conf"
-pids=()
-trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; wait 2>/dev/null' EXIT
+keep_work=1 # the artefacts are copied from here afterwards
+. "$(dirname "$0")/lock_common.sh"
 fail() {
     echo "FAIL: $*"
     import -window root "$work/failure.png" 2>/dev/null
     for f in "$debuglog" "$work/xscreensaver.log"; do echo "--- $f"; tail -30 "$f" 2>/dev/null; done
     exit 1
 }
-within() { local t=$1; shift; for _ in $(seq $((t * 10))); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done; return 1; }
-show_visible() { xdotool search --onlyvisible --name '^Pelmora$'; }
-logged() { grep -q -- "$1" "$debuglog"; }
 
 xscreensaver -no-splash >"$work/xscreensaver.log" 2>&1 &
 pids+=($!)
@@ -65,10 +57,8 @@ within 10 sh -c 'xscreensaver-command -time | grep -q non-blanked' || fail "xscr
 "$app" >"$work/app.log" 2>&1 &
 pids+=($!)
 within 15 show_visible || fail "the show did not start by itself"
-sleep 1.5
 import -window root "$work/show.png"
-xdotool type --delay 60 'exit'
-xdotool key Return
+type_exit
 within 10 logged "leaveDOS" || fail "EXIT did not end the show"
 within 10 logged "Screen lock" || fail "no word on the lock"
 within 5 logged "Screen locked by xscreensaver-command -lock" || fail "xscreensaver did not lock"

@@ -22,19 +22,9 @@ for tool in xdotool import convert; do command -v $tool >/dev/null || { echo "$t
 mkdir -p "$out"
 rm -f "$out"/*.png
 work=$(mktemp -d)
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-export XDG_CONFIG_HOME=$work/config PELMORA_DEBUG_LOG_DIR=$work/log
-debuglog=$work/log/Pelmora_debug.log
+. "$here/lock_common.sh"
 services=$work/services.log
-mkdir -p "$XDG_CONFIG_HOME/Pelmora" "$work/bin"
-printf '[General]\nPelmora_IdleTimeout=1\n' >"$XDG_CONFIG_HOME/Pelmora/Pelmora.conf"
-export DBUS_SYSTEM_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS
+mkdir -p "$work/bin"
 
 fail() {
     echo "FAIL ($mode): $*"
@@ -42,10 +32,7 @@ fail() {
     for f in "$services" "$debuglog"; do echo "--- $f"; tail -40 "$f" 2>/dev/null; done
     exit 1
 }
-within() { local t=$1; shift; for _ in $(seq $((t * 10))); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done; return 1; }
-show_visible() { xdotool search --onlyvisible --name '^Pelmora$'; }
 no_show_for() { for _ in $(seq "$1"); do show_visible >/dev/null 2>&1 && return 1; sleep 1; done; return 0; }
-logged() { grep -q -- "$1" "$debuglog"; }
 
 case $mode in
 logind) lockers="login1 notifications" ;;
@@ -128,9 +115,7 @@ if [ "$mode" = grab ]; then
     exit 0
 fi
 
-sleep 1.5
-xdotool type --delay 60 'exit'
-xdotool key Return
+type_exit
 within 10 logged "leaveDOS" || fail "EXIT did not end the show"
 if [ "$mode" = mate ]; then
     # While logind's hint is awaited the show window covers the desktop, black.
