@@ -70,7 +70,11 @@ double steadySeconds() {
 } // namespace
 
 struct DBusScreenSaverInhibitor::Hold {
-    std::vector<std::pair<QString, std::uint32_t>> granted; // service, its cookie
+    struct Grant {
+        QString service, path;
+        std::uint32_t cookie;
+    };
+    std::vector<Grant> granted;
     QString portalRequest;
     bool suspendedX = false;
     bool released = false;
@@ -155,7 +159,7 @@ std::optional<std::uint32_t> DBusScreenSaverInhibitor::inhibit(const std::string
                                         [](const QDBusMessage&) {});
                               return;
                           }
-                          hold->granted.emplace_back(service, cookie);
+                          hold->granted.push_back({service, path, cookie});
                           debugLog("Screen saver held by " + text(service) + " (cookie " + std::to_string(cookie) +
                                    ")");
                       });
@@ -208,20 +212,17 @@ void DBusScreenSaverInhibitor::uninhibit(std::uint32_t cookie) {
     holds_.erase(it);
     // Answers still on their way are given back as they arrive.
     hold->released = true;
-    const auto given = [this](const QString& who) {
-        return [this, who](const QDBusMessage& reply) {
+    const auto given = [](const QString& who) {
+        return [who](const QDBusMessage& reply) {
             if (reply.type() == QDBusMessage::ErrorMessage)
                 debugLog("Screen saver hold could not be given back to " + text(who) + ": " + text(describe(reply)));
         };
     };
-    for (const auto& [service, serviceCookie] : hold->granted) {
-        const auto& services = saverServices();
-        const auto s = std::find_if(services.begin(), services.end(), [&](auto& e) { return e.first == service; });
+    for (const Hold::Grant& grant : hold->granted)
         sendAsync(context_.get(),
-                  methodCall(service, s->second, service, QStringLiteral("UnInhibit"),
-                             {QVariant::fromValue(serviceCookie)}),
-                  given(service));
-    }
+                  methodCall(grant.service, grant.path, grant.service, QStringLiteral("UnInhibit"),
+                             {QVariant::fromValue(grant.cookie)}),
+                  given(grant.service));
     if (!hold->portalRequest.isEmpty())
         sendAsync(context_.get(),
                   methodCall(kPortal, hold->portalRequest, QStringLiteral("org.freedesktop.portal.Request"),
