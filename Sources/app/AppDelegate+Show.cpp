@@ -78,8 +78,8 @@ void AppDelegate::startMachine() {
     dosLogic->startFresh();
 }
 
-void AppDelegate::keyboardGrabChanged(bool held) {
-    if (!held || !isInFullscreen || !machineWaitsForKeyboard_) return;
+void AppDelegate::keyboardGrabbed() {
+    if (!isInFullscreen || !machineWaitsForKeyboard_) return;
     machineWaitsForKeyboard_ = false;
     debugLog("Keyboard held: the show goes on");
     startMachine();

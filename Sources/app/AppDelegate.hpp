@@ -124,8 +124,8 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
     // A show starts only while no locker holds the screen; the answer may come later.
     void enterDOS();
     void leaveDOS();
-    // From the host: the show window's keyboard grab holds (true) or was lost.
-    void keyboardGrabChanged(bool held);
+    // From the host: the show window holds the keyboard after it was refused at first.
+    void keyboardGrabbed();
     bool showEnding = false; // the show is over; its window covers the desktop while it locks
     bool lockFailed = false; // the last lock at EXIT found no locker that locked
 

@@ -84,7 +84,7 @@ void QtHost::launch() {
 void QtHost::createShowWindow(DOSWindow& window, DOSView& view) {
     window_ = std::make_unique<QtDOSWindow>(window, view);
     window_->setOnKeyboardGrabbed([this] {
-        if (delegate_) delegate_->keyboardGrabChanged(true);
+        if (delegate_) delegate_->keyboardGrabbed();
     });
 }
 

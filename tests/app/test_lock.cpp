@@ -266,7 +266,7 @@ TEST(KeyboardGrab, ARefusedGrabKeepsTheMachinePausedAndSilentUntilItHolds) {
     EXPECT_FALSE(h.app->dosLogic->isRunning);
 
     h.presentation.grabSucceeds = true;
-    h.app->keyboardGrabChanged(true);
+    h.app->keyboardGrabbed();
     EXPECT_TRUE(h.app->dosLogic->isRunning);
     EXPECT_TRUE(h.app->dosLogic->sound.showRunning());
     h.app->leaveDOS();
@@ -278,7 +278,7 @@ TEST(KeyboardGrab, AGrabThatHoldsOnlyAfterTheShowEndedStartsNothing) {
     h.launch();
     h.app->menuStartDOS();
     h.app->leaveDOS();
-    h.app->keyboardGrabChanged(true);
+    h.app->keyboardGrabbed();
     EXPECT_FALSE(h.app->dosLogic->isRunning);
     EXPECT_FALSE(h.app->dosLogic->sound.showRunning());
 }
