@@ -10,6 +10,9 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
+#include <QStandardPaths>
+#include <QTimer>
+#include <unistd.h>
 
 #include "DebugLog.hpp"
 #include "X11Desktop.hpp"
@@ -341,6 +344,13 @@ SessionInhibitors DBusSessionInhibitors::sessionInhibitors() {
 
 DBusSessionWatcher::DBusSessionWatcher(X11Desktop* display) : display_(display) {}
 
+DBusSessionWatcher::~DBusSessionWatcher() {
+    if (!xscreensaverWatch_) return;
+    xscreensaverWatch_->disconnect();
+    xscreensaverWatch_->kill();
+    xscreensaverWatch_->waitForFinished(1000);
+}
+
 void DBusSessionWatcher::watch(std::function<void(SessionEvent)> handler) {
     handler_ = std::move(handler);
     QDBusConnection system = QDBusConnection::systemBus();
@@ -362,6 +372,18 @@ void DBusSessionWatcher::watch(std::function<void(SessionEvent)> handler) {
     }
     if (!saver) debugLog("No session bus: the screen lock is not followed");
 
+    // logind's hint, set by the lockers that answer its lock.
+    if (system.isConnected()) {
+        const QDBusMessage reply =
+            call(system, kLogin1, kLogin1Path, kLogin1Manager, QStringLiteral("GetSessionByPID"),
+                 {QVariant::fromValue(static_cast<uint>(::getpid()))}, false);
+        if (answered(reply))
+            system.connect(kLogin1, reply.arguments().first().value<QDBusObjectPath>().path(),
+                           QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"),
+                           this, SLOT(sessionPropertiesChanged(QString, QVariantMap, QStringList)));
+    }
+    watchXscreensaver();
+
     if (display_)
         display_->watchDisplayPower([this](bool asleep) {
             if (handler_) handler_(asleep ? SessionEvent::screensDidSleep : SessionEvent::screensDidWake);
@@ -373,8 +395,50 @@ void DBusSessionWatcher::prepareForSleep(bool start) {
 }
 
 void DBusSessionWatcher::screenSaverActiveChanged(bool active) {
-    // Several interfaces may say the same; only a change is news.
-    if (active == locked_) return;
-    locked_ = active;
-    if (handler_) handler_(active ? SessionEvent::screenLocked : SessionEvent::screenUnlocked);
+    setLocked(saverSource, active);
+}
+
+void DBusSessionWatcher::sessionPropertiesChanged(const QString& interface, const QVariantMap& changed,
+                                                  const QStringList&) {
+    if (interface != QStringLiteral("org.freedesktop.login1.Session")) return;
+    const auto hint = changed.find(QStringLiteral("LockedHint"));
+    if (hint != changed.end()) setLocked(logindSource, hint->toBool());
+}
+
+void DBusSessionWatcher::watchXscreensaver() {
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("xscreensaver-command"));
+    if (program.isEmpty()) return;
+    // It prints a line as the screen blanks, locks and unblanks; it ends when xscreensaver is
+    // not running, and is started again a while later.
+    xscreensaverWatch_ = std::make_unique<QProcess>();
+    QProcess* watch = xscreensaverWatch_.get();
+    watch->setStandardInputFile(QProcess::nullDevice());
+    watch->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(watch, &QProcess::readyReadStandardOutput, this, [this, watch] {
+        while (watch->canReadLine()) {
+            const QByteArray line = watch->readLine();
+            if (line.startsWith("LOCK"))
+                setLocked(xscreensaverSource, true);
+            else if (line.startsWith("UNBLANK"))
+                setLocked(xscreensaverSource, false);
+        }
+    });
+    QObject::connect(watch, &QProcess::finished, this, [this] {
+        setLocked(xscreensaverSource, false);
+        QTimer::singleShot(kXscreensaverRetryMilliseconds, this, [this] {
+            if (xscreensaverWatch_) xscreensaverWatch_->start();
+        });
+    });
+    watch->setProgram(program);
+    watch->setArguments({QStringLiteral("-watch")});
+    watch->start();
+}
+
+void DBusSessionWatcher::setLocked(Source source, bool locked) {
+    lockedBy_[source] = locked;
+    const bool any = std::any_of(std::begin(lockedBy_), std::end(lockedBy_), [](bool b) { return b; });
+    // Several lockers may say the same; only a change is news.
+    if (any == locked_) return;
+    locked_ = any;
+    if (handler_) handler_(any ? SessionEvent::screenLocked : SessionEvent::screenUnlocked);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <QObject>
+#include <QProcess>
 #include <QString>
 
 #include "HostPorts.hpp"
@@ -67,16 +68,26 @@ class DBusSessionInhibitors final : public SessionInhibitorList {
 class DBusSessionWatcher final : public QObject, public SessionWatcher {
     Q_OBJECT
   public:
+    static constexpr int kXscreensaverRetryMilliseconds = 60000;
     // `display` reports the display's own sleep; it may be missing.
     explicit DBusSessionWatcher(X11Desktop* display);
+    ~DBusSessionWatcher() override;
     void watch(std::function<void(SessionEvent)> handler) override;
 
   private slots:
     void prepareForSleep(bool start);
     void screenSaverActiveChanged(bool active);
+    void sessionPropertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList&);
 
   private:
     X11Desktop* display_;
     std::function<void(SessionEvent)> handler_;
+    // The screen counts as locked while any locker says so: the screen savers on the session
+    // bus, logind's LockedHint, xscreensaver.
+    enum Source { saverSource, logindSource, xscreensaverSource, sourceCount };
+    void setLocked(Source source, bool locked);
+    void watchXscreensaver();
+    bool lockedBy_[sourceCount] = {};
     bool locked_ = false;
+    std::unique_ptr<QProcess> xscreensaverWatch_;
 };

@@ -63,6 +63,7 @@ within 10 logged "leaveDOS" || fail "EXIT did not end the show"
 within 10 logged "Screen lock" || fail "no word on the lock"
 within 5 logged "Screen locked by xscreensaver-command -lock" || fail "xscreensaver did not lock"
 xscreensaver-command -time | grep -q "screen locked" || fail "xscreensaver does not say it is locked"
+within 5 logged "Desktop screen saver free again" || fail "the screen-saver hold was kept while xscreensaver locked"
 sleep 1
 import -window root "$work/locked.png"
 cp "$debuglog" "$work/Pelmora_debug.log"

@@ -147,6 +147,9 @@ none)
     within 5 grep -q "notify Pelmora: Pelmora could not lock the screen" "$services" || fail "no notification"
     ;;
 esac
+# While the screen is locked the screen saver is free again (to blank and sleep as the locker says).
+[ "$mode" = none ] || [ "$mode" = command ] || within 5 logged "Desktop screen saver free again" ||
+    fail "the screen-saver hold was kept while the screen was locked"
 [ "$mode" = none ] || ! logged "failed" || fail "a failure was logged: $(grep failed "$debuglog")"
 grep -q "^notify" "$services" && [ "$mode" != none ] && fail "a failure was told"
 echo "$mode: $(grep -o 'Screen lock.*' "$debuglog" | tail -1)"
