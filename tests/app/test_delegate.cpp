@@ -430,12 +430,16 @@ TEST(LaunchRequests, QuitDuringAShowEndsItWithItsLockFirst) {
     Host h;
     h.launch();
     h.app->handleLaunchRequest(LaunchRequest::start, false);
+    ASSERT_TRUE(h.app->isInFullscreen);
     h.trace.clear();
+    h.locker.path(0).locksAfter = 1.0;
     h.app->handleLaunchRequest(LaunchRequest::quit, true);
-    ASSERT_GE(h.trace.size(), 2u);
-    EXPECT_EQ(h.trace.front(), "lock session");
-    EXPECT_EQ(h.trace.back(), "terminate");
     EXPECT_FALSE(h.app->isInFullscreen);
+    EXPECT_EQ(std::count(h.trace.begin(), h.trace.end(), "lock logind"), 1);
+    EXPECT_EQ(std::count(h.trace.begin(), h.trace.end(), "terminate"), 0);
+    h.timers.advance(1.05);
+    ASSERT_FALSE(h.trace.empty());
+    EXPECT_EQ(h.trace.back(), "terminate");
 }
 
 } // namespace
