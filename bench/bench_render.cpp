@@ -39,7 +39,6 @@ class NoTimers final : public HostTimers {
     TimerId scheduleRepeating(double, std::function<void()>) override { return 1; }
     void postAfter(double, std::function<void()>) override {}
     void cancel(TimerId) override {}
-    void block(double) override {}
 };
 
 } // namespace

@@ -11,9 +11,10 @@ packages=(
   libx11-dev libxss-dev libxext-dev libxi-dev
   libwayland-dev wayland-protocols plasma-wayland-protocols qt6-wayland sway wtype
   xvfb xauth xdotool x11-apps imagemagick dbus dbus-bin sox librsvg2-bin
-  x11-xserver-utils x11-xkb-utils x11-utils tigervnc-standalone-server desktop-file-utils
+  x11-xserver-utils x11-xkb-utils x11-utils tigervnc-standalone-server desktop-file-utils xscreensaver
   python3-dbus python3-gi
   fonts-glasstty locales
+  lintian appstream man-db trayer openbox
 )
 
 missing=()

@@ -114,5 +114,10 @@ void AppDelegate::menuShowPreferences() {
 void AppDelegate::menuQuit() {
     debugLog("Quit from menu");
     if (isInFullscreen) leaveDOS();
+    // The screen locks first: the application ends once the show window is gone.
+    if (showEnding) {
+        terminateWhenShowEnded_ = true;
+        return;
+    }
     ports_.application.terminate();
 }

@@ -118,16 +118,22 @@ void AppDelegate::updateScreenSaverBlock() {
 }
 
 void AppDelegate::setScreenSaverBlocked(bool blocked) {
+    holdScreenSaver(blocked);
+    // The display's own power saving would blank a running show before the display-off rule.
+    if (ports_.displayPower) ports_.displayPower->keepDisplayOn(isInFullscreen && screenSaverAssertion);
+}
+
+void AppDelegate::holdScreenSaver(bool blocked) {
+    ScreenSaverInhibitor* inhibitor = ports_.screenSaverInhibitor;
     if (!blocked) {
         if (!screenSaverAssertion) return;
-        if (ports_.screenSaverInhibitor) ports_.screenSaverInhibitor->uninhibit(*screenSaverAssertion);
+        if (inhibitor) inhibitor->uninhibit(*screenSaverAssertion);
         screenSaverAssertion.reset();
         debugLog("Desktop screen saver free again");
         return;
     }
     if (screenSaverAssertion) return;
-    if (ports_.screenSaverInhibitor)
-        screenSaverAssertion = ports_.screenSaverInhibitor->inhibit(kInhibitApplication, kInhibitReason);
+    if (inhibitor) screenSaverAssertion = inhibitor->inhibit(kInhibitApplication, kInhibitReason);
     if (!screenSaverAssertion) {
         // Asked again at the next check; said once until a hold is granted.
         if (!inhibitRefusedLogged_)

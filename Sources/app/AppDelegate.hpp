@@ -20,6 +20,7 @@
 #include "DOSWindow.hpp"
 #include "HostPorts.hpp"
 #include "MainQueue.hpp"
+#include "ScreenLock.hpp"
 #include "StatusMenu.hpp"
 #include "UpdateController.hpp"
 #include "WelcomePanel.hpp"
@@ -61,6 +62,7 @@ struct HostPorts {
     SessionInhibitorList* sessionInhibitors = nullptr;
     DisplayPower* displayPower = nullptr;
     SessionWatcher* sessionWatcher = nullptr;
+    Notifier* notifier = nullptr;
     WelcomePresenter* welcome = nullptr;
     UpdateFeed* updateFeed = nullptr;
     UpdateUserInterface* updateInterface = nullptr;
@@ -76,7 +78,10 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
     static constexpr const char* kIdleTimeoutKey = "Pelmora_IdleTimeout";
     static constexpr const char* kRelaunchedKey = "Pelmora_RelaunchedByUpdater";
     static constexpr int kAutoStartMenuTag = 100;
-    static constexpr double kLockPauseSeconds = 0.5;
+    // The show window stays up black at most this long while the screen locks behind it.
+    static constexpr double kLockWindowSeconds = 3.0;
+    static constexpr int kLockFailedMenuTag = 101;
+    static constexpr const char* kLockFailedText = "Pelmora could not lock the screen";
     static constexpr double kIdleResumeSeconds = 10.0;
     static constexpr double kWelcomeDelaySeconds = 0.2;
     // The version whose welcome panel was shown last: the panel comes at the first launch and
@@ -126,8 +131,13 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
     void menuQuit();
 
     // Show start and end (AppDelegate+Show.cpp).
+    // A show starts only while no locker holds the screen; the answer may come later.
     void enterDOS();
     void leaveDOS();
+    // From the host: the show window holds the keyboard after it was refused at first.
+    void keyboardGrabbed();
+    bool showEnding = false; // the show is over; its window covers the desktop while it locks
+    bool lockFailed = false; // the last lock at EXIT found no locker that locked
 
     // Idle monitor and watchers (AppDelegate+Idle.cpp).
     static constexpr double kIdleCheckSeconds = 5.0;
@@ -193,7 +203,13 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
     const HostPorts& ports() const { return ports_; }
 
   private:
-    void lockScreenOnExit();
+    void holdScreenSaver(bool blocked);
+    void beginShow();
+    void startMachine();
+    void restoreDesktop();
+    void lockFinished(std::optional<std::string> lockedBy);
+    void setLockFailed(bool failed);
+    void refuseShow(const std::string& why);
     double hostNow();
     double secondsSince(const std::optional<double>& date);
     double secondsSinceAnyInput();
@@ -201,5 +217,11 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
     HostPorts ports_;
     bool idleUnknownLogged_ = false;
     bool inhibitRefusedLogged_ = false;
+    bool showAsked_ = false;               // the lockers are being asked before a show
+    bool machineWaitsForKeyboard_ = false; // the show runs, paused, until the grab holds
+    bool terminateWhenShowEnded_ = false;
+    unsigned leaveGeneration_ = 0;
+    std::optional<std::string> lastRefusal_; // said once until it changes
+    std::shared_ptr<ScreenLockSequence> lockSequence_;
     std::unique_ptr<UpdateDelegate> updateDelegate_;
 };

@@ -18,9 +18,9 @@ MachineSettings& AppPreferencesHost::settings() {
     return logic_.settings; // the main thread's copy; a running show keeps its own
 }
 
-bool AppPreferencesHost::saveSettings() {
-    const bool saved = logic_.config.save(logic_.settings);
-    if (!saved) debugLog("Settings could not be saved to the configuration file");
+bool AppPreferencesHost::saveSettings(std::string& why) {
+    const bool saved = logic_.config.save(logic_.settings, &why);
+    if (!saved) debugLog("Settings could not be saved to the configuration file (" + why + ")");
     return saved;
 }
 
@@ -59,6 +59,11 @@ bool AppPreferencesHost::setStartsAtLogin(bool on) {
 
 std::string AppPreferencesHost::logPath() {
     return logic_.logPath();
+}
+
+std::string AppPreferencesHost::userDefaultsPath() {
+    // Beside the configuration file, in the folder $XDG_CONFIG_HOME (or ~/.config) decides.
+    return (logic_.config.folder() / "Pelmora.conf").string();
 }
 
 std::string AppPreferencesHost::homeFolder() {

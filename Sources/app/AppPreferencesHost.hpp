@@ -14,7 +14,7 @@ class AppPreferencesHost final : public PreferencesHost {
     AppPreferencesHost(DOSLogic& logic, AppDelegate& app);
 
     MachineSettings& settings() override;
-    bool saveSettings() override;
+    bool saveSettings(std::string& why) override;
     void soundVolumeChanged(int volume) override;
     void playVolumePreview() override;
     int idleTimeout() override;
@@ -22,6 +22,7 @@ class AppPreferencesHost final : public PreferencesHost {
     bool startsAtLogin() override;
     bool setStartsAtLogin(bool on) override;
     std::string logPath() override;
+    std::string userDefaultsPath() override;
     std::string homeFolder() override;
     bool showRunning() override;
     void settingsWindowClosed() override;

@@ -6,6 +6,8 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPaintEvent>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -16,8 +18,11 @@
 #include "X11Focus.hpp"
 
 namespace {
+// Quickly while a window manager maps the window, then slowly while another program (a screen
+// locker) holds the keyboard.
 constexpr int kGrabRetryMs = 100;
-constexpr int kGrabAttempts = 30;
+constexpr int kGrabSlowRetryMs = 1000;
+constexpr int kGrabQuickAttempts = 30;
 } // namespace
 
 QtDOSWindow::QtDOSWindow(DOSWindow& window, DOSView& view)
@@ -47,11 +52,15 @@ QtDOSWindow::QtDOSWindow(DOSWindow& window, DOSView& view)
     });
     grabRetry_.setInterval(kGrabRetryMs);
     QObject::connect(&grabRetry_, &QTimer::timeout, this, [this] {
-        if (tryKeyboardGrab()) {
+        if (!keyboardHeld_) {
             grabRetry_.stop();
-        } else if (++grabAttempts_ >= kGrabAttempts) {
+        } else if (tryKeyboardGrab()) {
             grabRetry_.stop();
-            debugLog("Keyboard grab failed: other programs may still see the keys");
+            if (grabAttempts_ >= kGrabQuickAttempts) debugLog("Keyboard grab holds now");
+            if (onGrabbed_) onGrabbed_();
+        } else if (++grabAttempts_ == kGrabQuickAttempts) {
+            debugLog("Keyboard grab refused: another program holds the keyboard; asking again every second");
+            grabRetry_.setInterval(kGrabSlowRetryMs);
         }
     });
 }
@@ -92,19 +101,38 @@ void QtDOSWindow::orderOut() {
 
 bool QtDOSWindow::tryKeyboardGrab() {
     QWindow* handle = windowHandle();
-    return handle && handle->setKeyboardGrabEnabled(true);
+    keyboardGrabbed_ = handle && handle->setKeyboardGrabEnabled(true);
+    return keyboardGrabbed_;
 }
 
 void QtDOSWindow::holdKeyboard(bool hold) {
     keyboardHeld_ = hold;
     grabRetry_.stop();
     if (!hold) {
+        keyboardGrabbed_ = false;
         if (QWindow* handle = windowHandle()) handle->setKeyboardGrabEnabled(false);
+        return;
+    }
+    // A Wayland compositor grants no grabs: the keys go where it puts the focus, on the show.
+    if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
+        tryKeyboardGrab();
+        keyboardGrabbed_ = true;
         return;
     }
     // A window manager maps the window a moment after it is shown; until then the server refuses.
     grabAttempts_ = 0;
+    grabRetry_.setInterval(kGrabRetryMs);
     if (!tryKeyboardGrab()) grabRetry_.start();
+}
+
+void QtDOSWindow::setBlank(bool blank) {
+    view_->setVisible(!blank);
+    update();
+}
+
+void QtDOSWindow::paintEvent(QPaintEvent* event) {
+    // The window paints opaquely, so nothing else clears what the hidden view left.
+    QPainter(this).fillRect(event->rect(), Qt::black);
 }
 
 void QtDOSWindow::reclaimFocus() {
@@ -117,6 +145,7 @@ void QtDOSWindow::reclaimFocus() {
     X11Focus::takeInputFocus(static_cast<std::uintptr_t>(winId()));
     if (!tryKeyboardGrab() && !grabRetry_.isActive()) {
         grabAttempts_ = 0;
+        grabRetry_.setInterval(kGrabRetryMs);
         grabRetry_.start();
     }
 }

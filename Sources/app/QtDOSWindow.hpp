@@ -2,6 +2,8 @@
 // The show window on the desktop: frameless, on top, covering the primary screen. It hands keys,
 // focus, visibility and (while a guest has the mouse) pointer input to the core DOSWindow, holds
 // the keyboard while a show runs and pins the pointer to its centre while captured.
+#include <functional>
+
 #include <QTimer>
 #include <QWidget>
 
@@ -20,8 +22,14 @@ class QtDOSWindow final : public QWidget, public PointerGrab {
 
     void orderFront();
     void orderOut();
-    // Holds or frees the keyboard (an X11 grab); a grab the server refuses is retried briefly.
+    // Holds or frees the keyboard (an X11 grab). A grab the server refuses (another program
+    // holds the keyboard) is retried for as long as the show wants it.
     void holdKeyboard(bool hold);
+    bool keyboardGrabbed() const { return keyboardGrabbed_; }
+    // Runs when a grab refused before holds.
+    void setOnKeyboardGrabbed(std::function<void()> grabbed) { onGrabbed_ = std::move(grabbed); }
+    // Blank: the picture hidden, the window black.
+    void setBlank(bool blank);
     // The window accepts a close only while the application terminates.
     void allowClose() { closeAllowed_ = true; }
 
@@ -43,6 +51,8 @@ class QtDOSWindow final : public QWidget, public PointerGrab {
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // Black wherever the view does not cover it (all of it while blank).
+    void paintEvent(QPaintEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 
   private:
@@ -57,7 +67,9 @@ class QtDOSWindow final : public QWidget, public PointerGrab {
     QtDOSView* view_;
     QTimer grabRetry_;
     int grabAttempts_ = 0;
-    bool keyboardHeld_ = false;
+    bool keyboardHeld_ = false;    // the show wants the keyboard
+    bool keyboardGrabbed_ = false; // and has it
+    std::function<void()> onGrabbed_;
     bool active_ = false;
     bool closeAllowed_ = false;
     QMetaObject::Connection screenWatch_;

@@ -57,6 +57,7 @@ void QtHost::launch() {
     ports.screenSaverInhibitor = &inhibitor_;
     ports.sessionInhibitors = &inhibitors_;
     ports.sessionWatcher = &sessionWatcher_;
+    ports.notifier = &notifier_;
     ports.updateFeed = &updateFeed_;
     ports.updateInterface = &updateWindow_;
     ports.welcome = welcome_.get();
@@ -82,6 +83,9 @@ void QtHost::launch() {
 
 void QtHost::createShowWindow(DOSWindow& window, DOSView& view) {
     window_ = std::make_unique<QtDOSWindow>(window, view);
+    window_->setOnKeyboardGrabbed([this] {
+        if (delegate_) delegate_->keyboardGrabbed();
+    });
 }
 
 void QtHost::setActivationPolicy(ActivationPolicy policy) {
@@ -104,6 +108,14 @@ void QtHost::orderWindowOut() {
 
 void QtHost::setShowPresentation(bool on) {
     if (window_) window_->holdKeyboard(on);
+}
+
+bool QtHost::keyboardHeld() {
+    return window_ && window_->keyboardGrabbed();
+}
+
+void QtHost::setWindowBlank(bool blank) {
+    if (window_) window_->setBlank(blank);
 }
 
 void QtHost::setCursorHidden(bool hidden) {

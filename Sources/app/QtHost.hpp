@@ -38,6 +38,8 @@ class QtHost final : public QObject, public Presentation, public ApplicationCont
     void orderWindowFront() override;
     void orderWindowOut() override;
     void setShowPresentation(bool on) override;
+    bool keyboardHeld() override;
+    void setWindowBlank(bool blank) override;
     void setCursorHidden(bool hidden) override;
     // ApplicationControl
     void terminate() override;
@@ -55,7 +57,8 @@ class QtHost final : public QObject, public Presentation, public ApplicationCont
     X11Desktop desktop_;
     // On a Wayland desktop, in place of the X server's idle time.
     std::unique_ptr<WaylandIdle> waylandIdle_;
-    DBusScreenSaverInhibitor inhibitor_;
+    DBusScreenSaverInhibitor inhibitor_{&desktop_};
+    DBusNotifier notifier_;
     DBusSessionInhibitors inhibitors_;
     DBusSessionWatcher sessionWatcher_{&desktop_};
     QtUpdateFeed updateFeed_;

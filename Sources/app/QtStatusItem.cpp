@@ -125,6 +125,7 @@ void QtStatusItem::fill(QMenu& into, const std::vector<MenuEntry>& entries) {
             continue;
         }
         QAction* action = into.addAction(title);
+        action->setEnabled(e.enabled);
         if (e.action == MenuAction::setIdleTimeout) {
             action->setCheckable(true);
             action->setChecked(e.checked);

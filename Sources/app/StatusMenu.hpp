@@ -13,6 +13,7 @@ struct MenuEntry {
     bool command = false;      // the key equivalent takes the Command (here Control) modifier
     int tag = 0;
     bool checked = false;
+    bool enabled = true; // false: a notice that cannot be chosen
     bool separator = false;
     bool hasSubmenu = false;
     std::vector<MenuEntry> submenu;

@@ -507,11 +507,15 @@ CRTStep CRTDemo::morePause(double seconds) {
     if (hooks_.renderFrame) hooks_.renderFrame();
     moreGoOn = false;
     moreWaiting = true;
+    if (onMoreWaitingChanged) onMoreWaitingChanged();
     // Cancelling destroys this frame; the guard still lowers the flag.
     struct Lower {
-        bool& flag;
-        ~Lower() { flag = false; }
-    } lower{moreWaiting};
+        CRTDemo& demo;
+        ~Lower() {
+            demo.moreWaiting = false;
+            if (demo.onMoreWaitingChanged) demo.onMoreWaitingChanged();
+        }
+    } lower{*this};
     for (double waited = 0; !moreGoOn && waited < seconds * 1000; waited += 50)
         co_await SleepAwaiter{this, 50};
 }

@@ -89,6 +89,8 @@ class CRTDemo {
     // True while the pager waits at a prompt; setting moreGoOn ends that wait.
     bool moreWaiting = false;
     bool moreGoOn = false;
+    // Told whenever moreWaiting changes, also when a cancelled wait lowers it.
+    std::function<void()> onMoreWaitingChanged;
     // Ends the job now; nothing more is written.
     void cancel();
     bool hasJob() const { return job_.has_value(); }

@@ -16,6 +16,7 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QScreen>
+#include <QShortcut>
 #include <QWindow>
 
 #include "CRTBlur.hpp"
@@ -146,32 +147,72 @@ CRTMonitorView::CRTMonitorView(double width, bool startsOn, const DOSFont& font,
                        [this] { return showing(); }, [] { return reduceMotion(); },
                        [this] { renderFrame(); }},
         RandomSource::freshSeed());
+    demo_->onMoreWaitingChanged = [this] { updatePromptKeys(); };
+    // With the pointer over the tube a prompt goes on whatever has the focus; these keys are
+    // switched on only for that time, so they never take a key from another control.
+    for (const QKeySequence& key :
+         {QKeySequence(Qt::Key_Space), QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter),
+          QKeySequence(Qt::KeypadModifier | Qt::Key_Enter)}) {
+        auto* shortcut = new QShortcut(key, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        shortcut->setAutoRepeat(false);
+        shortcut->setEnabled(false);
+        QObject::connect(shortcut, &QShortcut::activated, this, [this] { goOnAtPrompt(); });
+        promptKeys_.push_back(shortcut);
+    }
+    glass_->installEventFilter(this);
     layoutChildren();
 }
 
 CRTMonitorView::~CRTMonitorView() {
-    if (keysWatched_ && qApp) qApp->removeEventFilter(this);
+    demo_->onMoreWaitingChanged = nullptr;
     demo_->cancel();
 }
 
 void CRTMonitorView::showHistory() {
     if (!poweredOn_) powerOn(true);
-    if (!keysWatched_ && qApp) {
-        // The pager's prompts go on with Space, Return or Enter typed in this window.
-        qApp->installEventFilter(this);
-        keysWatched_ = true;
-    }
     demo_->startHistory(CRTDemo::historyLines());
 }
 
+bool CRTMonitorView::takesPromptKeys() const {
+    return demo_->moreWaiting && pointerOverTube_ && isVisible();
+}
+
+void CRTMonitorView::updatePromptKeys() {
+    const bool on = takesPromptKeys();
+    for (QShortcut* shortcut : promptKeys_)
+        shortcut->setEnabled(on);
+}
+
+void CRTMonitorView::goOnAtPrompt() {
+    if (demo_->moreWaiting) demo_->moreGoOn = true;
+}
+
 bool CRTMonitorView::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress || !demo_->moreWaiting) return false;
-    const auto* target = qobject_cast<QWidget*>(watched);
-    if (!target || target->window() != window()) return false;
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    if (key != Qt::Key_Space && key != Qt::Key_Return && key != Qt::Key_Enter) return false;
-    demo_->moreGoOn = true;
-    return true;
+    if (watched == glass_ && (event->type() == QEvent::Enter || event->type() == QEvent::Leave)) {
+        pointerOverTube_ = event->type() == QEvent::Enter;
+        updatePromptKeys();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CRTMonitorView::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if (demo_->moreWaiting && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        goOnAtPrompt();
+        return;
+    }
+    event->ignore(); // on to the page and the window
+}
+
+void CRTMonitorView::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void CRTMonitorView::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void CRTMonitorView::mousePressEvent(QMouseEvent* event) {
@@ -224,10 +265,17 @@ void CRTMonitorView::updateRendering() {
 void CRTMonitorView::showEvent(QShowEvent*) {
     updateRendering();
     if (poweredOn_ && !demo_->hasJob()) demo_->startDemo();
+    updatePromptKeys();
 }
 
 void CRTMonitorView::hideEvent(QHideEvent*) {
+    // Out of sight (another page, the window closed or minimised) the monitor runs no job and
+    // takes no keys; back in sight it starts the demonstration from its beginning.
+    demo_->cancel();
+    wakeTimer_.stop();
+    pointerOverTube_ = false;
     updateRendering();
+    updatePromptKeys();
 }
 
 void CRTMonitorView::renderFrame() {
@@ -384,4 +432,11 @@ void CRTMonitorView::paintEvent(QPaintEvent*) {
         caseImage_ = caseImage(QSizeF(size()), scale);
     QPainter p(this);
     p.drawImage(QPointF(0, 0), caseImage_);
+    if (hasFocus()) {
+        // The focus ring follows the case's outline, in the desktop's highlight colour.
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(palette().color(QPalette::Highlight), 3));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(roundedPath(caseRect().adjusted(0.5, 0.5, -0.5, -0.5), 22.4, 22.4));
+    }
 }

@@ -136,6 +136,8 @@ struct CRTShadowImage {
     QPointF offset;
 };
 
+class QShortcut;
+
 class CRTMonitorView final : public QWidget {
   public:
     CRTMonitorView(double width, bool startsOn, const DOSFont& font, QWidget* parent = nullptr);
@@ -170,6 +172,9 @@ class CRTMonitorView final : public QWidget {
     bool showing() const;
     // Draws the screen into the tube once.
     void renderFrame();
+    // Whether Space, Return and Enter typed anywhere in the window now go on at a pager prompt:
+    // only while the prompt waits and the pointer is over the tube.
+    bool takesPromptKeys() const;
 
   protected:
     void paintEvent(QPaintEvent*) override;
@@ -177,11 +182,16 @@ class CRTMonitorView final : public QWidget {
     void showEvent(QShowEvent*) override;
     void hideEvent(QHideEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+    void focusInEvent(QFocusEvent*) override;
+    void focusOutEvent(QFocusEvent*) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void updateRendering();
     void layoutChildren();
+    void updatePromptKeys();
+    void goOnAtPrompt();
 
     bool poweredOn_;
     DOSScreen screen_;
@@ -191,7 +201,8 @@ class CRTMonitorView final : public QWidget {
     QTimer renderTimer_;
     QTimer wakeTimer_;
     std::unique_ptr<CRTDemo> demo_;
-    bool keysWatched_ = false;
+    std::vector<QShortcut*> promptKeys_;
+    bool pointerOverTube_ = false;
     QImage caseImage_;
     // The picture of the screen as shown, and what it shows: unchanged rows are not drawn again.
     std::optional<RGBAImage> textImage_;

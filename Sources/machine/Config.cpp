@@ -172,7 +172,7 @@ PelmoraConfig::PelmoraConfig(std::filesystem::path supportDir) : folder_(std::mo
     SafeFile::makePrivateFolders(folder_);
 }
 
-bool PelmoraConfig::folderUsable() const {
+bool PelmoraConfig::folderUsable(std::string* reason) const {
     std::string why;
     if (SafeFile::isPrivateFolder(folder_, &why)) return true;
     // Our own folder that others may write into was opened up by hand: close it again.
@@ -183,6 +183,7 @@ bool PelmoraConfig::folderUsable() const {
         return true;
     }
     debugLog("Config: " + folder_.string() + " not used (" + why + ")");
+    if (reason) *reason = folder_.string() + ": " + why;
     return false;
 }
 
@@ -248,7 +249,8 @@ std::string PelmoraConfig::render(const MachineSettings& settings) {
     for (std::size_t i = 0; i < AutoGuests::allCases.size(); ++i) {
         const auto it = settings.autoGuestLevels.find(AutoGuests::allCases[i]);
         const int level = it == settings.autoGuestLevels.end() ? 2 : std::clamp(it->second, 0, 3);
-        line(AutoGuests::configKey(AutoGuests::allCases[i]), AutoGuests::levelNames[static_cast<std::size_t>(level)]);
+        line(AutoGuests::configKey(AutoGuests::allCases[i]),
+             AutoGuests::levelNames[static_cast<std::size_t>(level)]);
     }
     return out;
 }
@@ -257,20 +259,27 @@ bool PelmoraConfig::writeAll(int fd, std::string_view data) {
     return SafeFile::writeAll(fd, data);
 }
 
-bool PelmoraConfig::save(const MachineSettings& settings) {
+bool PelmoraConfig::save(const MachineSettings& settings, std::string* why) {
+    const auto failed = [&](const std::filesystem::path& where, int error) {
+        if (why) *why = where.string() + ": " + std::strerror(error);
+        return false;
+    };
     const std::string text = render(settings);
-    if (!SafeFile::makePrivateFolders(folder_) || !folderUsable()) return false;
+    if (!SafeFile::makePrivateFolders(folder_)) return failed(folder_, errno ? errno : ENOTDIR);
+    if (!folderUsable(why)) return false;
     removeStaleTemporaries(folder_);
     std::string tmpl = (folder_ / (std::string(kTemporaryPrefix) + "XXXXXX")).string();
     const int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) return false;
+    if (fd < 0) return failed(folder_, errno);
     // Held until the rename: a save in progress is not stale.
+    errno = 0;
     const bool locked = ::flock(fd, LOCK_EX) == 0;
     const bool renamed = locked && ::fchmod(fd, 0600) == 0 && writeAll(fd, text) && ::fsync(fd) == 0 &&
                          ::rename(tmpl.c_str(), filePath().c_str()) == 0;
+    const int error = errno ? errno : EIO;
     if (!renamed) ::unlink(tmpl.c_str());
     ::close(fd);
-    if (!renamed) return false;
+    if (!renamed) return failed(filePath(), error);
     // The rename itself survives a crash only once the folder is on disk too.
     if (const int dir = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
         ::fsync(dir);
@@ -281,5 +290,6 @@ bool PelmoraConfig::save(const MachineSettings& settings) {
 
 void DOSLogic::setExitPassword(const std::string& plain) {
     // Even text that looks like a stored form is what the user chose to type.
-    settings.exitPassword = plain.empty() ? std::string() : PasswordHash::hash(PasswordHash::typedForm(plain));
+    settings.exitPassword =
+        plain.empty() ? std::string() : PasswordHash::hash(PasswordHash::typedForm(plain));
 }

@@ -19,8 +19,8 @@ class PelmoraConfig {
     // Lays the file's settings over `settings`; a missing or unreadable file changes nothing.
     void load(MachineSettings& settings);
     // Replaces the file whole (temporary file, fsync, rename; mode 0600). On any failure the
-    // old file stays as it was and the answer is false.
-    bool save(const MachineSettings& settings);
+    // old file stays as it was, the answer is false and `why` says what went wrong.
+    bool save(const MachineSettings& settings, std::string* why = nullptr);
 
     // The text `save` writes.
     static std::string render(const MachineSettings& settings);
@@ -34,7 +34,7 @@ class PelmoraConfig {
   private:
     // The folder is a folder of ours that nobody else may write into (one of ours that was
     // opened up is closed again); otherwise nothing in it is read or written (logged).
-    bool folderUsable() const;
+    bool folderUsable(std::string* why = nullptr) const;
 
     std::filesystem::path folder_;
 };

@@ -1,12 +1,18 @@
 #include "DBusSession.hpp"
 
+#include <algorithm>
 #include <chrono>
 
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
+#include <QStandardPaths>
+#include <QTimer>
+#include <unistd.h>
 
 #include "DBusCall.hpp"
 #include "DebugLog.hpp"
@@ -64,64 +70,190 @@ double steadySeconds() {
 
 } // namespace
 
-std::optional<std::uint32_t> DBusScreenSaverInhibitor::inhibit(const std::string& application,
-                                                               const std::string& reason) {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    QDBusMessage reply;
-    bool ok = false;
-    std::uint32_t cookie = 0;
-    if (bus.isConnected()) {
-        reply = call(bus, kSaver, kSaverPath, kSaver, QStringLiteral("Inhibit"),
-                     {QString::fromStdString(application), QString::fromStdString(reason)});
-        if (answered(reply)) cookie = reply.arguments().first().toUInt(&ok);
-    }
-    if (ok) {
-        lastError_.clear();
-        return cookie;
-    }
-    if (bus.isConnected())
-        if (const auto portal = inhibitThroughPortal(reason)) {
-            lastError_.clear();
-            return portal;
-        }
-    const QString error = bus.isConnected() ? describe(reply) : QStringLiteral("no session bus");
-    if (error != lastError_) debugLog("Screen saver hold refused: " + text(error));
-    lastError_ = error;
-    return std::nullopt;
+struct DBusScreenSaverInhibitor::Hold {
+    struct Grant {
+        QString service, path;
+        std::uint32_t cookie;
+    };
+    std::vector<Grant> granted;
+    QString portalRequest;
+    bool suspendedX = false;
+    bool released = false;
+    int pending = 0;
+};
+
+const std::vector<std::pair<QString, QString>>& DBusScreenSaverInhibitor::saverServices() {
+    static const std::vector<std::pair<QString, QString>> services = {
+        {kSaver, kSaverPath},
+        {QStringLiteral("org.gnome.ScreenSaver"), QStringLiteral("/org/gnome/ScreenSaver")},
+        {QStringLiteral("org.mate.ScreenSaver"), QStringLiteral("/org/mate/ScreenSaver")},
+        {QStringLiteral("org.xfce.ScreenSaver"), QStringLiteral("/org/xfce/ScreenSaver")},
+        {QStringLiteral("org.cinnamon.ScreenSaver"), QStringLiteral("/org/cinnamon/ScreenSaver")},
+    };
+    return services;
 }
 
-std::optional<std::uint32_t> DBusScreenSaverInhibitor::inhibitThroughPortal(const std::string& reason) {
-    // Flag 8: inhibit idleness (the screen saver and the display going dark).
-    QVariantMap options;
-    options.insert(QStringLiteral("reason"), QString::fromStdString(reason));
-    const QDBusMessage reply = call(
-        QDBusConnection::sessionBus(), kPortal, kPortalPath, QStringLiteral("org.freedesktop.portal.Inhibit"),
-        QStringLiteral("Inhibit"), {QString(), QVariant::fromValue(8u), options}, false);
-    if (!answered(reply)) return std::nullopt;
-    const QString handle = reply.arguments().first().value<QDBusObjectPath>().path();
-    if (handle.isEmpty()) return std::nullopt;
-    const std::uint32_t cookie = nextPortalCookie_++;
-    portalRequests_[cookie] = handle;
-    debugLog("Screen saver held away through the desktop portal");
+DBusScreenSaverInhibitor::DBusScreenSaverInhibitor(X11Desktop* x) : x_(x), context_(std::make_unique<QObject>()) {}
+
+DBusScreenSaverInhibitor::~DBusScreenSaverInhibitor() = default;
+
+void DBusScreenSaverInhibitor::refused(const QString& who, const QString& error) {
+    const QString line = who + QStringLiteral(": ") + error;
+    if (!refusalsLogged_.insert(line).second) return;
+    debugLog("Screen saver hold refused by " + text(line));
+}
+
+namespace {
+// Sends a call without waiting for it; `done` gets the reply.
+void sendAsync(QObject* context, const QDBusMessage& m, std::function<void(const QDBusMessage&)> done) {
+    auto* watcher =
+        new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(m, kTimeoutMilliseconds), context);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
+                     [done = std::move(done)](QDBusPendingCallWatcher* w) {
+                         w->deleteLater();
+                         done(w->reply());
+                     });
+}
+
+QDBusMessage methodCall(const QString& service, const QString& path, const QString& interface,
+                        const QString& method, const QList<QVariant>& args = {}) {
+    QDBusMessage m = QDBusMessage::createMethodCall(service, path, interface, method);
+    m.setArguments(args);
+    m.setAutoStartService(false);
+    return m;
+}
+
+bool registered(const QString& service) {
+    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    return bus && bus->isServiceRegistered(service).value();
+}
+} // namespace
+
+std::optional<std::uint32_t> DBusScreenSaverInhibitor::inhibit(const std::string& application,
+                                                               const std::string& reason) {
+    auto hold = std::make_shared<Hold>();
+    if (x_ && x_->suspendScreenSaver(true)) hold->suspendedX = true;
+    const QString app = QString::fromStdString(application), why = QString::fromStdString(reason);
+    bool tried = hold->suspendedX;
+    bool anySaver = false;
+    if (QDBusConnection::sessionBus().isConnected()) {
+        for (const auto& [service, path] : saverServices()) {
+            if (!registered(service)) continue;
+            anySaver = tried = true;
+            ++hold->pending;
+            sendAsync(context_.get(), methodCall(service, path, service, QStringLiteral("Inhibit"), {app, why}),
+                      [this, hold, service = service, path = path](const QDBusMessage& reply) {
+                          --hold->pending;
+                          bool ok = false;
+                          const std::uint32_t cookie =
+                              answered(reply) ? reply.arguments().first().toUInt(&ok) : 0;
+                          if (!ok) {
+                              // A screen saver without holds of its own (GNOME's) is no refusal.
+                              if (reply.errorName() != QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"))
+                                  refused(service, describe(reply));
+                              return;
+                          }
+                          if (hold->released) {
+                              sendAsync(context_.get(),
+                                        methodCall(service, path, service, QStringLiteral("UnInhibit"),
+                                                   {QVariant::fromValue(cookie)}),
+                                        [](const QDBusMessage&) {});
+                              return;
+                          }
+                          hold->granted.push_back({service, path, cookie});
+                          debugLog("Screen saver held by " + text(service) + " (cookie " + std::to_string(cookie) +
+                                   ")");
+                      });
+        }
+        if (!anySaver && registered(kPortal)) {
+            tried = true;
+            inhibitThroughPortal(hold, why);
+        }
+    }
+    if (!tried) {
+        refused(QStringLiteral("the session"), QStringLiteral("no screen saver service and no X screen saver"));
+        return std::nullopt;
+    }
+    if (hold->suspendedX) debugLog("X screen saver suspended");
+    const std::uint32_t cookie = nextCookie_++;
+    holds_[cookie] = hold;
     return cookie;
 }
 
+void DBusScreenSaverInhibitor::inhibitThroughPortal(const std::shared_ptr<Hold>& hold, const QString& reason) {
+    // Flag 8: inhibit idleness (the screen saver and the display going dark).
+    QVariantMap options;
+    options.insert(QStringLiteral("reason"), reason);
+    sendAsync(context_.get(),
+              methodCall(kPortal, kPortalPath, QStringLiteral("org.freedesktop.portal.Inhibit"),
+                         QStringLiteral("Inhibit"), {QString(), QVariant::fromValue(8u), options}),
+              [this, hold](const QDBusMessage& reply) {
+                  const QString handle =
+                      answered(reply) ? reply.arguments().first().value<QDBusObjectPath>().path() : QString();
+                  if (handle.isEmpty()) {
+                      refused(kPortal, describe(reply));
+                      return;
+                  }
+                  if (hold->released) {
+                      sendAsync(context_.get(),
+                                methodCall(kPortal, handle, QStringLiteral("org.freedesktop.portal.Request"),
+                                           QStringLiteral("Close")),
+                                [](const QDBusMessage&) {});
+                      return;
+                  }
+                  hold->portalRequest = handle;
+                  debugLog("Screen saver held away through the desktop portal");
+              });
+}
+
 void DBusScreenSaverInhibitor::uninhibit(std::uint32_t cookie) {
+    const auto it = holds_.find(cookie);
+    if (it == holds_.end()) return;
+    const std::shared_ptr<Hold> hold = it->second;
+    holds_.erase(it);
+    // Answers still on their way are given back as they arrive.
+    hold->released = true;
+    const auto given = [](const QString& who) {
+        return [who](const QDBusMessage& reply) {
+            if (reply.type() == QDBusMessage::ErrorMessage)
+                debugLog("Screen saver hold could not be given back to " + text(who) + ": " + text(describe(reply)));
+        };
+    };
+    for (const Hold::Grant& grant : hold->granted)
+        sendAsync(context_.get(),
+                  methodCall(grant.service, grant.path, grant.service, QStringLiteral("UnInhibit"),
+                             {QVariant::fromValue(grant.cookie)}),
+                  given(grant.service));
+    if (!hold->portalRequest.isEmpty())
+        sendAsync(context_.get(),
+                  methodCall(kPortal, hold->portalRequest, QStringLiteral("org.freedesktop.portal.Request"),
+                             QStringLiteral("Close")),
+                  given(kPortal));
+    const bool otherSuspends =
+        std::any_of(holds_.begin(), holds_.end(), [](auto& h) { return h.second->suspendedX; });
+    if (hold->suspendedX && !otherSuspends && x_) x_->suspendScreenSaver(false);
+}
+
+void DBusNotifier::notify(const std::string& summary) {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) return;
-    if (const auto it = portalRequests_.find(cookie); it != portalRequests_.end()) {
-        const QDBusMessage reply =
-            call(bus, kPortal, it->second, QStringLiteral("org.freedesktop.portal.Request"),
-                 QStringLiteral("Close"), {}, false);
-        portalRequests_.erase(it);
-        if (reply.type() == QDBusMessage::ErrorMessage)
-            debugLog("Screen saver hold could not be given back: " + text(describe(reply)));
+    if (!bus.isConnected()) {
+        debugLog("No session bus: notification not shown (" + summary + ")");
         return;
     }
-    const QDBusMessage reply =
-        call(bus, kSaver, kSaverPath, kSaver, QStringLiteral("UnInhibit"), {QVariant::fromValue(cookie)});
-    if (reply.type() == QDBusMessage::ErrorMessage)
-        debugLog("Screen saver hold could not be given back: " + text(describe(reply)));
+    // app_name, replaces_id, app_icon, summary, body, actions, hints, expire_timeout
+    QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.Notifications"),
+                                                    QStringLiteral("/org/freedesktop/Notifications"),
+                                                    QStringLiteral("org.freedesktop.Notifications"),
+                                                    QStringLiteral("Notify"));
+    m.setArguments({QStringLiteral("Pelmora"), QVariant::fromValue(0u), QStringLiteral("pelmora"),
+                    QString::fromStdString(summary), QString(), QStringList(), QVariantMap(), QVariant::fromValue(-1)});
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(m, kTimeoutMilliseconds));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [summary](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        const QDBusMessage reply = w->reply();
+        if (reply.type() == QDBusMessage::ErrorMessage)
+            debugLog("Notification not shown (" + summary + "): " + text(describe(reply)));
+    });
 }
 
 bool DBusSessionInhibitors::readLogind(SessionInhibitors& into) {
@@ -210,6 +342,13 @@ SessionInhibitors DBusSessionInhibitors::sessionInhibitors() {
 
 DBusSessionWatcher::DBusSessionWatcher(X11Desktop* display) : display_(display) {}
 
+DBusSessionWatcher::~DBusSessionWatcher() {
+    if (!xscreensaverWatch_) return;
+    xscreensaverWatch_->disconnect();
+    xscreensaverWatch_->kill();
+    xscreensaverWatch_->waitForFinished(1000);
+}
+
 void DBusSessionWatcher::watch(std::function<void(SessionEvent)> handler) {
     handler_ = std::move(handler);
     QDBusConnection system = QDBusConnection::systemBus();
@@ -224,10 +363,24 @@ void DBusSessionWatcher::watch(std::function<void(SessionEvent)> handler) {
         // Any path: desktops publish the screen saver under more than one.
         saver = session.connect(QString(), QString(), kSaver, QStringLiteral("ActiveChanged"), this,
                                 SLOT(screenSaverActiveChanged(bool)));
-        session.connect(QString(), QString(), QStringLiteral("org.gnome.ScreenSaver"),
-                        QStringLiteral("ActiveChanged"), this, SLOT(screenSaverActiveChanged(bool)));
+        for (const auto& [service, path] : DBusScreenSaverInhibitor::saverServices())
+            if (service != kSaver)
+                session.connect(QString(), QString(), service, QStringLiteral("ActiveChanged"), this,
+                                SLOT(screenSaverActiveChanged(bool)));
     }
     if (!saver) debugLog("No session bus: the screen lock is not followed");
+
+    // logind's hint, set by the lockers that answer its lock.
+    if (system.isConnected()) {
+        const QDBusMessage reply =
+            call(system, kLogin1, kLogin1Path, kLogin1Manager, QStringLiteral("GetSessionByPID"),
+                 {QVariant::fromValue(static_cast<uint>(::getpid()))}, false);
+        if (answered(reply))
+            system.connect(kLogin1, reply.arguments().first().value<QDBusObjectPath>().path(),
+                           QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"),
+                           this, SLOT(sessionPropertiesChanged(QString, QVariantMap, QStringList)));
+    }
+    watchXscreensaver();
 
     if (display_)
         display_->watchDisplayPower([this](bool asleep) {
@@ -240,8 +393,50 @@ void DBusSessionWatcher::prepareForSleep(bool start) {
 }
 
 void DBusSessionWatcher::screenSaverActiveChanged(bool active) {
-    // Several interfaces may say the same; only a change is news.
-    if (active == locked_) return;
-    locked_ = active;
-    if (handler_) handler_(active ? SessionEvent::screenLocked : SessionEvent::screenUnlocked);
+    setLocked(saverSource, active);
+}
+
+void DBusSessionWatcher::sessionPropertiesChanged(const QString& interface, const QVariantMap& changed,
+                                                  const QStringList&) {
+    if (interface != QStringLiteral("org.freedesktop.login1.Session")) return;
+    const auto hint = changed.find(QStringLiteral("LockedHint"));
+    if (hint != changed.end()) setLocked(logindSource, hint->toBool());
+}
+
+void DBusSessionWatcher::watchXscreensaver() {
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("xscreensaver-command"));
+    if (program.isEmpty()) return;
+    // It prints a line as the screen blanks, locks and unblanks; it ends when xscreensaver is
+    // not running, and is started again a while later.
+    xscreensaverWatch_ = std::make_unique<QProcess>();
+    QProcess* watch = xscreensaverWatch_.get();
+    watch->setStandardInputFile(QProcess::nullDevice());
+    watch->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(watch, &QProcess::readyReadStandardOutput, this, [this, watch] {
+        while (watch->canReadLine()) {
+            const QByteArray line = watch->readLine();
+            if (line.startsWith("LOCK"))
+                setLocked(xscreensaverSource, true);
+            else if (line.startsWith("UNBLANK"))
+                setLocked(xscreensaverSource, false);
+        }
+    });
+    QObject::connect(watch, &QProcess::finished, this, [this] {
+        setLocked(xscreensaverSource, false);
+        QTimer::singleShot(kXscreensaverRetryMilliseconds, this, [this] {
+            if (xscreensaverWatch_) xscreensaverWatch_->start();
+        });
+    });
+    watch->setProgram(program);
+    watch->setArguments({QStringLiteral("-watch")});
+    watch->start();
+}
+
+void DBusSessionWatcher::setLocked(Source source, bool locked) {
+    lockedBy_[source] = locked;
+    const bool any = std::any_of(std::begin(lockedBy_), std::end(lockedBy_), [](bool b) { return b; });
+    // Several lockers may say the same; only a change is news.
+    if (any == locked_) return;
+    locked_ = any;
+    if (handler_) handler_(any ? SessionEvent::screenLocked : SessionEvent::screenUnlocked);
 }

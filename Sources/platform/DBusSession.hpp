@@ -1,28 +1,52 @@
 #pragma once
-#include <map>
 // The session's D-Bus services around the show: our own screen-saver hold
 // (org.freedesktop.ScreenSaver), the idle inhibitors of other programs (logind on the system bus,
 // the GNOME session manager on the session bus) and the sleep, wake and lock signals. A service
 // that is missing is logged once and answers nothing.
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
 #include <QObject>
+#include <QProcess>
 #include <QString>
 
 #include "HostPorts.hpp"
 
 class X11Desktop;
 
+// The hold goes to every source the session has: each screen saver on the session bus that
+// takes one (org.freedesktop's, MATE's, Xfce's...), and the X server's own screen saver. Where
+// the session has no screen-saver service (many Wayland desktops), the desktop portal's idle
+// inhibitor stands in. The services answer later; a refusal is logged.
 class DBusScreenSaverInhibitor final : public ScreenSaverInhibitor {
   public:
+    // `x` suspends the X server's screen saver; it may be missing.
+    explicit DBusScreenSaverInhibitor(X11Desktop* x);
+    ~DBusScreenSaverInhibitor() override;
     std::optional<std::uint32_t> inhibit(const std::string& application, const std::string& reason) override;
     void uninhibit(std::uint32_t cookie) override;
 
+    // The session-bus screen savers a hold goes to, with their object paths.
+    static const std::vector<std::pair<QString, QString>>& saverServices();
+
   private:
-    // Where the session has no screen-saver service (many Wayland desktops), the desktop
-    // portal's idle inhibitor; its requests are handed out under cookies of our own.
-    std::optional<std::uint32_t> inhibitThroughPortal(const std::string& reason);
-    QString lastError_; // said once until it changes
-    std::map<std::uint32_t, QString> portalRequests_;
-    std::uint32_t nextPortalCookie_ = 0x80000000u;
+    struct Hold;
+    void inhibitThroughPortal(const std::shared_ptr<Hold>& hold, const QString& reason);
+    void refused(const QString& who, const QString& error);
+
+    X11Desktop* x_;
+    std::unique_ptr<QObject> context_;
+    std::map<std::uint32_t, std::shared_ptr<Hold>> holds_;
+    std::uint32_t nextCookie_ = 1;
+    std::set<QString> refusalsLogged_; // each said once
+};
+
+// Desktop notifications (org.freedesktop.Notifications).
+class DBusNotifier final : public Notifier {
+  public:
+    void notify(const std::string& summary) override;
 };
 
 class DBusSessionInhibitors final : public SessionInhibitorList {
@@ -44,16 +68,26 @@ class DBusSessionInhibitors final : public SessionInhibitorList {
 class DBusSessionWatcher final : public QObject, public SessionWatcher {
     Q_OBJECT
   public:
+    static constexpr int kXscreensaverRetryMilliseconds = 60000;
     // `display` reports the display's own sleep; it may be missing.
     explicit DBusSessionWatcher(X11Desktop* display);
+    ~DBusSessionWatcher() override;
     void watch(std::function<void(SessionEvent)> handler) override;
 
   private slots:
     void prepareForSleep(bool start);
     void screenSaverActiveChanged(bool active);
+    void sessionPropertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList&);
 
   private:
     X11Desktop* display_;
     std::function<void(SessionEvent)> handler_;
+    // The screen counts as locked while any locker says so: the screen savers on the session
+    // bus, logind's LockedHint, xscreensaver.
+    enum Source { saverSource, logindSource, xscreensaverSource, sourceCount };
+    void setLocked(Source source, bool locked);
+    void watchXscreensaver();
+    bool lockedBy_[sourceCount] = {};
     bool locked_ = false;
+    std::unique_ptr<QProcess> xscreensaverWatch_;
 };

@@ -19,8 +19,6 @@ class HostTimers {
     virtual void postAfter(double seconds, std::function<void()> work) = 0;
     // Cancelling an unknown or cancelled id does nothing.
     virtual void cancel(TimerId id) = 0;
-    // Holds the main thread (the pause after a screen lock).
-    virtual void block(double seconds) = 0;
 };
 
 enum class ActivationPolicy { regular, accessory };
@@ -40,7 +38,12 @@ class Presentation {
     virtual void orderWindowFront() = 0;
     virtual void orderWindowOut() = 0;
     // On: the keyboard held by the show window, so no other program or window switcher sees it.
+    // A grab the desktop refuses is retried for as long as the show wants it.
     virtual void setShowPresentation(bool on) = 0;
+    // The show window holds the keyboard now.
+    virtual bool keyboardHeld() = 0;
+    // Blank: the window stays up black, its picture hidden (while the screen locks behind it).
+    virtual void setWindowBlank(bool blank) = 0;
     virtual void setCursorHidden(bool hidden) = 0;
 };
 
@@ -55,12 +58,39 @@ class PointerGrab {
     virtual void release() = 0;
 };
 
-// Locks the session at once. Each call answers true only once the session reports itself locked.
+// What a screen locker says of itself.
+enum class LockerState {
+    unknown,  // it has no state to ask, or did not answer
+    inactive, // the desktop shows
+    active,   // its screen saver runs, not (yet) locked
+    locked,
+};
+
+// One of the ways a session may offer to lock the screen. Nothing here waits: every answer
+// arrives later, on the main thread (perhaps before the call returns).
+class ScreenLockPath {
+  public:
+    virtual ~ScreenLockPath() = default;
+    // How the log names it: "logind", "org.mate.ScreenSaver", "xscreensaver-command -lock".
+    virtual std::string name() const = 0;
+    // Asks it to lock at once; `taken` runs with false where it is missing or refused.
+    virtual void lock(std::function<void(bool taken)> taken) = 0;
+    // Its state now; unknown where it has none to ask.
+    virtual void state(std::function<void(LockerState)> answer) = 0;
+};
+
+// The session's lockers, in the order they are tried.
 class ScreenLocker {
   public:
     virtual ~ScreenLocker() = default;
-    virtual bool lockSession() = 0;     // the login manager's lock
-    virtual bool lockScreenSaver() = 0; // the desktop's screen saver lock
+    virtual std::vector<ScreenLockPath*> lockPaths() = 0;
+};
+
+// The desktop's notifications.
+class Notifier {
+  public:
+    virtual ~Notifier() = default;
+    virtual void notify(const std::string& summary) = 0;
 };
 
 // The user defaults domain of the application.
@@ -124,7 +154,8 @@ class GlobalClickMonitor {
 class ScreenSaverInhibitor {
   public:
     virtual ~ScreenSaverInhibitor() = default;
-    // The cookie of a granted hold; none when it was refused or no screen saver service answers.
+    // The cookie of a hold; none when no source of one is there. Sources that answer later and
+    // refuse are logged.
     virtual std::optional<std::uint32_t> inhibit(const std::string& application,
                                                  const std::string& reason) = 0;
     virtual void uninhibit(std::uint32_t cookie) = 0;
@@ -163,6 +194,8 @@ class DisplayPower {
     // Whole minutes of idle time before the display sleeps; 0 when display sleep is off or unknown.
     virtual int displaySleepMinutes() = 0;
     virtual void switchDisplayOff() = 0;
+    // On: the display's own power saving waits (held while a show keeps the screen saver away).
+    virtual void keepDisplayOn(bool) {}
 };
 
 enum class SessionEvent { screensDidSleep, willSleep, screensDidWake, didWake, screenLocked, screenUnlocked };

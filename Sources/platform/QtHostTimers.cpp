@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include <QThread>
 #include <QTimer>
 
 namespace {
@@ -36,8 +35,4 @@ void QtHostTimers::cancel(TimerId id) {
     it->second->stop();
     it->second->deleteLater();
     timers_.erase(it);
-}
-
-void QtHostTimers::block(double seconds) {
-    QThread::msleep(static_cast<unsigned long>(toMilliseconds(seconds)));
 }

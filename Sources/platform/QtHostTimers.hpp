@@ -17,7 +17,6 @@ class QtHostTimers final : public HostTimers {
     TimerId scheduleRepeating(double seconds, std::function<void()> tick) override;
     void postAfter(double seconds, std::function<void()> work) override;
     void cancel(TimerId id) override;
-    void block(double seconds) override;
 
   private:
     // Owns the timers; delayed work dies with it, so nothing runs after the host is gone.

@@ -1,13 +1,29 @@
 #pragma once
-// Locks the session through logind (org.freedesktop.login1) or the desktop's screen saver
-// (org.freedesktop.ScreenSaver). A lock counts only once the session says it is locked.
+// The session's ways to lock the screen, in the order they are tried: logind's session lock
+// (confirmed by its LockedHint), the screen savers on the session bus (Lock, confirmed by
+// GetActive), then the commands desktops ship (confirmed by the locker's own state where it has
+// one). Nothing here waits on the main thread: D-Bus calls and commands answer asynchronously.
+#include <memory>
+#include <vector>
+
+#include <QObject>
+
 #include "HostPorts.hpp"
 
 class SessionScreenLocker final : public ScreenLocker {
   public:
-    // How long a lock request may take to show, on the main thread.
-    static constexpr int kConfirmMilliseconds = 2000;
+    // How long a D-Bus answer or a command may take before it counts as none.
+    static constexpr int kCallTimeoutMilliseconds = 1000;
+    static constexpr int kCommandTimeoutMilliseconds = 5000;
 
-    bool lockSession() override;
-    bool lockScreenSaver() override;
+    SessionScreenLocker();
+    ~SessionScreenLocker() override;
+    std::vector<ScreenLockPath*> lockPaths() override;
+
+    // What `xscreensaver-command -time` printed, as a state.
+    static LockerState xscreensaverState(const std::string& output);
+
+  private:
+    std::unique_ptr<QObject> context_; // answers that arrive after it is gone are dropped
+    std::vector<std::unique_ptr<ScreenLockPath>> paths_;
 };

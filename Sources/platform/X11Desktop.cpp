@@ -53,6 +53,9 @@ X11Desktop::X11Desktop() {
     previousHandler = XSetErrorHandler(onXError);
     int event = 0, error = 0, opcode = 0;
     screenSaverExtension_ = XScreenSaverQueryExtension(display_, &event, &error);
+    int saverMajor = 0, saverMinor = 0;
+    screenSaverSuspend_ = screenSaverExtension_ && XScreenSaverQueryVersion(display_, &saverMajor, &saverMinor) &&
+                          (saverMajor > 1 || (saverMajor == 1 && saverMinor >= 1));
     if (XQueryExtension(display_, "XInputExtension", &opcode, &event, &error)) {
         int major = 2, minor = 2;
         if (XIQueryVersion(display_, &major, &minor) == Success) xinputOpcode_ = opcode;
@@ -85,6 +88,7 @@ X11Desktop::~X11Desktop() {
     motionPause_.reset();
     powerPoll_.reset();
     if (!display_) return;
+    keepDisplayOn(false);
     XCloseDisplay(display_);
     ourDisplay = nullptr;
 }
@@ -200,11 +204,15 @@ void X11Desktop::removeGlobalClickMonitor(std::uint64_t token) {
     clickMonitors_.erase(token);
 }
 
-int X11Desktop::displaySleepMinutes() {
-    if (!display_ || !dpms_) return 0;
+bool X11Desktop::dpmsEnabled() {
     CARD16 level = 0;
     BOOL enabled = False;
-    if (!DPMSInfo(display_, &level, &enabled) || !enabled) return 0;
+    // Switched off by us for a show, DPMS is still the user's setting.
+    return display_ && dpms_ && DPMSInfo(display_, &level, &enabled) && (enabled || dpmsHeldOff_);
+}
+
+int X11Desktop::displaySleepMinutes() {
+    if (!dpmsEnabled()) return 0;
     CARD16 standby = 0, suspend = 0, off = 0;
     if (!DPMSGetTimeouts(display_, &standby, &suspend, &off)) return 0;
     int seconds = 0;
@@ -216,14 +224,36 @@ int X11Desktop::displaySleepMinutes() {
 }
 
 void X11Desktop::switchDisplayOff() {
-    CARD16 level = 0;
-    BOOL enabled = False;
-    if (!display_ || !dpms_ || !DPMSInfo(display_, &level, &enabled) || !enabled) {
+    if (!dpmsEnabled()) {
         debugLog("DPMS is off: the display cannot be switched off");
         return;
     }
+    keepDisplayOn(false);
     DPMSForceLevel(display_, DPMSModeOff);
     XFlush(display_);
+}
+
+void X11Desktop::keepDisplayOn(bool on) {
+    if (!display_ || !dpms_ || on == dpmsHeldOff_) return;
+    if (on) {
+        CARD16 level = 0;
+        BOOL enabled = False;
+        if (!DPMSInfo(display_, &level, &enabled) || !enabled) return;
+        DPMSDisable(display_);
+        debugLog("DPMS off while the show runs");
+    } else {
+        DPMSEnable(display_);
+        debugLog("DPMS on again");
+    }
+    dpmsHeldOff_ = on;
+    XFlush(display_);
+}
+
+bool X11Desktop::suspendScreenSaver(bool suspend) {
+    if (!display_ || !screenSaverSuspend_) return false;
+    XScreenSaverSuspend(display_, suspend ? True : False);
+    XFlush(display_);
+    return true;
 }
 
 void X11Desktop::watchDisplayPower(std::function<void(bool asleep)> changed) {

@@ -35,6 +35,11 @@ class X11Desktop final : public InputIdleSource, public GlobalClickMonitor, publ
 
     int displaySleepMinutes() override;
     void switchDisplayOff() override;
+    // During a show DPMS is switched off, and on again after it.
+    void keepDisplayOn(bool on) override;
+
+    // Suspends (true) or resumes the X server's screen saver; false where the server cannot.
+    bool suspendScreenSaver(bool suspend);
 
     // `changed` runs with true when the display went to sleep (DPMS standby, suspend or off) and
     // with false when it came back. Nothing runs where the server has no DPMS.
@@ -50,8 +55,11 @@ class X11Desktop final : public InputIdleSource, public GlobalClickMonitor, publ
 
     _XDisplay* display_ = nullptr;
     bool screenSaverExtension_ = false;
+    bool screenSaverSuspend_ = false; // version 1.1 and later
     int xinputOpcode_ = -1;
     bool dpms_ = false;
+    bool dpmsHeldOff_ = false; // we disabled DPMS for a show
+    bool dpmsEnabled();
     double lastMotion_ = 0, lastKey_ = 0, lastRawInput_ = 0;
     // Absolute pointer moves (remote desktops, XTest) raise no raw motion: the pointer's
     // position, looked at on every question, is the second source of movement.

@@ -16,8 +16,9 @@ class PreferencesHost {
     // The settings the window edits: the main thread's copy, which the configuration file loads
     // and every show copies at its start.
     virtual MachineSettings& settings() = 0;
-    // Writes the whole configuration file through its atomic writer; false when it failed.
-    virtual bool saveSettings() = 0;
+    // Writes the whole configuration file through its atomic writer; false when it failed, and
+    // `why` says why.
+    virtual bool saveSettings(std::string& why) = 0;
     // The volume reaches the sound device at once, not only at the next show.
     virtual void soundVolumeChanged(int volume) = 0;
     // One floppy head step at the current volume, whatever the sound switches say.
@@ -33,6 +34,8 @@ class PreferencesHost {
 
     // Where the shell appends the command log.
     virtual std::string logPath() = 0;
+    // The file of the application's own settings (the user defaults, the update feed address).
+    virtual std::string userDefaultsPath() = 0;
     virtual std::string homeFolder() = 0;
 
     // A show runs.

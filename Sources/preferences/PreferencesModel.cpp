@@ -57,7 +57,18 @@ PreferencesModel::PreferencesModel(PreferencesHost& host) : host_(host) {}
 
 void PreferencesModel::save() {
     ++saves_;
-    lastSaveFailed_ = !host_.saveSettings(); // the settings stay changed either way
+    std::string why;
+    // The settings stay changed either way.
+    if (host_.saveSettings(why))
+        saveFailure_.reset();
+    else
+        saveFailure_ = why.empty() ? std::string("unknown error") : why;
+    if (onSaved) onSaved();
+}
+
+std::optional<std::string> PreferencesModel::saveFailureNote() const {
+    if (!saveFailure_) return std::nullopt;
+    return "Could not save the settings: " + *saveFailure_;
 }
 
 bool PreferencesModel::flag(SettingKey key) const {

@@ -2,6 +2,7 @@
 // The settings window's changes, without a window: each action writes the main thread's
 // settings, clamps what needs clamping and saves the whole configuration file; the dimming,
 // the tiles, the mix caption and the forecast follow from the settings.
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -77,7 +78,11 @@ class PreferencesModel {
 
     // How many saves were asked for (the window's status and tests).
     int saves() const { return saves_; }
-    bool lastSaveFailed() const { return lastSaveFailed_; }
+    bool lastSaveFailed() const { return saveFailure_.has_value(); }
+    // The line the window shows under the page from a failed save until one succeeds.
+    std::optional<std::string> saveFailureNote() const;
+    // Runs after every save, failed or not.
+    std::function<void()> onSaved;
 
     // The Latin-1 bytes the DOS keyboard gives for `utf8`, one per character; none when a
     // character lies outside U+0020 to U+00FF or the text is not UTF-8.
@@ -91,5 +96,5 @@ class PreferencesModel {
 
     PreferencesHost& host_;
     int saves_ = 0;
-    bool lastSaveFailed_ = false;
+    std::optional<std::string> saveFailure_;
 };

@@ -188,8 +188,9 @@ QWidget* PreferencesWindowController::makeSection(const OutlineSection& section,
 }
 
 QWidget* PreferencesWindowController::buildPage(SettingsPane pane) {
-    const OutlineContext context{host_.appVersion(),
-                                 CommandLogPage::abbreviateHome(host_.logPath(), host_.homeFolder())};
+    const OutlineContext context{
+        host_.appVersion(), CommandLogPage::abbreviateHome(host_.logPath(), host_.homeFolder()),
+        CommandLogPage::abbreviateHome(host_.userDefaultsPath(), host_.homeFolder())};
     const PageOutline outline = pageOutline(pane, context);
     std::vector<QWidget*> views{makeHero(pane)};
     for (const OutlineSection& section : outline.sections) {
@@ -378,6 +379,7 @@ QWidget* PreferencesWindowController::makeStepperGroup(const OutlineRow& row) {
     field->setFixedWidth(58);
     field->setAccessibleName(qs(row.title));
     auto* stepper = new NumberStepper(row.minimum, row.maximum);
+    stepper->setAccessibleName(qs(row.title));
     connect(field, &QLineEdit::textEdited, this, [this, field] { editedFields_.insert(field); });
     connect(field, &QLineEdit::editingFinished, this, [this, key] { numberCommitted(key); });
     stepper->onChange = [this, key](int value) {
@@ -544,6 +546,9 @@ QWidget* PreferencesWindowController::buildAboutPane() {
 
     auto* monitor = new CRTMonitorView(460, true, *aboutFont_);
     monitor->setFixedSize(460, static_cast<int>(std::lround(CRTMonitorView::heightFor(460))));
+    // Reached with Tab too, so the pager's prompts can be answered from the keyboard alone.
+    monitor->setFocusPolicy(Qt::StrongFocus);
+    monitor->setAccessibleName(QStringLiteral("Monitor"));
     aboutMonitor_ = monitor;
     auto centred = [&](QWidget* w, int gapAfter) {
         stack->addWidget(w, 0, Qt::AlignHCenter);
@@ -753,8 +758,13 @@ void PreferencesWindowController::refreshAutorun() {
     if (forecastView_) forecastView_->setBlocks(forecast.exampleHour());
     if (legendLabel_) {
         const bool dark = SettingsArt::isDark(this);
-        const QString label = htmlColour(palette().color(QPalette::WindowText));
-        const QString secondary = htmlColour(SettingsArt::secondaryLabel(this));
+        // Dimmed with its section, in inks that keep 3:1.
+        const QColor ground = SettingsArt::rowGround(this);
+        const auto ink = [&](const QColor& c) {
+            return htmlColour(on ? c : SettingsArt::dimmedInk(c, ground));
+        };
+        const QString label = ink(palette().color(QPalette::WindowText));
+        const QString secondary = ink(SettingsArt::secondaryLabel(this));
         const QString nb = QStringLiteral("&nbsp;");
         QString html = QStringLiteral("<p style=\"white-space:pre-wrap; line-height:135%; font-size:9pt\">");
         bool first = true;
@@ -763,7 +773,7 @@ void PreferencesWindowController::refreshAutorun() {
             first = false;
             auto noBreak = [&nb](QString s) { return s.toHtmlEscaped().replace(QLatin1Char(' '), nb); };
             html += QStringLiteral("<span style=\"color:%1\">\u25A0</span>%2")
-                        .arg(htmlColour(SettingsArt::forecastColor(item.guest, dark)), nb);
+                        .arg(ink(SettingsArt::forecastColor(item.guest, dark)), nb);
             html += QStringLiteral("<span style=\"color:%1; font-weight:600\">%2</span>")
                         .arg(label, noBreak(QString::fromStdString(item.name)));
             html += QStringLiteral("<span style=\"color:%1\">%2</span>")

@@ -58,6 +58,12 @@ class SidebarDelegate final : public QStyledItemDelegate {
             path.addRoundedRect(QRectF(r), 8, 8);
             p->fillPath(path, SettingsArt::accent(owner_));
         }
+        if (option.state & QStyle::State_HasFocus) {
+            // The page list has the keyboard: a ring in the row it moves from.
+            p->setPen(QPen(selected ? QColor(Qt::white) : SettingsArt::accent(owner_), 1.5));
+            p->setBrush(Qt::NoBrush);
+            p->drawRoundedRect(QRectF(r).adjusted(2, 2, -2, -2), 6, 6);
+        }
         const auto which = static_cast<SettingsPane>(pane);
         SettingsArt::drawPaneIcon(*p, QRectF(r.left() + 6, r.top() + (r.height() - 22) / 2.0, 22, 22), which);
         p->setFont(settingsFont(13));
@@ -71,19 +77,75 @@ class SidebarDelegate final : public QStyledItemDelegate {
     QWidget* owner_;
 };
 
-// A chevron, drawn: the desktop's icon theme may have none.
-QIcon chevron(bool left) {
-    QPixmap pm(QSize(44, 44));
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(128, 128, 133), 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    const double x = left ? 26 : 18, dx = left ? -8 : 8;
-    p.drawPolyline(QPolygonF({QPointF(x, 12), QPointF(x + dx, 22), QPointF(x, 32)}));
-    p.end();
-    pm.setDevicePixelRatio(2);
-    return QIcon(pm);
-}
+// A history button: a chevron, drawn (the desktop's icon theme may have none), in the
+// secondary ink while it leads somewhere and the faint tertiary one while it does not.
+class HistoryButton final : public QToolButton {
+  public:
+    HistoryButton(bool left, QWidget* parent) : QToolButton(parent), left_(left) {
+        setFixedSize(22, 22);
+        setFocusPolicy(Qt::StrongFocus);
+        setAttribute(Qt::WA_Hover);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = QRectF(rect());
+        if (isEnabled() && (underMouse() || isDown())) {
+            QColor back = palette().color(QPalette::WindowText);
+            back.setAlphaF(isDown() ? 0.16f : 0.08f);
+            p.setPen(Qt::NoPen);
+            p.setBrush(back);
+            p.drawRoundedRect(r, 5, 5);
+        }
+        const QColor ink = isEnabled() ? SettingsArt::secondaryLabel(this) : SettingsArt::tertiaryLabel(this);
+        p.setPen(QPen(ink, isEnabled() ? 2.0 : 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        const double x = left_ ? 13.5 : 8.5, dx = left_ ? -4.5 : 4.5;
+        p.drawPolyline(QPolygonF({QPointF(x, 6), QPointF(x + dx, 11), QPointF(x, 16)}));
+        if (hasFocus()) drawFocusRing(p, this, r, 5);
+    }
+
+  private:
+    bool left_;
+};
+
+// The page area; with the keyboard focus (it scrolls with the arrow and page keys) a ring
+// around it says so, drawn over the page.
+class PageScrollArea final : public QScrollArea {
+  public:
+    explicit PageScrollArea(QWidget* parent) : QScrollArea(parent), ring_(new Ring(this)) { ring_->hide(); }
+
+  protected:
+    void focusInEvent(QFocusEvent* e) override {
+        QScrollArea::focusInEvent(e);
+        placeRing();
+        ring_->show();
+        ring_->raise();
+    }
+    void focusOutEvent(QFocusEvent* e) override {
+        QScrollArea::focusOutEvent(e);
+        ring_->hide();
+    }
+    void resizeEvent(QResizeEvent* e) override {
+        QScrollArea::resizeEvent(e);
+        placeRing();
+    }
+
+  private:
+    class Ring final : public QWidget {
+      public:
+        explicit Ring(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+
+      protected:
+        void paintEvent(QPaintEvent*) override {
+            QPainter p(this);
+            drawFocusRing(p, this, QRectF(rect()).adjusted(2, 2, -2, -2), 10);
+        }
+    };
+    void placeRing() { ring_->setGeometry(viewport()->geometry()); }
+    Ring* ring_;
+};
 
 QString describeControl(const QWidget* w) {
     QString state;
@@ -170,7 +232,9 @@ PreferencesWindowController::PreferencesWindowController(PreferencesHost& host, 
     // Titled and closable only: the window neither resizes nor goes to the task bar's minimised ones.
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       host_(host), model_(host) {
-    setWindowTitle(QStringLiteral("Settings"));
+    // Window managers show the title in the task bar and window lists, where "Settings" alone
+    // could be any program's.
+    setWindowTitle(QStringLiteral("Pelmora Settings"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     setFixedSize(kWidth, kHeight);
     confirm = [this](const QString& message, const QString& detail, const QString& confirmTitle) {
@@ -220,14 +284,9 @@ void PreferencesWindowController::buildUI() {
     versionLabel_->setProperty("pelmoraTone", QStringLiteral("tertiary"));
 
     auto nav = [this](bool left, const char* label) {
-        auto* b = new QToolButton(this);
-        b->setIcon(chevron(left));
-        b->setIconSize(QSize(22, 22));
-        b->setAutoRaise(true);
-        b->setFixedSize(22, 22);
+        auto* b = new HistoryButton(left, this);
         b->setAccessibleName(QString::fromLatin1(label));
         b->setToolTip(QString::fromLatin1(label));
-        b->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
         return b;
     };
     backButton_ = nav(true, "Back");
@@ -236,8 +295,12 @@ void PreferencesWindowController::buildUI() {
     connect(forwardButton_, &QToolButton::clicked, this, [this] { goForward(); });
 
     paneTitleLabel_ = makePlainLabel(QString(), settingsFont(15, QFont::DemiBold), this);
+    saveNote_ = makePlainLabel(QString(), settingsFont(12), this);
+    saveNote_->setAccessibleName(QStringLiteral("Save status"));
+    saveNote_->hide();
+    model_.onSaved = [this] { updateSaveNote(); };
 
-    paneScroll_ = new QScrollArea(this);
+    paneScroll_ = new PageScrollArea(this);
     paneScroll_->setFrameShape(QFrame::NoFrame);
     paneScroll_->setWidgetResizable(true);
     paneScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -273,7 +336,30 @@ void PreferencesWindowController::layoutChrome() {
     const QSize title = paneTitleLabel_->sizeHint();
     paneTitleLabel_->setGeometry(forwardButton_->geometry().right() + 1 + 12, 26 - title.height() / 2,
                                  w - 300, title.height());
-    paneScroll_->setGeometry(kPaneLeft, kPaneTop, w - kPaneLeft, h - kPaneTop);
+    int paneBottom = h;
+    if (saveNote_ && !saveNote_->isHidden()) {
+        const int noteH = saveNote_->sizeHint().height();
+        saveNote_->setGeometry(kPaneLeft + 28, h - 10 - noteH, w - kPaneLeft - 56, noteH);
+        paneBottom = saveNote_->y() - 10;
+    }
+    paneScroll_->setGeometry(kPaneLeft, kPaneTop, w - kPaneLeft, paneBottom - kPaneTop);
+}
+
+void PreferencesWindowController::updateSaveNote() {
+    const auto note = model_.saveFailureNote();
+    if (note) {
+        // One line: a long path gives way in its middle, the whole text stays in the tooltip.
+        const QString text = QString::fromStdString(*note);
+        QPalette pal = saveNote_->palette();
+        pal.setColor(QPalette::WindowText,
+                     SettingsArt::dynamic(this, QColor(191, 38, 51), QColor(255, 120, 112)));
+        saveNote_->setPalette(pal);
+        saveNote_->setToolTip(text);
+        saveNote_->setText(
+            QFontMetrics(saveNote_->font()).elidedText(text, Qt::ElideMiddle, width() - kPaneLeft - 56));
+    }
+    saveNote_->setVisible(note.has_value());
+    layoutChrome();
 }
 
 void PreferencesWindowController::resizeEvent(QResizeEvent* e) {
@@ -291,6 +377,8 @@ void PreferencesWindowController::changeEvent(QEvent* e) {
     if (e->type() == QEvent::PaletteChange && paneScroll_) {
         recolourLabels();
         refreshAutorun(); // the legend's colours are written into its text
+        refreshSound();   // dimmed inks follow the appearance
+        updateSaveNote();
     }
 }
 
@@ -414,7 +502,9 @@ void PreferencesWindowController::goForward() {
 void PreferencesWindowController::showWindow() {
     loadFromModel(); // a show may have changed the settings since
     if (navigator_.selected() == SettingsPane::log) reloadLogContent();
-    QWidget::show();
+    // Window managers offer minimising even to a window that asks for no such button: it
+    // comes back as it was, in front and with the keyboard.
+    showNormal();
     raise();
     activateWindow();
 }
@@ -425,8 +515,17 @@ void PreferencesWindowController::closeEvent(QCloseEvent* e) {
     if (!host_.showRunning()) host_.settingsWindowClosed();
 }
 
+namespace {
+
+bool closesWindow(const QKeyEvent& key) {
+    return key.key() == Qt::Key_Escape || key.matches(QKeySequence::Close);
+}
+
+} // namespace
+
 bool PreferencesWindowController::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    // Escape and the desktop's close keys (Ctrl+W) close the window from any of its controls.
+    if (event->type() == QEvent::KeyPress && closesWindow(*static_cast<QKeyEvent*>(event))) {
         auto* w = qobject_cast<QWidget*>(watched);
         if (w && w->window() == this && isVisible()) {
             closeWindow();

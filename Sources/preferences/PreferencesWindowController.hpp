@@ -71,6 +71,8 @@ class PreferencesWindowController final : public QWidget {
     QLabel* legendLabel() const { return legendLabel_; }
     QLabel* mixCaption() const { return mixCaption_; }
     QLabel* passwordNote() const { return passwordNote_; }
+    // The line under the page after a failed save; hidden once a save succeeds.
+    QLabel* saveNote() const { return saveNote_; }
     AutorunForecastView* forecastView() const { return forecastView_; }
     QPlainTextEdit* logTextView() const { return logTextView_; }
     QWidget* guestTileView(AutoGuest g) const;
@@ -125,6 +127,7 @@ class PreferencesWindowController final : public QWidget {
     void refreshAutorun();
     void refreshUpdateSwitches();
     void layoutChrome();
+    void updateSaveNote();
     void recolourLabels();
     bool ask(const QString& message, const QString& detail, const QString& confirmTitle);
 
@@ -158,6 +161,7 @@ class PreferencesWindowController final : public QWidget {
     QLabel* warpValueLabel_ = nullptr;
     QLabel* legendLabel_ = nullptr;
     QLabel* passwordNote_ = nullptr;
+    QLabel* saveNote_ = nullptr;
     AutorunForecastView* forecastView_ = nullptr;
     QPlainTextEdit* logTextView_ = nullptr;
     QPointer<CRTMonitorView> aboutMonitor_;

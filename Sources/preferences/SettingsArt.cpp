@@ -145,6 +145,50 @@ QColor accent(const QWidget* w) {
     return w ? w->palette().color(QPalette::Highlight) : QColor(10, 130, 255);
 }
 
+namespace {
+
+double luminance(const QColor& c) {
+    auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+QColor over(const QColor& top, const QColor& ground) {
+    const double a = top.alphaF();
+    return QColor::fromRgbF(static_cast<float>(top.redF() * a + ground.redF() * (1 - a)),
+                            static_cast<float>(top.greenF() * a + ground.greenF() * (1 - a)),
+                            static_cast<float>(top.blueF() * a + ground.blueF() * (1 - a)));
+}
+
+} // namespace
+
+double contrast(const QColor& a, const QColor& b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor rowGround(const QWidget* w) {
+    return over(groupFill(w), windowFill(w));
+}
+
+QColor dimmedInk(const QColor& ink, const QColor& ground, double alpha, double kAtLeast) {
+    // (3.05: a little over 3:1, so that the colour still has it once drawn in 8-bit pixels.)
+    const QColor full = over(ink, ground);
+    auto at = [&](double a) {
+        QColor c = full;
+        c.setAlphaF(static_cast<float>(a));
+        return over(c, ground);
+    };
+    if (contrast(full, ground) <= kAtLeast) return full; // already as faint as it may be
+    double low = alpha, high = 1.0;
+    if (contrast(at(low), ground) >= kAtLeast) return at(low);
+    // The faintest mix that still keeps it, found by halving.
+    for (int i = 0; i < 24; ++i) {
+        const double mid = (low + high) / 2;
+        (contrast(at(mid), ground) >= kAtLeast ? high : low) = mid;
+    }
+    return at(high);
+}
+
 QIcon paneIcon(SettingsPane pane, int) {
     return QIcon(new PaneIconEngine(pane));
 }

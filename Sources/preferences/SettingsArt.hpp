@@ -31,6 +31,18 @@ QColor secondaryLabel(const QWidget* w);
 QColor tertiaryLabel(const QWidget* w);
 QColor accent(const QWidget* w);
 
+// WCAG's contrast ratio of two opaque colours, 1 to 21.
+double contrast(const QColor& a, const QColor& b);
+// The ground the rows stand on: the window's fill under a group box's.
+QColor rowGround(const QWidget* w);
+// `ink` taken `alpha` of the way from the ground (what drawing it at that opacity gives), but
+// never below `atLeast` against the ground (3:1 for the shapes of controls, 4.5:1 for words,
+// whose thin strokes lose some of it to smoothing): dimmed rows stay readable. An ink that is
+// already fainter stays as it is.
+inline constexpr double kShapeContrast = 3.05, kTextContrast = 4.5;
+QColor dimmedInk(const QColor& ink, const QColor& ground, double alpha = 0.42,
+                 double atLeast = kShapeContrast);
+
 // The page's icon, `size` points square, drawn anew at every resolution it is asked for.
 QIcon paneIcon(SettingsPane pane, int size);
 void drawPaneIcon(QPainter& p, const QRectF& r, SettingsPane pane);

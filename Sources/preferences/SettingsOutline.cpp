@@ -181,8 +181,8 @@ PageOutline update(const OutlineContext& context) {
     OutlineRow check =
         buttonRow("Pelmora " + context.appVersion,
                   "Reads the update feed now and says whether a newer version is out. The feed "
-                  "address is set in ~/.config/Pelmora/Pelmora.conf; without one there is nothing "
-                  "to check.",
+                  "address is set in " +
+                      context.defaultsPathShown + "; without one there is nothing to check.",
                   "Check for Updates\xE2\x80\xA6", Command::checkForUpdates);
     return {
         SettingsPane::update,

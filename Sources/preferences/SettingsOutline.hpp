@@ -103,7 +103,8 @@ struct PageOutline {
 // What the pages show that is not theirs to know.
 struct OutlineContext {
     std::string appVersion;
-    std::string logPathShown; // with ~ for the home folder
+    std::string logPathShown;      // with ~ for the home folder
+    std::string defaultsPathShown; // the same
 };
 
 // Every page but About, which is a monitor and texts rather than settings.

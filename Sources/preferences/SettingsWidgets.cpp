@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QRadialGradient>
 #include <QStyleOptionSlider>
 #include <QVBoxLayout>
@@ -139,6 +140,17 @@ void StepSlider::mouseReleaseEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton) release();
 }
 
+void StepSlider::paintEvent(QPaintEvent* e) {
+    QSlider::paintEvent(e);
+    if (!hasFocus()) return;
+    // The style's own sign of focus is a shade on the knob; a ring around it is plain to see.
+    QStyleOptionSlider opt;
+    initStyleOption(&opt);
+    const QRect handle = style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, this);
+    QPainter p(this);
+    drawFocusRing(p, this, QRectF(handle).adjusted(-2, -2, 2, 2), 4);
+}
+
 void StepSlider::keyPressEvent(QKeyEvent* e) {
     switch (e->key()) {
     case Qt::Key_Left:
@@ -193,23 +205,49 @@ void SettingsSwitch::nextCheckState() {
 void SettingsSwitch::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    if (!isEnabled()) p.setOpacity(0.5);
     const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
+    const double radius = track.height() / 2;
+    const double d = track.height() - 4;
+    const double x = isChecked() ? track.right() - 2 - d : track.left() + 2;
+    const QRectF knob(x, track.top() + 2, d, d);
+    if (!isEnabled()) {
+        // Dimmed, still 3:1 against the rows: on is a filled track with the knob on the right,
+        // off an outlined one with the knob on the left, telling them apart without colour.
+        const QColor ground = SettingsArt::rowGround(this);
+        const QColor line =
+            SettingsArt::dimmedInk(palette().color(QPalette::Active, QPalette::WindowText), ground);
+        QColor fill = SettingsArt::dimmedInk(SettingsArt::accent(this), ground);
+        if (SettingsArt::contrast(fill, ground) < 3.0) fill = line; // an accent too pale for it
+        p.setPen(isChecked() ? Qt::NoPen : QPen(line, 1.2));
+        p.setBrush(isChecked() ? fill : QColor(Qt::transparent));
+        p.drawRoundedRect(isChecked() ? track : track.adjusted(0.6, 0.6, -0.6, -0.6), radius, radius);
+        p.setPen(isChecked() ? Qt::NoPen : QPen(line, 1.2));
+        p.setBrush(isChecked() ? QColor(Qt::white) : ground);
+        p.drawEllipse(isChecked() ? knob : knob.adjusted(0.6, 0.6, -0.6, -0.6));
+        return;
+    }
     QColor off = SettingsArt::isDark(this) ? QColor(255, 255, 255, 46) : QColor(0, 0, 0, 26);
     p.setPen(Qt::NoPen);
     p.setBrush(isChecked() ? SettingsArt::accent(this) : off);
-    p.drawRoundedRect(track, track.height() / 2, track.height() / 2);
-    const double d = track.height() - 4;
-    const double x = isChecked() ? track.right() - 2 - d : track.left() + 2;
+    p.drawRoundedRect(track, radius, radius);
     p.setBrush(QColor(0, 0, 0, 40));
-    p.drawEllipse(QRectF(x, track.top() + 2.5, d, d));
+    p.drawEllipse(knob.translated(0, 0.5));
     p.setBrush(Qt::white);
-    p.drawEllipse(QRectF(x, track.top() + 2, d, d));
+    p.drawEllipse(knob);
     if (hasFocus()) {
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(SettingsArt::accent(this), 1.5));
         p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), height() / 2.0, height() / 2.0);
     }
+}
+
+void drawFocusRing(QPainter& p, const QWidget* w, const QRectF& r, double radius) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(SettingsArt::accent(w), 2));
+    p.drawRoundedRect(r.adjusted(1, 1, -1, -1), radius, radius);
+    p.restore();
 }
 
 NumberStepper::NumberStepper(int minimum, int maximum, QWidget* parent)
@@ -248,13 +286,16 @@ void NumberStepper::keyPressEvent(QKeyEvent* e) {
 void NumberStepper::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    if (!isEnabled()) p.setOpacity(0.5);
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(QPen(SettingsArt::hairline(this).darker(150), 1));
-    p.setBrush(palette().color(QPalette::Button));
+    const QColor ground = SettingsArt::rowGround(this);
+    const QColor ink =
+        isEnabled() ? palette().color(QPalette::ButtonText)
+                    : SettingsArt::dimmedInk(palette().color(QPalette::Active, QPalette::ButtonText), ground);
+    p.setPen(QPen(isEnabled() ? SettingsArt::hairline(this).darker(150) : ink, 1));
+    p.setBrush(isEnabled() ? palette().color(QPalette::Button) : ground);
     p.drawRoundedRect(r, 4, 4);
     p.drawLine(QPointF(r.left() + 2, r.center().y()), QPointF(r.right() - 2, r.center().y()));
-    const QColor ink = palette().color(QPalette::ButtonText);
+    if (hasFocus()) drawFocusRing(p, this, QRectF(rect()), 4);
     p.setPen(Qt::NoPen);
     p.setBrush(ink);
     const double cx = r.center().x();
@@ -304,8 +345,11 @@ void LevelControl::keyPressEvent(QKeyEvent* e) {
 void LevelControl::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    if (!isEnabled()) p.setOpacity(0.5);
     const bool dark = SettingsArt::isDark(this);
+    // Dimmed, the words and the chosen segment's outline keep 3:1 against the rows.
+    const QColor dimmedInk =
+        SettingsArt::dimmedInk(palette().color(QPalette::Active, QPalette::WindowText),
+                               SettingsArt::rowGround(this), 0.42, SettingsArt::kTextContrast);
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     p.setPen(Qt::NoPen);
     p.setBrush(dark ? QColor(255, 255, 255, 26) : QColor(0, 0, 0, 15));
@@ -317,12 +361,16 @@ void LevelControl::paintEvent(QPaintEvent*) {
             p.setBrush(QColor(0, 0, 0, 30));
             p.drawRoundedRect(seg.adjusted(0, 0.5, 0, 0.5), 5, 5);
             p.setBrush(dark ? QColor(99, 99, 102) : Qt::white);
+            if (!isEnabled()) {
+                p.setPen(QPen(dimmedInk, 1.2));
+                p.setBrush(dark ? QColor(58, 58, 62) : Qt::white);
+            }
             p.drawRoundedRect(seg, 5, 5);
         } else if (i > 0 && i != selected_ + 1) {
             p.setPen(QPen(SettingsArt::hairline(this).darker(130), 1));
             p.drawLine(QPointF(seg.left(), seg.top() + 4), QPointF(seg.left(), seg.bottom() - 4));
         }
-        p.setPen(palette().color(QPalette::WindowText));
+        p.setPen(isEnabled() ? palette().color(QPalette::WindowText) : dimmedInk);
         p.drawText(seg, Qt::AlignCenter, labels_[static_cast<std::size_t>(i)]);
     }
     if (hasFocus()) {
@@ -353,8 +401,9 @@ LinkButton* LinkButton::opening(const QString& title, const std::string& url,
 }
 
 QSize LinkButton::sizeHint() const {
+    // Room around the text for the focus ring.
     const QFontMetrics fm(font());
-    return {fm.horizontalAdvance(text()) + 2, fm.height() + 2};
+    return {fm.horizontalAdvance(text()) + 10, fm.height() + 6};
 }
 
 void LinkButton::clicked() {
@@ -368,6 +417,7 @@ void LinkButton::paintEvent(QPaintEvent*) {
     p.setPen(ink);
     p.setFont(font());
     p.drawText(rect(), Qt::AlignCenter, text());
+    if (hasFocus()) drawFocusRing(p, this, QRectF(rect()), 4);
 }
 
 void SidebarPanelView::paintEvent(QPaintEvent*) {
@@ -469,8 +519,78 @@ bool isControl(const QWidget* w) {
            dynamic_cast<const NumberStepper*>(w) || dynamic_cast<const LevelControl*>(w);
 }
 
+namespace {
+
+// Inks of a disabled standard control, kept at 3:1 against the rows.
+void shadeDisabledInks(QWidget* w) {
+    const QColor ground = SettingsArt::rowGround(w);
+    QPalette pal = w->palette();
+    if (qobject_cast<QAbstractSlider*>(w)) {
+        // A disabled slider's filled part in grey, not in the accent that says it can be moved.
+        pal.setColor(QPalette::Disabled, QPalette::Highlight,
+                     SettingsArt::dimmedInk(pal.color(QPalette::Active, QPalette::WindowText), ground));
+        w->setPalette(pal);
+        return;
+    }
+    if (!qobject_cast<QLineEdit*>(w) && !qobject_cast<QComboBox*>(w) && !qobject_cast<QPushButton*>(w))
+        return;
+    for (QPalette::ColorRole role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText})
+        pal.setColor(QPalette::Disabled, role,
+                     SettingsArt::dimmedInk(pal.color(QPalette::Active, role), ground, 0.42,
+                                            SettingsArt::kTextContrast));
+    w->setPalette(pal);
+}
+
+bool isPicture(const QWidget* w) {
+    if (auto* l = qobject_cast<const QLabel*>(w)) return l->text().isEmpty() && !l->pixmap().isNull();
+    return dynamic_cast<const AutorunForecastView*>(w) || dynamic_cast<const SliderTicksView*>(w);
+}
+
+// A picture's own dimming (an Off guest's tile) times that of a dimmed view around it.
+void applyPictureOpacity(QWidget* w) {
+    const QVariant shade = w->property("pelmoraShade");
+    const double a = dimAlpha(w) * (shade.isValid() ? shade.toDouble() : 1.0);
+    if (a >= 1.0) {
+        w->setGraphicsEffect(nullptr);
+        return;
+    }
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(w->graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(w);
+        w->setGraphicsEffect(effect);
+    }
+    effect->setOpacity(a);
+}
+
+QColor baseInk(const QLabel* label) {
+    const QString tone = label->property("pelmoraTone").toString();
+    if (tone == QLatin1String("tertiary")) return SettingsArt::tertiaryLabel(label);
+    if (tone == QLatin1String("secondary")) return SettingsArt::secondaryLabel(label);
+    return label->window()->palette().color(QPalette::WindowText);
+}
+
+void shade(QWidget* w, bool dimmed, double alpha, const QColor& ground) {
+    if (isPicture(w)) {
+        w->setProperty("pelmoraShade", dimmed ? alpha : 1.0);
+        applyPictureOpacity(w);
+    } else if (auto* label = qobject_cast<QLabel*>(w); label && label->textFormat() != Qt::RichText) {
+        const QColor ink = baseInk(label);
+        QPalette pal = label->palette();
+        pal.setColor(QPalette::WindowText,
+                     dimmed ? SettingsArt::dimmedInk(ink, ground, alpha, SettingsArt::kTextContrast) : ink);
+        label->setPalette(pal);
+    }
+    for (QObject* child : w->children())
+        if (auto* cw = qobject_cast<QWidget*>(child)) shade(cw, dimmed, alpha, ground);
+}
+
+} // namespace
+
 void setControlsEnabled(QWidget* view, bool on) {
-    if (isControl(view)) view->setEnabled(on);
+    if (isControl(view)) {
+        view->setEnabled(on);
+        if (!on) shadeDisabledInks(view);
+    }
     for (QObject* child : view->children())
         if (auto* w = qobject_cast<QWidget*>(child)) setControlsEnabled(w, on);
 }
@@ -478,16 +598,14 @@ void setControlsEnabled(QWidget* view, bool on) {
 void setDimmed(QWidget* view, bool dimmed, double alpha) {
     const double a = dimmed ? alpha : 1.0;
     view->setProperty("pelmoraAlpha", a);
-    if (a >= 1.0) {
-        view->setGraphicsEffect(nullptr);
-    } else {
-        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(view->graphicsEffect());
-        if (!effect) {
-            effect = new QGraphicsOpacityEffect(view);
-            view->setGraphicsEffect(effect);
-        }
-        effect->setOpacity(a);
+    if (isPicture(view)) {
+        applyPictureOpacity(view);
+        return;
     }
+    // Texts are drawn in fainter inks rather than see-through, so that they keep 3:1 against
+    // the rows; only pictures fade.
+    view->setGraphicsEffect(nullptr);
+    shade(view, dimmed, alpha, SettingsArt::rowGround(view));
 }
 
 double dimAlpha(const QWidget* view) {

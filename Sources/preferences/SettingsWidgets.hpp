@@ -69,6 +69,7 @@ class StepSlider final : public QSlider {
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
 
   private:
     bool settingByCode_ = false;
@@ -196,6 +197,9 @@ class AutorunForecastView final : public QWidget {
   private:
     std::vector<ForecastBlock> blocks_;
 };
+
+// The ring that tells which control has the keyboard focus, just inside `r`.
+void drawFocusRing(QPainter& p, const QWidget* w, const QRectF& r, double radius);
 
 // Dims a view (alpha 0.42) and disables the controls in it, or undoes both.
 void setDimmed(QWidget* view, bool dimmed, double alpha = 0.42);

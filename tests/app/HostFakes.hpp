@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -42,10 +43,6 @@ class FakeTimers final : public HostTimers {
     }
     void cancel(TimerId id) override {
         if (entries_.erase(id)) trace_.push_back("cancel timer");
-    }
-    void block(double s) override {
-        trace_.push_back("block " + seconds(s));
-        now += s;
     }
 
     // Runs everything due within the next `s` seconds, in time order.
@@ -102,12 +99,18 @@ class FakePresentation final : public Presentation {
     }
     void orderWindowOut() override {
         trace_.push_back("window out");
+        if (onWindowOut) onWindowOut();
         if (window_->hasKeyFocus()) window_->resignKey();
         window_->setVisible(false);
     }
     void setShowPresentation(bool on) override {
         trace_.push_back(on ? "presentation on" : "presentation off");
+        presenting_ = on;
     }
+    bool keyboardHeld() override { return presenting_ && grabSucceeds; }
+    void setWindowBlank(bool blank) override { trace_.push_back(blank ? "window blank" : "window unblank"); }
+    bool grabSucceeds = true; // another program may hold the keyboard
+    std::function<void()> onWindowOut;
     void setCursorHidden(bool hidden) override {
         trace_.push_back(hidden ? "cursor hidden" : "cursor shown");
     }
@@ -115,6 +118,7 @@ class FakePresentation final : public Presentation {
   private:
     Trace& trace_;
     DOSWindow* window_ = nullptr;
+    bool presenting_ = false;
 };
 
 class FakePointer final : public PointerGrab {
@@ -127,20 +131,80 @@ class FakePointer final : public PointerGrab {
     Trace& trace_;
 };
 
+// One locker of the session in virtual time: how it answers a lock request and what it says
+// of itself afterwards.
+class FakeLockPath final : public ScreenLockPath {
+  public:
+    FakeLockPath(std::string name, Trace& trace, FakeTimers& timers)
+        : name_(std::move(name)), trace_(trace), timers_(timers) {}
+    std::optional<bool> takes = true;      // none: never answers the request
+    double answersAfter = 0;               // seconds until it answers the request
+    std::optional<double> locksAfter = 0;  // seconds from the request until it is locked; none: never
+    bool hasState = true;                  // false: says unknown, like a command without a query
+    bool answersState = true;              // false: a hung service that never says
+    LockerState before = LockerState::inactive; // what it says before any request
+    bool staysLocked = false; // false: the user unlocks as soon as the lock was seen
+    std::function<std::string()> note;     // adds what the test wants to know at the moment of locking
+    int stateQueries = 0;
+
+    std::string name() const override { return name_; }
+    void lock(std::function<void(bool)> taken) override {
+        trace_.push_back("lock " + name_ + (note ? note() : ""));
+        if (!takes) return;
+        if (*takes) requestedAt_ = timers_.now;
+        const bool answer = *takes;
+        if (answersAfter <= 0)
+            taken(answer);
+        else
+            timers_.postAfter(answersAfter, [taken, answer] { taken(answer); });
+    }
+    void state(std::function<void(LockerState)> answer) override {
+        ++stateQueries;
+        if (!answersState) return;
+        if (!hasState) {
+            answer(LockerState::unknown);
+            return;
+        }
+        const bool locked =
+            requestedAt_ && *takes && locksAfter && timers_.now - *requestedAt_ >= *locksAfter - 1e-9;
+        if (locked && !staysLocked) requestedAt_.reset();
+        answer(locked ? LockerState::locked : before);
+    }
+
+  private:
+    std::string name_;
+    Trace& trace_;
+    FakeTimers& timers_;
+    std::optional<double> requestedAt_;
+};
+
 class FakeLocker final : public ScreenLocker {
   public:
-    explicit FakeLocker(Trace& trace) : trace_(trace) {}
-    bool sessionLocks = true;
-    bool saverLocks = true;
-    std::function<std::string()> note; // adds what the test wants to know at the moment of locking
-    bool lockSession() override {
-        trace_.push_back("lock session" + (note ? note() : ""));
-        return sessionLocks;
+    FakeLocker(Trace& trace, FakeTimers& timers) : trace_(trace), timers_(timers) { add("logind"); }
+    // A locker after the ones there are.
+    FakeLockPath& add(const std::string& name) {
+        paths_.push_back(std::make_unique<FakeLockPath>(name, trace_, timers_));
+        return *paths_.back();
     }
-    bool lockScreenSaver() override {
-        trace_.push_back("lock screen saver" + (note ? note() : ""));
-        return saverLocks;
+    FakeLockPath& path(std::size_t i) { return *paths_.at(i); }
+    void clear() { paths_.clear(); }
+    std::vector<ScreenLockPath*> lockPaths() override {
+        std::vector<ScreenLockPath*> out;
+        for (auto& p : paths_)
+            out.push_back(p.get());
+        return out;
     }
+
+  private:
+    Trace& trace_;
+    FakeTimers& timers_;
+    std::vector<std::unique_ptr<FakeLockPath>> paths_;
+};
+
+class FakeNotifier final : public Notifier {
+  public:
+    explicit FakeNotifier(Trace& trace) : trace_(trace) {}
+    void notify(const std::string& summary) override { trace_.push_back("notify " + summary); }
 
   private:
     Trace& trace_;
@@ -224,7 +288,8 @@ struct DelegateFakes {
     FakeTimers timers{trace};
     FakePresentation presentation{trace};
     FakePointer pointer{trace};
-    FakeLocker locker{trace};
+    FakeLocker locker{trace, timers};
+    FakeNotifier notifier{trace};
     FakeDefaults defaults;
     FakeBeeper beeper{trace};
     FakeApplication application{trace};

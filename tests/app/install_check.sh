@@ -13,7 +13,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 cmake --install "$build" --prefix "$prefix" >/dev/null || fail "cmake --install failed"
 [ -x "$prefix/bin/pelmora" ] || fail "no bin/pelmora"
 [ -f "$prefix/share/pelmora/Pelmora_Pelmora.bundle/LICENSES.txt" ] || fail "no bundle in share/pelmora"
-desktop=$prefix/share/applications/pelmora.desktop
+desktop=$prefix/share/applications/io.pelmora.Pelmora.desktop
 [ -f "$desktop" ] || fail "no .desktop entry"
 grep -qx 'Exec=pelmora' "$desktop" || fail ".desktop entry does not start pelmora"
 grep -qx 'Icon=pelmora' "$desktop" || fail ".desktop entry names no icon of ours"
@@ -22,6 +22,8 @@ icons=$prefix/share/icons/hicolor
 for size in 16 22 24 32 48 64 128 256; do
     [ -s "$icons/${size}x${size}/apps/pelmora.png" ] || fail "no ${size}x${size} application icon"
 done
+[ -f "$prefix/share/metainfo/io.pelmora.Pelmora.metainfo.xml" ] || fail "no AppStream data in share/metainfo"
+[ -f "$prefix/share/man/man1/pelmora.1.gz" ] || fail "no manual page in share/man/man1"
 if command -v desktop-file-validate >/dev/null; then desktop-file-validate "$desktop" || fail "invalid .desktop entry"; fi
 
 XDG_CONFIG_HOME=$config "$prefix/bin/pelmora" >"$config/out.txt" 2>&1 &

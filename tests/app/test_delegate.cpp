@@ -49,6 +49,7 @@ struct Host : DelegateFakes {
                             return std::make_unique<FakePreferences>(trace);
                         },
                         audio};
+        ports.notifier = &notifier;
         app = std::make_shared<AppDelegate>(std::move(ports));
         app->applicationDidFinishLaunching();
         timers.advance(1); // past the welcome panel
@@ -260,8 +261,9 @@ TEST(Show, EndWithLockLocksBeforeTheDesktopReturns) {
     left.key.key = HostKey::left;
     h.app->dosWindow->keyDown(left);
     ASSERT_TRUE(h.app->dosWindow->mouseCaptured());
-    // The machine has stopped and the sound has let go of the show before the lock.
-    h.locker.note = [&] {
+    // The machine has stopped, the sound has let go of the show and the keyboard is free for the
+    // locker before the lock.
+    h.locker.path(0).note = [&] {
         return std::string(h.logic().isRunning ? " (machine running)" : " (machine stopped)") +
                (h.logic().sound.showRunning() ? ", sound kept" : "");
     };
@@ -269,9 +271,9 @@ TEST(Show, EndWithLockLocksBeforeTheDesktopReturns) {
     h.logic().doExit(); // EXIT posts the exit callback to the main queue
     EXPECT_TRUE(h.trace.empty());
     EXPECT_EQ(h.queue.runPending(), 1);
-    EXPECT_EQ(h.trace,
-              (Trace{"pointer release", "lock session (machine stopped)", "block 0.5", "presentation off",
-                     "cursor shown", "cancel timer", "window out", "policy accessory", "post after 10"}));
+    EXPECT_EQ(h.trace, (Trace{"pointer release", "presentation off", "window blank", "cancel timer", "post after 3",
+                              "post after 2", "lock logind (machine stopped)", "cursor shown", "window out",
+                              "window unblank", "policy accessory", "post after 10"}));
     EXPECT_FALSE(h.app->isInFullscreen);
     EXPECT_FALSE(h.app->dosWindow->mouseCaptureAllowed);
     EXPECT_FALSE(h.app->dosMouse->enabled());
@@ -285,16 +287,21 @@ TEST(Show, FailedSessionLockFallsBackToTheScreenSaver) {
     for (bool saverLocks : {true, false}) {
         Host h;
         h.launch();
-        h.locker.sessionLocks = false;
-        h.locker.saverLocks = saverLocks;
+        h.locker.path(0).takes = false;
+        h.locker.add("org.freedesktop.ScreenSaver").takes = saverLocks;
         h.app->enterDOS();
         h.trace.clear();
         h.app->leaveDOS();
-        ASSERT_GE(h.trace.size(), 4u);
-        // Whether or not the screen saver locks, the show ends after the pause.
-        EXPECT_EQ(Trace(h.trace.begin(), h.trace.begin() + 4),
-                  (Trace{"lock session", "lock screen saver", "block 0.5", "presentation off"}));
+        const auto lock = std::find(h.trace.begin(), h.trace.end(), "lock logind");
+        ASSERT_GE(std::distance(lock, h.trace.end()), 3);
+        EXPECT_EQ(Trace(lock, lock + 3), (Trace{"lock logind", "post after 2", "lock org.freedesktop.ScreenSaver"}));
+        // Whether or not the screen saver locks, the show has ended; with every locker refusing
+        // at once nothing is left to wait for.
         EXPECT_FALSE(h.app->isInFullscreen);
+        EXPECT_FALSE(h.app->showEnding);
+        EXPECT_EQ(std::count(h.trace.begin(), h.trace.end(), "window out"), 1);
+        EXPECT_EQ(std::count(h.trace.begin(), h.trace.end(), "notify Pelmora could not lock the screen"),
+                  saverLocks ? 0 : 1);
     }
 }
 
@@ -344,11 +351,16 @@ TEST(Termination, QuitEndsTheShowWithItsLockThenTerminates) {
     h.launch();
     h.app->enterDOS();
     h.trace.clear();
+    h.locker.path(0).locksAfter = 1.0;
     h.app->perform(MenuAction::quit, 0);
-    ASSERT_GE(h.trace.size(), 2u);
-    EXPECT_EQ(h.trace.front(), "lock session");
-    EXPECT_EQ(h.trace.back(), "terminate");
+    EXPECT_EQ(std::count(h.trace.begin(), h.trace.end(), "lock logind"), 1);
     EXPECT_FALSE(h.app->isInFullscreen);
+    // The application ends once the screen is locked and the show window gone.
+    EXPECT_EQ(std::count(h.trace.begin(), h.trace.end(), "terminate"), 0);
+    h.timers.advance(1.05);
+    ASSERT_FALSE(h.trace.empty());
+    EXPECT_EQ(h.trace.back(), "terminate");
+    EXPECT_EQ(std::count(h.trace.begin(), h.trace.end(), "window out"), 1);
     h.trace.clear();
     h.app->applicationWillTerminate();
     EXPECT_EQ(h.trace, (Trace{"pointer release"})); // the pointer always goes back to the desktop
@@ -418,12 +430,16 @@ TEST(LaunchRequests, QuitDuringAShowEndsItWithItsLockFirst) {
     Host h;
     h.launch();
     h.app->handleLaunchRequest(LaunchRequest::start, false);
+    ASSERT_TRUE(h.app->isInFullscreen);
     h.trace.clear();
+    h.locker.path(0).locksAfter = 1.0;
     h.app->handleLaunchRequest(LaunchRequest::quit, true);
-    ASSERT_GE(h.trace.size(), 2u);
-    EXPECT_EQ(h.trace.front(), "lock session");
-    EXPECT_EQ(h.trace.back(), "terminate");
     EXPECT_FALSE(h.app->isInFullscreen);
+    EXPECT_EQ(std::count(h.trace.begin(), h.trace.end(), "lock logind"), 1);
+    EXPECT_EQ(std::count(h.trace.begin(), h.trace.end(), "terminate"), 0);
+    h.timers.advance(1.05);
+    ASSERT_FALSE(h.trace.empty());
+    EXPECT_EQ(h.trace.back(), "terminate");
 }
 
 } // namespace

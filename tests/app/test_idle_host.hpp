@@ -111,6 +111,7 @@ class FakeDisplayPower final : public DisplayPower {
     int minutes = 0;
     int reads = 0;
     int switchedOff = 0;
+    bool keptOn = false;
     int displaySleepMinutes() override {
         ++reads;
         return minutes;
@@ -118,6 +119,10 @@ class FakeDisplayPower final : public DisplayPower {
     void switchDisplayOff() override {
         ++switchedOff;
         trace_.push_back("display off");
+    }
+    void keepDisplayOn(bool on) override {
+        if (on != keptOn) trace_.push_back(on ? "display kept on" : "display power free");
+        keptOn = on;
     }
 
   private:
@@ -284,6 +289,7 @@ struct AroundHost : DelegateFakes {
         ports.sessionInhibitors = &inhibitors;
         ports.displayPower = &display;
         ports.sessionWatcher = &watcher;
+        ports.notifier = &notifier;
         ports.welcome = &welcome;
         ports.updateFeed = &feed;
         ports.updateInterface = &updateWindow;

@@ -5,11 +5,15 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QFontInfo>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "CRTMonitorView.hpp"
-#include "TestDebugLog.hpp"
 #include "ScreenRenderer.hpp"
+#include "TestDebugLog.hpp"
 
 namespace {
 
@@ -44,6 +48,58 @@ RGBAImage cornerBlocks(const DOSFont& font, std::uint8_t fill = 219) {
     screen.cursoroff();
     return *ScreenRenderer::renderTextFrame(screen, font, false);
 }
+
+// Runs the monitor's job without its timer until the pager waits at a prompt.
+bool runToPrompt(CRTMonitorView& view) {
+    for (int i = 0; i < 200000 && !view.demo().moreWaiting; ++i) {
+        if (!view.demo().running()) return false;
+        view.demo().wake();
+    }
+    return view.demo().moreWaiting;
+}
+
+std::string screenText(CRTMonitorView& view) {
+    std::string text;
+    auto s = view.screen().lock();
+    for (const auto& row : s->cells)
+        for (const auto& cell : row)
+            text += static_cast<char>(cell.character);
+    return text;
+}
+
+// A monitor with a text field and a button beside it in one window, the field holding the focus.
+struct MonitorBesideAField {
+    QWidget window;
+    CRTMonitorView* monitor;
+    QLineEdit* field;
+    QPushButton* button;
+    MonitorBesideAField() {
+        auto* column = new QVBoxLayout(&window);
+        monitor = new CRTMonitorView(460, true, testFont());
+        monitor->setFocusPolicy(Qt::StrongFocus);
+        field = new QLineEdit;
+        button = new QPushButton(QStringLiteral("Elsewhere"));
+        column->addWidget(monitor);
+        column->addWidget(field);
+        column->addWidget(button);
+        window.show();
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        field->setFocus();
+    }
+    // The pointer onto the tube, or away from it.
+    void pointer(bool overTube) {
+        QWidget* tube = monitor->glass();
+        if (overTube) {
+            QEnterEvent enter(QPointF(20, 20), tube->mapTo(&window, QPointF(20, 20)),
+                              tube->mapToGlobal(QPointF(20, 20)));
+            QApplication::sendEvent(tube, &enter);
+        } else {
+            QEvent leave(QEvent::Leave);
+            QApplication::sendEvent(tube, &leave);
+        }
+    }
+};
 
 } // namespace
 
@@ -129,6 +185,68 @@ TEST(CRTMonitorView, HistoryPromptGoesOnWithAClickOnTheTubeOrSpaceNotTheCase) {
     view.demo().moreGoOn = false;
     QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(200, 150));
     EXPECT_TRUE(view.demo().moreGoOn);
+}
+
+TEST(CRTMonitorView, PromptKeysComeOnlyThroughTheFocusOrThePointerOverTheTube) {
+    MonitorBesideAField w;
+    int pressed = 0;
+    QObject::connect(w.button, &QPushButton::clicked, [&] { ++pressed; });
+    w.monitor->showHistory();
+    ASSERT_TRUE(runToPrompt(*w.monitor));
+
+    QTest::keyClick(w.field, Qt::Key_Space);
+    QTest::keyClick(w.field, Qt::Key_Return);
+    EXPECT_FALSE(w.monitor->demo().moreGoOn) << "typed into another control";
+    EXPECT_EQ(w.field->text(), " ");
+
+    w.pointer(true);
+    EXPECT_TRUE(w.monitor->takesPromptKeys());
+    QTest::keyClick(w.field, Qt::Key_Space);
+    EXPECT_EQ(w.field->text(), "  ") << "what is typed into a text field stays there";
+    EXPECT_FALSE(w.monitor->demo().moreGoOn);
+    w.button->setFocus();
+    QTest::keyClick(w.button, Qt::Key_Space);
+    EXPECT_TRUE(w.monitor->demo().moreGoOn) << "the pointer over the tube";
+    EXPECT_EQ(pressed, 0);
+
+    w.monitor->demo().moreGoOn = false;
+    w.pointer(false);
+    EXPECT_FALSE(w.monitor->takesPromptKeys());
+    QTest::keyClick(w.button, Qt::Key_Space);
+    EXPECT_EQ(pressed, 1);
+    EXPECT_FALSE(w.monitor->demo().moreGoOn);
+    w.monitor->setFocus();
+    QTest::keyClick(w.monitor, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_TRUE(w.monitor->demo().moreGoOn) << "the monitor has the focus";
+}
+
+TEST(CRTMonitorView, AHiddenMonitorRunsNoJobTakesNoKeysAndStartsOverWhenShown) {
+    MonitorBesideAField w;
+    w.monitor->showHistory();
+    ASSERT_TRUE(runToPrompt(*w.monitor));
+    ASSERT_NE(screenText(*w.monitor).find("TYPE HISTORY.TXT | MORE"), std::string::npos);
+    w.pointer(true);
+
+    w.monitor->hide();
+    EXPECT_FALSE(w.monitor->demo().hasJob());
+    EXPECT_FALSE(w.monitor->demo().moreWaiting);
+    EXPECT_FALSE(w.monitor->takesPromptKeys());
+    QTest::keyClick(w.field, Qt::Key_Space);
+    EXPECT_EQ(w.field->text(), " ");
+
+    w.monitor->show();
+    EXPECT_TRUE(w.monitor->demo().running());
+    EXPECT_EQ(screenText(*w.monitor).find("TYPE HISTORY.TXT"), std::string::npos)
+        << "the demonstration from its beginning, not the pager";
+}
+
+TEST(CRTMonitorView, LabelsAreInTheBundledScreenFont) {
+    // The bundle next to the test programs carries VT323-Regular.ttf.
+    const QFont& font = CRTMonitorView::labelFont();
+    EXPECT_EQ(font.family(), "VT323");
+    EXPECT_NEAR(QFontInfo(font).pixelSize(), 19.72, 0.5);
+    EXPECT_EQ(QFontInfo(font).family(), "VT323") << "the font drawn with, not a stand-in";
+    EXPECT_EQ(&CRTPowerButton::font(), &font) << "one font for the chin label and POWER";
 }
 
 TEST(CRTPowerButton, ReleaseOutsideDoesNothing) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <string>
@@ -45,13 +46,20 @@ TEST(WaylandSessionBus, GnomeIdleMonitorAndThePortalHold) {
     if (!log) GTEST_SKIP() << "needs the stand-in session";
     EXPECT_EQ(mutterIdleSeconds(), 42.5);
 
-    DBusScreenSaverInhibitor inhibitor;
+    DBusScreenSaverInhibitor inhibitor(nullptr);
     const auto cookie = inhibitor.inhibit("Pelmora", "Pelmora keeps the screen saver away");
     ASSERT_TRUE(cookie) << "without org.freedesktop.ScreenSaver the portal holds the screen saver away";
+    // Given back before the portal has answered: the request is closed once its answer is in.
     inhibitor.uninhibit(*cookie);
-    QFile file(log);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(file.readAll());
+    QString text;
+    QElapsedTimer waited;
+    waited.start();
+    while (!text.contains("close ") && waited.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QFile file(log);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        text = QString::fromUtf8(file.readAll());
+    }
     EXPECT_TRUE(text.contains("inhibit flags=8 reason=Pelmora keeps the screen saver away"))
         << text.toStdString();
     EXPECT_TRUE(text.contains("close /org/freedesktop/portal/desktop/request/test/1")) << text.toStdString();

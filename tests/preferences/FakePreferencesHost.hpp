@@ -10,6 +10,7 @@ class FakePreferencesHost : public PreferencesHost {
     MachineSettings settingsValue;
     std::vector<MachineSettings> saved;
     bool saveWorks = true;
+    std::string saveFailure = "/home/someone/.config/Pelmora: Permission denied";
     std::vector<int> volumesPushed;
     int previews = 0;
     int idle = 300;
@@ -18,6 +19,7 @@ class FakePreferencesHost : public PreferencesHost {
     bool atLoginWorks = true;
     std::string log = "/nonexistent/pelm.log";
     std::string home = "/home/someone";
+    std::string defaultsFile = "/home/someone/.config/Pelmora/Pelmora.conf";
     bool show = false;
     int closedOutsideShow = 0;
     bool updater = true;
@@ -28,8 +30,9 @@ class FakePreferencesHost : public PreferencesHost {
     std::string version = "1.0.0";
 
     MachineSettings& settings() override { return settingsValue; }
-    bool saveSettings() override {
+    bool saveSettings(std::string& why) override {
         saved.push_back(settingsValue);
+        if (!saveWorks) why = saveFailure;
         return saveWorks;
     }
     void soundVolumeChanged(int volume) override { volumesPushed.push_back(volume); }
@@ -45,6 +48,7 @@ class FakePreferencesHost : public PreferencesHost {
         return atLoginWorks;
     }
     std::string logPath() override { return log; }
+    std::string userDefaultsPath() override { return defaultsFile; }
     std::string homeFolder() override { return home; }
     bool showRunning() override { return show; }
     void settingsWindowClosed() override { ++closedOutsideShow; }

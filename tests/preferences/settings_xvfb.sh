@@ -11,37 +11,21 @@ config=$(mktemp -d)
 trap 'kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; rm -rf "$config"' EXIT
 export XDG_CONFIG_HOME=$config
 
-fail() { echo "FAIL: $*"; import -window root "$out/failure.png" 2>/dev/null; exit 1; }
-until_ok() { for _ in $(seq 100); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done; return 1; }
-visible() { xdotool search --onlyvisible --name "$1"; }
-gone() { ! visible "$1"; }
-menu() { # opens the status menu and picks the entry `$1` steps down
-    local status
-    status=$(xdotool search --onlyvisible --name '^C:\\>$' | head -1)
-    xdotool mousemove --window "$status" 10 10 click 1
-    sleep 0.5
-    for _ in $(seq "$1"); do xdotool key Down; done
-    xdotool key Return
-}
+. "$(dirname "$0")/settings_helpers.sh"
 
-"$app" &
-pid=$!
-until_ok visible '^C:\\>$' || fail "no C:\\> status window"
-sleep 1
-menu 3 # Start Pelmora, the auto-start submenu, Settings…
-until_ok visible '^Settings$' || fail "Settings… opened no window"
+start_and_open_settings '^Pelmora Settings$'
 sleep 1
 import -window root "$out/settings-open.png"
-settings=$(visible '^Settings$' | head -1)
+settings=$(visible '^Pelmora Settings$' | head -1)
 xdotool windowactivate --sync "$settings" 2>/dev/null || xdotool windowfocus "$settings"
 xdotool key Escape
-until_ok gone '^Settings$' || fail "Escape left the settings window open"
+until_ok gone '^Pelmora Settings$' || fail "Escape left the settings window open"
 
 menu 3
-until_ok visible '^Settings$' || fail "Settings… did not open the window again"
+until_ok visible '^Pelmora Settings$' || fail "Settings… did not open the window again"
 menu 1 # Start Pelmora
 until_ok visible '^Pelmora$' || fail "the show did not start"
-until_ok gone '^Settings$' || fail "the show started with the settings window open"
+until_ok gone '^Pelmora Settings$' || fail "the show started with the settings window open"
 sleep 1
 import -window root "$out/show.png"
 xdotool type --delay 60 'exit'

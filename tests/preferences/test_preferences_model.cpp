@@ -91,6 +91,11 @@ TEST(PreferencesModel, AFailedSaveKeepsTheChange) {
     f.model.setFlag({Setting::breakEnabled}, false);
     EXPECT_FALSE(f.host.settingsValue.breakEnabled);
     EXPECT_TRUE(f.model.lastSaveFailed());
+    EXPECT_EQ(f.model.saveFailureNote(),
+              "Could not save the settings: /home/someone/.config/Pelmora: Permission denied");
+    f.host.saveWorks = true;
+    f.model.setFlag({Setting::breakEnabled}, true);
+    EXPECT_EQ(f.model.saveFailureNote(), std::nullopt) << "until a save succeeds";
 }
 
 TEST(PreferencesModel, GuestLevels) {

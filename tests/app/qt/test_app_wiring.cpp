@@ -8,11 +8,14 @@
 #include <thread>
 #include <unistd.h>
 
+#include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QTest>
 
 #include "AppPreferencesHost.hpp"
 #include "../HostFakes.hpp"
+#include "DebugLog.hpp"
 #include "PreferencesWindowController.hpp"
 #include "SettingsWidgets.hpp"
 
@@ -98,6 +101,70 @@ TEST(SettingsInTheApplication, ChangesAreSavedThroughTheConfigurationFile) {
     EXPECT_EQ(a.defaults.values["Pelmora_IdleTimeout"], "60");
     EXPECT_EQ(a.configFile(), file);
     EXPECT_EQ(a.defaults.values["Pelmora_SettingsPane"], "general");
+}
+
+TEST(SettingsInTheApplication, AFailedSaveShowsALineUnderThePageUntilASaveSucceeds) {
+    App a;
+    a.app->menuShowPreferences();
+    PreferencesWindowController& win = a.window();
+    auto* breakSwitch = dynamic_cast<SettingsSwitch*>(win.control({Setting::breakEnabled}));
+    ASSERT_NE(breakSwitch, nullptr);
+    QLabel* note = win.saveNote();
+    EXPECT_FALSE(note->isVisibleTo(&win));
+    breakSwitch->click();
+    const std::string saved = a.configFile();
+    ASSERT_FALSE(saved.empty());
+
+    // A read-only folder; root writes into one all the same, but not over a folder in the
+    // file's place.
+    const fs::path folder = a.dir / "Pelmora";
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    const bool privileged = ::access(folder.c_str(), W_OK) == 0;
+    if (privileged) {
+        fs::rename(folder / "pelm.cfg", folder / "kept.cfg");
+        fs::create_directories(folder / "pelm.cfg" / "in-the-way");
+    }
+    const auto logSize = [] {
+        return fs::exists(DebugLog::shared().path()) ? fs::file_size(DebugLog::shared().path()) : 0;
+    };
+    const auto loggedBefore = logSize();
+    breakSwitch->click();
+    EXPECT_EQ(a.app->dosLogic->settings.breakEnabled, breakSwitch->isChecked()) << "the change holds";
+    ASSERT_TRUE(note->isVisibleTo(&win));
+    const std::string line = note->toolTip().toStdString();
+    const std::string reason = privileged ? "Is a directory" : "Permission denied";
+    EXPECT_EQ(line.rfind("Could not save the settings: " + folder.string(), 0), 0u) << line;
+    EXPECT_NE(line.find(reason), std::string::npos) << line;
+    EXPECT_GT(note->y(), win.paneScroll()->geometry().bottom()) << "under the page";
+    std::ifstream log(DebugLog::shared().path());
+    log.seekg(static_cast<std::streamoff>(loggedBefore));
+    const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(logged.find("Settings could not be saved to the configuration file (" + folder.string()),
+              std::string::npos)
+        << logged;
+
+    win.model().setFlag({Setting::lockOnExit}, false);
+    EXPECT_TRUE(note->isVisibleTo(&win)) << "still failing";
+
+    fs::permissions(folder, fs::perms::owner_all);
+    if (privileged) {
+        fs::remove_all(folder / "pelm.cfg");
+        fs::rename(folder / "kept.cfg", folder / "pelm.cfg");
+    }
+    breakSwitch->click();
+    EXPECT_FALSE(note->isVisibleTo(&win)) << "a save went through";
+    EXPECT_EQ(win.paneScroll()->geometry().bottom(), win.height() - 1);
+    EXPECT_NE(a.configFile().find("LockOnExit=OFF"), std::string::npos);
+}
+
+TEST(SettingsInTheApplication, TheUpdatePageNamesTheSettingsFileWhereItIs) {
+    App a; // its settings folder stands for $XDG_CONFIG_HOME
+    a.app->menuShowPreferences();
+    const QString update = a.window().outline(SettingsPane::update);
+    const QString file = QString::fromStdString((a.dir / "Pelmora" / "Pelmora.conf").string());
+    EXPECT_TRUE(update.contains(QStringLiteral("The feed address is set in ") + file + QStringLiteral(";")))
+        << update.toStdString();
+    EXPECT_FALSE(update.contains(QStringLiteral("~/.config"))) << update.toStdString();
 }
 
 TEST(SettingsInTheApplication, ARunningShowKeepsTheSettingsItStartedWith) {

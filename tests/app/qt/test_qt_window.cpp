@@ -25,7 +25,6 @@ struct ShowWindow : PointerGrab {
         TimerId scheduleRepeating(double, std::function<void()>) override { return 1; }
         void postAfter(double, std::function<void()>) override {}
         void cancel(TimerId) override {}
-        void block(double) override {}
     } timers;
     DOSView view{screen, font, timers};
     DOSWindow core{keyboard, mouse, *this, clock};

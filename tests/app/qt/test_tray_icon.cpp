@@ -45,9 +45,15 @@ TEST(TrayIcon, ReadsOnLightAndDarkPanelsAtEverySize) {
 }
 
 TEST(TrayIcon, LettersFitWholeWithABorderOfTheirOutline) {
-    for (int size : {22, 24, 32, 48}) {
+    // The common sizes and a few odd ones a panel may ask for.
+    std::vector<int> asked(std::begin(QtTrayIcon::sizes), std::end(QtTrayIcon::sizes));
+    asked.insert(asked.end(), {18, 20, 26, 28, 36, 40, 96});
+    for (int size : asked) {
+        SCOPED_TRACE(size);
         const QImage icon = QtTrayIcon::render(size);
+        ASSERT_EQ(icon.size(), QSize(size, size));
         int minX = size, maxX = -1, minY = size, maxY = -1, light = 0;
+        int lightMinX = size, lightMaxX = -1, lightMinY = size, lightMaxY = -1;
         for (int y = 0; y < size; ++y)
             for (int x = 0; x < size; ++x) {
                 const QRgb c = icon.pixel(x, y);
@@ -56,15 +62,70 @@ TEST(TrayIcon, LettersFitWholeWithABorderOfTheirOutline) {
                 minY = std::min(minY, y), maxY = std::max(maxY, y);
                 if (qRed(c) > 200) {
                     ++light;
-                    // A light letter pixel never lies on the icon's edge: its outline is kept.
-                    EXPECT_TRUE(x > 0 && y > 0 && x < size - 1 && y < size - 1) << size;
+                    lightMinX = std::min(lightMinX, x), lightMaxX = std::max(lightMaxX, x);
+                    lightMinY = std::min(lightMinY, y), lightMaxY = std::max(lightMaxY, y);
+                    // A light letter pixel never lies on the icon's edge: the plate's border is kept.
+                    EXPECT_TRUE(x > 0 && y > 0 && x < size - 1 && y < size - 1);
                 }
             }
-        EXPECT_GT(light, 60) << size;
-        EXPECT_GE(maxX - minX + 1, size * 2 / 3) << "the letters use the width offered at " << size;
+        const int lightBox = (lightMaxX - lightMinX + 1) * (lightMaxY - lightMinY + 1);
+        EXPECT_GE(light * 4, lightBox) << "strokes, not scattered dots";
+        EXPECT_GE(maxX - minX + 1, size * 2 / 3) << "the letters use the width offered";
+        EXPECT_LE(maxX - minX + 1, size) << "nothing is cut off";
         // Whole pixels only: crisp, no half-covered edge.
         for (int y = 0; y < size; ++y)
             for (int x = 0; x < size; ++x)
                 EXPECT_TRUE(qAlpha(icon.pixel(x, y)) == 0 || qAlpha(icon.pixel(x, y)) == 255);
+    }
+}
+
+// XEmbed trays give slots 22 pixels across and a pixel or two lower than the panel: a slot of
+// 22 by 14 (a 16-pixel panel) still holds the letters a 22-pixel square shows, and a slot too
+// small for them shows the short form.
+TEST(TrayIcon, ASlotThatIsNotSquareGetsTheLettersThatFitIt) {
+    auto letters = [](const QImage& icon) {
+        std::vector<QPoint> out;
+        for (int y = 0; y < icon.height(); ++y)
+            for (int x = 0; x < icon.width(); ++x)
+                if (qRed(icon.pixel(x, y)) > 200 && qAlpha(icon.pixel(x, y)) == 255) out.emplace_back(x, y);
+        return out;
+    };
+    auto shifted = [](std::vector<QPoint> points, int dy) {
+        for (QPoint& p : points) p.ry() += dy;
+        return points;
+    };
+    const auto square = letters(QtTrayIcon::render(22));
+    EXPECT_EQ(letters(QtTrayIcon::render(QSize(22, 14))), shifted(square, -4));
+    EXPECT_EQ(letters(QtTrayIcon::render(QSize(22, 30))), shifted(square, 4));
+    const auto tiny = letters(QtTrayIcon::render(QSize(12, 12)));
+    EXPECT_FALSE(tiny.empty());
+    EXPECT_LT(tiny.size(), letters(QtTrayIcon::render(16)).size()) << "the short form";
+}
+
+// What a tray gets from the icon, at 1x and 2x, through either way a tray takes it, is the
+// picture drawn for that pixel size, never another size scaled.
+TEST(TrayIcon, TraysGetThePictureDrawnForTheirPixelSize) {
+    const QIcon icon = QtTrayIcon::drawnIcon();
+    for (QSize size : {QSize(16, 16), QSize(22, 22), QSize(24, 24), QSize(32, 32), QSize(22, 14)}) {
+        for (qreal ratio : {1.0, 2.0}) {
+            SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()) + " at " +
+                         std::to_string(ratio));
+            const QSize pixels = size * ratio;
+            const QImage expected = QtTrayIcon::render(pixels);
+
+            const QPixmap pixmap = icon.pixmap(size, ratio);
+            EXPECT_EQ(pixmap.toImage().convertToFormat(expected.format()), expected);
+
+            // An XEmbed tray paints the icon into its window.
+            QImage painted(pixels, QImage::Format_ARGB32_Premultiplied);
+            painted.setDevicePixelRatio(ratio);
+            painted.fill(Qt::transparent);
+            {
+                QPainter p(&painted);
+                icon.paint(&p, QRect(QPoint(0, 0), size));
+            }
+            painted.setDevicePixelRatio(1.0);
+            EXPECT_EQ(painted, expected);
+        }
     }
 }

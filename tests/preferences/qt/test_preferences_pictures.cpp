@@ -11,7 +11,13 @@
 #include <QTest>
 
 #include "../FakePreferencesHost.hpp"
+#include "DarkPalette.hpp"
 #include "PreferencesWindowController.hpp"
+#include "SettingsWidgets.hpp"
+
+#include <QListWidget>
+#include <QScrollArea>
+#include <QToolButton>
 
 namespace {
 
@@ -34,7 +40,71 @@ void takePictures(const QString& dir, const QString& prefix, FakePreferencesHost
     }
 }
 
+// The window with the keyboard focus on one control after another, dimmed sections, and the
+// history buttons enabled and disabled.
+void takeFocusPictures(const QString& dir, const QString& prefix) {
+    FakePreferencesHost host;
+    host.settingsValue.autorunEnabled = false;
+    host.settingsValue.soundEnabled = true;
+    host.settingsValue.systemSound[SoundSystem::atari] = false;
+    PreferencesWindowController window(host);
+    window.move(0, 0);
+    window.showWindow();
+    window.activateWindow();
+    QTest::qWait(300);
+    auto shot = [&](const QString& name) {
+        QTest::qWait(120);
+        window.grab().save(dir + "/" + prefix + name + ".png");
+    };
+    auto focusOn = [&](QWidget* w, const QString& name) {
+        if (!w) return;
+        w->setFocus(Qt::TabFocusReason);
+        shot(name);
+    };
+    window.show(SettingsPane::general, true);
+    shot("history-disabled");
+    window.show(SettingsPane::sound, true);
+    window.show(SettingsPane::general, true);
+    window.goBack();
+    shot("history-back-and-forward");
+    window.show(SettingsPane::general, true);
+    focusOn(window.backButton(), "focus-back");
+    focusOn(window.paneScroll(), "focus-scroll");
+    window.control({Setting::saverStart})->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(window.control({Setting::saverStart}), Qt::Key_Tab); // on to its stepper
+    shot("focus-stepper");
+    focusOn(window.control({Setting::warpFactor}), "focus-slider");
+    focusOn(window.sidebar(), "focus-sidebar");
+    window.show(SettingsPane::about, true);
+    QTest::qWait(500);
+    const auto links = window.paneView(SettingsPane::about)->findChildren<LinkButton*>();
+    if (!links.isEmpty()) focusOn(links.front(), "focus-link");
+    focusOn(window.aboutMonitor(), "focus-monitor");
+    window.show(SettingsPane::autorun, true);
+    window.paneScroll()->setFocus();
+    shot("dimmed-autorun");
+    window.show(SettingsPane::sound, true);
+    window.paneScroll()->setFocus();
+    shot("dimmed-sound-atari");
+    window.paneView(SettingsPane::sound)->grab().save(dir + "/" + prefix + "dimmed-sound-page.png");
+    window.paneView(SettingsPane::autorun)->grab().save(dir + "/" + prefix + "dimmed-autorun-page.png");
+    host.saveWorks = false;
+    window.model().setFlag({Setting::breakEnabled}, false);
+    shot("save-failed");
+}
+
 } // namespace
+
+TEST(PreferencesPictures, FocusDimmingAndHistoryButtons) {
+    const QString dir = qEnvironmentVariable("PELMORA_PREFS_PICTURES");
+    if (dir.isEmpty()) GTEST_SKIP() << "set PELMORA_PREFS_PICTURES to a folder";
+    QDir().mkpath(dir);
+    takeFocusPictures(dir, "light-");
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(darkPalette());
+    takeFocusPictures(dir, "dark-");
+    QApplication::setPalette(before);
+}
 
 TEST(PreferencesPictures, EveryPage) {
     const QString dir = qEnvironmentVariable("PELMORA_PREFS_PICTURES");
@@ -51,17 +121,7 @@ TEST(PreferencesPictures, DarkAppearance) {
     const QString dir = qEnvironmentVariable("PELMORA_PREFS_PICTURES");
     if (dir.isEmpty()) GTEST_SKIP() << "set PELMORA_PREFS_PICTURES to a folder";
     const QPalette before = QApplication::palette();
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(30, 30, 32));
-    dark.setColor(QPalette::WindowText, QColor(235, 235, 240));
-    dark.setColor(QPalette::Base, QColor(44, 44, 48));
-    dark.setColor(QPalette::Text, QColor(235, 235, 240));
-    dark.setColor(QPalette::Button, QColor(58, 58, 62));
-    dark.setColor(QPalette::ButtonText, QColor(235, 235, 240));
-    dark.setColor(QPalette::Highlight, QColor(10, 132, 255));
-    dark.setColor(QPalette::HighlightedText, Qt::white);
-    dark.setColor(QPalette::Link, QColor(64, 156, 255));
-    QApplication::setPalette(dark);
+    QApplication::setPalette(darkPalette());
     FakePreferencesHost host;
     host.settingsValue.soundEnabled = false;
     takePictures(dir, "dark-", host);

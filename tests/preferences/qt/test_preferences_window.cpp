@@ -21,9 +21,11 @@
 #include <QToolButton>
 
 #include "../FakePreferencesHost.hpp"
+#include "DarkPalette.hpp"
 #include "CommandLogPage.hpp"
 #include "PasswordHash.hpp"
 #include "PreferencesWindowController.hpp"
+#include "SettingsArt.hpp"
 #include "SettingsWidgets.hpp"
 
 namespace {
@@ -73,6 +75,31 @@ bool dimmed(QWidget* w) {
     return dimAlpha(w) < 1.0;
 }
 
+// Runs a check in the light appearance and again in the dark one.
+void inBothAppearances(const std::function<void(const char* appearance)>& check) {
+    const QPalette before = QApplication::palette();
+    check("light");
+    QApplication::setPalette(darkPalette());
+    check("dark");
+    QApplication::setPalette(before);
+}
+
+// The share of a widget's pixels that stand out 3:1 from `ground`.
+double shareAtThreeToOne(QWidget* w, const QColor& ground) {
+    const QImage image = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int strong = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (SettingsArt::contrast(QColor(image.pixel(x, y)), ground) >= 3.0) ++strong;
+    return static_cast<double>(strong) / (image.width() * image.height());
+}
+
+// The window's picture around `w` (a margin for rings drawn just outside).
+QImage around(QWidget& window, QWidget* w) {
+    const QRect r = QRect(w->mapTo(&window, QPoint(0, 0)), w->size()).adjusted(-3, -3, 3, 3);
+    return window.grab(r).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
 struct TempFolder {
     fs::path dir;
     TempFolder() {
@@ -89,7 +116,7 @@ struct TempFolder {
 TEST(SettingsWindow, FirstOpeningShowsGeneralWithAnEmptyHistory) {
     Window w;
     auto& win = w.open();
-    EXPECT_EQ(win.windowTitle(), "Settings");
+    EXPECT_EQ(win.windowTitle(), "Pelmora Settings");
     EXPECT_EQ(win.width(), 880);
     EXPECT_GE(win.height(), 640);
     EXPECT_EQ(win.navigator().selected(), P::general);
@@ -174,20 +201,36 @@ TEST(SettingsWindow, SearchFiltersTheSidebar) {
     EXPECT_EQ(win.navigator().history().size(), 1u) << "searching is no page change";
 }
 
-TEST(SettingsWindow, EscapeClosesItEvenFromTheSearchField) {
+TEST(SettingsWindow, EscapeAndCtrlWCloseItEvenFromTheSearchField) {
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } closers[] = {{Qt::Key_Escape, Qt::NoModifier}, {Qt::Key_W, Qt::ControlModifier}};
+    for (const auto& c : closers) {
+        SCOPED_TRACE(QKeySequence(c.key | c.modifiers).toString().toStdString());
+        Window w;
+        auto& win = w.open();
+        QWidget other;
+        other.show();
+        QTest::keyClick(&other, c.key, c.modifiers);
+        EXPECT_TRUE(win.isVisible()) << "the key in another window is not ours";
+        win.searchField()->setText("sec");
+        QTest::keyClick(win.searchField(), c.key, c.modifiers);
+        EXPECT_FALSE(win.isVisible());
+        EXPECT_EQ(win.searchField()->text(), "sec");
+        EXPECT_EQ(w.host.closedOutsideShow, 1) << "back to the tray alone";
+        win.showWindow();
+        EXPECT_EQ(win.sidebar()->count(), 1) << "the search stays as it was";
+    }
+}
+
+TEST(SettingsWindow, WOrCtrlAloneDoesNotCloseIt) {
     Window w;
     auto& win = w.open();
-    QWidget other;
-    other.show();
-    QTest::keyClick(&other, Qt::Key_Escape);
-    EXPECT_TRUE(win.isVisible()) << "Escape in another window is not ours";
-    win.searchField()->setText("sec");
-    QTest::keyClick(win.searchField(), Qt::Key_Escape);
-    EXPECT_FALSE(win.isVisible());
-    EXPECT_EQ(win.searchField()->text(), "sec");
-    EXPECT_EQ(w.host.closedOutsideShow, 1) << "back to the tray alone";
-    win.showWindow();
-    EXPECT_EQ(win.sidebar()->count(), 1) << "the search stays as it was";
+    QTest::keyClicks(win.searchField(), "wW");
+    QTest::keyClick(win.searchField(), Qt::Key_Control);
+    EXPECT_TRUE(win.isVisible());
+    EXPECT_EQ(win.searchField()->text(), "wW");
 }
 
 TEST(SettingsWindow, ClosingDuringAShowLeavesThePolicyToTheShow) {
@@ -316,6 +359,133 @@ TEST(SettingsWindow, SoundDimming) {
     EXPECT_FALSE(dimmed(win.rowOf(SettingKey::of(SoundEffect::qlBeep))));
     EXPECT_TRUE(w.toggle(SettingKey::of(SoundEffect::qlBeep))->isEnabled());
     EXPECT_EQ(w.host.saved.size(), 3u);
+}
+
+TEST(SettingsWindow, DimmedInksKeepThreeToOne) {
+    struct Case {
+        QColor ink, ground;
+    };
+    const Case cases[] = {
+        {QColor(0, 0, 0), QColor(242, 242, 244)},         // a title, light
+        {QColor(0, 0, 0, 128), QColor(242, 242, 244)},    // a subtitle, light
+        {QColor(48, 140, 198), QColor(242, 242, 244)},    // the accent, light
+        {QColor(235, 235, 240), QColor(42, 42, 45)},      // a title, dark
+        {QColor(255, 255, 255, 140), QColor(42, 42, 45)}, // a subtitle, dark
+        {QColor(10, 132, 255), QColor(42, 42, 45)},       // the accent, dark
+    };
+    for (const Case& c : cases) {
+        const QColor dim = SettingsArt::dimmedInk(c.ink, c.ground);
+        QColor full = SettingsArt::dimmedInk(c.ink, c.ground, 1.0);
+        EXPECT_GE(SettingsArt::contrast(dim, c.ground), 2.99) << c.ink.name().toStdString();
+        EXPECT_LT(SettingsArt::contrast(dim, c.ground), SettingsArt::contrast(full, c.ground))
+            << "fainter than undimmed: " << c.ink.name().toStdString();
+    }
+    // Already fainter than 3:1: left as it is, never made stronger than undimmed.
+    const QColor faint(0, 0, 0, 40);
+    EXPECT_EQ(SettingsArt::dimmedInk(faint, QColor(242, 242, 244)),
+              SettingsArt::dimmedInk(faint, QColor(242, 242, 244), 1.0));
+}
+
+TEST(SettingsWindow, DimmedRowsStayReadableAndOnDiffersFromOffWithoutColour) {
+    inBothAppearances([](const char* appearance) {
+        Window w;
+        w.host.settingsValue.autorunEnabled = true;
+        w.host.settingsValue.systemSound[SoundSystem::atari] = false;
+        w.host.settingsValue.soundEffects[SoundEffect::atariBell] = false;
+        auto& win = w.open();
+        win.show(P::sound, true);
+        QTest::qWait(20);
+        QWidget* row = win.rowOf(SettingKey::of(SoundEffect::atariKeyClick));
+        ASSERT_TRUE(dimmed(row));
+        const QColor ground = SettingsArt::rowGround(row);
+        for (QLabel* label : row->findChildren<QLabel*>()) {
+            if (label->text().isEmpty()) continue;
+            const QColor ink = label->palette().color(QPalette::WindowText);
+            EXPECT_GE(SettingsArt::contrast(SettingsArt::dimmedInk(ink, ground, 1.0), ground), 3.0)
+                << appearance << ": " << label->text().toStdString();
+        }
+        SettingsSwitch* on = w.toggle(SettingKey::of(SoundEffect::atariKeyClick));
+        SettingsSwitch* off = w.toggle(SettingKey::of(SoundEffect::atariBell));
+        ASSERT_TRUE(on->isChecked() && !on->isEnabled());
+        ASSERT_TRUE(!off->isChecked() && !off->isEnabled());
+        // Grey levels alone tell them apart: a filled track against an outlined one.
+        const double onShare = shareAtThreeToOne(on, ground), offShare = shareAtThreeToOne(off, ground);
+        EXPECT_GT(onShare, 0.25) << appearance;
+        EXPECT_GT(offShare, 0.02) << appearance << ": the outline of an off switch shows";
+        EXPECT_LT(offShare, onShare / 2) << appearance;
+        auto* levels = w.control<LevelControl>(SettingKey::of(AutoGuest::win95));
+        ASSERT_NE(levels, nullptr);
+        win.show(P::autorun, true);
+        QTest::mouseClick(w.toggle({Setting::autorunEnabled}), Qt::LeftButton);
+        ASSERT_FALSE(w.host.settingsValue.autorunEnabled);
+        ASSERT_FALSE(levels->isEnabled());
+        QTest::qWait(20);
+        EXPECT_GT(shareAtThreeToOne(levels, SettingsArt::rowGround(levels)), 0.03)
+            << appearance << ": the level words and the chosen segment stay readable";
+    });
+}
+
+TEST(SettingsWindow, EveryTabStopShowsTheFocus) {
+    inBothAppearances([](const char* appearance) {
+        for (P pane : {P::general, P::about}) {
+            Window w;
+            auto& win = w.open();
+            win.show(P::sound, true);
+            win.show(pane, true); // Back leads somewhere, so it is a stop too
+            win.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&win));
+            QTest::qWait(50);
+            std::vector<QWidget*> stops;
+            win.searchField()->setFocus(Qt::TabFocusReason);
+            for (QWidget* at = win.searchField(); stops.empty() || at != stops.front();
+                 at = QApplication::focusWidget()) {
+                ASSERT_NE(at, nullptr);
+                stops.push_back(at);
+                ASSERT_LT(stops.size(), 40u);
+                QTest::keyClick(at, Qt::Key_Tab);
+            }
+            EXPECT_GE(stops.size(), pane == P::general ? 9u : 6u) << appearance;
+            EXPECT_NE(std::find(stops.begin(), stops.end(), win.backButton()), stops.end());
+            EXPECT_NE(std::find(stops.begin(), stops.end(), win.paneScroll()), stops.end());
+            for (QWidget* stop : stops) {
+                QWidget* elsewhere =
+                    stop == win.searchField() ? static_cast<QWidget*>(win.sidebar()) : win.searchField();
+                stop->setFocus(Qt::TabFocusReason);
+                QTest::qWait(10);
+                const QImage focused = around(win, stop);
+                elsewhere->setFocus(Qt::TabFocusReason);
+                QTest::qWait(10);
+                EXPECT_NE(focused, around(win, stop))
+                    << appearance << ", " << SettingsPanes::rawValue(pane) << ": "
+                    << stop->metaObject()->className() << " \"" << stop->accessibleName().toStdString()
+                    << "\" shows no focus";
+            }
+        }
+    });
+}
+
+TEST(SettingsWindow, HistoryButtonsLookDisabledWhenTheyLeadNowhere) {
+    inBothAppearances([](const char* appearance) {
+        Window w;
+        auto& win = w.open();
+        QTest::qWait(20);
+        ASSERT_FALSE(win.backButton()->isEnabled());
+        const QImage disabled = win.backButton()->grab().toImage();
+        win.show(P::sound, true);
+        ASSERT_TRUE(win.backButton()->isEnabled());
+        QTest::qWait(20);
+        const QImage enabled = win.backButton()->grab().toImage();
+        const QColor ground = SettingsArt::windowFill(&win);
+        EXPECT_GT(shareAtThreeToOne(win.backButton(), ground), 0.02) << appearance << ": enabled, 3:1";
+        auto darkest = [&](const QImage& image) {
+            double most = 1;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    most = std::max(most, SettingsArt::contrast(QColor(image.pixel(x, y)), ground));
+            return most;
+        };
+        EXPECT_GT(darkest(enabled), darkest(disabled) * 1.4) << appearance;
+    });
 }
 
 TEST(SettingsWindow, AutorunDimmingTilesCaptionAndForecast) {
@@ -534,6 +704,33 @@ TEST(SettingsWindow, AboutPageLinksAndItsOwnMonitor) {
                 screen += static_cast<char>(cell.character);
     }
     EXPECT_NE(screen.find("HISTORY"), std::string::npos) << "the pager, or its own not-found line";
+}
+
+TEST(SettingsWindow, ABlankTypedAfterTheHistoryPagerStaysInThePassword) {
+    Window w;
+    auto& win = w.open();
+    win.show(P::about, true);
+    CRTMonitorView* monitor = win.aboutMonitor();
+    ASSERT_NE(monitor, nullptr);
+    LinkButton* history = nullptr;
+    for (LinkButton* l : win.paneView(P::about)->findChildren<LinkButton*>())
+        if (l->text() == "Read the full history") history = l;
+    ASSERT_NE(history, nullptr);
+    QTest::mouseClick(history, Qt::LeftButton);
+    for (int i = 0; i < 200000 && !monitor->demo().moreWaiting && monitor->demo().running(); ++i)
+        monitor->demo().wake(); // the pager's pauses, without waiting for them
+    ASSERT_TRUE(monitor->demo().moreWaiting);
+
+    win.show(P::security, true);
+    EXPECT_FALSE(monitor->demo().hasJob()) << "out of sight, no job";
+    QLineEdit* field = w.field(Setting::exitPassword);
+    field->setFocus();
+    QTest::keyClicks(field, "a b");
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(PasswordHash::verify("a b", w.host.settingsValue.exitPassword));
+
+    win.show(P::about, true);
+    EXPECT_TRUE(monitor->demo().running()) << "back in sight, the demonstration runs again";
 }
 
 TEST(SettingsWindow, TicksSitUnderTheKnobAtEachWholeValue) {

@@ -1,0 +1,145 @@
+#!/usr/bin/python3
+"""Stand-ins for a session's screen lockers on the test's bus (which also stands in for the system
+bus): logind's session with its lock and LockedHint, screen savers with Lock, GetActive and
+Inhibit, and the notification service. Every call is written to the log file.
+Usage: fake_lockers.py <log file> <service>...
+  login1            logind; a lock sets LockedHint
+  login1:nohint     logind takes the lock, but nothing ever sets LockedHint
+  saver:NAME        a screen saver (NAME such as org.mate.ScreenSaver) that locks 0.3 s after Lock
+  saver:NAME:active the same, active from the start until SIGUSR1
+  notifications     org.freedesktop.Notifications"""
+import signal
+import sys
+
+import dbus
+import dbus.mainloop.glib
+import dbus.service
+from gi.repository import GLib
+
+log = open(sys.argv[1], "a", buffering=1)
+LOGIN1 = "org.freedesktop.login1"
+SESSION_PATH = "/org/freedesktop/login1/session/c1"
+
+
+def note(text):
+    log.write(text + "\n")
+
+
+class Manager(dbus.service.Object):
+    def __init__(self, bus):
+        super().__init__(bus, "/org/freedesktop/login1")
+
+    @dbus.service.method(LOGIN1 + ".Manager", in_signature="u", out_signature="o")
+    def GetSessionByPID(self, pid):
+        return dbus.ObjectPath(SESSION_PATH)
+
+
+class Session(dbus.service.Object):
+    def __init__(self, bus, hint):
+        super().__init__(bus, SESSION_PATH)
+        self.hint, self.locked = hint, False
+
+    @dbus.service.method(LOGIN1 + ".Session")
+    def Lock(self):
+        note("lock login1")
+        if self.hint:
+            GLib.timeout_add(300, self.lock_now)
+
+    def lock_now(self):
+        self.locked = True
+        note("locked login1")
+        self.PropertiesChanged(LOGIN1 + ".Session", {"LockedHint": dbus.Boolean(True)}, dbus.Array([], signature="s"))
+        return False
+
+    @dbus.service.signal(dbus.PROPERTIES_IFACE, signature="sa{sv}as")
+    def PropertiesChanged(self, interface, changed, invalidated):
+        pass
+
+    @dbus.service.method(dbus.PROPERTIES_IFACE, in_signature="ss", out_signature="v")
+    def Get(self, interface, name):
+        if name != "LockedHint":
+            raise dbus.exceptions.DBusException("no such property", name="org.freedesktop.DBus.Error.UnknownProperty")
+        return dbus.Boolean(self.locked)
+
+
+def saver_class(name):
+    """A screen saver object whose methods live under its own interface name."""
+
+    class NamedSaver(dbus.service.Object):
+        def __init__(self, bus, active):
+            super().__init__(bus, "/" + name.replace(".", "/"))
+            self.active, self.cookie = active, 0
+
+        def set_active(self, active):
+            self.active = active
+            note("%s %s" % ("locked" if active else "unlocked", name))
+            self.ActiveChanged(active)
+            return False
+
+        @dbus.service.method(name)
+        def Lock(self):
+            note("lock " + name)
+            GLib.timeout_add(300, self.set_active, True)
+
+        @dbus.service.method(name, out_signature="b")
+        def GetActive(self):
+            return dbus.Boolean(self.active)
+
+        @dbus.service.method(name, in_signature="ss", out_signature="u")
+        def Inhibit(self, application, reason):
+            self.cookie += 1
+            note("inhibit %s %d %s: %s" % (name, self.cookie, application, reason))
+            return dbus.UInt32(self.cookie)
+
+        @dbus.service.method(name, in_signature="u")
+        def UnInhibit(self, cookie):
+            note("uninhibit %s %d" % (name, cookie))
+
+        @dbus.service.signal(name, signature="b")
+        def ActiveChanged(self, active):
+            pass
+
+    return NamedSaver
+
+
+class Notifications(dbus.service.Object):
+    def __init__(self, bus):
+        super().__init__(bus, "/org/freedesktop/Notifications")
+        self.last = 0
+
+    @dbus.service.method("org.freedesktop.Notifications", in_signature="susssasa{sv}i", out_signature="u")
+    def Notify(self, app, replaces, icon, summary, body, actions, hints, timeout):
+        note("notify %s: %s" % (app, summary))
+        self.last += 1
+        return dbus.UInt32(self.last)
+
+
+def main():
+    dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
+    bus = dbus.SessionBus()
+    keep = []
+    actives = []
+    for spec in sys.argv[2:]:
+        parts = spec.split(":")
+        if parts[0] == "login1":
+            keep += [Manager(bus), Session(bus, parts[1:] != ["nohint"]), dbus.service.BusName(LOGIN1, bus)]
+        elif parts[0] == "saver":
+            saver = saver_class(parts[1])(bus, parts[2:] == ["active"])
+            if saver.active:
+                actives.append(saver)
+            keep += [saver, dbus.service.BusName(parts[1], bus)]
+        elif parts[0] == "notifications":
+            keep += [Notifications(bus), dbus.service.BusName("org.freedesktop.Notifications", bus)]
+        else:
+            sys.exit("unknown service " + spec)
+    loop = GLib.MainLoop()
+    GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGTERM, loop.quit)
+    GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGUSR1,
+                         lambda: [s.set_active(False) for s in actives] and True)
+    note("lockers ready")
+    loop.run()
+    del keep
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,22 @@
+# Shared by the lock tests (sourced): the application's own settings and debug log in $work, an
+# idle time of one second, the private session bus standing in for the system bus too (so the
+# machine's real logind is never asked), and the waits the tests use. Needs $work.
+export XDG_CONFIG_HOME=$work/config PELMORA_DEBUG_LOG_DIR=$work/log
+export DBUS_SYSTEM_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS
+debuglog=$work/log/Pelmora_debug.log
+mkdir -p "$XDG_CONFIG_HOME/Pelmora"
+printf '[General]\nPelmora_IdleTimeout=1\n' >"$XDG_CONFIG_HOME/Pelmora/Pelmora.conf"
+# Processes started here end with the test; $work goes too unless $keep_work is set.
+pids=()
+trap 'kill "${pids[@]}" 2>/dev/null; wait 2>/dev/null; [ -n "${keep_work:-}" ] || rm -rf "$work"' EXIT
+
+# Waits up to $1 seconds for a command to succeed.
+within() { local t=$1; shift; for _ in $(seq $((t * 10))); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done; return 1; }
+show_visible() { xdotool search --onlyvisible --name '^Pelmora$'; }
+logged() { grep -q -- "$1" "$debuglog"; }
+# Types EXIT at the prompt of the show that has just come up.
+type_exit() {
+    sleep 1.5
+    xdotool type --delay 60 'exit'
+    xdotool key Return
+}
