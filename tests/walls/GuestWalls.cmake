@@ -17,19 +17,22 @@ foreach(guest windows95 atari linux ql c64)
 endforeach()
 
 file(MAKE_DIRECTORY ${WORK_DIR})
+string(REGEX REPLACE "([][+.*()^$?|\\])" "\\\\\\1" source_pattern "${SOURCE_DIR}")
 set(failures "")
 
 function(probe library command name text expect_pass)
   set(file ${WORK_DIR}/${name}.cpp)
   file(WRITE ${file} "${text}\nint probe_main() { return 0; }\n")
-  # The library's command with the probe in place of its source, and no object or depfile.
+  # The library's command with the probe in place of its source, and no object, depfile or
+  # precompiled header.
   separate_arguments(args UNIX_COMMAND "${command}")
   set(kept "")
   set(skip FALSE)
   foreach(arg IN LISTS args)
     if(skip)
       set(skip FALSE)
-    elseif(arg MATCHES "^-(o|c|MF|MT)$")
+    elseif(arg MATCHES "^-(o|c|MF|MT|Xclang)$")
+      # The precompiled header (clang's -Xclang -include-pch ...) only costs time here.
       set(skip TRUE)
     elseif(NOT arg STREQUAL "-MD")
       list(APPEND kept "${arg}")
@@ -47,7 +50,8 @@ endfunction()
 foreach(library IN LISTS libraries)
   # The library's own command (a tool may compile one of its files too); CMake writes each
   # command on a line of its own.
-  string(REGEX MATCH "\"command\": \"[^\n]*CMakeFiles/${target_${library}}\\.dir/[^\n]*" line "${commands}")
+  # The command of one of its own sources (not of its precompiled header).
+  string(REGEX MATCH "\"command\": \"[^\n]*CMakeFiles/${target_${library}}\\.dir/[^\n]* -c ${source_pattern}/Sources/${library}/[^\n]*\\.cpp\"" line "${commands}")
   string(REGEX REPLACE "^\"command\": \"(.*)\",?$" "\\1" command "${line}")
   string(REPLACE "\\\"" "\"" command "${command}")
   if(command STREQUAL "")
