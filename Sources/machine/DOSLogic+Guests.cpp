@@ -146,7 +146,7 @@ void DOSLogic::cmdBootC64() {
 }
 
 W95Exit DOSLogic::runWindows95(bool ghost) {
-    switch (runEntry("windows95", ghost ? Params{"AUTO"} : Params{})) {
+    switch (runEntry("windows95", autoWord(ghost))) {
     case GuestEnd::restartPC:
         return W95Exit::reboot;
     case GuestEnd::dosPrompt:
