@@ -55,8 +55,8 @@ static void BM_RenderTextFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderTextFrame);
 
-// A 30 Hz tick over a screen that did not change: a copy and a compare, no picture.
-static void BM_TickUnchangedScreen(benchmark::State& state) {
+// A redraw over a screen that did not change: a copy and a compare, no picture.
+static void BM_RedrawUnchangedScreen(benchmark::State& state) {
     DOSScreen screen;
     fillScreen(screen);
     DOSFont font;
@@ -64,12 +64,10 @@ static void BM_TickUnchangedScreen(benchmark::State& state) {
     DOSView view(screen, font, timers);
     view.setBounds(1920, 1080);
     view.picture();
-    for (auto _ : state) {
-        view.blinkCounter = 0; // keep the cursor phase still
-        view.tick();
-    }
+    for (auto _ : state)
+        view.redraw();
 }
-BENCHMARK(BM_TickUnchangedScreen);
+BENCHMARK(BM_RedrawUnchangedScreen);
 
 // A guest's 640 by 480 frame with its own palette, converted once per new generation.
 static void BM_PixelConversion(benchmark::State& state) {
@@ -125,8 +123,7 @@ static void BM_RedrawOneCell1920x1080(benchmark::State& state) {
     std::uint8_t ch = 'a';
     for (auto _ : state) {
         screen.putChar(ch++, 10, 5, 7, 0);
-        view.blinkCounter = 0;
-        view.tick();
+        view.redraw();
         QPainter painter(&backing);
         QtDOSView::drawPicture(painter, area, view.picture(), view.takeDamage(), scaled);
     }

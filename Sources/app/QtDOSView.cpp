@@ -1,6 +1,9 @@
 #include "QtDOSView.hpp"
 
 #include <cmath>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <QImage>
 #include <QPaintEvent>
@@ -14,11 +17,23 @@ QtDOSView::QtDOSView(DOSView& view, QWidget* parent) : QWidget(parent), view_(vi
     // The show window takes the pointer; the view only draws.
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
+    // A show's pictures go when it ends; the heap's freed pages go back to the system with them.
+    view_.setOnRelease([this] {
+        scaled_ = ScaledPicture{};
+#ifdef __GLIBC__
+        malloc_trim(0);
+#endif
+    });
     view_.setNeedsDisplay([this](const ViewRect& r) {
         const int x = static_cast<int>(std::floor(r.x)), y = static_cast<int>(std::floor(r.y));
         update(QRect(x, y, static_cast<int>(std::ceil(r.x + r.width)) - x,
                      static_cast<int>(std::ceil(r.y + r.height)) - y));
     });
+}
+
+QtDOSView::~QtDOSView() {
+    view_.setOnRelease(nullptr);
+    view_.setNeedsDisplay(nullptr);
 }
 
 void QtDOSView::drawPicture(QPainter& painter, const QRect& area, const DOSView::Picture& picture,

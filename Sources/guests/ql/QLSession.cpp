@@ -107,12 +107,14 @@ void QLSession::waitNominal(int nominalMs, bool throughTakeover) {
             continue;
         }
         present();
-        // A key waiting outside the ghost is the reader's, not this pause's: it must not end the sleep.
+        if (ghost) {
+            // The ghost's pauses look for a person's key at a steady pace.
+            ctx_.sleepMs(kPollMs);
+            continue;
+        }
+        // Keys wait for the reader after the pause: only the cursor's phase can change before.
         const Clock::Nanos due = std::min(deadline, nextCursorPhase());
-        if (ghost || !realKeyWaiting())
-            ctx_.restUntil(due);
-        else
-            ctx_.sleepMs(std::chrono::duration<double, std::milli>(due - clock.now()).count());
+        ctx_.sleepMs(std::chrono::duration<double, std::milli>(due - clock.now()).count());
     }
 }
 
