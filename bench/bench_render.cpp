@@ -129,4 +129,57 @@ static void BM_RedrawOneCell1920x1080(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RedrawOneCell1920x1080)->Unit(benchmark::kMicrosecond);
+// A 640 by 400 guest frame at 1920x1080 whose pointer steps: the view finds the changed box,
+// converts, scales and puts back only that; against the whole frame changing at once.
+static void pixelRedraw(benchmark::State& state, bool wholeFrame) {
+    DOSScreen screen;
+    screen.enterPixelMode(7, 640, 400, DOSPalette(16, {90, 90, 90}), 1.6);
+    DOSFont font;
+    NoTimers timers;
+    DOSView view(screen, font, timers);
+    view.setBounds(1920, 1080);
+    QImage backing(1920, 1080, QImage::Format_RGB32);
+    ScaledPicture scaled;
+    QRect area = backing.rect();
+    view.setNeedsDisplay([&](const ViewRect& r) {
+        area = QRect(static_cast<int>(r.x), static_cast<int>(r.y), static_cast<int>(r.width) + 1,
+                     static_cast<int>(r.height) + 1);
+    });
+    std::vector<std::uint8_t> frame(640 * 400);
+    for (std::size_t i = 0; i < frame.size(); ++i)
+        frame[i] = static_cast<std::uint8_t>((i + i / 640) % 2 ? 15 : 0); // the desktop's checkerboard
+    screen.presentPixels(frame, 640, 400);
+    view.redraw();
+    {
+        QPainter painter(&backing);
+        QtDOSView::drawPicture(painter, backing.rect(), view.picture(), view.takeDamage(), scaled);
+    }
+    int step = 0;
+    for (auto _ : state) {
+        ++step;
+        if (wholeFrame) {
+            for (auto& p : frame)
+                p ^= 1;
+        } else {
+            const int x = 100 + step % 400, y = 100 + (step / 400) % 200;
+            for (int row = 0; row < 16; ++row)
+                for (int col = 0; col < 16; ++col)
+                    frame[static_cast<std::size_t>(y + row) * 640 + x + col] ^= 15;
+        }
+        screen.presentPixels(frame, 640, 400);
+        view.redraw();
+        QPainter painter(&backing);
+        QtDOSView::drawPicture(painter, area, view.picture(), view.takeDamage(), scaled);
+    }
+}
+
+static void BM_PixelRedrawPointerStep1920x1080(benchmark::State& state) {
+    pixelRedraw(state, false);
+}
+BENCHMARK(BM_PixelRedrawPointerStep1920x1080)->Unit(benchmark::kMicrosecond);
+
+static void BM_PixelRedrawWholeFrame1920x1080(benchmark::State& state) {
+    pixelRedraw(state, true);
+}
+BENCHMARK(BM_PixelRedrawWholeFrame1920x1080)->Unit(benchmark::kMillisecond);
 #endif

@@ -5,6 +5,7 @@
 #include <malloc.h>
 #endif
 
+#include <QBackingStore>
 #include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
@@ -58,6 +59,13 @@ void QtDOSView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const DOSView::Picture picture = view_.picture();
     drawPicture(painter, event->rect(), picture, view_.takeDamage(), scaled_);
+}
+
+void QtDOSView::hideEvent(QHideEvent* event) {
+    // The hidden show window keeps no screen-sized backing store (the window system's shared
+    // memory); it grows back to the window's size at the next show's first paint.
+    if (QBackingStore* store = window()->backingStore()) store->resize(QSize(1, 1));
+    QWidget::hideEvent(event);
 }
 
 void QtDOSView::resizeEvent(QResizeEvent* event) {
