@@ -28,6 +28,7 @@ void DOSView::startRendering() {
     // A new show paints what the screen holds now, never the last picture of the previous one.
     shown_ = Shown::nothing;
     // The window paints the whole first picture when it shows.
+    lastRedraw_ = timers_.monotonicSeconds();
     screen.takeChanges();
     refresh();
     updateBlinkTimer();
@@ -56,9 +57,15 @@ void DOSView::release() {
 
 void DOSView::screenChanged() {
     if (!rendering_ || redrawScheduled_) return;
+    // A change after a quiet while is drawn at once; one within 1/30 s of the last redraw waits
+    // for the rest of that frame, and the changes until then join it.
+    const double wait = lastRedraw_ + 1.0 / kFramesPerSecond - timers_.monotonicSeconds();
+    if (wait <= 0) {
+        redraw();
+        return;
+    }
     redrawScheduled_ = true;
-    // Changes in the next 1/30 s join this redraw.
-    timers_.postAfter(1.0 / kFramesPerSecond, [this, show = std::weak_ptr<int>(show_)] {
+    timers_.postAfter(wait, [this, show = std::weak_ptr<int>(show_)] {
         if (show.expired()) return;
         redrawScheduled_ = false;
         redraw();
@@ -66,6 +73,7 @@ void DOSView::screenChanged() {
 }
 
 void DOSView::redraw() {
+    lastRedraw_ = timers_.monotonicSeconds();
     // Looked at before the copy: a change after it asks for the next redraw.
     screen.takeChanges();
     if (auto dirty = refresh(); dirty && needsDisplay_) needsDisplay_(*dirty);

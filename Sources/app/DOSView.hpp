@@ -45,7 +45,8 @@ class DOSView {
     void startRendering();
     void stopRendering();
     bool rendering() const { return rendering_; }
-    // The machine changed the screen (main thread): one redraw follows within 1/30 s.
+    // The machine changed the screen (main thread): one redraw follows within 1/30 s, at most 30
+    // a second.
     void screenChanged();
     // One redraw now: the picture brought up to date, a repaint request where it changed.
     void redraw();
@@ -97,6 +98,7 @@ class DOSView {
     HostTimers& timers_;
     bool rendering_ = false;
     bool redrawScheduled_ = false;
+    double lastRedraw_ = -1e9; // on the timers' clock
     // Posted redraws hold it weakly: a redraw posted before a stop or the view's end does nothing.
     std::shared_ptr<int> show_;
     std::function<void()> onRelease_;

@@ -2,6 +2,7 @@
 // The desktop services the application core drives, as small interfaces. The Qt, X11 and D-Bus
 // backends beside this file implement them; tests drive the core with fakes in virtual time.
 // Everything here is called on the main thread.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -21,6 +22,10 @@ class HostTimers {
     virtual void cancel(TimerId id) = 0;
     // Holds the main thread (the pause after a screen lock).
     virtual void block(double seconds) = 0;
+    // Seconds on the timers' own monotonic clock, from an arbitrary start.
+    virtual double monotonicSeconds() {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
 };
 
 enum class ActivationPolicy { regular, accessory };

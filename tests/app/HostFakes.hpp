@@ -48,6 +48,7 @@ class FakeTimers final : public HostTimers {
         trace_.push_back("block " + seconds(s));
         now += s;
     }
+    double monotonicSeconds() override { return now; }
 
     // Runs everything due within the next `s` seconds, in time order.
     void advance(double s) {

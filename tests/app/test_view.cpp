@@ -59,15 +59,19 @@ TEST(ScreenView, UnchangedScreenAsksForNoRepaintExceptTheBlink) {
 }
 
 TEST(ScreenView, NothingIsScheduledWhileNothingChanges) {
-    // Without a cursor to blink no timer runs and no redraw waits; a change brings one redraw
-    // within one frame, however many writes it took, and then nothing is scheduled again.
+    // Without a cursor to blink no timer runs and no redraw waits. After the quiet the first
+    // change is drawn at once, the writes in the rest of its frame in one redraw after it, and
+    // then nothing is scheduled again.
+    const auto putChar = [](DOSScreen& s, int i) { s.putChar('A' + i, 1 + i, 3, 7, 0); };
     const struct {
         const char* name;
         std::function<void(DOSScreen&)> rest;
+        std::function<void(DOSScreen&, int)> write;
     } cases[] = {
-        {"text without cursor", [](DOSScreen& s) { s.cursoroff(); }},
-        {"cursor off the grid", [](DOSScreen& s) { s.lock()->_cursorX = 81; }},
-        {"pixel frame", [](DOSScreen& s) { s.enterPixelMode(1, 320, 200); }},
+        {"text without cursor", [](DOSScreen& s) { s.cursoroff(); }, putChar},
+        {"cursor off the grid", [](DOSScreen& s) { s.lock()->_cursorX = 81; }, putChar},
+        {"pixel frame", [](DOSScreen& s) { s.enterPixelMode(1, 320, 200); },
+         [](DOSScreen& s, int i) { s.setPixel(i, 3, 14); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -80,13 +84,12 @@ TEST(ScreenView, NothingIsScheduledWhileNothingChanges) {
         f.ticks(90);
         EXPECT_EQ(f.repaints.size(), repaints);
 
-        for (int i = 0; i < 20; ++i) {
-            f.screen.putChar('A' + i, 1 + i, 3, 7, 0);
-            f.screen.setPixel(i, 3, 14);
-        }
+        for (int i = 0; i < 20; ++i)
+            c.write(f.screen, i);
+        EXPECT_EQ(f.repaints.size(), repaints + 1);
         EXPECT_EQ(f.timers.pending(), 1);
         f.ticks(1);
-        EXPECT_EQ(f.repaints.size(), repaints + 1);
+        EXPECT_EQ(f.repaints.size(), repaints + 2);
         EXPECT_EQ(f.timers.pending(), 0);
     }
 }
