@@ -81,6 +81,21 @@ static void BM_PixelConversion(benchmark::State& state) {
 }
 BENCHMARK(BM_PixelConversion);
 
+// The sharp-bilinear scale of a whole text picture to its place on a 1920x1080 screen.
+static void BM_ScaleFullText1920x1080(benchmark::State& state) {
+    DOSScreen screen;
+    fillScreen(screen);
+    const auto image = DOSView::renderTextFrame(screen.snapshot(), fullMasks(), true);
+    const ViewRect rect = DOSView::contentRect(1920, 1080, std::nullopt);
+    ScaledPicture scaled;
+    scaled.update(*image, rect.width, rect.height, std::nullopt);
+    for (auto _ : state) {
+        scaled.update(*image, rect.width, rect.height, PixelArea{0, 0, image->width, image->height});
+        benchmark::DoNotOptimize(scaled.pixels());
+    }
+}
+BENCHMARK(BM_ScaleFullText1920x1080)->Unit(benchmark::kMillisecond);
+
 #ifdef PELMORA_BENCH_QT
 // A whole redraw of a changed full text screen at 1920x1080: render, scale without smoothing,
 // put into the window's backing picture.

@@ -14,9 +14,8 @@ PixelArea PixelArea::united(const PixelArea& o) const {
 
 namespace {
 
-// 0xFFRRGGBB blended: `w` of 256 parts of `b`.
+// 0xFFRRGGBB blended: `w` of 256 parts of `b`. Without branches, so the loops vectorise.
 inline std::uint32_t blend(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
-    if (w == 0 || a == b) return a;
     const std::uint32_t v = 256 - w;
     const std::uint32_t rb = (((a & 0xFF00FFu) * v + (b & 0xFF00FFu) * w) >> 8) & 0xFF00FFu;
     const std::uint32_t g = (((a & 0xFF00u) * v + (b & 0xFF00u) * w) >> 8) & 0xFF00u;
@@ -48,6 +47,23 @@ ScaledPicture::Taps ScaledPicture::taps(int scaled, int source) {
         t.first[i] = static_cast<int>(e / factor);
         t.second[i] = static_cast<int>(next / factor);
         t.weight[i] = t.first[i] == t.second[i] ? 0 : static_cast<std::uint32_t>(std::lround((u - e) * 256));
+        if (t.weight[i] != 0) t.seams.push_back(i);
+    }
+    // Source pixel j shows in the scaled run [runStart[j], runStart[j + 1]), blended at most at
+    // one seam with j + 1 (the steps are at least one enlarged pixel apart).
+    // Without a seam a pixel's seam is the spare slot past the end, with weight 0.
+    t.runStart.assign(static_cast<std::size_t>(source) + 1, scaled);
+    t.seamAt.assign(static_cast<std::size_t>(source), scaled);
+    t.seamWeight.assign(static_cast<std::size_t>(source), 0);
+    for (int i = scaled - 1; i >= 0; --i)
+        t.runStart[t.first[i]] = i;
+    for (int j = source - 1; j >= 0; --j)
+        t.runStart[j] = std::min(t.runStart[j], t.runStart[j + 1]);
+    for (const int i : t.seams) {
+        const int j = t.first[i];
+        if (t.seamAt[j] != scaled || t.second[i] != j + 1) t.runs = false;
+        t.seamAt[j] = i;
+        t.seamWeight[j] = t.weight[i];
     }
     return t;
 }
@@ -86,9 +102,10 @@ void ScaledPicture::update(const RGBAImage& picture, double exactWidth, double e
     if (cx0 >= cx1 || cy0 >= cy1) return;
     // The source columns the scaled columns [cx0, cx1) read.
     const int sx0 = columns_.first[cx0], sx1 = columns_.second[cx1 - 1] + 1;
-    source_.resize(static_cast<std::size_t>(picture.width));
-    upper_.resize(static_cast<std::size_t>(w));
-    lower_.resize(static_cast<std::size_t>(w));
+    // One spare source pixel, and spare room for the runs' four-wide writes and the seams' slot.
+    source_.resize(static_cast<std::size_t>(picture.width) + 1);
+    upper_.resize(static_cast<std::size_t>(w) + 8);
+    lower_.resize(static_cast<std::size_t>(w) + 8);
     // One source row smoothed across into `line` (scaled columns [cx0, cx1)).
     auto across = [&](int sy, std::vector<std::uint32_t>& line) {
         const std::uint8_t* src = picture.data.data() + static_cast<std::size_t>(sy) * picture.width * 4;
@@ -97,8 +114,35 @@ void ScaledPicture::update(const RGBAImage& picture, double exactWidth, double e
             source_[x] = 0xFF000000u | static_cast<std::uint32_t>(p[0]) << 16 |
                          static_cast<std::uint32_t>(p[1]) << 8 | p[2];
         }
+        source_[sx1] = source_[sx1 - 1];
+        std::uint32_t* to = line.data();
+        if (columns_.runs) {
+            // Each source pixel fills its whole run (the line is scratch, with spare room past
+            // its end), four at a time; only a seam between unlike pixels blends.
+            const int* runStart = columns_.runStart.data();
+            const int* seamAt = columns_.seamAt.data();
+            const std::uint32_t* seamWeight = columns_.seamWeight.data();
+            std::uint32_t next = source_[sx0];
+            for (int j = sx0; j < sx1; ++j) {
+                const std::uint32_t v = next;
+                next = source_[j + 1];
+                const std::uint32_t quad[4] = {v, v, v, v};
+                for (int x = runStart[j]; x < runStart[j + 1]; x += 4)
+                    std::memcpy(to + x, quad, sizeof quad);
+                if (v != next) to[seamAt[j]] = blend(v, next, seamWeight[j]);
+            }
+            return;
+        }
+        const int* first = columns_.first.data();
+        const std::uint32_t* from = source_.data();
         for (int x = cx0; x < cx1; ++x)
-            line[x] = blend(source_[columns_.first[x]], source_[columns_.second[x]], columns_.weight[x]);
+            to[x] = from[first[x]];
+        // Only the seams between two source pixels blend.
+        for (auto seam = std::lower_bound(columns_.seams.begin(), columns_.seams.end(), cx0);
+             seam != columns_.seams.end() && *seam < cx1; ++seam) {
+            const std::uint32_t a = from[first[*seam]], b = from[columns_.second[*seam]];
+            if (a != b) to[*seam] = blend(a, b, columns_.weight[*seam]);
+        }
     };
     int upperRow = -1, lowerRow = -1;
     for (int y = cy0; y < cy1; ++y) {
@@ -119,16 +163,22 @@ void ScaledPicture::update(const RGBAImage& picture, double exactWidth, double e
                 upperRow = r0;
             }
         }
-        if (wy == 0) {
-            std::memcpy(out + cx0, upper_.data() + cx0, static_cast<std::size_t>(cx1 - cx0) * 4);
-            continue;
-        }
-        if (r1 != lowerRow) {
+        const std::size_t bytes = static_cast<std::size_t>(cx1 - cx0) * 4;
+        if (wy != 0 && r1 != lowerRow) {
             across(r1, lower_);
             lowerRow = r1;
         }
-        for (int x = cx0; x < cx1; ++x)
-            out[x] = blend(upper_[x], lower_[x], wy);
+        // Between two alike rows (a text cell's blank rows) the seam is a plain copy as well.
+        if (wy == 0 || std::memcmp(upper_.data() + cx0, lower_.data() + cx0, bytes) == 0) {
+            std::memcpy(out + cx0, upper_.data() + cx0, bytes);
+            continue;
+        }
+        const std::uint32_t* upper = upper_.data();
+        const std::uint32_t* lower = lower_.data();
+        for (int x = cx0; x < cx1; ++x) {
+            const std::uint32_t a = upper[x], b = lower[x];
+            out[x] = a == b ? a : blend(a, b, wy);
+        }
     }
     lastUpdated_ = PixelArea{cx0, cy0, cx1 - cx0, cy1 - cy0};
 }

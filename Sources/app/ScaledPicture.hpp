@@ -37,6 +37,11 @@ class ScaledPicture {
     struct Taps {
         std::vector<int> first, second;
         std::vector<std::uint32_t> weight;
+        std::vector<int> seams; // the indices whose weight is not 0
+        // Per source pixel: where its run of scaled pixels starts, and its seam with the next.
+        std::vector<int> runStart, seamAt;
+        std::vector<std::uint32_t> seamWeight;
+        bool runs = true; // every seam blends a source pixel with the next one
     };
     static Taps taps(int scaled, int source);
 
