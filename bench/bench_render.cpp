@@ -116,59 +116,58 @@ static void BM_RedrawFullScreen1920x1080(benchmark::State& state) {
 }
 BENCHMARK(BM_RedrawFullScreen1920x1080)->Unit(benchmark::kMillisecond);
 
+// The show's view at 1920x1080 painting into a window-sized picture; `area` is where it last
+// asked to be repainted.
+struct WindowView {
+    DOSFont font;
+    NoTimers timers;
+    DOSView view;
+    QImage backing{1920, 1080, QImage::Format_RGB32};
+    ScaledPicture scaled;
+    QRect area = backing.rect();
+
+    explicit WindowView(DOSScreen& screen) : view(screen, font, timers) {
+        view.setBounds(1920, 1080);
+        view.setNeedsDisplay([this](const ViewRect& r) {
+            area = QRect(static_cast<int>(r.x), static_cast<int>(r.y), static_cast<int>(r.width) + 1,
+                         static_cast<int>(r.height) + 1);
+        });
+        paint(backing.rect());
+    }
+    void paint(const QRect& where) {
+        QPainter painter(&backing);
+        QtDOSView::drawPicture(painter, where, view.picture(), view.takeDamage(), scaled);
+    }
+    // One redraw after a change, painted where the view asks.
+    void redraw() {
+        view.redraw();
+        paint(area);
+    }
+};
+
 // A typed character at 1920x1080: one cell changes, is drawn again, scaled and put back.
 static void BM_RedrawOneCell1920x1080(benchmark::State& state) {
     DOSScreen screen;
     fillScreen(screen);
-    DOSFont font;
-    NoTimers timers;
-    DOSView view(screen, font, timers);
-    view.setBounds(1920, 1080);
-    QImage backing(1920, 1080, QImage::Format_RGB32);
-    ScaledPicture scaled;
-    QRect area;
-    view.setNeedsDisplay([&](const ViewRect& r) {
-        area = QRect(static_cast<int>(r.x), static_cast<int>(r.y), static_cast<int>(r.width) + 1,
-                     static_cast<int>(r.height) + 1);
-    });
-    {
-        QPainter painter(&backing);
-        QtDOSView::drawPicture(painter, backing.rect(), view.picture(), view.takeDamage(), scaled);
-    }
+    WindowView window(screen);
     std::uint8_t ch = 'a';
     for (auto _ : state) {
         screen.putChar(ch++, 10, 5, 7, 0);
-        view.redraw();
-        QPainter painter(&backing);
-        QtDOSView::drawPicture(painter, area, view.picture(), view.takeDamage(), scaled);
+        window.redraw();
     }
 }
 BENCHMARK(BM_RedrawOneCell1920x1080)->Unit(benchmark::kMicrosecond);
+
 // A 640 by 400 guest frame at 1920x1080 whose pointer steps: the view finds the changed box,
 // converts, scales and puts back only that; against the whole frame changing at once.
 static void pixelRedraw(benchmark::State& state, bool wholeFrame) {
     DOSScreen screen;
     screen.enterPixelMode(7, 640, 400, DOSPalette(16, {90, 90, 90}), 1.6);
-    DOSFont font;
-    NoTimers timers;
-    DOSView view(screen, font, timers);
-    view.setBounds(1920, 1080);
-    QImage backing(1920, 1080, QImage::Format_RGB32);
-    ScaledPicture scaled;
-    QRect area = backing.rect();
-    view.setNeedsDisplay([&](const ViewRect& r) {
-        area = QRect(static_cast<int>(r.x), static_cast<int>(r.y), static_cast<int>(r.width) + 1,
-                     static_cast<int>(r.height) + 1);
-    });
     std::vector<std::uint8_t> frame(640 * 400);
     for (std::size_t i = 0; i < frame.size(); ++i)
         frame[i] = static_cast<std::uint8_t>((i + i / 640) % 2 ? 15 : 0); // the desktop's checkerboard
     screen.presentPixels(frame, 640, 400);
-    view.redraw();
-    {
-        QPainter painter(&backing);
-        QtDOSView::drawPicture(painter, backing.rect(), view.picture(), view.takeDamage(), scaled);
-    }
+    WindowView window(screen);
     int step = 0;
     for (auto _ : state) {
         ++step;
@@ -182,9 +181,7 @@ static void pixelRedraw(benchmark::State& state, bool wholeFrame) {
                     frame[static_cast<std::size_t>(y + row) * 640 + x + col] ^= 15;
         }
         screen.presentPixels(frame, 640, 400);
-        view.redraw();
-        QPainter painter(&backing);
-        QtDOSView::drawPicture(painter, area, view.picture(), view.takeDamage(), scaled);
+        window.redraw();
     }
 }
 
