@@ -41,10 +41,10 @@ void DOSView::stopRendering() {
     redrawScheduled_ = false;
     if (!rendering_) return;
     rendering_ = false;
-    release();
+    releasePictures();
 }
 
-void DOSView::release() {
+void DOSView::releasePictures() {
     pixelImage_.reset();
     pixelImageGeneration_ = UINT64_MAX;
     pixelsShown_.reset();

@@ -50,7 +50,10 @@ class DOSView {
     void screenChanged();
     // One redraw now: the picture brought up to date, a repaint request where it changed.
     void redraw();
-    // Called when the view lets its pictures go (the window system drops its scaled copy).
+    // Lets the pictures go (stopRendering does; a window hidden later does again, should it
+    // have painted after the show), and tells the onRelease handler (the window system drops
+    // its scaled copy).
+    void releasePictures();
     void setOnRelease(std::function<void()> handler) { onRelease_ = std::move(handler); }
 
     // Called with the part of the bounds to repaint (view coordinates, y downward).
@@ -93,7 +96,6 @@ class DOSView {
     ViewRect toView(const ViewRect& pictureArea) const;
     ViewRect toView(const PixelArea& pictureArea) const;
     void updateBlinkTimer();
-    void release();
 
     HostTimers& timers_;
     bool rendering_ = false;

@@ -65,6 +65,7 @@ void QtDOSView::hideEvent(QHideEvent* event) {
     // The hidden show window keeps no screen-sized backing store (the window system's shared
     // memory); it grows back to the window's size at the next show's first paint.
     if (QBackingStore* store = window()->backingStore()) store->resize(QSize(1, 1));
+    if (!view_.rendering()) view_.releasePictures();
     QWidget::hideEvent(event);
 }
 
