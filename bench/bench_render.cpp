@@ -54,8 +54,8 @@ static void BM_RenderTextFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderTextFrame);
 
-// A 30 Hz tick over a screen that did not change: a copy and a compare, no picture.
-static void BM_TickUnchangedScreen(benchmark::State& state) {
+// A redraw over a screen that did not change: a copy and a compare, no picture.
+static void BM_RedrawUnchangedScreen(benchmark::State& state) {
     DOSScreen screen;
     fillScreen(screen);
     DOSFont font;
@@ -63,12 +63,10 @@ static void BM_TickUnchangedScreen(benchmark::State& state) {
     DOSView view(screen, font, timers);
     view.setBounds(1920, 1080);
     view.picture();
-    for (auto _ : state) {
-        view.blinkCounter = 0; // keep the cursor phase still
-        view.tick();
-    }
+    for (auto _ : state)
+        view.redraw();
 }
-BENCHMARK(BM_TickUnchangedScreen);
+BENCHMARK(BM_RedrawUnchangedScreen);
 
 // A guest's 640 by 480 frame with its own palette, converted once per new generation.
 static void BM_PixelConversion(benchmark::State& state) {
@@ -81,6 +79,21 @@ static void BM_PixelConversion(benchmark::State& state) {
         benchmark::DoNotOptimize(DOSView::makePixelImage(frame));
 }
 BENCHMARK(BM_PixelConversion);
+
+// The sharp-bilinear scale of a whole text picture to its place on a 1920x1080 screen.
+static void BM_ScaleFullText1920x1080(benchmark::State& state) {
+    DOSScreen screen;
+    fillScreen(screen);
+    const auto image = DOSView::renderTextFrame(screen.snapshot(), fullMasks(), true);
+    const ViewRect rect = DOSView::contentRect(1920, 1080, std::nullopt);
+    ScaledPicture scaled;
+    scaled.update(*image, rect.width, rect.height, std::nullopt);
+    for (auto _ : state) {
+        scaled.update(*image, rect.width, rect.height, PixelArea{0, 0, image->width, image->height});
+        benchmark::DoNotOptimize(scaled.pixels());
+    }
+}
+BENCHMARK(BM_ScaleFullText1920x1080)->Unit(benchmark::kMillisecond);
 
 #ifdef PELMORA_BENCH_QT
 // A whole redraw of a changed full text screen at 1920x1080: render, scale without smoothing,
@@ -102,33 +115,82 @@ static void BM_RedrawFullScreen1920x1080(benchmark::State& state) {
 }
 BENCHMARK(BM_RedrawFullScreen1920x1080)->Unit(benchmark::kMillisecond);
 
+// The show's view at 1920x1080 painting into a window-sized picture; `area` is where it last
+// asked to be repainted.
+struct WindowView {
+    DOSFont font;
+    NoTimers timers;
+    DOSView view;
+    QImage backing{1920, 1080, QImage::Format_RGB32};
+    ScaledPicture scaled;
+    QRect area = backing.rect();
+
+    explicit WindowView(DOSScreen& screen) : view(screen, font, timers) {
+        view.setBounds(1920, 1080);
+        view.setNeedsDisplay([this](const ViewRect& r) {
+            area = QRect(static_cast<int>(r.x), static_cast<int>(r.y), static_cast<int>(r.width) + 1,
+                         static_cast<int>(r.height) + 1);
+        });
+        paint(backing.rect());
+    }
+    void paint(const QRect& where) {
+        QPainter painter(&backing);
+        QtDOSView::drawPicture(painter, where, view.picture(), view.takeDamage(), scaled);
+    }
+    // One redraw after a change, painted where the view asks.
+    void redraw() {
+        view.redraw();
+        paint(area);
+    }
+};
+
 // A typed character at 1920x1080: one cell changes, is drawn again, scaled and put back.
 static void BM_RedrawOneCell1920x1080(benchmark::State& state) {
     DOSScreen screen;
     fillScreen(screen);
-    DOSFont font;
-    NoTimers timers;
-    DOSView view(screen, font, timers);
-    view.setBounds(1920, 1080);
-    QImage backing(1920, 1080, QImage::Format_RGB32);
-    ScaledPicture scaled;
-    QRect area;
-    view.setNeedsDisplay([&](const ViewRect& r) {
-        area = QRect(static_cast<int>(r.x), static_cast<int>(r.y), static_cast<int>(r.width) + 1,
-                     static_cast<int>(r.height) + 1);
-    });
-    {
-        QPainter painter(&backing);
-        QtDOSView::drawPicture(painter, backing.rect(), view.picture(), view.takeDamage(), scaled);
-    }
+    WindowView window(screen);
     std::uint8_t ch = 'a';
     for (auto _ : state) {
         screen.putChar(ch++, 10, 5, 7, 0);
-        view.blinkCounter = 0;
-        view.tick();
-        QPainter painter(&backing);
-        QtDOSView::drawPicture(painter, area, view.picture(), view.takeDamage(), scaled);
+        window.redraw();
     }
 }
 BENCHMARK(BM_RedrawOneCell1920x1080)->Unit(benchmark::kMicrosecond);
+
+// A 640 by 400 guest frame at 1920x1080 whose pointer steps: the view finds the changed box,
+// converts, scales and puts back only that; against the whole frame changing at once.
+static void pixelRedraw(benchmark::State& state, bool wholeFrame) {
+    DOSScreen screen;
+    screen.enterPixelMode(7, 640, 400, DOSPalette(16, {90, 90, 90}), 1.6);
+    std::vector<std::uint8_t> frame(640 * 400);
+    for (std::size_t i = 0; i < frame.size(); ++i)
+        frame[i] = static_cast<std::uint8_t>((i + i / 640) % 2 ? 15 : 0); // the desktop's checkerboard
+    screen.presentPixels(frame, 640, 400);
+    WindowView window(screen);
+    int step = 0;
+    for (auto _ : state) {
+        ++step;
+        if (wholeFrame) {
+            for (auto& p : frame)
+                p ^= 1;
+        } else {
+            const int x = 100 + step % 400, y = 100 + (step / 400) % 200;
+            for (int row = 0; row < 16; ++row)
+                for (int col = 0; col < 16; ++col)
+                    frame[static_cast<std::size_t>(y + row) * 640 + x + col] ^= 15;
+        }
+        screen.presentPixels(frame, 640, 400);
+        window.redraw();
+    }
+}
+
+static void BM_PixelRedrawPointerStep1920x1080(benchmark::State& state) {
+    pixelRedraw(state, false);
+}
+BENCHMARK(BM_PixelRedrawPointerStep1920x1080)->Unit(benchmark::kMicrosecond);
+
+static void BM_PixelRedrawWholeFrame1920x1080(benchmark::State& state) {
+    pixelRedraw(state, true);
+}
+BENCHMARK(BM_PixelRedrawWholeFrame1920x1080)->Unit(benchmark::kMillisecond);
 #endif

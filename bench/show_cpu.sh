@@ -6,7 +6,9 @@
 # own ghost session, while the ghost writer types, on the Windows 95 desktop at rest and during
 # a Windows 95 ghost session.
 # Usage: bench/show_cpu.sh [build/release/bin/pelmora] [seconds per phase]
-# Needs xvfb-run, dbus-run-session and xdotool. Prints one line per phase.
+# Needs xvfb-run, dbus-run-session and xdotool. Prints one line per phase: the CPU share and the
+# wakeups per second of all the app's threads (voluntary and involuntary context switches), and
+# at the end the status item's memory at launch and after a show.
 set -euo pipefail
 app=${1:-build/release/bin/pelmora}
 seconds=${2:-20}
@@ -26,6 +28,17 @@ pid=
 trap 'if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi; rm -rf "$config"' EXIT
 settings() { printf '# Pelmora\n#\n%s\nLockOnExit=OFF\nSound=OFF\n' "$1" > "$config/Pelmora/pelm.cfg"; }
 ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
+# Context switches of every thread now alive, one line per thread: each one is a wakeup.
+switches() {
+    local t
+    for t in /proc/"$pid"/task/*; do
+        awk -v t="${t##*/}" '/^(non)?voluntary_ctxt_switches/ {s += $2} END {print t, s + 0}' "$t/status" 2>/dev/null || true
+    done
+}
+# The switches between two samples, thread by thread: threads born since count from zero, and
+# threads gone since (their last counts unknown) count nothing.
+wakeups_between() { awk 'NR == FNR {before[$1] = $2; next} {n += $2 - ($1 in before ? before[$1] : 0)} END {print n + 0}' "$1" "$2"; }
+rss_mb() { awk '/^VmRSS/ {printf "%.1f", $2 / 1024}' "/proc/$pid/status"; }
 hz=$(getconf CLK_TCK)
 wait_for() { for _ in $(seq 100); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done; return 1; }
 
@@ -37,13 +50,14 @@ measure() {
         $load &
         loader=$!
     fi
-    local t0 c0 t1 c1
-    t0=$(date +%s.%N); c0=$(ticks)
+    local t0 c0 t1 c1 w
+    t0=$(date +%s.%N); c0=$(ticks); switches > "$config/switches.0"
     sleep "$span"
-    t1=$(date +%s.%N); c1=$(ticks)
+    t1=$(date +%s.%N); c1=$(ticks); switches > "$config/switches.1"
     [ -n "$loader" ] && kill "$loader" 2>/dev/null && wait "$loader" 2>/dev/null || true
-    awk -v c="$((c1 - c0))" -v hz="$hz" -v t0="$t0" -v t1="$t1" -v l="$label" \
-        'BEGIN { printf "%-28s %5.2f %% of one core\n", l, 100 * c / hz / (t1 - t0) }'
+    w=$(wakeups_between "$config/switches.0" "$config/switches.1")
+    awk -v c="$((c1 - c0))" -v w="$w" -v hz="$hz" -v t0="$t0" -v t1="$t1" -v l="$label" \
+        'BEGIN { printf "%-28s %5.2f %% of one core %7.1f wakeups/s\n", l, 100 * c / hz / (t1 - t0), w / (t1 - t0) }'
 }
 
 start_show() {
@@ -111,6 +125,7 @@ fi
 welcome_phase "welcome panel (its 8 s)"
 wait_for xdotool search --onlyvisible --name '^C:\\>$'
 measure "no show (status item only)"
+launch_mb=$(rss_mb)
 start_show
 measure "show, idle prompt"
 measure "show, a person typing" typist
@@ -137,6 +152,8 @@ measure "show, QL ghost session"
 xdotool key Escape
 sleep 1
 end_show
+sleep 5
+after_mb=$(rss_mb)
 
 settings $'AutoRun=ON\nAutoTypeStart=1'
 start_show
@@ -175,3 +192,4 @@ sleep 1
 xdotool key ctrl+c
 sleep 2
 end_show
+printf '%-28s %s MB at launch, %s MB after a show\n' "status item memory" "$launch_mb" "$after_mb"

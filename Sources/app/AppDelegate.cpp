@@ -37,6 +37,16 @@ void AppDelegate::applicationDidFinishLaunching() {
     dosWindow = std::make_unique<DOSWindow>(*dosKeyboard, *dosMouse, ports_.pointer, ports_.machineClock);
     dosView = std::make_unique<DOSView>(*dosScreen, *dosFont, ports_.timers);
     dosWindow->setContentView(dosView.get());
+    {
+        // The worker's first change since the view last looked wakes the main thread once.
+        MainQueue& queue = ports_.mainQueue;
+        std::weak_ptr<AppDelegate> weak = weak_from_this();
+        dosScreen->setChangeHandler([&queue, weak] {
+            queue.post([weak] {
+                if (auto self = weak.lock(); self && self->dosView) self->dosView->screenChanged();
+            });
+        });
+    }
     ports_.presentation.createShowWindow(*dosWindow, *dosView);
     ports_.presentation.orderWindowOut();
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -22,23 +23,78 @@ DOSView::~DOSView() {
 
 void DOSView::startRendering() {
     stopRendering();
+    rendering_ = true;
+    show_ = std::make_shared<int>(0);
     // A new show paints what the screen holds now, never the last picture of the previous one.
     shown_ = Shown::nothing;
-    displayTimer = timers_.scheduleRepeating(1.0 / kFramesPerSecond, [this] { tick(); });
+    // The window paints the whole first picture when it shows.
+    lastRedraw_ = timers_.monotonicSeconds();
+    screen.takeChanges();
+    refresh();
+    updateBlinkTimer();
 }
 
 void DOSView::stopRendering() {
     if (displayTimer) timers_.cancel(*displayTimer);
     displayTimer.reset();
+    show_.reset();
+    redrawScheduled_ = false;
+    if (!rendering_) return;
+    rendering_ = false;
+    releasePictures();
 }
 
-void DOSView::tick() {
-    ++blinkCounter;
-    if (blinkCounter > 14) {
-        blinkCounter = 0;
-        blinkState = !blinkState;
+void DOSView::releasePictures() {
+    pixelImage_.reset();
+    pixelImageGeneration_ = UINT64_MAX;
+    pixelsShown_.reset();
+    paletteShown_.reset();
+    textImage_.reset();
+    shown_ = Shown::nothing;
+    damage_.reset();
+    if (onRelease_) onRelease_();
+}
+
+void DOSView::screenChanged() {
+    if (!rendering_ || redrawScheduled_) return;
+    // A change after a quiet while is drawn at once; one within 1/30 s of the last redraw waits
+    // for the rest of that frame, and the changes until then join it.
+    const double wait = lastRedraw_ + 1.0 / kFramesPerSecond - timers_.monotonicSeconds();
+    if (wait <= 0) {
+        redraw();
+        return;
     }
+    redrawScheduled_ = true;
+    timers_.postAfter(wait, [this, show = std::weak_ptr<int>(show_)] {
+        if (show.expired()) return;
+        redrawScheduled_ = false;
+        redraw();
+    });
+}
+
+void DOSView::redraw() {
+    lastRedraw_ = timers_.monotonicSeconds();
+    // Looked at before the copy: a change after it asks for the next redraw.
+    screen.takeChanges();
     if (auto dirty = refresh(); dirty && needsDisplay_) needsDisplay_(*dirty);
+    updateBlinkTimer();
+}
+
+void DOSView::updateBlinkTimer() {
+    bool cursorShows = false;
+    if (rendering_ && shown_ == Shown::text) {
+        const auto columns = usableColumns(textShown_.columns);
+        cursorShows = columns && cursorDrawn(textShown_, true, *columns);
+    }
+    if (cursorShows && !displayTimer) {
+        displayTimer = timers_.scheduleRepeating(kBlinkSeconds, [this] {
+            blinkState = !blinkState;
+            redraw();
+        });
+    } else if (!cursorShows && displayTimer) {
+        timers_.cancel(*displayTimer);
+        displayTimer.reset();
+    }
 }
 
 void DOSView::setBounds(double width, double height) {
@@ -81,30 +137,89 @@ ViewRect DOSView::toView(const ViewRect& area) const {
     const RGBAImage* image = shown_ == Shown::text ? &*textImage_ : &*pixelImage_;
     const ViewRect r = contentRect(shown_ == Shown::pixels ? aspectShown_ : std::nullopt);
     const double sx = r.width / image->width, sy = r.height / image->height;
-    // One point of margin each side covers the rounding of the scaled edges.
-    const double x0 = std::floor(r.x + area.x * sx) - 1, y0 = std::floor(r.y + area.y * sy) - 1;
-    const double x1 = std::ceil(r.x + (area.x + area.width) * sx) + 1;
-    const double y1 = std::ceil(r.y + (area.y + area.height) * sy) + 1;
+    // Two points of margin each side cover the rounding of the scaled edges and the smoothing's
+    // reach into the neighbouring pixel.
+    const double x0 = std::floor(r.x + area.x * sx) - 2, y0 = std::floor(r.y + area.y * sy) - 2;
+    const double x1 = std::ceil(r.x + (area.x + area.width) * sx) + 2;
+    const double y1 = std::ceil(r.y + (area.y + area.height) * sy) + 2;
     return ViewRect{x0, y0, x1 - x0, y1 - y0};
 }
 
-std::optional<ViewRect> DOSView::refresh() {
+ViewRect DOSView::toView(const PixelArea& a) const {
+    return toView(ViewRect{static_cast<double>(a.x), static_cast<double>(a.y), static_cast<double>(a.width),
+                           static_cast<double>(a.height)});
+}
+
+namespace {
+
+// The smallest box holding every pixel that differs between two frames of one size.
+std::optional<PixelArea> changedBox(const std::uint8_t* before, const std::uint8_t* after, int width, int height) {
+    const std::size_t stride = static_cast<std::size_t>(width);
+    int x0 = width, x1 = -1, y0 = -1, y1 = -1;
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* a = before + y * stride;
+        const std::uint8_t* b = after + y * stride;
+        if (std::memcmp(a, b, stride) == 0) continue;
+        if (y0 < 0) y0 = y;
+        y1 = y;
+        int left = 0;
+        while (a[left] == b[left]) ++left;
+        int right = width - 1;
+        while (a[right] == b[right]) --right;
+        x0 = std::min(x0, left);
+        x1 = std::max(x1, right);
+    }
+    if (y0 < 0) return std::nullopt;
+    return PixelArea{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+} // namespace
+
+std::optional<ViewRect> DOSView::refreshPixels(const DOSPixelFrame& frame) {
     const ViewRect everything{0, 0, boundsWidth_, boundsHeight_};
-    if (auto frame = screen.snapshotPixelFrame()) {
-        const bool stale =
-            shown_ != Shown::pixels || !pixelImage_ || frame->generation != pixelImageGeneration_;
-        if (!stale && frame->aspect == aspectShown_) return std::nullopt;
-        if (stale) {
-            pixelImage_ = makePixelImage(*frame);
-            pixelImageGeneration_ = frame->generation;
-        }
-        // Without a picture nothing is drawn; the next tick tries again.
+    const bool showing = shown_ == Shown::pixels && pixelImage_;
+    if (showing && frame.generation == pixelImageGeneration_) {
+        if (frame.aspect == aspectShown_) return std::nullopt;
+        aspectShown_ = frame.aspect;
+        ++serial_;
+        return everything;
+    }
+    const std::size_t count = static_cast<std::size_t>(std::max(frame.width, 0)) * std::max(frame.height, 0);
+    const bool comparable = showing && pixelsShown_ && frame.pixels && frame.width == pixelImage_->width &&
+                            frame.height == pixelImage_->height && frame.palette == paletteShown_ &&
+                            frame.pixels->size() >= count && pixelsShown_->size() >= count;
+    if (!comparable) {
+        pixelImage_ = makePixelImage(frame);
+        pixelImageGeneration_ = frame.generation;
+        pixelsShown_ = frame.pixels;
+        paletteShown_ = frame.palette;
+        // Without a picture nothing is drawn; the next change tries again.
         shown_ = pixelImage_ ? Shown::pixels : Shown::nothing;
-        aspectShown_ = frame->aspect;
+        aspectShown_ = frame.aspect;
         ++serial_;
         if (pixelImage_) damage_ = PixelArea{0, 0, pixelImage_->width, pixelImage_->height};
         return everything;
     }
+    const auto box = changedBox(pixelsShown_->data(), frame.pixels->data(), frame.width, frame.height);
+    pixelImageGeneration_ = frame.generation;
+    pixelsShown_ = frame.pixels;
+    const bool aspectChanged = frame.aspect != aspectShown_;
+    aspectShown_ = frame.aspect;
+    if (!box) {
+        if (!aspectChanged) return std::nullopt;
+        ++serial_;
+        return everything;
+    }
+    // Only the changed box is converted (and later scaled and uploaded); the rest still holds.
+    ScreenRenderer::convertPixels(frame, *pixelImage_, box->x, box->y, box->x + box->width, box->y + box->height);
+    ++serial_;
+    damage_ = damage_ ? damage_->united(*box) : *box;
+    return aspectChanged ? everything : toView(*box);
+}
+
+std::optional<ViewRect> DOSView::refresh() {
+    const ViewRect everything{0, 0, boundsWidth_, boundsHeight_};
+    if (auto frame = screen.snapshotPixelFrame()) return refreshPixels(*frame);
 
     const DOSTextSnapshot text = screen.snapshot();
     const auto columns = usableColumns(text.columns);
@@ -153,6 +268,5 @@ std::optional<ViewRect> DOSView::refresh() {
     const PixelArea changed{minCol * kCellWidth, minRow * kCellHeight, (maxCol - minCol + 1) * kCellWidth,
                             (maxRow - minRow + 1) * kCellHeight};
     damage_ = damage_ ? damage_->united(changed) : changed;
-    return toView(ViewRect{static_cast<double>(changed.x), static_cast<double>(changed.y),
-                           static_cast<double>(changed.width), static_cast<double>(changed.height)});
+    return toView(changed);
 }

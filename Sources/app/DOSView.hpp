@@ -1,11 +1,13 @@
 #pragma once
 // The screen view: renders the simulated display into an RGBA picture (text cells through the
 // font's glyph masks, or a guest's pixel frame through its palette; see ScreenRenderer) and
-// keeps the cursor's blink. Plain C++: the window system only scales the picture into
-// contentRect without smoothing.
+// keeps the cursor's blink. It wakes only when the machine changed the screen (at most 30 times
+// a second) and for the blink while a text cursor shows; each redraw does only what changed.
+// Plain C++: the window system scales the picture into contentRect.
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "DOSFont.hpp"
@@ -33,15 +35,26 @@ class DOSView {
     DOSScreen& screen;
     const DOSFont& font;
 
+    // The blink timer: runs only while a show's text cursor shows.
     std::optional<HostTimers::TimerId> displayTimer;
     bool blinkState = true;
-    int blinkCounter = 0;
+    static constexpr double kBlinkSeconds = 0.5;
 
-    // The 30 Hz redraw timer of a show.
+    // A show's rendering: redraws follow the screen's changes until stopRendering, which also
+    // lets the pictures go.
     void startRendering();
     void stopRendering();
-    // One timer tick: the blink, then a repaint request when the picture changed.
-    void tick();
+    bool rendering() const { return rendering_; }
+    // The machine changed the screen (main thread): one redraw follows within 1/30 s, at most 30
+    // a second.
+    void screenChanged();
+    // One redraw now: the picture brought up to date, a repaint request where it changed.
+    void redraw();
+    // Lets the pictures go (stopRendering does; a window hidden later does again, should it
+    // have painted after the show), and tells the onRelease handler (the window system drops
+    // its scaled copy).
+    void releasePictures();
+    void setOnRelease(std::function<void()> handler) { onRelease_ = std::move(handler); }
 
     // Called with the part of the bounds to repaint (view coordinates, y downward).
     void setNeedsDisplay(std::function<void(const ViewRect&)> handler) { needsDisplay_ = std::move(handler); }
@@ -79,14 +92,27 @@ class DOSView {
   private:
     // Brings the cached picture up to date; answers the part of the bounds to repaint.
     std::optional<ViewRect> refresh();
+    std::optional<ViewRect> refreshPixels(const DOSPixelFrame& frame);
     ViewRect toView(const ViewRect& pictureArea) const;
+    ViewRect toView(const PixelArea& pictureArea) const;
+    void updateBlinkTimer();
 
     HostTimers& timers_;
+    bool rendering_ = false;
+    bool redrawScheduled_ = false;
+    double lastRedraw_ = -1e9; // on the timers' clock
+    // Posted redraws hold it weakly: a redraw posted before a stop or the view's end does nothing.
+    std::shared_ptr<int> show_;
+    std::function<void()> onRelease_;
     std::function<void(const ViewRect&)> needsDisplay_;
     double boundsWidth_ = 0, boundsHeight_ = 0;
 
     std::optional<RGBAImage> pixelImage_;
     std::uint64_t pixelImageGeneration_ = UINT64_MAX;
+    // The frame pixelImage_ shows (the screen copies on its next write): new frames are compared
+    // with it and only the changed box is converted.
+    std::shared_ptr<const std::vector<std::uint8_t>> pixelsShown_;
+    std::optional<DOSPalette> paletteShown_;
 
     enum class Shown { nothing, text, pixels };
     Shown shown_ = Shown::nothing;

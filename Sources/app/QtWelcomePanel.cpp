@@ -87,7 +87,7 @@ class QtWelcomeWindow final : public QWidget {
     }
 
   protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* event) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         if (!translucent_) p.fillRect(rect(), Qt::black);
@@ -96,10 +96,14 @@ class QtWelcomeWindow final : public QWidget {
         // Without the monitor widget, a dark case around a dark tube stands in for it.
         if (!monitorWidget_) paintStandIn(p);
 
+        // The monitor's frames repaint only their own part of the window: the caption stays.
+        if (!event->region().intersects(caption_.toAlignedRect())) return;
         QPainterPath box;
         box.addRoundedRect(caption_, 12, 12);
         p.fillPath(box, QColor(0, 0, 0, static_cast<int>(0.72 * 255)));
-        const CaptionLines lines = measure(title_, subtitle_);
+        // The texts never change while the panel is up: they are laid out once.
+        if (!lines_) lines_ = measure(title_, subtitle_);
+        const CaptionLines& lines = *lines_;
         const QRectF titleRect(caption_.x() + 22, caption_.y() + 12, lines.width, lines.titleHeight);
         const QRectF subtitleRect(caption_.x() + 22, caption_.y() + 12 + lines.titleHeight + 3, lines.width,
                                   lines.subtitleHeight);
@@ -140,6 +144,7 @@ class QtWelcomeWindow final : public QWidget {
     std::function<void()> onClick_;
     bool translucent_;
     QRectF monitor_, caption_;
+    std::optional<CaptionLines> lines_;
     CRTShadowImage shadow_;
     QSizeF shadowSize_;
     double shadowScale_ = 0;

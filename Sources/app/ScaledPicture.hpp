@@ -1,8 +1,9 @@
 #pragma once
-// A picture scaled to its place on the view by nearest-neighbour sampling (no smoothing), kept in
-// the window system's 32-bit form (0xFFRRGGBB) and redone only where the picture changed. One
-// full scale of a text screen to 1920x1080 costs a third of a general scaled image draw, and a
-// typed character costs one cell.
+// A picture scaled to its place on the view sharp-bilinear: as if first enlarged by whole pixels
+// (nearest neighbour) to the smallest multiple at or above the place, then smoothed down to the
+// exact size. Every source pixel covers the same area at any scale, edges stay sharp, and only
+// the seams between pixels are blended. Kept in the window system's 32-bit form (0xFFRRGGBB) and
+// redone only where the picture changed: a typed character costs one cell.
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -31,9 +32,22 @@ class ScaledPicture {
     const PixelArea& lastUpdated() const { return lastUpdated_; }
 
   private:
+    // For each scaled column (or row): the two source pixels it blends and the second's weight
+    // out of 256.
+    struct Taps {
+        std::vector<int> first, second;
+        std::vector<std::uint32_t> weight;
+        std::vector<int> seams; // the indices whose weight is not 0
+        // Per source pixel: where its run of scaled pixels starts, and its seam with the next.
+        std::vector<int> runStart, seamAt;
+        std::vector<std::uint32_t> seamWeight;
+        bool runs = true; // every seam blends a source pixel with the next one
+    };
+    static Taps taps(int scaled, int source);
+
     int width_ = 0, height_ = 0, sourceWidth_ = 0, sourceHeight_ = 0;
-    std::vector<int> sourceColumn_, sourceRow_; // for each scaled column and row
+    Taps columns_, rows_;
     std::vector<std::uint32_t> pixels_;
-    std::vector<std::uint32_t> line_;
+    std::vector<std::uint32_t> source_, upper_, lower_;
     PixelArea lastUpdated_;
 };

@@ -135,9 +135,21 @@ CRTMonitorView::CRTMonitorView(double width, bool startsOn, const DOSFont& font,
     if (!startsOn) glass_->showOff();
 
     renderTimer_.setInterval(1000 / 30);
+    renderTimer_.setSingleShot(true);
     renderTimer_.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&renderTimer_, &QTimer::timeout, this, [this] {
-        if (showing()) renderFrame();
+    const auto drawIfSeen = [this] {
+        if (showing())
+            renderFrame();
+        else
+            stale_ = true;
+    };
+    QObject::connect(&renderTimer_, &QTimer::timeout, this, drawIfSeen);
+    blinkTimer_.setSingleShot(true);
+    blinkTimer_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&blinkTimer_, &QTimer::timeout, this, drawIfSeen);
+    // The demonstration writes on this thread: its first write after a redraw asks for the next.
+    screen_.setChangeHandler([this] {
+        if (following_ && !renderTimer_.isActive()) renderTimer_.start();
     });
     wakeTimer_.setSingleShot(true);
     QObject::connect(&wakeTimer_, &QTimer::timeout, this, [this] { demo_->wake(); });
@@ -166,6 +178,7 @@ CRTMonitorView::CRTMonitorView(double width, bool startsOn, const DOSFont& font,
 
 CRTMonitorView::~CRTMonitorView() {
     demo_->onMoreWaitingChanged = nullptr;
+    screen_.setChangeHandler(nullptr);
     demo_->cancel();
 }
 
@@ -255,10 +268,14 @@ bool CRTMonitorView::showing() const {
 
 void CRTMonitorView::updateRendering() {
     // The render timer runs only while there is something to see.
-    if (poweredOn_ && isVisible()) {
-        if (!renderTimer_.isActive()) renderTimer_.start();
+    const bool follow = poweredOn_ && isVisible();
+    if (follow == following_) return;
+    following_ = follow;
+    if (follow) {
+        renderFrame();
     } else {
         renderTimer_.stop();
+        blinkTimer_.stop();
     }
 }
 
@@ -278,11 +295,24 @@ void CRTMonitorView::hideEvent(QHideEvent*) {
     updatePromptKeys();
 }
 
+void CRTMonitorView::armBlink(const DOSTextSnapshot& text) {
+    const auto columns = ScreenRenderer::usableColumns(text.columns);
+    if (!following_ || !columns || !ScreenRenderer::cursorDrawn(text, true, *columns)) {
+        blinkTimer_.stop();
+        return;
+    }
+    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+    blinkTimer_.start(static_cast<int>(500 - ms % 500) + 1);
+}
+
 void CRTMonitorView::renderFrame() {
+    screen_.takeChanges();
+    stale_ = false;
     // The cursor blinks with the clock's half-second marks.
     const qint64 ms = QDateTime::currentMSecsSinceEpoch();
     const bool cursorOn = (ms / 500) % 2 == 0;
     DOSTextSnapshot text = screen_.snapshot();
+    armBlink(text);
     if (textImage_ && shownText_ && shownCursorOn_ == cursorOn && *shownText_ == text) return;
     const auto columns = ScreenRenderer::usableColumns(text.columns);
     if (!columns) {
@@ -426,6 +456,7 @@ CRTShadowImage CRTMonitorView::dropShadow(QSizeF size, double scale) {
 }
 
 void CRTMonitorView::paintEvent(QPaintEvent*) {
+    if (stale_ && following_) renderFrame();
     const double scale = devicePixelRatioF() > 0 ? devicePixelRatioF() : 1.0;
     if (caseImage_.isNull() || caseImage_.devicePixelRatio() != scale ||
         caseImage_.deviceIndependentSize() != QSizeF(size()))

@@ -167,7 +167,9 @@ class CRTMonitorView final : public QWidget {
     CRTGlassView* glass() const { return glass_; }
     CRTPowerButton* powerButton() const { return button_; }
     CRTDemo& demo() { return *demo_; }
-    bool rendering() const { return renderTimer_.isActive(); }
+    // Whether the tube follows the screen: each change is drawn within 1/30 s, and the cursor
+    // blinks while one shows. Nothing runs while the screen stays as it is.
+    bool rendering() const { return following_; }
     // Whether the picture is on show: switched on, in a visible window, not wholly covered.
     bool showing() const;
     // Draws the screen into the tube once.
@@ -198,8 +200,13 @@ class CRTMonitorView final : public QWidget {
     const DOSFont& font_;
     CRTGlassView* glass_;
     CRTPowerButton* button_;
-    QTimer renderTimer_;
+    bool following_ = false;
+    // A change came while the picture could not be seen: drawn when it can again.
+    bool stale_ = false;
+    QTimer renderTimer_; // one redraw after a change
+    QTimer blinkTimer_;  // the cursor's next half-second mark
     QTimer wakeTimer_;
+    void armBlink(const DOSTextSnapshot& text);
     std::unique_ptr<CRTDemo> demo_;
     std::vector<QShortcut*> promptKeys_;
     bool pointerOverTube_ = false;

@@ -28,6 +28,7 @@ DOSLogic::DOSLogic(DOSScreen& s, DOSKeyboard& k, DOSMouse& m, MachineServices se
       random_(services.seed ? *services.seed : RandomSource::freshSeed()),
       config(services.supportDir ? *services.supportDir : Paths::applicationSupport()), sound(clock_) {
     keyboard.setAbortFlag(&shouldStop);
+    mouse.setOnInput([&keyboard = keyboard] { keyboard.signalInput(); });
     entries_ = std::move(services.entries);
 }
 
@@ -39,6 +40,7 @@ DOSLogic::~DOSLogic() {
     keyboard.wakeWaiters();
     if (worker_.joinable()) worker_.join();
     keyboard.setAbortFlag(nullptr);
+    mouse.setOnInput(nullptr);
 }
 
 void DOSLogic::setSoundVolume(int volume) {

@@ -2,6 +2,7 @@
 // The desktop services the application core drives, as small interfaces. The Qt, X11 and D-Bus
 // backends beside this file implement them; tests drive the core with fakes in virtual time.
 // Everything here is called on the main thread.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -19,6 +20,10 @@ class HostTimers {
     virtual void postAfter(double seconds, std::function<void()> work) = 0;
     // Cancelling an unknown or cancelled id does nothing.
     virtual void cancel(TimerId id) = 0;
+    // Seconds on the timers' own monotonic clock, from an arbitrary start.
+    virtual double monotonicSeconds() {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
 };
 
 enum class ActivationPolicy { regular, accessory };

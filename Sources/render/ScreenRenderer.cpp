@@ -91,12 +91,9 @@ const std::array<std::uint32_t, 256>& paletteRGBA() {
     return table;
 }
 
-std::optional<RGBAImage> makePixelImage(const DOSPixelFrame& frame) {
-    const int w = frame.width, h = frame.height;
-    if (w < 1 || h < 1 || !frame.pixels) return std::nullopt;
-    const std::size_t count = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-    if (frame.pixels->size() < count) return std::nullopt;
+namespace {
 
+std::array<std::uint32_t, 256> colourTable(const DOSPixelFrame& frame) {
     std::array<std::uint32_t, 256> table = paletteRGBA();
     if (frame.palette) {
         const std::size_t n = std::min<std::size_t>(frame.palette->size(), 256);
@@ -105,12 +102,30 @@ std::optional<RGBAImage> makePixelImage(const DOSPixelFrame& frame) {
             table[i] = pack(e[0], e[1], e[2]);
         }
     }
+    return table;
+}
+
+} // namespace
+
+std::optional<RGBAImage> makePixelImage(const DOSPixelFrame& frame) {
+    const int w = frame.width, h = frame.height;
+    if (w < 1 || h < 1 || !frame.pixels) return std::nullopt;
+    const std::size_t count = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+    if (frame.pixels->size() < count) return std::nullopt;
     RGBAImage image(w, h);
-    const std::uint8_t* src = frame.pixels->data();
-    std::uint8_t* dst = image.data.data();
-    for (std::size_t i = 0; i < count; ++i, dst += 4)
-        std::memcpy(dst, &table[src[i]], 4);
+    convertPixels(frame, image, 0, 0, w, h);
     return image;
+}
+
+void convertPixels(const DOSPixelFrame& frame, RGBAImage& image, int x0, int y0, int x1, int y1) {
+    const std::array<std::uint32_t, 256> table = colourTable(frame);
+    const std::uint8_t* src = frame.pixels->data();
+    for (int y = y0; y < y1; ++y) {
+        const std::uint8_t* row = src + static_cast<std::size_t>(y) * frame.width;
+        std::uint8_t* dst = image.pixel(x0, y);
+        for (int x = x0; x < x1; ++x, dst += 4)
+            std::memcpy(dst, &table[row[x]], 4);
+    }
 }
 
 } // namespace ScreenRenderer

@@ -36,5 +36,8 @@ void renderTextCells(const DOSTextSnapshot& text, const DOSGlyphMasks& masks, bo
 const std::array<std::uint32_t, 256>& paletteRGBA();
 // A pixel frame as RGBA; none when its size is empty or its pixels are short.
 std::optional<RGBAImage> makePixelImage(const DOSPixelFrame& frame);
+// Converts pixels [x0, x1) x [y0, y1) of `frame` into `image`, a picture of the frame's size
+// made by makePixelImage.
+void convertPixels(const DOSPixelFrame& frame, RGBAImage& image, int x0, int y0, int x1, int y1);
 
 } // namespace ScreenRenderer

@@ -44,6 +44,7 @@ class FakeTimers final : public HostTimers {
     void cancel(TimerId id) override {
         if (entries_.erase(id)) trace_.push_back("cancel timer");
     }
+    double monotonicSeconds() override { return now; }
 
     // Runs everything due within the next `s` seconds, in time order.
     void advance(double s) {

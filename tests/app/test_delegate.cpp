@@ -175,7 +175,7 @@ TEST(StatusMenu, TimesOutsideTheChoicesCheckNothing) {
 }
 
 const Trace kShowStart = {"policy regular",  "activate",      "window front",
-                          "presentation on", "cursor hidden", "repeat " + seconds(1.0 / 30)};
+                          "presentation on", "cursor hidden", "repeat " + seconds(0.5)};
 
 TEST(Show, StartSteps) {
     Host h;
@@ -198,7 +198,7 @@ TEST(Show, StartSteps) {
     EXPECT_TRUE(h.app->isInFullscreen);
     EXPECT_FALSE(h.app->dosMouse->enabled());
     EXPECT_TRUE(h.app->dosWindow->mouseCaptureAllowed);
-    EXPECT_TRUE(h.app->dosView->displayTimer);
+    EXPECT_TRUE(h.app->dosView->rendering());
     EXPECT_TRUE(h.logic().sound.showRunning());
     EXPECT_EQ(h.audio->starts(), 1); // the launch gave the sound device its output
     EXPECT_TRUE(h.logic().isRunning);
@@ -270,7 +270,9 @@ TEST(Show, EndWithLockLocksBeforeTheDesktopReturns) {
     h.trace.clear();
     h.logic().doExit(); // EXIT posts the exit callback to the main queue
     EXPECT_TRUE(h.trace.empty());
-    EXPECT_EQ(h.queue.runPending(), 1);
+    // Beside the exit the queue may hold the view's wake-up for the running machine's last writes.
+    EXPECT_GE(h.queue.runPending(), 1);
+    std::erase(h.trace, "post after " + seconds(1.0 / 30));
     EXPECT_EQ(h.trace, (Trace{"pointer release", "presentation off", "window blank", "cancel timer", "post after 3",
                               "post after 2", "lock logind (machine stopped)", "cursor shown", "window out",
                               "window unblank", "policy accessory", "post after 10"}));

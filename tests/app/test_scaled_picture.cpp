@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "ScaledPicture.hpp"
@@ -19,36 +21,87 @@ RGBAImage pattern(int w, int h, int seed) {
     return img;
 }
 
-// Sampling at each scaled pixel's centre, written the plain way.
-std::uint32_t expected(const RGBAImage& src, double exactW, double exactH, int x, int y) {
-    const int sx = std::min(src.width - 1, static_cast<int>(std::floor((x + 0.5) * src.width / exactW)));
-    const int sy = std::min(src.height - 1, static_cast<int>(std::floor((y + 0.5) * src.height / exactH)));
-    const std::uint8_t* p = src.data.data() + (static_cast<std::size_t>(sy) * src.width + sx) * 4;
-    return 0xFF000000u | p[0] << 16 | p[1] << 8 | p[2];
+// Sharp-bilinear written the plain way: the picture enlarged by whole pixels to the smallest
+// multiple at or above the scaled size, then sampled bilinear at each scaled pixel's centre.
+std::array<double, 3> expected(const RGBAImage& src, int w, int h, int x, int y) {
+    const int kx = std::max(1, (w + src.width - 1) / src.width), ky = std::max(1, (h + src.height - 1) / src.height);
+    const int bigW = src.width * kx, bigH = src.height * ky;
+    auto big = [&](int i, int j, int c) { return static_cast<double>(src.data[((j / ky) * src.width + i / kx) * 4 + c]); };
+    const double u = std::clamp((x + 0.5) * bigW / w - 0.5, 0.0, bigW - 1.0);
+    const double v = std::clamp((y + 0.5) * bigH / h - 0.5, 0.0, bigH - 1.0);
+    const int i0 = static_cast<int>(u), j0 = static_cast<int>(v);
+    const int i1 = std::min(i0 + 1, bigW - 1), j1 = std::min(j0 + 1, bigH - 1);
+    const double fx = u - i0, fy = v - j0;
+    std::array<double, 3> out{};
+    for (int c = 0; c < 3; ++c) {
+        const double top = big(i0, j0, c) * (1 - fx) + big(i1, j0, c) * fx;
+        const double bottom = big(i0, j1, c) * (1 - fx) + big(i1, j1, c) * fx;
+        out[c] = top * (1 - fy) + bottom * fy;
+    }
+    return out;
 }
 
-int mismatches(const ScaledPicture& s, const RGBAImage& src, double w, double h) {
+// Scaled pixels more than three steps of a channel away from the plain way (the weights are
+// 256ths, and each of the two passes rounds down).
+int mismatches(const ScaledPicture& s, const RGBAImage& src) {
     int bad = 0;
     for (int y = 0; y < s.height(); ++y)
-        for (int x = 0; x < s.width(); ++x)
-            bad += s.pixel(x, y) != expected(src, w, h, x, y);
+        for (int x = 0; x < s.width(); ++x) {
+            const std::uint32_t p = s.pixel(x, y);
+            const auto e = expected(src, s.width(), s.height(), x, y);
+            const double got[3] = {static_cast<double>(p >> 16 & 255), static_cast<double>(p >> 8 & 255),
+                                   static_cast<double>(p & 255)};
+            bool off = (p >> 24) != 255;
+            for (int c = 0; c < 3; ++c)
+                off = off || std::abs(got[c] - e[c]) > 3;
+            bad += off;
+        }
     return bad;
 }
 
-TEST(ScaledPicture, NearestSampleAtEverySize) {
+TEST(ScaledPicture, SharpBilinearAtEverySize) {
     struct Case {
         int srcW, srcH;
         double w, h;
     };
     const Case cases[] = {{640, 400, 1728, 1080}, {640, 400, 1600, 1000}, {320, 400, 1228.8, 768},
-                          {320, 200, 1440, 1080}, {640, 480, 320, 240},   {7, 3, 10, 10}};
+                          {320, 200, 1440, 1080}, {640, 480, 320, 240},   {7, 3, 10, 10},
+                          {640, 400, 1280, 800}};
     for (const auto& c : cases) {
         const RGBAImage src = pattern(c.srcW, c.srcH, 1);
         ScaledPicture s;
         s.update(src, c.w, c.h, std::nullopt);
         EXPECT_EQ(s.width(), std::lround(c.w));
         EXPECT_EQ(s.height(), std::lround(c.h));
-        EXPECT_EQ(mismatches(s, src, c.w, c.h), 0) << c.srcW << "x" << c.srcH << " to " << c.w << "x" << c.h;
+        EXPECT_EQ(mismatches(s, src), 0) << c.srcW << "x" << c.srcH << " to " << c.w << "x" << c.h;
+    }
+}
+
+TEST(ScaledPicture, EveryPixelCoversTheSameAreaAtAnyScale) {
+    // One lit pixel at each place of a row: its light on the scaled row is the scale, give or
+    // take a fifth of a pixel, wherever it sits (whole-pixel sampling gives 2 or 3 at 2.7x).
+    for (const int scaled : {1728, 3456, 1000}) {
+        SCOPED_TRACE(scaled);
+        const double scale = scaled / 640.0;
+        double least = 1e9, most = 0;
+        for (int lit = 0; lit < 640; lit += 7) {
+            RGBAImage src(640, 1);
+            for (int x = 0; x < 640; ++x) {
+                const std::uint8_t v = x == lit ? 255 : 0;
+                std::uint8_t* p = src.pixel(x, 0);
+                p[0] = p[1] = p[2] = v;
+                p[3] = 255;
+            }
+            ScaledPicture s;
+            s.update(src, scaled, 1, std::nullopt);
+            double light = 0;
+            for (int x = 0; x < s.width(); ++x)
+                light += (s.pixel(x, 0) & 255) / 255.0;
+            least = std::min(least, light);
+            most = std::max(most, light);
+        }
+        EXPECT_GT(least, scale - 0.2);
+        EXPECT_LT(most, scale + 0.2);
     }
 }
 
@@ -62,15 +115,15 @@ TEST(ScaledPicture, ChangedAreaAloneIsRedoneAndMatchesAFullScale) {
         for (int x = 80; x < 88; ++x)
             std::copy_n(changed.data.data() + (y * 640 + x) * 4, 4, src.pixel(x, y));
     s.update(src, 1728, 1080, PixelArea{80, 48, 8, 16});
-    EXPECT_EQ(mismatches(s, src, 1728, 1080), 0);
+    EXPECT_EQ(mismatches(s, src), 0);
     const PixelArea done = s.lastUpdated();
-    EXPECT_LE(done.width, 8 * 2.7 + 1);
-    EXPECT_LE(done.height, 16 * 2.7 + 1);
+    EXPECT_LE(done.width, 8 * 2.7 + 3);
+    EXPECT_LE(done.height, 16 * 2.7 + 3);
 
     s.update(src, 1728, 1080, std::nullopt); // nothing changed: nothing redone
     EXPECT_TRUE(s.lastUpdated().empty());
     s.update(src, 1728, 1080, PixelArea{630, 390, 50, 50}); // clipped to the picture
-    EXPECT_EQ(mismatches(s, src, 1728, 1080), 0);
+    EXPECT_EQ(mismatches(s, src), 0);
 }
 
 TEST(ScaledPicture, NewSizeRedoesEverything) {
@@ -78,9 +131,9 @@ TEST(ScaledPicture, NewSizeRedoesEverything) {
     const RGBAImage wide = pattern(640, 400, 3), narrow = pattern(320, 400, 4);
     s.update(wide, 1728, 1080, std::nullopt);
     s.update(narrow, 1728, 1080, PixelArea{0, 0, 1, 1}); // a new picture size ignores the area
-    EXPECT_EQ(mismatches(s, narrow, 1728, 1080), 0);
+    EXPECT_EQ(mismatches(s, narrow), 0);
     s.update(narrow, 1000, 625, std::nullopt);
-    EXPECT_EQ(mismatches(s, narrow, 1000, 625), 0);
+    EXPECT_EQ(mismatches(s, narrow), 0);
     s.update(RGBAImage(), 1000, 625, std::nullopt);
     EXPECT_EQ(s.width(), 0);
 }

@@ -15,10 +15,13 @@ struct ViewFixture {
 
     ViewFixture() {
         view.setBounds(1920, 1080);
+        // The worker's change reaches the view as the host's main queue would bring it.
+        screen.setChangeHandler([this] { view.screenChanged(); });
         view.setNeedsDisplay([this](const ViewRect& r) { repaints.push_back(r); });
         view.startRendering();
         view.picture(); // the first redraw shows the screen as it is
     }
+    // Frames of 1/30 s pass.
     void ticks(int n) {
         for (int i = 0; i < n; ++i)
             timers.advance(1.0 / 30);
@@ -29,36 +32,79 @@ bool covers(const ViewRect& r, double x, double y) {
     return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
 }
 
-TEST(ScreenView, CursorPhaseChangesEveryFifteenTicks) {
+TEST(ScreenView, CursorPhaseChangesEveryHalfSecond) {
     ViewFixture f;
     std::vector<bool> phases;
-    for (int i = 0; i < 31; ++i) {
-        f.ticks(1);
-        phases.push_back(f.view.blinkState);
-    }
-    for (int i = 0; i < 14; ++i)
-        EXPECT_TRUE(phases[i]) << i;
-    for (int i = 14; i < 29; ++i)
-        EXPECT_FALSE(phases[i]) << i;
-    EXPECT_TRUE(phases[29]);
+    for (const double step : {0.49, 0.02, 0.47, 0.04, 0.45, 0.04})
+        phases.push_back((f.timers.advance(step), f.view.blinkState));
+    EXPECT_EQ(phases, (std::vector<bool>{true, false, false, true, true, false}));
 }
 
 TEST(ScreenView, UnchangedScreenAsksForNoRepaintExceptTheBlink) {
     ViewFixture f;
     f.ticks(14);
     EXPECT_TRUE(f.repaints.empty());
-    f.ticks(1); // the cursor goes off: only its cell, on a 1920x1080 view at 2.7 points per pixel
+    f.timers.advance(0.05); // half a second: the cursor goes off: only its cell, on a 1920x1080 view at 2.7 points per pixel
     ASSERT_EQ(f.repaints.size(), 1u);
     const ViewRect r = f.repaints[0];
     EXPECT_TRUE(covers(r, 96 + 4 * 2.7, 14 * 2.7));
-    EXPECT_LE(r.width, 8 * 2.7 + 4);
-    EXPECT_LE(r.height, 16 * 2.7 + 4);
+    EXPECT_LE(r.width, 8 * 2.7 + 6);
+    EXPECT_LE(r.height, 16 * 2.7 + 6);
 
     f.screen.cursoroff(); // hidden while its phase is off: nothing to repaint
     f.ticks(10);
     EXPECT_EQ(f.repaints.size(), 1u);
     f.ticks(30); // both phases pass without a visible cursor
     EXPECT_EQ(f.repaints.size(), 1u);
+}
+
+TEST(ScreenView, NothingIsScheduledWhileNothingChanges) {
+    // Without a cursor to blink no timer runs and no redraw waits. After the quiet the first
+    // change is drawn at once, the writes in the rest of its frame in one redraw after it, and
+    // then nothing is scheduled again.
+    const auto putChar = [](DOSScreen& s, int i) { s.putChar('A' + i, 1 + i, 3, 7, 0); };
+    const struct {
+        const char* name;
+        std::function<void(DOSScreen&)> rest;
+        std::function<void(DOSScreen&, int)> write;
+    } cases[] = {
+        {"text without cursor", [](DOSScreen& s) { s.cursoroff(); }, putChar},
+        {"cursor off the grid", [](DOSScreen& s) { s.lock()->_cursorX = 81; }, putChar},
+        {"pixel frame", [](DOSScreen& s) { s.enterPixelMode(1, 320, 200); },
+         [](DOSScreen& s, int i) { s.setPixel(i, 3, 14); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewFixture f;
+        c.rest(f.screen);
+        f.ticks(1);
+        f.ticks(1);
+        EXPECT_EQ(f.timers.pending(), 0);
+        const std::size_t repaints = f.repaints.size();
+        f.ticks(90);
+        EXPECT_EQ(f.repaints.size(), repaints);
+
+        for (int i = 0; i < 20; ++i)
+            c.write(f.screen, i);
+        EXPECT_EQ(f.repaints.size(), repaints + 1);
+        EXPECT_EQ(f.timers.pending(), 1);
+        f.ticks(1);
+        EXPECT_EQ(f.repaints.size(), repaints + 2);
+        EXPECT_EQ(f.timers.pending(), 0);
+    }
+}
+
+TEST(ScreenView, ChangesAreRedrawnAtMostThirtyTimesASecond) {
+    ViewFixture f;
+    f.screen.cursoroff();
+    f.ticks(1);
+    const std::size_t before = f.repaints.size();
+    for (int i = 0; i < 300; ++i) { // a change every 1/300 s for one second
+        f.screen.putChar('a' + i % 26, 1 + i % 80, 5, 7, 0);
+        f.timers.advance(1.0 / 300);
+    }
+    EXPECT_LE(f.repaints.size() - before, 30u);
+    EXPECT_GE(f.repaints.size() - before, 25u);
 }
 
 TEST(ScreenView, ChangedCellsRepaintTheirAreaWithThePictureUpToDate) {
@@ -129,15 +175,20 @@ TEST(ScreenView, PixelFrameIsConvertedOncePerGeneration) {
 
 TEST(ScreenView, RenderingRunsOnlyBetweenStartAndStop) {
     ViewFixture f;
-    EXPECT_TRUE(f.timers.hasRepeating());
-    EXPECT_EQ(f.trace, (Trace{"repeat " + seconds(1.0 / 30)}));
+    EXPECT_TRUE(f.timers.hasRepeating()); // the cursor's blink
+    EXPECT_EQ(f.trace, (Trace{"repeat " + seconds(0.5)}));
     f.view.startRendering(); // a second start leaves one timer
+    f.screen.write("x");     // a redraw waits
     f.view.stopRendering();
     EXPECT_FALSE(f.timers.hasRepeating());
     EXPECT_FALSE(f.view.displayTimer);
-    const int counter = f.view.blinkCounter;
+    const bool phase = f.view.blinkState;
+    const std::size_t repaints = f.repaints.size();
     f.ticks(30);
-    EXPECT_EQ(f.view.blinkCounter, counter);
+    f.screen.write("y");
+    f.ticks(30);
+    EXPECT_EQ(f.view.blinkState, phase);
+    EXPECT_EQ(f.repaints.size(), repaints);
 }
 
 TEST(ScreenView, NewShowDrawsTheScreenNotTheLastPicture) {

@@ -23,6 +23,7 @@ class FakeGuestContext : public GuestContext {
         : clock_(wallStart), random_(seed), keyboard_(clock_), mouse_(queue_), sound_(clock_),
           drive_(std::nullopt) {
         keyboard_.setAbortFlag(&stop_);
+        mouse_.setOnInput([this] { keyboard_.signalInput(); });
     }
     ~FakeGuestContext() override { keyboard_.setAbortFlag(nullptr); }
 

@@ -1,6 +1,7 @@
 #include "GemSession.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "GemArt.hpp"
 #include "GuestContext.hpp"
@@ -140,6 +141,8 @@ void GemSession::userMouseEvent(const DOSMouseEvent& event, GemTickMode mode) {
 
 GemTickResult GemSession::tick(GemTickMode mode) {
     if (ctx.stopping()) return GemTickResult::stop;
+    // Frames of sequences started from inside this one keep their pace.
+    const bool rest = std::exchange(resting_, false);
 
     if (ghost) {
         // The key stays queued: it is the first one the prompt reads.
@@ -188,8 +191,33 @@ GemTickResult GemSession::tick(GemTickMode mode) {
     }
 
     present();
-    ctx.sleepMs(kFrameMs);
+    endFrame(rest);
     return GemTickResult::proceed;
+}
+
+void GemSession::endFrame(bool rest) {
+    const Time frame = std::chrono::duration_cast<Time>(std::chrono::duration<double, std::milli>(kFrameMs));
+    if (!rest || pending || ghost) {
+        ctx.sleepMs(kFrameMs);
+        return;
+    }
+    // Nothing on the desktop moves by itself: only input, the control panel's clock and the
+    // idle rule change it.
+    Time due = now() + std::chrono::seconds(1);
+    if (const auto limit = idleLimit())
+        due = std::min(due, lastInput + std::chrono::duration_cast<Time>(std::chrono::duration<double>(*limit)));
+    if (dialog && dialog->kind == GemDialog::Kind::controlPanel) due = std::min(due, ctx.nextShownMinute());
+    if (due <= now() + frame) {
+        ctx.sleepMs(kFrameMs);
+        return;
+    }
+    ctx.restUntil(due);
+}
+
+std::optional<double> GemSession::idleLimit() const {
+    const MachineSettings& settings = ctx.settings();
+    if (!settings.autorunEnabled) return std::nullopt;
+    return fromAutorun ? std::max(settings.autoTypeStart, 5) : 60.0;
 }
 
 GemTickResult GemSession::wait(double ms, GemTickMode mode) {
@@ -310,17 +338,17 @@ void GemSession::becomeInteractive() {
 GemExit GemSession::interactiveLoop() {
     lastInput = now();
     for (;;) {
+        resting_ = true;
         if (auto exit = gemMappedExit(tick(GemTickMode::normal))) return *exit;
         if (pending) {
             const GemPending action = std::move(*pending);
             pending.reset();
             if (auto exit = runPending(action)) return *exit;
         }
-        const MachineSettings& settings = ctx.settings();
-        if (!settings.autorunEnabled) continue;
-        const double limit = fromAutorun ? std::max(settings.autoTypeStart, 5) : 60.0;
+        const auto limit = idleLimit();
+        if (!limit) continue;
         const double idle = std::chrono::duration<double>(now() - lastInput).count();
-        if (idle <= limit) continue;
+        if (idle <= *limit) continue;
 
         ghost = true;
         ghostStarted = now();

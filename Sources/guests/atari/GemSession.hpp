@@ -158,6 +158,11 @@ class GemSession {
     const GemRect controlBox{152, 84, 336, 252};
 
   private:
+    // The interactive loop's frames sleep until input or the next moment anything is due.
+    bool resting_ = false;
+    void endFrame(bool rest);
+    // Seconds without input after which the ghost takes the desktop again; none without autorun.
+    std::optional<double> idleLimit() const;
     // The composed frame: the scene with outlines and the pointer.
     GemCanvas frame_;
 };

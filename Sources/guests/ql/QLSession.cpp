@@ -111,7 +111,14 @@ void QLSession::waitNominal(int nominalMs, bool throughTakeover) {
             continue;
         }
         present();
-        ctx_.sleepMs(kPollMs);
+        if (ghost) {
+            // The ghost's pauses look for a person's key at a steady pace.
+            ctx_.sleepMs(kPollMs);
+            continue;
+        }
+        // Keys wait for the reader after the pause: only the cursor's phase can change before.
+        const Clock::Nanos due = std::min(deadline, nextCursorPhase());
+        ctx_.sleepMs(std::chrono::duration<double, std::milli>(due - clock.now()).count());
     }
 }
 
@@ -140,15 +147,19 @@ DOSKey QLSession::readKey(const QLIdleScript& onIdle) {
             return latin1Key(*key);
         }
         const MachineSettings& settings = ctx_.settings();
+        Clock::Nanos due = std::min(nextCursorPhase(), ctx_.clock().now() + std::chrono::seconds(1));
         if (onIdle && settings.autorunEnabled) {
+            const double limit = std::max(settings.autoTypeStart, 5);
             const double idle = std::chrono::duration<double>(ctx_.clock().now() - lastKeyTime).count();
-            if (idle > std::max(settings.autoTypeStart, 5)) {
+            if (idle > limit) {
                 startGhost(onIdle());
                 continue;
             }
+            // Just past the limit, so the check above sees it passed.
+            due = std::min(due, lastKeyTime + msToNanos(limit * 1000.0) + msToNanos(kPollMs));
         }
         present();
-        ctx_.sleepMs(kPollMs);
+        ctx_.restUntil(due);
     }
     throw QLSignal::exit(QLExit::stopped);
 }
@@ -231,6 +242,14 @@ QLGhostScript QLSession::ghostDemo() {
     const bool easel = *flag;
     flag = !easel;
     return qlGhostDemo(easel, easel ? QLGhostScript{} : qlAbacusGhost());
+}
+
+Clock::Nanos QLSession::nextCursorPhase() {
+    const Clock::Nanos now = ctx_.clock().now();
+    if (!cursorOverlay) return now + std::chrono::seconds(1);
+    // Phases last 0.4 s from the clock's zero (cursorPhase).
+    const Clock::Nanos phase = std::chrono::milliseconds(400);
+    return (now / phase + 1) * phase;
 }
 
 bool QLSession::cursorPhase() {

@@ -142,6 +142,8 @@ class QLSession final : private QLBasicPort {
 
     void startGhost(QLGhostScript script);
     bool cursorPhase();
+    // The next moment the cursor's blink phase changes (or a second from now without a cursor).
+    Clock::Nanos nextCursorPhase();
 
     GuestContext& ctx_;
     QLMemory ownMemory_;

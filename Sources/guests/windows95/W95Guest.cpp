@@ -60,7 +60,7 @@ void w95Bluescreen(GuestContext& ctx, bool ghost) {
             ctx.keyboard().flush();
             break;
         }
-        ctx.sleepMs(50);
+        ctx.restUntil(until);
     }
     screen.textcolor(7);
     screen.textbackground(0);

@@ -1,5 +1,7 @@
 // One frame of the desktop, the takeover watch, the keys and the hand-over of frames.
+#include <algorithm>
 #include <ctime>
+#include <utility>
 
 #include "Cp437.hpp"
 #include "W95Session.hpp"
@@ -13,6 +15,8 @@ int W95Session::currentMinute() const {
 }
 
 void W95Session::tick(bool busyMode) {
+    // Frames of sequences started from inside this one keep their pace.
+    const bool rest = std::exchange(resting_, false);
     checkStop();
     if (ghost) {
         watchForTakeover();
@@ -57,7 +61,33 @@ void W95Session::tick(bool busyMode) {
         sceneDirty = true;
     }
     present();
-    ctx.sleepMs(1000.0 / 60.0);
+    endFrame(rest);
+}
+
+void W95Session::endFrame(bool rest) {
+    constexpr double kFrameSeconds = 1.0 / 60.0;
+    // The progress dialog moves by itself; otherwise only input, the taskbar clock, the New
+    // Hardware moment and the idle rule change the desktop.
+    if (!rest || ghost || (dialog && dialog->kind == W95Dialog::Kind::progress)) {
+        ctx.sleepMs(kFrameSeconds * 1000.0);
+        return;
+    }
+    double due = now() + 1.0;
+    if (hardwareAt && !hardwareDone && !dialog && menus.empty()) due = std::min(due, *hardwareAt);
+    if (const auto limit = idleLimit()) due = std::min(due, lastInput + *limit);
+    const Clock::Nanos minute = ctx.nextShownMinute();
+    Clock::Nanos until = std::min(minute, std::chrono::duration_cast<Clock::Nanos>(std::chrono::duration<double>(due)));
+    if (until <= ctx.clock().now() + msToNanos(kFrameSeconds * 1000.0)) {
+        ctx.sleepMs(kFrameSeconds * 1000.0);
+        return;
+    }
+    ctx.restUntil(until);
+}
+
+std::optional<double> W95Session::idleLimit() const {
+    const MachineSettings& s = ctx.settings();
+    if (!s.autorunEnabled) return std::nullopt;
+    return fromAutorun ? std::max(5.0, static_cast<double>(s.autoTypeStart)) : 60.0;
 }
 
 void W95Session::idle(double seconds) {

@@ -48,13 +48,10 @@ W95SessionExit W95Session::run() {
         }
         tick(false);
         for (;;) {
-            const MachineSettings& s = ctx.settings();
-            if (s.autorunEnabled) {
-                const double limit = fromAutorun ? std::max(5.0, static_cast<double>(s.autoTypeStart)) : 60.0;
-                if (now() - lastInput > limit) {
-                    if (const auto e = idleGhost()) return *e;
-                }
+            if (const auto limit = idleLimit(); limit && now() - lastInput > *limit) {
+                if (const auto e = idleGhost()) return *e;
             }
+            resting_ = true;
             tick(false);
         }
     } catch (const W95Signal& signal) {

@@ -183,6 +183,10 @@ class W95Session {
     const bool fromAutorun;
 
   private:
+    // The interactive loop's frames sleep until input or the next moment anything is due.
+    bool resting_ = false;
+    void endFrame(bool rest);
+    std::optional<double> idleLimit() const;
     [[noreturn]] static void exit(W95SessionExit e) { throw W95Signal{e}; }
     void checkStop() const;
     void clampPointer();

@@ -64,8 +64,17 @@ void VirtualClock::setBlockedHandler(std::function<void()> handler) {
     blocked_ = std::move(handler);
 }
 
+std::uint64_t VirtualClock::waits() {
+    std::lock_guard g(stateLock_);
+    return waits_;
+}
+
 bool VirtualClock::waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Nanos deadline,
                              const std::function<bool()>& done) {
+    {
+        std::lock_guard g(stateLock_);
+        ++waits_;
+    }
     for (;;) {
         if (done()) return true;
         std::function<void()> handler;

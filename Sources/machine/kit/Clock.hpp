@@ -3,6 +3,7 @@
 // sessions in virtual time. Durations never use the wall clock; only shown dates do.
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <ctime>
 #include <functional>
 #include <mutex>
@@ -64,9 +65,12 @@ public:
     void setHorizon(Nanos h);
     Nanos horizon();
     void setBlockedHandler(std::function<void()> handler);
+    // How many timed waits began: a loop's wakeups, for tests of loops that should rest.
+    std::uint64_t waits();
 
 private:
     std::mutex stateLock_;
+    std::uint64_t waits_ = 0;
     Nanos now_{0};
     Nanos horizon_{Nanos::max()};
     std::time_t wallStart_;

@@ -122,6 +122,21 @@ void DOSKeyboard::wakeWaiters() {
     cv_.notify_all();
 }
 
+bool DOSKeyboard::waitForInput(Clock::Nanos deadline) {
+    std::unique_lock lk(lock_);
+    const std::uint64_t seen = inputSignals_;
+    return clock_.waitUntil(lk, cv_, deadline,
+                            [&] { return !keyBuffer_.empty() || inputSignals_ != seen || aborted(); });
+}
+
+void DOSKeyboard::signalInput() {
+    {
+        std::lock_guard g(lock_);
+        ++inputSignals_;
+    }
+    cv_.notify_all();
+}
+
 namespace {
 
 std::optional<DOSKey> fixedKey(HostKey key) {

@@ -98,6 +98,11 @@ public:
     void setAbortFlag(const std::atomic<bool>* flag);
     // Wakes every waiter so it looks at the abort flag again.
     void wakeWaiters();
+    // A frame loop at rest: sleeps on the machine's clock until a key waits, another input device
+    // signals (signalInput), the abort flag is set, or `deadline` passes. True when woken early.
+    bool waitForInput(Clock::Nanos deadline);
+    // Another device (the mouse) queued an event: ends the current waitForInput.
+    void signalInput();
     Clock& clock() { return clock_; }
 
 private:
@@ -109,4 +114,5 @@ private:
     std::deque<DOSKey> keyBuffer_;
     std::set<std::uint8_t> heldExtended_;
     std::atomic<const std::atomic<bool>*> abort_{nullptr};
+    std::uint64_t inputSignals_ = 0;
 };

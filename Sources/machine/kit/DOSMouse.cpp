@@ -39,23 +39,37 @@ std::vector<DOSMouseEvent> DOSMouse::drain() {
 }
 
 void DOSMouse::addMotion(double dxPoints, double dyPoints) {
-    std::lock_guard g(lock_);
-    if (!state_._enabled) return;
-    const double dx = dxPoints * state_._pixelsPerPoint, dy = dyPoints * state_._pixelsPerPoint;
-    auto& q = state_.queue;
-    if (!q.empty() && q.back().kind == DOSMouseEvent::Kind::move) {
-        q.back().dx += dx;
-        q.back().dy += dy;
-        return;
+    {
+        std::lock_guard g(lock_);
+        if (!state_._enabled) return;
+        const double dx = dxPoints * state_._pixelsPerPoint, dy = dyPoints * state_._pixelsPerPoint;
+        auto& q = state_.queue;
+        if (!q.empty() && q.back().kind == DOSMouseEvent::Kind::move) {
+            q.back().dx += dx;
+            q.back().dy += dy;
+        } else {
+            if (q.size() >= kMaxEvents) return;
+            q.push_back(DOSMouseEvent::move(dx, dy));
+        }
     }
-    if (q.size() >= kMaxEvents) return;
-    q.push_back(DOSMouseEvent::move(dx, dy));
+    signalInput();
 }
 
 void DOSMouse::addButton(bool down, double time) {
-    std::lock_guard g(lock_);
-    if (!state_._enabled || state_.queue.size() >= kMaxEvents) return;
-    state_.queue.push_back(DOSMouseEvent::button(down, time));
+    {
+        std::lock_guard g(lock_);
+        if (!state_._enabled || state_.queue.size() >= kMaxEvents) return;
+        state_.queue.push_back(DOSMouseEvent::button(down, time));
+    }
+    signalInput();
+}
+
+void DOSMouse::setOnInput(std::function<void()> callback) {
+    onInput_ = std::move(callback);
+}
+
+void DOSMouse::signalInput() {
+    if (onInput_) onInput_();
 }
 
 void DOSMouse::setPixelsPerPoint(double v) {

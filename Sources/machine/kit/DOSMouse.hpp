@@ -61,10 +61,15 @@ public:
 
     // Runs on the main thread whenever the enabled state changes.
     void setOnEnabledChanged(std::function<void()> callback);
+    // Runs on the adding thread, outside the lock, after an event was queued (wakes a resting
+    // frame loop).
+    void setOnInput(std::function<void()> callback);
 
 private:
     MainQueue& main_;
     std::mutex lock_;
     State state_;
     std::shared_ptr<std::function<void()>> onEnabledChanged_;
+    std::function<void()> onInput_; // set before the worker starts
+    void signalInput();
 };

@@ -9,7 +9,32 @@ std::vector<std::uint8_t>& DOSScreen::State::pixels() {
 
 DOSScreen::Locked::~Locked() {
     lock_.unlock();
+    screen_->noteChange();
     if (bells_ > 0) screen_->ringBells(bells_);
+}
+
+DOSScreen::Change::~Change() {
+    lock_.unlock();
+    screen_.noteChange();
+}
+
+void DOSScreen::setChangeHandler(std::function<void()> handler) {
+    std::lock_guard g(bellLock_);
+    change_ = std::move(handler);
+}
+
+bool DOSScreen::takeChanges() {
+    return changed_.exchange(false);
+}
+
+void DOSScreen::noteChange() {
+    if (changed_.exchange(true)) return; // the watcher has not looked since the last change
+    std::function<void()> handler;
+    {
+        std::lock_guard g(bellLock_);
+        handler = change_;
+    }
+    if (handler) handler();
 }
 
 void DOSScreen::setBellHandler(std::function<void()> handler) {
@@ -60,13 +85,13 @@ DOSTextSnapshot DOSScreen::snapshot() {
 }
 
 void DOSScreen::textmode(DOSTextMode mode) {
-    std::lock_guard g(lock_);
+    Change g(*this);
     state_.columns = mode == DOSTextMode::co40 ? 40 : 80;
     _clearScreen();
 }
 
 void DOSScreen::gotoxy(int x, int y) {
-    std::lock_guard g(lock_);
+    Change g(*this);
     state_._cursorX = std::clamp(x, 1, state_.columns);
     state_._cursorY = std::clamp(y, 1, 25);
 }
@@ -96,12 +121,12 @@ void DOSScreen::setTextattr(std::uint8_t value) {
 }
 
 void DOSScreen::cursoron() {
-    std::lock_guard g(lock_);
+    Change g(*this);
     state_._cursorVisible = true;
 }
 
 void DOSScreen::cursoroff() {
-    std::lock_guard g(lock_);
+    Change g(*this);
     state_._cursorVisible = false;
 }
 
@@ -123,12 +148,12 @@ void DOSScreen::_clearScreen() {
 }
 
 void DOSScreen::clrscr() {
-    std::lock_guard g(lock_);
+    Change g(*this);
     _clearScreen();
 }
 
 void DOSScreen::clreol() {
-    std::lock_guard g(lock_);
+    Change g(*this);
     const int row = state_._cursorY;
     if (row < 1 || row > 25) return;
     const DOSCell blank{32, state_._foreground, state_._background};
@@ -175,7 +200,7 @@ int DOSScreen::_writeCharInternal(std::uint8_t byte) {
 void DOSScreen::writeChar(std::uint8_t byte) {
     int bells;
     {
-        std::lock_guard g(lock_);
+        Change g(*this);
         bells = _writeCharInternal(byte);
     }
     if (bells) ringBells(bells);
@@ -184,7 +209,7 @@ void DOSScreen::writeChar(std::uint8_t byte) {
 void DOSScreen::write(std::string_view text) {
     int bells = 0;
     {
-        std::lock_guard g(lock_);
+        Change g(*this);
         for (char c : text) bells += _writeCharInternal(static_cast<std::uint8_t>(c));
     }
     if (bells) ringBells(bells);
@@ -193,7 +218,7 @@ void DOSScreen::write(std::string_view text) {
 void DOSScreen::writeln(std::string_view text) {
     int bells = 0;
     {
-        std::lock_guard g(lock_);
+        Change g(*this);
         for (char c : text) bells += _writeCharInternal(static_cast<std::uint8_t>(c));
         state_._cursorX = 1;
         if (++state_._cursorY > 25) {
@@ -211,20 +236,20 @@ void DOSScreen::fillRow(int row, std::uint8_t fg, std::uint8_t bg, std::string_v
     for (int col = 1; col <= 80; ++col) {
         const std::uint8_t ch =
             col <= static_cast<int>(content.size()) ? static_cast<std::uint8_t>(content[col - 1]) : 32;
-        std::lock_guard g(lock_);
+        Change g(*this);
         if (col <= state_.columns) state_.cells[row - 1][col - 1] = DOSCell{ch, fg, bg};
     }
 }
 
 void DOSScreen::putChar(std::uint8_t byte, int col, int row, std::uint8_t fg, std::uint8_t bg) {
-    std::lock_guard g(lock_);
+    Change g(*this);
     if (row < 1 || row > 25 || col < 1 || col > state_.columns) return;
     state_.cells[row - 1][col - 1] = DOSCell{byte, static_cast<std::uint8_t>(fg & 15),
                                              static_cast<std::uint8_t>(bg & 15)};
 }
 
 void DOSScreen::backspace() {
-    std::lock_guard g(lock_);
+    Change g(*this);
     if (state_._cursorX <= 1) return;
     --state_._cursorX;
     if (state_._cursorY >= 1 && state_._cursorY <= 25 && state_._cursorX <= 80)
@@ -232,7 +257,7 @@ void DOSScreen::backspace() {
 }
 
 void DOSScreen::scrollUp() {
-    std::lock_guard g(lock_);
+    Change g(*this);
     _scrollUp();
 }
 
@@ -240,7 +265,7 @@ void DOSScreen::enterPixelMode(std::uint8_t clearTo, int width, int height, std:
                                std::optional<double> aspect) {
     width = std::max(width, 0);
     height = std::max(height, 0);
-    std::lock_guard g(lock_);
+    Change g(*this);
     state_._pw = width;
     state_._ph = height;
     state_._palette = std::move(palette);
@@ -252,7 +277,7 @@ void DOSScreen::enterPixelMode(std::uint8_t clearTo, int width, int height, std:
 }
 
 void DOSScreen::leavePixelMode() {
-    std::lock_guard g(lock_);
+    Change g(*this);
     state_._pixelModeActive = false;
     state_.pixelStore = std::make_shared<std::vector<std::uint8_t>>();
     state_._pw = 320;
@@ -263,7 +288,7 @@ void DOSScreen::leavePixelMode() {
 }
 
 void DOSScreen::clearPixels(std::uint8_t color) {
-    std::lock_guard g(lock_);
+    Change g(*this);
     if (!state_._pixelModeActive) return;
     auto& px = state_.pixels();
     std::fill(px.begin(), px.end(), color);
@@ -271,7 +296,7 @@ void DOSScreen::clearPixels(std::uint8_t color) {
 }
 
 void DOSScreen::setPixel(int x, int y, std::uint8_t color) {
-    std::lock_guard g(lock_);
+    Change g(*this);
     if (!state_._pixelModeActive || x < 0 || y < 0 || x >= state_._pw || y >= state_._ph) return;
     state_.pixels()[static_cast<std::size_t>(y) * state_._pw + x] = color;
     ++state_._pixelGeneration;
@@ -284,7 +309,7 @@ std::uint8_t DOSScreen::getPixel(int x, int y) {
 }
 
 void DOSScreen::fillRect(int x, int y, int w, int h, std::uint8_t color) {
-    std::lock_guard g(lock_);
+    Change g(*this);
     if (!state_._pixelModeActive) return;
     const long long x0 = std::max(x, 0), y0 = std::max(y, 0);
     const long long x1 = std::min<long long>(static_cast<long long>(x) + w, state_._pw);
@@ -298,7 +323,7 @@ void DOSScreen::fillRect(int x, int y, int w, int h, std::uint8_t color) {
 
 void DOSScreen::drawSprite(const std::vector<std::uint8_t>& sprite, int x, int y, int w, int h,
                            std::optional<std::uint8_t> transparent) {
-    std::lock_guard g(lock_);
+    Change g(*this);
     if (!state_._pixelModeActive || w < 0 || h < 0) return;
     if (sprite.size() < static_cast<std::size_t>(w) * static_cast<std::size_t>(h)) return;
     auto& px = state_.pixels();
@@ -317,7 +342,7 @@ void DOSScreen::drawSprite(const std::vector<std::uint8_t>& sprite, int x, int y
 }
 
 void DOSScreen::presentPixels(std::vector<std::uint8_t> pixels, int width, int height) {
-    std::lock_guard g(lock_);
+    Change g(*this);
     if (!state_._pixelModeActive || width < 0 || height < 0) return;
     if (pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) return;
     state_.pixelStore = std::make_shared<std::vector<std::uint8_t>>(std::move(pixels));

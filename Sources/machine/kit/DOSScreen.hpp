@@ -95,6 +95,11 @@ public:
 
     // The host's beep for a bell character; called after the lock is released.
     void setBellHandler(std::function<void()> handler);
+    // Called on the writing thread, after the lock is released, at the first change of the
+    // screen since the last takeChanges: a watcher wakes once per look, never per write.
+    void setChangeHandler(std::function<void()> handler);
+    // Whether the screen changed since the last call; arms the change handler again.
+    bool takeChanges();
 
     bool pixelModeActive();
     int cursorX();
@@ -145,9 +150,24 @@ private:
     int _writeCharInternal(std::uint8_t byte); // returns 1 for a bell
     void _scrollUp();
     void ringBells(int count);
+    void noteChange();
+
+    // The lock of one change: the change handler runs once it is released.
+    class Change {
+    public:
+        explicit Change(DOSScreen& s) : screen_(s), lock_(s.lock_) {}
+        ~Change();
+        Change(const Change&) = delete;
+
+    private:
+        DOSScreen& screen_;
+        std::unique_lock<std::mutex> lock_;
+    };
 
     std::mutex lock_;
     State state_;
     std::mutex bellLock_;
     std::function<void()> bell_;
+    std::function<void()> change_; // under bellLock_
+    std::atomic<bool> changed_{false};
 };

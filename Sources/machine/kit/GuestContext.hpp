@@ -60,6 +60,14 @@ class GuestContext {
     virtual void framePause(int ms) = 0;
     // A plain wait on the machine's clock; false (early) once the machine is stopping.
     virtual bool sleepMs(double ms) = 0;
+    // A frame loop at rest: sleeps until a key or a mouse event waits, the machine stops, or
+    // `deadline` (the machine's clock) passes, and never past the stop.
+    void restUntil(Clock::Nanos deadline) { keyboard().waitForInput(deadline); }
+    // The moment (the machine's clock) a shown clock's minute changes next.
+    Clock::Nanos nextShownMinute() {
+        const long long intoMinute = static_cast<long long>(clock().wallTime()) % 60;
+        return clock().now() + std::chrono::seconds(60 - (intoMinute < 0 ? intoMinute + 60 : intoMinute));
+    }
     // Guest delays scale by max((10 - warp) / 9, 0.25).
     double guestScale() { return settings().guestScale(); }
     bool playable(SoundEffect effect) { return settings().playable(effect); }
