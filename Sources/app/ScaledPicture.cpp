@@ -97,7 +97,10 @@ void ScaledPicture::update(const RGBAImage& picture, double exactWidth, double e
         area = PixelArea{x0, y0, x1 - x0, y1 - y0};
     }
 
-    const auto [cx0, cx1] = reading(columns_.first, columns_.second, area.x, area.x + area.width);
+    // Plain variables, not a structured binding: clang 14 lets no lambda capture one.
+    const std::pair<int, int> columnsRead =
+        reading(columns_.first, columns_.second, area.x, area.x + area.width);
+    const int cx0 = columnsRead.first, cx1 = columnsRead.second;
     const auto [cy0, cy1] = reading(rows_.first, rows_.second, area.y, area.y + area.height);
     if (cx0 >= cx1 || cy0 >= cy1) return;
     // The source columns the scaled columns [cx0, cx1) read.
