@@ -97,11 +97,11 @@ void ScaledPicture::update(const RGBAImage& picture, double exactWidth, double e
         area = PixelArea{x0, y0, x1 - x0, y1 - y0};
     }
 
-    // Plain variables, not a structured binding: clang 14 lets no lambda capture one.
-    const std::pair<int, int> columnsRead =
-        reading(columns_.first, columns_.second, area.x, area.x + area.width);
-    const int cx0 = columnsRead.first, cx1 = columnsRead.second;
-    const auto [cy0, cy1] = reading(rows_.first, rows_.second, area.y, area.y + area.height);
+    // Plain ints, not structured bindings: clang 14 cannot capture those in a lambda.
+    const std::pair<int, int> columnSpan = reading(columns_.first, columns_.second, area.x, area.x + area.width);
+    const std::pair<int, int> rowSpan = reading(rows_.first, rows_.second, area.y, area.y + area.height);
+    const int cx0 = columnSpan.first, cx1 = columnSpan.second;
+    const int cy0 = rowSpan.first, cy1 = rowSpan.second;
     if (cx0 >= cx1 || cy0 >= cy1) return;
     // The source columns the scaled columns [cx0, cx1) read.
     const int sx0 = columns_.first[cx0], sx1 = columns_.second[cx1 - 1] + 1;
