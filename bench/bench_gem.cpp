@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "DOSLogic.hpp"
+#include "EntryTable.hpp"
 #include "atari/GemSession.hpp"
 
 namespace {
@@ -16,7 +17,7 @@ struct Desk {
     DOSMouse mouse{queue};
     DOSLogic logic{
         screen, keyboard, mouse,
-        MachineServices{&clock, 7, &queue, std::filesystem::temp_directory_path() / "pelmora-bench"}};
+        MachineServices{&clock, 7, &queue, std::filesystem::temp_directory_path() / "pelmora-bench", entryTable()}};
     GuestContext& ctx = logic.guestContext();
     GemSession s{ctx, false, false};
     Desk() {

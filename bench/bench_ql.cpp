@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include "DOSLogic.hpp"
+#include "EntryTable.hpp"
 #include "ql/QLSession.hpp"
 #include "ql/basic/QLBasicFuzz.hpp"
 
@@ -15,7 +16,7 @@ struct Fixture {
     DOSMouse mouse{queue};
     DOSLogic logic{
         screen, keyboard, mouse,
-        MachineServices{&clock, 7, &queue, std::filesystem::temp_directory_path() / "pelmora-bench"}};
+        MachineServices{&clock, 7, &queue, std::filesystem::temp_directory_path() / "pelmora-bench", entryTable()}};
     QLSession ql{logic.guestContext(), false};
     Fixture() {
         logic.runSettings.soundEnabled = false;

@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include "DOSLogic.hpp"
+#include "EntryTable.hpp"
 #include "RazuDevadersProgram.hpp"
 
 namespace {
@@ -15,7 +16,7 @@ struct Fixture {
     DOSMouse mouse{queue};
     DOSLogic logic{
         screen, keyboard, mouse,
-        MachineServices{&clock, 7, &queue, std::filesystem::temp_directory_path() / "pelmora-bench"}};
+        MachineServices{&clock, 7, &queue, std::filesystem::temp_directory_path() / "pelmora-bench", entryTable()}};
     RazuDevadersProgram game{logic.guestContext()};
     InvadersState state = RazuDevaders::startingState(true);
     Fixture() {

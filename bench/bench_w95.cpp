@@ -64,8 +64,8 @@ void BM_W95GhostSession(benchmark::State& st) {
     for (auto _ : st) {
         FakeGuestContext ctx{7, 771586200};
         ctx.settingsValue.soundEnabled = false;
-        ctx.memoryValue.w95GhostEndsWithBluescreen = true;
-        W95Session s(ctx, true);
+        W95Memory memory{true};
+        W95Session s(ctx, true, &memory);
         benchmark::DoNotOptimize(s.run());
     }
 }

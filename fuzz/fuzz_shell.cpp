@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "DOSLogic.hpp"
+#include "EntryTable.hpp"
 #include "ShellLine.hpp"
 
 namespace {
@@ -18,7 +19,7 @@ struct Machine {
         std::string pattern = (std::filesystem::temp_directory_path() / "pelmora-fuzz-XXXXXX").string();
         if (!::mkdtemp(pattern.data())) std::abort();
         dir = pattern;
-        logic = std::make_unique<DOSLogic>(screen, keyboard, mouse, MachineServices{&clock, 1, &queue, dir});
+        logic = std::make_unique<DOSLogic>(screen, keyboard, mouse, MachineServices{&clock, 1, &queue, dir, entryTable()});
         // A prompt that waits for a key gets Escape, then Enter (a line input takes Escape as
         // "clear the line" and waits on), so no line waits for ever.
         clock.setBlockedHandler(

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "DebugLog.hpp"
+#include "EntryTable.hpp"
 
 #ifndef PELMORA_VERSION
 #define PELMORA_VERSION "0"
@@ -53,6 +54,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     services.clock = &ports_.machineClock;
     services.mainQueue = &ports_.mainQueue;
     services.supportDir = ports_.supportDir;
+    services.entries = entryTable();
     dosLogic = std::make_unique<DOSLogic>(*dosScreen, *dosKeyboard, *dosMouse, services);
     if (ports_.audioOutput) dosLogic->sound.setOutput(ports_.audioOutput);
 

@@ -4,6 +4,7 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 
+#include "DBusCall.hpp"
 #include "DebugLog.hpp"
 
 namespace {
@@ -60,12 +61,9 @@ CRTReducedMotion& CRTReducedMotion::shared() {
 
 std::optional<QVariant> CRTReducedMotion::read(const QString& ns, const QString& key) {
     for (const char* method : {"ReadOne", "Read"}) {
-        QDBusMessage call =
-            QDBusMessage::createMethodCall(kService, kPath, kInterface, QString::fromLatin1(method));
-        call << ns << key;
-        const QDBusMessage reply = bus_.call(call, QDBus::Block, kTimeoutMs);
-        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
-            return unwrap(reply.arguments().first());
+        const QDBusMessage reply =
+            dbusCall(bus_, kService, kPath, kInterface, QString::fromLatin1(method), {ns, key}, kTimeoutMs);
+        if (dbusAnswered(reply)) return unwrap(reply.arguments().first());
         // Only a portal too old for ReadOne is asked again with Read.
         if (reply.errorName() != QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod")) {
             if (reply.errorName() != QStringLiteral("org.freedesktop.portal.Error.NotFound"))

@@ -1,4 +1,5 @@
 #include "DOSLogic.hpp"
+#include "DebugLog.hpp"
 #include "PasswordHash.hpp"
 
 namespace {
@@ -17,7 +18,6 @@ class ShellGuestContext final : public GuestContext {
     const VornFilesystem& drive() override { return logic_.fs; }
     // The worker's copy, which the shell's own toggles (WARP, SOUND ...) change.
     const MachineSettings& settings() override { return logic_.runSettings; }
-    GuestMemory& memory() override { return logic_.guestMemory; }
 
     bool stopping() const override { return logic_.shouldStop.load(); }
     void requestStop() override { logic_.shouldStop = true; }
@@ -73,4 +73,85 @@ void DOSLogic::requestActivation() {
     mainQueue().post([this, alive] {
         if (alive.lock() && onActivateRequest) onActivateRequest();
     });
+}
+
+GuestEnd DOSLogic::runEntry(std::string_view name, const Params& params) {
+    for (const GuestEntry& entry : entries_)
+        if (entry.name == name) return entry.enter(guestContext(), params);
+    debugLog("runEntry: no entry " + std::string(name));
+    return GuestEnd::stopped;
+}
+
+void DOSLogic::enterGuest(std::string_view name, const Params& params) {
+    const GuestEnd end = runEntry(name, params);
+    if (shouldStop) return;
+    switch (end) {
+    case GuestEnd::stopped:
+    case GuestEnd::returned:
+        break;
+    case GuestEnd::takeover:
+        // The key stays for the prompt and stops the ghost writer too.
+        delayInterrupted = true;
+        cmdVer();
+        break;
+    case GuestEnd::banner:
+    case GuestEnd::dosPrompt:
+        cmdVer();
+        break;
+    case GuestEnd::restartPC:
+        cmdBootDOS();
+        break;
+    }
+}
+
+// An entry's parameters as words; the programs' bool modes travel as "AUTO".
+namespace {
+Params autoWord(bool autoMode) {
+    return autoMode ? Params{"AUTO"} : Params{};
+}
+} // namespace
+
+void DOSLogic::cmdDefrag(bool autoMode) {
+    enterGuest("defrag", autoWord(autoMode));
+}
+void DOSLogic::cmdRazuDevaders(const Params& params) {
+    enterGuest("razudevaders", params);
+}
+void DOSLogic::cmdRidevore(const Params& params) {
+    enterGuest("ridevore", params);
+}
+void DOSLogic::runTurboPascalDemo() {
+    enterGuest("turbopascal", {});
+}
+void DOSLogic::cmdPentagon(bool autoMode) {
+    enterGuest("zurazede", autoWord(autoMode));
+}
+void DOSLogic::cmdLandmark(bool autoMode) {
+    enterGuest("divuvovu", autoWord(autoMode));
+}
+void DOSLogic::cmdDidivivo() {
+    enterGuest("didivivo", {});
+}
+void DOSLogic::cmdBootAtari(const Params& params) {
+    enterGuest("atari", params);
+}
+void DOSLogic::cmdBootQL(const Params& params) {
+    enterGuest("ql", params);
+}
+void DOSLogic::cmdBootUnix() {
+    enterGuest("linux", {});
+}
+void DOSLogic::cmdBootC64() {
+    enterGuest("c64", {});
+}
+
+W95Exit DOSLogic::runWindows95(bool ghost) {
+    switch (runEntry("windows95", autoWord(ghost))) {
+    case GuestEnd::restartPC:
+        return W95Exit::reboot;
+    case GuestEnd::dosPrompt:
+        return W95Exit::dosPrompt;
+    default:
+        return W95Exit::stop;
+    }
 }

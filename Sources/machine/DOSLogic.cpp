@@ -29,6 +29,7 @@ DOSLogic::DOSLogic(DOSScreen& s, DOSKeyboard& k, DOSMouse& m, MachineServices se
       config(services.supportDir ? *services.supportDir : Paths::applicationSupport()), sound(clock_) {
     keyboard.setAbortFlag(&shouldStop);
     mouse.setOnInput([&keyboard = keyboard] { keyboard.signalInput(); });
+    entries_ = std::move(services.entries);
 }
 
 DOSLogic::~DOSLogic() {

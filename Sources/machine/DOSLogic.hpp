@@ -2,7 +2,7 @@
 // The machine's controller and shell: the settings, the drive, the sound device and the
 // configuration file, the start/stop of the worker thread and the delay rule. The shell's
 // commands are operations of this class, defined in their own files; programs and guests are
-// sessions of their own on GuestContext, started from short DOSLogic+X.cpp entries.
+// sessions of their own on GuestContext, reached through the entry table the machine is given.
 #include <array>
 #include <atomic>
 #include <condition_variable>
@@ -22,6 +22,7 @@
 #include "Clock.hpp"
 #include "Config.hpp"
 #include "GuestContext.hpp"
+#include "GuestEntry.hpp"
 #include "MachineSettings.hpp"
 #include "DOSKeyboard.hpp"
 #include "DOSMouse.hpp"
@@ -35,14 +36,13 @@
 // How a Windows 95 session ended, for the startup menu.
 enum class W95Exit { reboot = 0, dosPrompt = 1, stop = 2 };
 
-using Params = std::vector<std::string>;
-
 // What the machine needs from outside, injectable for tests.
 struct MachineServices {
     Clock* clock = nullptr;              // default: the steady clock
     std::optional<std::uint64_t> seed;   // default: a fresh random seed
     MainQueue* mainQueue = nullptr;      // default: a queue that runs work at once
     std::optional<std::filesystem::path> supportDir; // default: Paths::applicationSupport()
+    GuestEntries entries;                // the guests and programs; default: none
 };
 
 class DOSLogic {
@@ -81,11 +81,8 @@ public:
 
     std::string currentDir = "C:\\";
     std::shared_ptr<AutoMode> autoMode;
-    bool pendingReboot = false;
-    bool pendingRebootLinux = false;
     const std::array<std::string, 2> dontTypeList = {".COM", ".EXE"};
     std::vector<int> autoDosBag;
-    std::vector<std::string> autoLinuxBag;
 
     PelmoraConfig config;
     DOSSound sound;
@@ -190,7 +187,7 @@ public:
     bool bootDOSOnce();
     void cmdCrash();
 
-    // Entries of the programs and guest systems (DOSLogic+X.cpp in their folders).
+    // Entries of the programs and guest systems, each a row of the entry table.
     void cmdDefrag(bool autoMode);
     void cmdRazuDevaders(const Params& params);
     void cmdRidevore(const Params& params);
@@ -211,7 +208,11 @@ public:
 
     // The one interface programs and guest sessions are given (DOSLogic+Guests.cpp).
     GuestContext& guestContext();
-    GuestMemory guestMemory;
+    // Runs the entry of that name on guestContext() and says how it ended; `stopped` (and a
+    // log line) where the table has no such row.
+    GuestEnd runEntry(std::string_view name, const Params& params);
+    // runEntry, then what follows that end at the prompt: the restart or the banner.
+    void enterGuest(std::string_view name, const Params& params);
 
     // Machine services for the code that runs on the worker.
     Clock& clock() { return clock_; }
@@ -238,5 +239,6 @@ private:
     std::atomic<int> liveWorkers_{0};
     std::atomic<int> maxLiveWorkers_{0};
     std::unique_ptr<GuestContext> guestContext_;
+    GuestEntries entries_;
     std::jthread worker_;
 };

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <unistd.h>
 
+#include "DBusCall.hpp"
 #include "DebugLog.hpp"
 #include "X11Desktop.hpp"
 
@@ -35,14 +36,11 @@ constexpr int kTimeoutMilliseconds = 500;
 
 QDBusMessage call(QDBusConnection bus, const QString& service, const QString& path, const QString& interface,
                   const QString& method, const QList<QVariant>& args = {}, bool autoStart = true) {
-    QDBusMessage m = QDBusMessage::createMethodCall(service, path, interface, method);
-    m.setArguments(args);
-    m.setAutoStartService(autoStart);
-    return bus.call(m, QDBus::Block, kTimeoutMilliseconds);
+    return dbusCall(bus, service, path, interface, method, args, kTimeoutMilliseconds, autoStart);
 }
 
 bool answered(const QDBusMessage& reply) {
-    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty();
+    return dbusAnswered(reply);
 }
 
 QString describe(const QDBusMessage& reply) {

@@ -1,6 +1,7 @@
 #pragma once
-// What the settings window needs from the application around it. The application delegate
-// provides it (AppPreferencesHost); tests provide fakes. Main thread only.
+// What the settings window needs from the application around it, declared here so the
+// preferences know nothing of the application: the app implements it (AppPreferencesHost in
+// Sources/app); tests provide fakes. Main thread only.
 #include <cstdint>
 #include <functional>
 #include <optional>

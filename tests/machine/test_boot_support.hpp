@@ -14,6 +14,7 @@
 
 #include "Cp437.hpp"
 #include "DOSLogic.hpp"
+#include "EntryTable.hpp"
 
 namespace boot_test {
 
@@ -25,7 +26,9 @@ inline std::filesystem::path freshDir(const char* tag) {
 }
 
 struct Machine {
-    explicit Machine(std::time_t wallStart = 0) : clock(wallStart) {}
+    // The application's entry table unless a test gives rows of its own.
+    explicit Machine(std::time_t wallStart = 0, GuestEntries table = entryTable())
+        : clock(wallStart), entries(std::move(table)) {}
     ~Machine() { std::filesystem::remove_all(dir); }
 
     std::filesystem::path dir = freshDir("boot");
@@ -34,7 +37,8 @@ struct Machine {
     DOSScreen screen;
     DOSKeyboard keyboard{clock};
     DOSMouse mouse{queue};
-    DOSLogic logic{screen, keyboard, mouse, MachineServices{&clock, 7, &queue, dir}};
+    GuestEntries entries;
+    DOSLogic logic{screen, keyboard, mouse, MachineServices{&clock, 7, &queue, dir, entries}};
 
     long long nowMs() { return std::chrono::duration_cast<std::chrono::milliseconds>(clock.now()).count(); }
 

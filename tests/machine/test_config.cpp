@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "DOSLogic.hpp"
+#include "EntryTable.hpp"
 #include "DebugLog.hpp"
 #include "PasswordHash.hpp"
 
@@ -36,7 +37,7 @@ struct Machine {
     DOSScreen screen;
     DOSKeyboard keyboard{clock};
     DOSMouse mouse{queue};
-    DOSLogic logic{screen, keyboard, mouse, MachineServices{&clock, 1, &queue, dir}};
+    DOSLogic logic{screen, keyboard, mouse, MachineServices{&clock, 1, &queue, dir, entryTable()}};
     ~Machine() { fs::remove_all(dir); }
 };
 

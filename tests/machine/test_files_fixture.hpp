@@ -12,6 +12,7 @@
 
 #include "Cp437.hpp"
 #include "DOSLogic.hpp"
+#include "EntryTable.hpp"
 
 struct FilesMachine {
     VirtualClock clock;
@@ -21,7 +22,7 @@ struct FilesMachine {
     DOSMouse mouse{queue};
     std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("pelmora-files-" + std::to_string(::getpid()));
-    DOSLogic logic{screen, keyboard, mouse, MachineServices{&clock, 42, &queue, dir}};
+    DOSLogic logic{screen, keyboard, mouse, MachineServices{&clock, 42, &queue, dir, entryTable()}};
 
     FilesMachine() { logic.runSettings.autorunEnabled = false; }
     ~FilesMachine() {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "DOSLogic.hpp"
+#include "EntryTable.hpp"
 #include "DivuvovuData.hpp"
 
 namespace {
@@ -29,7 +30,7 @@ struct Machine {
     DOSKeyboard keyboard{clock};
     DOSMouse mouse{queue};
     std::filesystem::path dir = std::filesystem::temp_directory_path() / ("pelmora-logic-" + std::to_string(::getpid()));
-    DOSLogic logic{screen, keyboard, mouse, MachineServices{&clock, 42, &queue, dir}};
+    DOSLogic logic{screen, keyboard, mouse, MachineServices{&clock, 42, &queue, dir, entryTable()}};
     ~Machine() { std::filesystem::remove_all(dir); }
 
     long long delayMs(int ms) {
@@ -189,7 +190,7 @@ TEST(Logic, StartFreshTwiceNeverOverlapsWorkers) {
     ManualMainQueue queue;
     DOSMouse mouse(queue);
     ScratchDir dir;
-    DOSLogic logic(screen, keyboard, mouse, MachineServices{nullptr, 1, &queue, dir.path});
+    DOSLogic logic(screen, keyboard, mouse, MachineServices{nullptr, 1, &queue, dir.path, entryTable()});
     logic.currentDir = "C:\\DOS";
     logic.startFresh();
     EXPECT_TRUE(logic.isRunning);

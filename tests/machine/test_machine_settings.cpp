@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "DOSLogic.hpp"
+#include "EntryTable.hpp"
 
 namespace {
 
@@ -30,7 +31,7 @@ struct Show {
     DOSScreen screen;
     DOSKeyboard keyboard{clock};
     DOSMouse mouse{queue};
-    DOSLogic logic{screen, keyboard, mouse, MachineServices{&clock, 3, &queue, dir.path}};
+    DOSLogic logic{screen, keyboard, mouse, MachineServices{&clock, 3, &queue, dir.path, entryTable()}};
 
     explicit Show(const std::string& file) {
         std::filesystem::create_directories(logic.config.folder());

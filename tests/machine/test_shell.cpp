@@ -10,6 +10,7 @@
 
 #include "CommandLog.hpp"
 #include "DOSLogic.hpp"
+#include "EntryTable.hpp"
 #include "DebugLog.hpp"
 #include "HostSystem.hpp"
 #include "PasswordHash.hpp"
@@ -34,7 +35,7 @@ struct Shell {
     DOSKeyboard keyboard{clock};
     DOSMouse mouse{queue};
     fs::path dir = scratchDir();
-    DOSLogic logic{screen, keyboard, mouse, MachineServices{&clock, 7, &queue, dir}};
+    DOSLogic logic{screen, keyboard, mouse, MachineServices{&clock, 7, &queue, dir, entryTable()}};
 
     Shell() { logic.autoMode = std::make_shared<AutoMode>(screen, keyboard, logic); }
     ~Shell() { fs::remove_all(dir); }
@@ -416,7 +417,7 @@ TEST(Exit, PostedExitAfterTheShellIsGoneDoesNothing) {
     const fs::path dir = scratchDir();
     int ended = 0;
     {
-        DOSLogic logic(screen, keyboard, mouse, MachineServices{&clock, 1, &queue, dir});
+        DOSLogic logic(screen, keyboard, mouse, MachineServices{&clock, 1, &queue, dir, entryTable()});
         logic.onExit = [&] { ++ended; };
         logic.doExit();
     }

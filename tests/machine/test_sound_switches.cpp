@@ -7,6 +7,7 @@
 #include <string>
 
 #include "DOSLogic.hpp"
+#include "EntryTable.hpp"
 #include "SoundEffects.hpp"
 
 namespace {
@@ -102,7 +103,7 @@ TEST(SoundSwitches, TheRunningSystemsSwitchSilencesItsSounds) {
     DOSKeyboard keyboard{clock};
     DOSMouse mouse{queue};
     const auto dir = std::filesystem::temp_directory_path() / ("pelmora-switches-" + std::to_string(::getpid()));
-    DOSLogic logic{screen, keyboard, mouse, MachineServices{&clock, 1, &queue, dir}};
+    DOSLogic logic{screen, keyboard, mouse, MachineServices{&clock, 1, &queue, dir, entryTable()}};
     struct Cleanup {
         std::filesystem::path p;
         ~Cleanup() { std::filesystem::remove_all(p); }

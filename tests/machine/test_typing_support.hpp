@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "DOSLogic.hpp"
+#include "EntryTable.hpp"
 
 namespace typing_test {
 
@@ -63,7 +64,7 @@ inline std::filesystem::path freshDir() {
 
 struct Ghost {
     explicit Ghost(std::uint64_t seed = 7)
-        : logic(screen, keyboard, mouse, MachineServices{&clock, seed, &queue, dir}) {
+        : logic(screen, keyboard, mouse, MachineServices{&clock, seed, &queue, dir, entryTable()}) {
         logic.autoMode = std::make_shared<AutoMode>(screen, keyboard, logic);
     }
     ~Ghost() { std::filesystem::remove_all(dir); }

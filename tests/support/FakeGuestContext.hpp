@@ -29,7 +29,6 @@ class FakeGuestContext : public GuestContext {
 
     // What the test sets up.
     MachineSettings settingsValue;
-    GuestMemory memoryValue;
     bool ghost = false;
     std::atomic<bool> interrupted{false};
     // Answers of the shell services, and how often each was called.
@@ -70,7 +69,6 @@ class FakeGuestContext : public GuestContext {
     const VornFilesystem& drive() override { return drive_; }
     VornFilesystem& writableDrive() { return drive_; }
     const MachineSettings& settings() override { return settingsValue; }
-    GuestMemory& memory() override { return memoryValue; }
 
     bool stopping() const override { return stop_.load(); }
     void requestStop() override {

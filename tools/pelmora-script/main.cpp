@@ -34,6 +34,7 @@
 #include "Cp437.hpp"
 #include "DOSFont.hpp"
 #include "DOSLogic.hpp"
+#include "EntryTable.hpp"
 #include "DebugLog.hpp"
 #include "FramePng.hpp"
 #include "ResourceBundle.hpp"
@@ -148,7 +149,7 @@ class Driver {
         : options_(options), steps_(std::move(steps)) {
         logic_ = std::make_unique<DOSLogic>(
             screen_, keyboard_, mouse_,
-            MachineServices{&clock_, options.seed, &queue_, std::move(supportDir)});
+            MachineServices{&clock_, options.seed, &queue_, std::move(supportDir), entryTable()});
         logic_->onExit = [this] { exitRequested_ = true; };
     }
 

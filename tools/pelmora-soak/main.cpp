@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "DOSLogic.hpp"
+#include "EntryTable.hpp"
 #include "Text.hpp"
 
 namespace {
@@ -80,7 +81,7 @@ int main(int argc, char** argv) {
     DOSMouse mouse(queue);
     int failures = 0;
     {
-        DOSLogic logic(screen, keyboard, mouse, MachineServices{&clock, seed, &queue, scratch});
+        DOSLogic logic(screen, keyboard, mouse, MachineServices{&clock, seed, &queue, scratch, entryTable()});
         bool exited = false;
         logic.onExit = [&exited] { exited = true; };
         logic.startFresh();

@@ -38,7 +38,7 @@ bool runLinuxGhostShell(LinuxShell& shell) {
         if (shell.interrupted()) return true;
         shell.drawPrompt();
         if (i > 0 && !think(shell)) return true;
-        const std::string line = nextLinuxGhostCommand(ctx.memory().linuxGhostBag, ctx.random());
+        const std::string line = nextLinuxGhostCommand(shell.memory().ghostBag, ctx.random());
         ctx.typeSlow(line, true);
         if (shell.interrupted()) return true;
         const std::size_t blank = line.find(' ');

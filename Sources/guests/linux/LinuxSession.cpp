@@ -8,7 +8,6 @@
 
 LinuxExit LinuxSession::run() {
     LinuxConsole out(ctx_.screen());
-    GuestMemory& memory = ctx_.memory();
     for (;;) {
         // The server's screens are laid out for 80 columns, whatever MODE left behind.
         if (ctx_.screen().columns() != 80) ctx_.screen().textmode(DOSTextMode::co80);
@@ -26,7 +25,7 @@ LinuxExit LinuxSession::run() {
 
         std::string currentDir = "/root";
         const UnixFs fs = buildUnixFilesystem();
-        LinuxShell shell(ctx_, out, fs, currentDir);
+        LinuxShell shell(ctx_, out, fs, currentDir, &memory_);
 
         bool ghostFinished = false;
         if (ghostStart) {
@@ -48,18 +47,21 @@ LinuxExit LinuxSession::run() {
             if (ctx_.stopping()) return LinuxExit::stop;
         }
 
-        if (memory.pendingRebootLinux) {
-            memory.pendingReboot = false;
-            memory.pendingRebootLinux = false;
-            continue;
-        }
+        if (shell.pendingRebootLinux) continue;
         out.colours(LinuxColour::grey, LinuxColour::black);
-        if (!memory.pendingReboot) {
+        if (!shell.pendingReboot) {
             out.writeln();
             out.writeln("System halted.");
             ctx_.mydelay(2000);
         }
-        memory.pendingReboot = false;
         return LinuxExit::restartPC;
     }
+}
+
+GuestEntry linuxEntry(std::shared_ptr<LinuxMemory> memory) {
+    return {"linux", [memory](GuestContext& ctx, const Params&) {
+                debugLog("cmdBootUnix: starting");
+                return LinuxSession(ctx, *memory).run() == LinuxExit::restartPC ? GuestEnd::restartPC
+                                                                                : GuestEnd::stopped;
+            }};
 }

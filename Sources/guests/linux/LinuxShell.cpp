@@ -81,9 +81,9 @@ void LinuxShell::shutDown(bool halt, bool linuxAgain) {
     ctx_.delayInterrupted() = false;
     ctx_.keyboard().flush();
     if (linuxAgain)
-        ctx_.memory().pendingRebootLinux = true;
+        pendingRebootLinux = true;
     else
-        ctx_.memory().pendingReboot = true;
+        pendingReboot = true;
 }
 
 // ---- line editor ----

@@ -9,6 +9,7 @@
 #include "GuestContext.hpp"
 #include "LinuxConsole.hpp"
 #include "LinuxFilesystem.hpp"
+#include "LinuxMemory.hpp"
 
 class LinuxShell;
 
@@ -29,8 +30,11 @@ const std::vector<LinuxCommandEntry>& linuxCommands();
 
 class LinuxShell {
   public:
-    LinuxShell(GuestContext& context, LinuxConsole& console, const UnixFs& fs, std::string& currentDir)
-        : ctx_(context), out_(console), fs_(fs), currentDir_(currentDir) {}
+    // Without a memory the ghost's bag lasts as long as the shell.
+    LinuxShell(GuestContext& context, LinuxConsole& console, const UnixFs& fs, std::string& currentDir,
+               LinuxMemory* memory = nullptr)
+        : ctx_(context), out_(console), fs_(fs), currentDir_(currentDir),
+          memory_(memory ? *memory : ownMemory_) {}
 
     // Until a command ends the shell or the machine stops.
     void run();
@@ -43,6 +47,7 @@ class LinuxShell {
     std::string readLine();
 
     GuestContext& context() { return ctx_; }
+    LinuxMemory& memory() { return memory_; }
     LinuxConsole& console() { return out_; }
     const UnixFs& fs() const { return fs_; }
     std::string& currentDir() { return currentDir_; }
@@ -57,6 +62,9 @@ class LinuxShell {
     // Clears the interruption and the queue around the shutdown transcript, then asks for the
     // ending (pendingReboot or pendingRebootLinux).
     void shutDown(bool halt, bool linuxAgain);
+    // The ending the shell's last command asked for: the PC restarts, or the server boots again.
+    bool pendingReboot = false;
+    bool pendingRebootLinux = false;
 
     static constexpr std::size_t historyLimit = 50;
 
@@ -78,6 +86,8 @@ class LinuxShell {
     LinuxConsole& out_;
     const UnixFs& fs_;
     std::string& currentDir_;
+    LinuxMemory ownMemory_;
+    LinuxMemory& memory_;
     std::vector<std::string> history_;
     int historyIndex_ = -1;
 

@@ -35,8 +35,8 @@ LinuxShellLinesRun runLinuxShellLines(GuestContext& context, std::string_view te
         run.stayedInTree = run.stayedInTree && isDirectory(fs, currentDir);
         ++run.lines;
         // Each line starts afresh: no ending, no waiting key, no cut delay carried over.
-        context.memory().pendingReboot = false;
-        context.memory().pendingRebootLinux = false;
+        shell.pendingReboot = false;
+        shell.pendingRebootLinux = false;
         context.keyboard().flush();
         context.delayInterrupted() = false;
         start = end + 1;

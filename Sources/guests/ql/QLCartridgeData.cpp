@@ -1,7 +1,7 @@
 #include "QLCartridgeFiles.hpp"
 
-#include "ql/psion/AbacusData.hpp"
-#include "ql/psion/EaselDocument.hpp"
+#include "psion/AbacusData.hpp"
+#include "psion/EaselDocument.hpp"
 
 namespace {
 

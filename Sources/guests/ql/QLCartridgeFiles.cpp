@@ -1,6 +1,6 @@
 #include "QLCartridgeFiles.hpp"
 
-#include "ql/psion/PsionText.hpp"
+#include "psion/PsionText.hpp"
 
 std::optional<std::size_t> QLCartridge::findFile(std::string_view name) const {
     const std::string wanted = psion::lower(name);

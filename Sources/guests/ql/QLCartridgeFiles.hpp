@@ -10,8 +10,8 @@
 #include <variant>
 #include <vector>
 
-#include "ql/psion/AbacusFormula.hpp"
-#include "ql/psion/EaselDocument.hpp"
+#include "psion/AbacusFormula.hpp"
+#include "psion/EaselDocument.hpp"
 
 enum class QLPsionApp { abacus, easel };
 

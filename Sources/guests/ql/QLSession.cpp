@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <memory>
 
+#include "DebugLog.hpp"
 #include "SoundEffects.hpp"
+#include "basic/QLTokens.hpp"
 
 namespace {
 
@@ -18,10 +21,11 @@ bool isKey(const DOSKey& k, DOSExtendedKey e) {
 
 } // namespace
 
-QLSession::QLSession(GuestContext& context, bool ghostStart)
+QLSession::QLSession(GuestContext& context, bool ghostStart, QLMemory* memory)
     : w0(canvas, 0, 206, 512, 50, 0, 4, 0, 0, 0), w1(canvas, 256, 0, 256, 202, 2, 7, 1, 7, 0),
-      w2(canvas, 0, 0, 256, 202, 7, 2, 1, 7, 0), ghost(ghostStart), ctx_(context), basic_(*this),
-      cartridge_(qlDefaultCartridge()), frame_(QLCanvas::width, QLCanvas::height) {
+      w2(canvas, 0, 0, 256, 202, 7, 2, 1, 7, 0), ghost(ghostStart), ctx_(context),
+      memory_(memory ? *memory : ownMemory_), basic_(*this), cartridge_(qlDefaultCartridge()),
+      frame_(QLCanvas::width, QLCanvas::height) {
     lastKeyTime = ctx_.clock().now();
 }
 
@@ -233,7 +237,7 @@ void QLSession::placeEditCursor() {
 }
 
 QLGhostScript QLSession::ghostDemo() {
-    auto& flag = ctx_.memory().qlNextIsEasel;
+    auto& flag = memory_.nextIsEasel;
     if (!flag) flag = ctx_.random().chance(0.5);
     const bool easel = *flag;
     flag = !easel;
@@ -437,7 +441,7 @@ void QLSession::cartExec(int drive, const std::string& name) {
     qlCartExec(*this, drive, name);
 }
 
-QLExit qlRunSession(GuestContext& ctx, bool ghost) {
+QLExit qlRunSession(GuestContext& ctx, bool ghost, QLMemory* memory) {
     ctx.keyboard().clearHeld();
     DOSScreen& screen = ctx.screen();
     screen.cursoroff();
@@ -445,7 +449,7 @@ QLExit qlRunSession(GuestContext& ctx, bool ghost) {
     ctx.useSoundOf(SoundSystem::ql);
     QLExit code = QLExit::stopped;
     {
-        QLSession session(ctx, ghost);
+        QLSession session(ctx, ghost, memory);
         code = session.run();
     }
     if (ctx.settings().soundEnabled) ctx.sound().stop();
@@ -453,4 +457,37 @@ QLExit qlRunSession(GuestContext& ctx, bool ghost) {
     screen.leavePixelMode();
     screen.cursoron();
     return code;
+}
+
+GuestEntry qlEntry() {
+    auto memory = std::make_shared<QLMemory>();
+    return {"ql", [memory](GuestContext& ctx, const Params& params) {
+                bool ghost = false;
+                for (const std::string& p : params) {
+                    const std::string u = qlUpper(p);
+                    ghost = ghost || u == "DEMO" || u == "AUTO" || u == "AUTORUN";
+                }
+                if (!ctx.ghostActive()) {
+                    // Keys typed at the DOS prompt do not reach the QL.
+                    ctx.delayInterrupted() = false;
+                    ctx.keyboard().flush();
+                }
+                debugLog(ghost ? "cmdBootQL: starting with the ghost" : "cmdBootQL: starting");
+                const QLExit code = qlRunSession(ctx, ghost, memory.get());
+                if (ctx.stopping()) return GuestEnd::stopped;
+                DOSScreen& screen = ctx.screen();
+                screen.textcolor(7);
+                screen.textbackground(0);
+                screen.clrscr();
+                switch (code) {
+                case QLExit::bootDOS:
+                case QLExit::crashed:
+                    return GuestEnd::restartPC;
+                case QLExit::escape:
+                    return GuestEnd::banner;
+                case QLExit::stopped:
+                    break;
+                }
+                return GuestEnd::stopped;
+            }};
 }

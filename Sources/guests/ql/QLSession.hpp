@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "GuestContext.hpp"
+#include "GuestEntry.hpp"
 #include "IndexedCanvas.hpp"
 #include "QLCanvas.hpp"
 #include "QLCartridge.hpp"
@@ -34,12 +35,19 @@ struct QLCursorOverlay {
 // for long enough. Empty when the place offers none.
 using QLIdleScript = std::function<QLGhostScript()>;
 
+// What the QL remembers between its runs, for the life of the application.
+struct QLMemory {
+    // The ghost alternates between its two office programs; drawn at random on first use.
+    std::optional<bool> nextIsEasel;
+};
+
 class QLSession final : private QLBasicPort {
   public:
     // One poll step of every wait, in real milliseconds.
     static constexpr double kPollMs = 15;
 
-    QLSession(GuestContext& context, bool ghostStart);
+    // Without a memory the session remembers nothing past itself.
+    QLSession(GuestContext& context, bool ghostStart, QLMemory* memory = nullptr);
     ~QLSession() override;
     QLSession(const QLSession&) = delete;
     QLSession& operator=(const QLSession&) = delete;
@@ -138,6 +146,8 @@ class QLSession final : private QLBasicPort {
     Clock::Nanos nextCursorPhase();
 
     GuestContext& ctx_;
+    QLMemory ownMemory_;
+    QLMemory& memory_;
     QLBasic basic_;
     QLCartridgePtr cartridge_;
     IndexedCanvas frame_;
@@ -151,4 +161,7 @@ class QLSession final : private QLBasicPort {
 };
 
 // Switches the screen and sound to the QL, runs one session, and restores them.
-QLExit qlRunSession(GuestContext& context, bool ghost);
+QLExit qlRunSession(GuestContext& context, bool ghost, QLMemory* memory = nullptr);
+
+// The entry table's row: "DEMO", "AUTO" or "AUTORUN" runs the ghost's demonstration.
+GuestEntry qlEntry();

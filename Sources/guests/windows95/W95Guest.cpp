@@ -1,15 +1,16 @@
 #include "W95Guest.hpp"
 
 #include <algorithm>
+#include <memory>
 
 #include "DebugLog.hpp"
 #include "W95Texts.hpp"
 
-W95SessionExit runW95Guest(GuestContext& ctx, bool ghost) {
+W95SessionExit runW95Guest(GuestContext& ctx, bool ghost, W95Memory* memory) {
     ctx.keyboard().clearHeld();
     ctx.mouse().drain();
     ctx.screen().cursoroff();
-    W95Session session(ctx, ghost);
+    W95Session session(ctx, ghost, memory);
     ctx.mouse().setAspect(4.0 / 3.0);
     ctx.mouse().setEnabled(true);
     ctx.useSoundOf(SoundSystem::win95);
@@ -64,4 +65,23 @@ void w95Bluescreen(GuestContext& ctx, bool ghost) {
     screen.textcolor(7);
     screen.textbackground(0);
     screen.clrscr();
+}
+
+GuestEntry windows95Entry() {
+    auto memory = std::make_shared<W95Memory>();
+    return {"windows95", [memory](GuestContext& ctx, const Params& params) {
+                const bool ghost = hasWord(params, {"AUTO"});
+                debugLog(ghost ? "runWindows95: ghost session" : "runWindows95: interactive session");
+                switch (runW95Guest(ctx, ghost, memory.get())) {
+                case W95SessionExit::reboot:
+                    return GuestEnd::restartPC;
+                case W95SessionExit::dosPrompt:
+                    return GuestEnd::dosPrompt;
+                case W95SessionExit::bluescreen:
+                    return ctx.stopping() ? GuestEnd::stopped : GuestEnd::restartPC;
+                case W95SessionExit::stopped:
+                    break;
+                }
+                return GuestEnd::stopped;
+            }};
 }

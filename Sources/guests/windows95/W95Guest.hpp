@@ -2,9 +2,12 @@
 // The Windows 95 guest from the machine's side: devices prepared, one session run, devices
 // restored, and the text-mode blue screen after a crash.
 #include "GuestContext.hpp"
+#include "GuestEntry.hpp"
 #include "W95Session.hpp"
 
 // Runs one session on the context and returns how it ended (after the blue screen, if any).
-W95SessionExit runW95Guest(GuestContext& ctx, bool ghost);
+W95SessionExit runW95Guest(GuestContext& ctx, bool ghost, W95Memory* memory = nullptr);
 // The blue screen and its wait for a key.
 void w95Bluescreen(GuestContext& ctx, bool ghost);
+// The entry table's row: "AUTO" runs the ghost mouse; the blue screen restarts the PC.
+GuestEntry windows95Entry();

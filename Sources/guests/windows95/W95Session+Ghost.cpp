@@ -9,7 +9,7 @@
 #include "W95Session.hpp"
 
 std::vector<W95GhostStep> W95Session::ghostScriptWithEnding(bool idleRun) {
-    auto& endsWithBluescreen = ctx.memory().w95GhostEndsWithBluescreen;
+    auto& endsWithBluescreen = memory.ghostEndsWithBluescreen;
     if (!endsWithBluescreen) endsWithBluescreen = ctx.random().uniformInt(0, 1) == 1;
     std::vector<W95GhostStep> steps = idleRun ? W95GhostScripts::idle() : W95GhostScripts::boot();
     const auto& ending = *endsWithBluescreen ? W95GhostScripts::shutDownEnding()

@@ -57,6 +57,13 @@ const std::vector<W95GhostStep>& idleLaunchEnding();
 const std::vector<W95GhostStep>& shutDownEnding();
 } // namespace W95GhostScripts
 
+// What the guest remembers between its runs, for the life of the application.
+struct W95Memory {
+    // The ghost alternates between its two endings: true when the last run took the one that
+    // ends in the blue screen. Chosen at random on first use.
+    std::optional<bool> ghostEndsWithBluescreen;
+};
+
 class W95Session {
   public:
     struct Drag {
@@ -65,7 +72,8 @@ class W95Session {
         W95Rect outline;
     };
 
-    W95Session(GuestContext& ctx, bool ghost);
+    // Without a memory the session remembers nothing past itself.
+    W95Session(GuestContext& ctx, bool ghost, W95Memory* memory = nullptr);
 
     // Runs the session to its end; never throws.
     W95SessionExit run();
@@ -138,6 +146,10 @@ class W95Session {
     std::function<std::optional<W95Picture>(std::string_view)> loadPicture = W95Picture::load;
 
     GuestContext& ctx;
+  private:
+    W95Memory ownMemory_;
+  public:
+    W95Memory& memory;
     bool ghost;
     W95Canvas scene;
     bool sceneDirty = true;

@@ -2,6 +2,7 @@
 // restarts the PC when the server asks for it.
 #include <gtest/gtest.h>
 
+#include "linux/LinuxSession.hpp"
 #include "machine/test_boot_support.hpp"
 
 using boot_test::Machine;
@@ -34,21 +35,21 @@ TEST(LinuxEntry, ShutdownRestartsThePCIntoDos) {
     typeAt(m, 60000, "shutdown");
     m.logic.cmdBootUnix();
     EXPECT_FALSE(m.logic.shouldStop);
-    EXPECT_FALSE(m.logic.guestMemory.pendingReboot);
     const std::string text = m.text();
     EXPECT_NE(text.find("Microsoft(R) MS-DOS(R) Version 4.0"), std::string::npos) << text;
     EXPECT_EQ(text.find("System halted."), std::string::npos);
 }
 
 TEST(LinuxEntry, TheGhostsBagOutlivesTheSession) {
-    Machine m;
+    const auto memory = std::make_shared<LinuxMemory>();
+    Machine m(0, {linuxEntry(memory)});
     m.logic.runSettings.warpFactor = 9;
     m.logic.runSettings.autoDelay = 0;
     m.ghost();
     m.logic.cmdBootUnix();
     EXPECT_FALSE(m.logic.shouldStop);
-    EXPECT_EQ(m.logic.guestMemory.linuxGhostBag.size(), 51u);
+    EXPECT_EQ(memory->ghostBag.size(), 51u);
     EXPECT_TRUE(m.logic.ghostActive());
     m.logic.cmdBootUnix();
-    EXPECT_EQ(m.logic.guestMemory.linuxGhostBag.size(), 47u);
+    EXPECT_EQ(memory->ghostBag.size(), 47u);
 }

@@ -143,8 +143,8 @@ TEST(LinuxShellProperty, RandomLinesEndInTimeAndStayInTheSimulatedTree) {
             EXPECT_TRUE(isDirectory(s.fs, s.dir)) << s.dir << " after " << line;
             s.ctx.keyboard().flush();
             s.ctx.interrupted = false;
-            s.ctx.memory().pendingReboot = false;
-            s.ctx.memory().pendingRebootLinux = false;
+            s.shell.pendingReboot = false;
+            s.shell.pendingRebootLinux = false;
         }
         EXPECT_FALSE(s.ctx.stopping());
         EXPECT_EQ(s.fs, buildUnixFilesystem());

@@ -38,9 +38,10 @@ struct Session {
         ctx.settingsValue.warpFactor = warp;
         ctx.settingsValue.autorunEnabled = false;
     }
-    LinuxExit run() { return LinuxSession(ctx).run(); }
+    LinuxExit run() { return LinuxSession(ctx, memory).run(); }
     bool shows(std::string_view text) { return screenText(ctx).find(text) != std::string::npos; }
     FakeGuestContext ctx;
+    LinuxMemory memory;
 };
 
 } // namespace
@@ -61,7 +62,6 @@ TEST(LinuxSession, RebootBootsAFreshServer) {
     EXPECT_TRUE(s.shows("root@srv-01:~# pwd\n/root\n")) << screenText(s.ctx);
     EXPECT_TRUE(s.shows("logout"));
     EXPECT_EQ(s.ctx.exitCalls, 1);
-    EXPECT_FALSE(s.ctx.memory().pendingRebootLinux);
 }
 
 TEST(LinuxSession, EndingsOfTheShell) {
@@ -79,7 +79,6 @@ TEST(LinuxSession, EndingsOfTheShell) {
         EXPECT_EQ(s.run(), c.exit) << c.line;
         EXPECT_TRUE(s.shows(c.lastWords)) << c.line;
         EXPECT_FALSE(s.shows("System halted.")) << c.line;
-        EXPECT_FALSE(s.ctx.memory().pendingReboot);
         EXPECT_EQ(s.ctx.biosPostCalls, 1);
     }
 }
@@ -115,7 +114,7 @@ TEST(LinuxSession, AKeyDuringTheGhostsSessionHandsTheShellOver) {
     Session s(5);
     s.ctx.ghost = true;
     s.ctx.settingsValue.autoDelay = 30;
-    s.ctx.memory().linuxGhostBag = {"pwd", "uptime", "whoami", "cd /var/log"}; // taken from the end
+    s.memory.ghostBag = {"pwd", "uptime", "whoami", "cd /var/log"}; // taken from the end
     // Boot, login and the first command are over before this; the key comes while the ghost thinks.
     bool promptSeen = false;
     s.ctx.keyAt(25000, DOSKey::ch('k'));
@@ -132,7 +131,7 @@ TEST(LinuxSession, AKeyDuringTheGhostsSessionHandsTheShellOver) {
 TEST(LinuxSession, TakingOverTheGhostsTypingClearsItsHalfLine) {
     Session s(5);
     s.ctx.ghost = true;
-    s.ctx.memory().linuxGhostBag = {"pwd", "uptime", "whoami", "apt install nginx"};
+    s.memory.ghostBag = {"pwd", "uptime", "whoami", "apt install nginx"};
     bool pressed = false;
     for (long long ms = 0; ms < 120000; ms += 50)
         s.ctx.at(ms, [&] {
@@ -278,7 +277,8 @@ TEST(LinuxLogin, AKeyDuringTheBiosCheckSkipsToALoginOnACleanScreen) {
     ctx.settingsValue.autorunEnabled = false;
     typeAt(ctx, 100, "pwd");
     ctx.stopAt(200);
-    EXPECT_EQ(LinuxSession(ctx).run(), LinuxExit::stop);
+    LinuxMemory memory;
+    EXPECT_EQ(LinuxSession(ctx, memory).run(), LinuxExit::stop);
     const std::string screen = screenText(ctx);
     // The key was the BIOS check's: the login runs as on every boot, the prompt gets no "l".
     EXPECT_EQ(screen.rfind("\n"
@@ -303,7 +303,8 @@ TEST(LinuxLogin, AKeyDuringTheGhostsBiosCheckTakesTheSessionOver) {
     ctx.settingsValue.autorunEnabled = false;
     typeAt(ctx, 100, "pwd");
     ctx.stopAt(200);
-    EXPECT_EQ(LinuxSession(ctx).run(), LinuxExit::stop);
+    LinuxMemory memory;
+    EXPECT_EQ(LinuxSession(ctx, memory).run(), LinuxExit::stop);
     EXPECT_FALSE(ctx.ghost);
     const std::string screen = screenText(ctx);
     // The unfinished login row gives way to the user's prompt.
@@ -385,7 +386,7 @@ TEST(LinuxGhost, TheBagDealsEveryCommandBeforeAnyTwice) {
 TEST(LinuxGhost, AKeyWhileTypingLeavesTheLineUnrun) {
     Server s;
     s.ctx.settingsValue.warpFactor = 1;
-    s.ctx.memory().linuxGhostBag = {"cd /tmp"};
+    s.shell.memory().ghostBag = {"cd /tmp"};
     s.ctx.keyAt(250, DOSKey::ch('z')); // after "cd" is typed, 100 ms a character
     EXPECT_TRUE(runLinuxGhostShell(s.shell));
     EXPECT_EQ(s.dir, "/root");
@@ -397,7 +398,7 @@ TEST(LinuxGhost, TheViewersKeyIsTheirsAMatrixKeyEndsTheRun) {
     {
         Server s;
         s.ctx.settingsValue.autoDelay = 0;
-        s.ctx.memory().linuxGhostBag = {"pwd", "pwd", "pwd", "htop"};
+        s.shell.memory().ghostBag = {"pwd", "pwd", "pwd", "htop"};
         s.ctx.keyAt(1000, DOSKey::ch('q')); // while htop shows its screen
         EXPECT_FALSE(runLinuxGhostShell(s.shell));
         EXPECT_EQ(s.ctx.nowMs(), 1000);
@@ -405,7 +406,7 @@ TEST(LinuxGhost, TheViewersKeyIsTheirsAMatrixKeyEndsTheRun) {
     {
         Server s;
         s.ctx.settingsValue.autoDelay = 0;
-        s.ctx.memory().linuxGhostBag = {"pwd", "pwd", "pwd", "cmatrix"};
+        s.shell.memory().ghostBag = {"pwd", "pwd", "pwd", "cmatrix"};
         s.ctx.keyAt(300, DOSKey::ch('q'));
         EXPECT_TRUE(runLinuxGhostShell(s.shell));
         EXPECT_TRUE(s.ctx.keyboard().keypressed());

@@ -62,7 +62,7 @@ TEST(LinuxShell, CommandsAnswerWithTheirFixedLines) {
     EXPECT_EQ(s.lines("free -h")[2], "Swap:          512Mi          0B       512Mi");
     EXPECT_EQ(s.lines("free -m")[1],
               "Mem:         2039528      421888      524800       24576     1092840     1455208");
-    EXPECT_EQ(s.ctx.memory().pendingReboot, false);
+    EXPECT_EQ(s.shell.pendingReboot, false);
 }
 
 TEST(LinuxShell, ClockLinesFollowTheWallClock) {
@@ -130,8 +130,8 @@ TEST(LinuxShell, EndingCommandsAskForTheirEnding) {
     {
         Server s;
         EXPECT_TRUE(s.shell.executeLine("reboot"));
-        EXPECT_TRUE(s.ctx.memory().pendingRebootLinux);
-        EXPECT_FALSE(s.ctx.memory().pendingReboot);
+        EXPECT_TRUE(s.shell.pendingRebootLinux);
+        EXPECT_FALSE(s.shell.pendingReboot);
         EXPECT_NE(s.transcript.find("The system is going down for reboot NOW!"), std::string::npos);
         EXPECT_NE(s.transcript.find("Reached target Reboot."), std::string::npos);
         EXPECT_NE(s.transcript.find("Restarting system.\n"), std::string::npos);
@@ -139,7 +139,7 @@ TEST(LinuxShell, EndingCommandsAskForTheirEnding) {
     {
         Server s;
         EXPECT_TRUE(s.shell.executeLine("shutdown -h now"));
-        EXPECT_TRUE(s.ctx.memory().pendingReboot);
+        EXPECT_TRUE(s.shell.pendingReboot);
         EXPECT_NE(s.transcript.find("The system is going down for halt NOW!"), std::string::npos);
         EXPECT_NE(s.transcript.find("Reached target Halt."), std::string::npos);
         EXPECT_NE(s.transcript.find("Power down.\n"), std::string::npos);
@@ -149,7 +149,7 @@ TEST(LinuxShell, EndingCommandsAskForTheirEnding) {
         s.ctx.keyboard().inject(DOSKey::ch('x'));
         s.ctx.interrupted = true;
         EXPECT_TRUE(s.shell.executeLine(line)) << line;
-        EXPECT_TRUE(s.ctx.memory().pendingReboot);
+        EXPECT_TRUE(s.shell.pendingReboot);
         EXPECT_FALSE(s.ctx.keyboard().keypressed());
         EXPECT_FALSE(s.ctx.interrupted);
         EXPECT_NE(s.transcript.find("Reached target Reboot."), std::string::npos);
@@ -470,7 +470,7 @@ TEST(LinuxEditor, AnIdleEmptyPromptPassesToTheGhost) {
     EXPECT_FALSE(s.ctx.ghost); // put back as it was
     EXPECT_EQ(std::count(s.ctx.typed.begin(), s.ctx.typed.end(), '\n'), 5);
     EXPECT_EQ(s.ctx.typed.substr(s.ctx.typed.size() - 9), "boot dos\n");
-    EXPECT_EQ(s.ctx.memory().linuxGhostBag.size(), 51u);
+    EXPECT_EQ(s.shell.memory().ghostBag.size(), 51u);
 
     // Typed text keeps the ghost away.
     Editor e;
@@ -525,7 +525,6 @@ TEST(LinuxShellLines, RunsEveryLineInOneShell) {
     const LinuxShellLinesRun run = runLinuxShellLines(ctx, "cd /etc\npwd\nreboot\npwd\ncd /nowhere");
     EXPECT_EQ(run.lines, 5u);
     EXPECT_TRUE(run.stayedInTree);
-    EXPECT_FALSE(ctx.memory().pendingRebootLinux);
     const DOSTextSnapshot snap = ctx.screen().snapshot();
     std::string screen;
     for (const auto& row : snap.cells)

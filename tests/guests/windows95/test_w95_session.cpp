@@ -13,6 +13,7 @@ namespace {
 
 struct Machine {
     FakeGuestContext ctx{5};
+    W95Memory memory;                   // what the guest keeps between its runs
     std::vector<std::string> pictures; // every picture the session asked for
     Machine() {
         ctx.settingsValue.soundEnabled = false;
@@ -36,7 +37,7 @@ struct Machine {
 
 // A session of our own with a hook into the frames (the exit table's cases without a ghost).
 W95SessionExit runSession(Machine& r, bool ghost) {
-    W95Session s(r.ctx, ghost);
+    W95Session s(r.ctx, ghost, &r.memory);
     s.loadPicture = [&r](std::string_view name) {
         r.pictures.emplace_back(name);
         return W95Picture::load(name);
@@ -91,7 +92,7 @@ TEST(W95Run, BootShowsTheStartPictureThenTheDesktop) {
 TEST(W95Run, ThePicturesShortenAtWarpNine) {
     Machine r;
     r.ctx.settingsValue.warpFactor = 9;
-    W95Session s(r.ctx, false);
+    W95Session s(r.ctx, false, &r.memory);
     s.loadPicture = [&](std::string_view name) {
         r.pictures.emplace_back(name);
         return W95Picture::load(name);
@@ -106,7 +107,7 @@ TEST(W95Run, ThePicturesShortenAtWarpNine) {
 
 TEST(W95Run, WithoutPicturesTheDesktopFollowsAtOnce) {
     Machine r;
-    W95Session s(r.ctx, false);
+    W95Session s(r.ctx, false, &r.memory);
     s.loadPicture = [](std::string_view) { return std::nullopt; };
     s.boot();
     EXPECT_LE(r.ctx.nowMs(), 2000 + 20);
@@ -126,13 +127,13 @@ TEST(W95Run, WithoutPicturesTheDesktopFollowsAtOnce) {
 TEST(W95Ghost, BootScriptWithTheLaunchEnding) {
     Machine r;
     r.ctx.ghost = true;
-    r.ctx.memoryValue.w95GhostEndsWithBluescreen = false;
+    r.memory.ghostEndsWithBluescreen = false;
     std::vector<std::string> titles;
     std::string bluescreenTitle;
     r.ctx.at(30000, [&] {}); // keeps the horizon moving in steps
     W95SessionExit exit = W95SessionExit::stopped;
     {
-        W95Session s(r.ctx, true);
+        W95Session s(r.ctx, true, &r.memory);
         exit = s.run();
         for (const auto& w : s.windows)
             titles.push_back(w.title);
@@ -141,7 +142,7 @@ TEST(W95Ghost, BootScriptWithTheLaunchEnding) {
     }
     EXPECT_EQ(exit, W95SessionExit::bluescreen);
     EXPECT_EQ(titles, (std::vector<std::string>{"My Computer", "Ms-dos (C:)"}));
-    EXPECT_EQ(r.ctx.memoryValue.w95GhostEndsWithBluescreen, true);
+    EXPECT_EQ(r.memory.ghostEndsWithBluescreen, true);
     EXPECT_TRUE(r.ctx.ghost);
 
     // The blue screen after it, in text mode.
@@ -153,11 +154,11 @@ TEST(W95Ghost, BootScriptWithTheLaunchEnding) {
 TEST(W95Ghost, BootScriptWithTheShutDownEnding) {
     Machine r;
     r.ctx.ghost = true;
-    r.ctx.memoryValue.w95GhostEndsWithBluescreen = true;
+    r.memory.ghostEndsWithBluescreen = true;
     EXPECT_EQ(runSession(r, true), W95SessionExit::reboot);
     // Shut down (not restart): both pictures, and the safe one waits its 5 s.
     EXPECT_EQ(r.pictures, (std::vector<std::string>{"start", "shutdown", "safe"}));
-    EXPECT_EQ(r.ctx.memoryValue.w95GhostEndsWithBluescreen, false);
+    EXPECT_EQ(r.memory.ghostEndsWithBluescreen, false);
     EXPECT_TRUE(r.ctx.ghost);
 }
 
@@ -181,13 +182,13 @@ TEST(W95Ghost, TheEndingsAlternateFromARandomStart) {
 TEST(W95Takeover, FourPixelsDoNotFivePixelsDo) {
     for (const auto& [motion, takes] : {std::pair{4.0, false}, std::pair{5.0, true}}) {
         Machine r;
-        W95Session s(r.ctx, true);
+        W95Session s(r.ctx, true, &r.memory);
         s.ghostStarted = s.now() - 1;
         s.detectTakeover({DOSMouseEvent::move(2, 0), DOSMouseEvent::move(0, -motion + 2)});
         EXPECT_EQ(s.takeoverPending, takes) << motion;
     }
     Machine r;
-    W95Session s(r.ctx, true);
+    W95Session s(r.ctx, true, &r.memory);
     s.detectTakeover({DOSMouseEvent::move(50, 50)}); // within the 0.4 s grace: dropped
     EXPECT_FALSE(s.takeoverPending);
     EXPECT_TRUE(s.takeoverEvents.empty());
@@ -202,11 +203,11 @@ TEST(W95Takeover, MotionDuringAGhostRunHandsTheDesktopOver) {
     Machine r;
     r.ctx.ghost = true;
     r.ctx.interrupted = true;
-    r.ctx.memoryValue.w95GhostEndsWithBluescreen = false;
+    r.memory.ghostEndsWithBluescreen = false;
     r.ctx.mouse().setEnabled(true);
     r.ctx.at(7000, [&] { r.ctx.mouse().addMotion(3, 4); });
     r.ctx.at(9000, [&] { r.ctx.keyboard().inject(DOSKey::ctrlC()); });
-    W95Session s(r.ctx, true);
+    W95Session s(r.ctx, true, &r.memory);
     EXPECT_EQ(s.run(), W95SessionExit::dosPrompt);
     EXPECT_FALSE(s.ghost);
     EXPECT_FALSE(r.ctx.ghost);
@@ -219,7 +220,7 @@ TEST(W95Takeover, MotionDuringAGhostRunHandsTheDesktopOver) {
 TEST(W95Takeover, AKeyDuringAGlideStopsTheGhost) {
     Machine r;
     r.ctx.ghost = true;
-    W95Session s(r.ctx, true);
+    W95Session s(r.ctx, true, &r.memory);
     r.ctx.at(100, [&] { r.ctx.keyboard().inject(DOSKey::ch('x')); });
     s.glide(600, 400);
     EXPECT_TRUE(s.takeoverPending);
@@ -232,7 +233,7 @@ TEST(W95Takeover, AKeyDuringAGlideStopsTheGhost) {
 TEST(W95Ghost, GlidesAndClicksAtWarpNine) {
     Machine r;
     r.ctx.settingsValue.warpFactor = 9;
-    W95Session s(r.ctx, true);
+    W95Session s(r.ctx, true, &r.memory);
     long long before = r.ctx.nowMs();
     s.glide(320, 240); // distance 0: 300 ms scaled, pointer still
     EXPECT_GE(r.ctx.nowMs() - before, 75);
@@ -257,13 +258,13 @@ TEST(W95Idle, TheGhostReturnsAfterTheIdleLimit) {
         Machine r;
         r.ctx.settingsValue.autorunEnabled = c.autorun;
         r.ctx.settingsValue.autoTypeStart = c.autoTypeStart;
-        r.ctx.memoryValue.w95GhostEndsWithBluescreen = false; // the idle run's launch ending
-        W95Session s(r.ctx, false);
+        r.memory.ghostEndsWithBluescreen = false; // the idle run's launch ending
+        W95Session s(r.ctx, false, &r.memory);
         s.loadPicture = [](std::string_view) { return std::nullopt; };
         // fromAutorun is fixed at creation; a session started by the ghost but handed over
         // behaves like this one with fromAutorun set.
         W95Session* session = &s;
-        W95Session ghostBorn(r.ctx, true);
+        W95Session ghostBorn(r.ctx, true, &r.memory);
         if (c.fromAutorun) {
             ghostBorn.ghost = false;
             ghostBorn.loadPicture = s.loadPicture;
@@ -332,7 +333,7 @@ TEST(W95Run, AKeyOnTheShutDownPicturesHandsTheMachineOver) {
         Machine r;
         r.ctx.ghost = true;
         r.ctx.interrupted = true;
-        W95Session s(r.ctx, true);
+        W95Session s(r.ctx, true, &r.memory);
         r.ctx.at(keyAt, [&] { r.ctx.keyboard().inject(DOSKey::ch('q')); });
         try {
             s.shutDownSequence(false);
@@ -350,7 +351,7 @@ TEST(W95Run, AKeyOnTheShutDownPicturesHandsTheMachineOver) {
 
 TEST(W95Run, AnErrorInsideIsLoggedAndStops) {
     Machine r;
-    W95Session s(r.ctx, false);
+    W95Session s(r.ctx, false, &r.memory);
     s.loadPicture = [](std::string_view) -> std::optional<W95Picture> {
         throw std::runtime_error("broken picture");
     };

@@ -6,7 +6,7 @@
 
 #include "AbacusFormula.hpp"
 #include "PsionState.hpp"
-#include "ql/QLGhost.hpp"
+#include "QLGhost.hpp"
 
 // The demonstration accounts sheet (37 cells), the content of the cartridge's accounts_aba.
 const QLSheet& qlAccountsSheet();

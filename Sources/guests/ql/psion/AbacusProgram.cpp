@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "AbacusData.hpp"
+#include "PsionKeys.hpp"
 #include "PsionText.hpp"
 
 namespace {
@@ -26,9 +27,7 @@ void home(AbacusState& s) {
 
 // The file name a Load or Save answer stands for.
 std::string abacusFileName(const std::string& answer) {
-    std::string name = psion::lower(psion::trimBlanks(answer));
-    if (!psion::endsWith(name, T::fileEnding)) name += T::fileEnding;
-    return name;
+    return psFileName<T>(psion::trimBlanks(answer));
 }
 
 void storeEntry(AbacusState& s) {
@@ -47,34 +46,19 @@ void storeEntry(AbacusState& s) {
         s.cells[name] = QLCell::makeFormula(trimmed);
 }
 
-void ask(AbacusState& s, PsAsk question, std::string_view prompt, std::string suggestion) {
-    s.ui.mode = PsMode::asking(question, std::string(prompt));
-    s.ui.input = std::move(suggestion);
-    s.ui.suggestion = true;
-}
-
 void idleKey(PsionHost& host, AbacusState& s, const DOSKey& key) {
     s.ui.message.clear();
     if (key.isChar()) {
         const unsigned char c = key.value;
-        if (c == '"') {
-            s.ui.mode = PsMode::input(std::string(T::textPrompt));
-            s.ui.input.clear();
-        } else if (c == ' ') {
-        } else if (psion::isNumeric(c) || c == '.' || c == '-' || c == '+') {
-            s.ui.mode = PsMode::input(std::string(T::valuePrompt));
-            s.ui.input.assign(1, static_cast<char>(c));
-        } else {
-            s.ui.mode = PsMode::input(std::string(T::formulaPrompt));
-            s.ui.input.assign(1, static_cast<char>(c));
-        }
+        const bool value = psion::isNumeric(c) || c == '.' || c == '-' || c == '+';
+        psStartEntry(s.ui, c, T::textPrompt, value ? T::valuePrompt : T::formulaPrompt);
         return;
     }
     if (key.kind == DOSKey::Kind::tab) {
         abacusMove(s, 1, 0);
         return;
     }
-    if (key.kind != DOSKey::Kind::extended) return;
+    if (key.kind != DOSKey::Kind::extended || psFunctionKey<T>(host, s.ui, key.extendedKey())) return;
     switch (key.extendedKey()) {
     case DOSExtendedKey::up:
         abacusMove(s, 0, -1);
@@ -88,20 +72,11 @@ void idleKey(PsionHost& host, AbacusState& s, const DOSKey& key) {
     case DOSExtendedKey::right:
         abacusMove(s, 1, 0);
         break;
-    case DOSExtendedKey::f1:
-        host.help(T::help());
-        break;
-    case DOSExtendedKey::f2:
-        s.ui.showControl = !s.ui.showControl;
-        break;
-    case DOSExtendedKey::f3:
-        s.ui.mode = PsMode::menu();
-        break;
     case DOSExtendedKey::f4:
         s.ui.message = T::notAvailable;
         break;
     case DOSExtendedKey::f5:
-        ask(s, PsAsk::goto_, T::gotoPrompt, std::string(T::gotoSuggestion));
+        psAsk(s.ui, PsAsk::goto_, T::gotoPrompt, std::string(T::gotoSuggestion));
         break;
     default:
         break;
@@ -109,49 +84,11 @@ void idleKey(PsionHost& host, AbacusState& s, const DOSKey& key) {
 }
 
 void menuKey(PsionHost& host, AbacusState& s, const DOSKey& key) {
-    s.ui.mode = PsMode::idle();
-    if (key.isExtended(DOSExtendedKey::f1)) {
+    psMenuKey<T>(host, s.ui, key, [&](unsigned char letter) {
+        if (letter != 'H') return false;
         host.help(T::help());
-        return;
-    }
-    if (!key.isChar()) return;
-    switch (psion::upper(key.value)) {
-    case 'Z':
-        s.ui.mode = PsMode::confirming(PsConfirm::zap);
-        s.ui.message = T::zapConfirm;
-        break;
-    case 'Q':
-        s.ui.mode = PsMode::confirming(PsConfirm::quit);
-        s.ui.message = T::quitConfirm;
-        break;
-    case 'L':
-        ask(s, PsAsk::load, T::filePrompt, std::string(T::loadSuggestion));
-        break;
-    case 'S':
-        ask(s, PsAsk::save, T::filePrompt, s.ui.file.empty() ? std::string(T::saveSuggestion) : s.ui.file);
-        break;
-    case 'P':
-        s.ui.message = T::printMessage;
-        break;
-    case 'H':
-        host.help(T::help());
-        break;
-    default:
-        s.ui.message = T::notAvailable;
-        break;
-    }
-}
-
-bool confirmKey(AbacusState& s, const DOSKey& key) {
-    const PsConfirm what = s.ui.mode.confirm;
-    s.ui.mode = PsMode::idle();
-    s.ui.message.clear();
-    if (key.kind != DOSKey::Kind::enter) return false;
-    if (what == PsConfirm::quit) return true;
-    s.cells.clear();
-    home(s);
-    s.ui.file.clear();
-    return false;
+        return true;
+    });
 }
 
 void entryKey(AbacusState& s, const DOSKey& key) {
@@ -162,6 +99,9 @@ void entryKey(AbacusState& s, const DOSKey& key) {
 
 bool abacusKey(PsionHost& host, AbacusState& s, const DOSKey& key) {
     switch (s.ui.mode.kind) {
+    case PsMode::Kind::input:
+        entryKey(s, key);
+        return false;
     case PsMode::Kind::idle:
     case PsMode::Kind::change:
         idleKey(host, s, key);
@@ -170,18 +110,13 @@ bool abacusKey(PsionHost& host, AbacusState& s, const DOSKey& key) {
         menuKey(host, s, key);
         return false;
     case PsMode::Kind::confirm:
-        return confirmKey(s, key);
-    case PsMode::Kind::ask: {
-        const PsAsk question = s.ui.mode.ask;
-        if (psEdit(s.ui, key)) {
-            s.ui.mode = PsMode::idle();
-            abacusAnswer(host, s, question, s.ui.input);
-            s.ui.input.clear();
-        }
-        return false;
-    }
-    case PsMode::Kind::input:
-        entryKey(s, key);
+        return psConfirmKey(s.ui, key, [&s] {
+            s.cells.clear();
+            home(s);
+        });
+    case PsMode::Kind::ask:
+        psAskKey(s.ui, key,
+                 [&](PsAsk question, const std::string& answer) { abacusAnswer(host, s, question, answer); });
         return false;
     }
     return false;
@@ -198,29 +133,15 @@ void abacusAnswer(PsionHost& host, AbacusState& s, PsAsk question, const std::st
         abacusMove(s, ref->col - s.col, ref->row - s.row);
         return;
     }
-    case PsAsk::save: {
-        const std::string name = abacusFileName(answer);
-        if (psSave(host, name, QLCartContent::abacus(s.cells)))
-            s.ui.file = name;
-        else
-            s.ui.message = T::driveFull;
+    case PsAsk::save:
+        psSaveAs<T>(host, s.ui, abacusFileName(answer), QLCartContent::abacus(s.cells));
         return;
-    }
-    case PsAsk::load: {
-        const std::string name = abacusFileName(answer);
-        host.whirr(1500);
-        QLCartridge& cart = host.cartridge();
-        const auto index = cart.findFile(name);
-        const auto* sheet = index ? cart.files[*index].content.as<QLCartContent::Abacus>() : nullptr;
-        if (!sheet) {
-            s.ui.message = std::string(T::fileNotFound) + name;
-            return;
+    case PsAsk::load:
+        if (const auto* sheet = psLoad<T, QLCartContent::Abacus>(host, s.ui, abacusFileName(answer))) {
+            s.cells = sheet->cells;
+            home(s);
         }
-        s.cells = sheet->cells;
-        home(s);
-        s.ui.file = name;
         return;
-    }
     default:
         return;
     }

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "DOSKeyboard.hpp"
-#include "ql/psion/AbacusFormula.hpp"
-#include "ql/psion/PsionHost.hpp"
-#include "ql/psion/PsionState.hpp"
+#include "AbacusFormula.hpp"
+#include "PsionHost.hpp"
+#include "PsionState.hpp"
 
 // One run of Abacus; the cursor always lies in the visible 8 columns by 15 rows.
 struct AbacusState {

@@ -1,7 +1,7 @@
 #include "AbacusScreen.hpp"
 
 #include "PsionFrame.hpp"
-#include "ql/QLSession.hpp"
+#include "QLSession.hpp"
 
 QLCursorOverlay drawAbacus(QLCanvas& canvas, const AbacusState& s) {
     canvas.fill(0);

@@ -1,7 +1,7 @@
 #pragma once
 // Abacus on the canvas: the grid of 8 columns by 15 rows, headers, the input line and status.
-#include "ql/QLCanvas.hpp"
-#include "ql/psion/AbacusProgram.hpp"
+#include "QLCanvas.hpp"
+#include "AbacusProgram.hpp"
 
 class QLSession;
 struct QLCursorOverlay;

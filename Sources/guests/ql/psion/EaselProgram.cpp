@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "EaselData.hpp"
+#include "PsionKeys.hpp"
 #include "PsionText.hpp"
 
 namespace {
@@ -14,57 +15,23 @@ int labelCount(const EaselState& s) {
     return static_cast<int>(s.doc.labels.size());
 }
 
-std::string easelFileName(const std::string& trimmed) {
-    std::string name = psion::lower(trimmed);
-    if (!psion::endsWith(name, T::fileEnding)) name += T::fileEnding;
-    return name;
-}
-
-void ask(EaselState& s, PsAsk question, std::string_view prompt, std::string suggestion) {
-    s.ui.mode = PsMode::asking(question, std::string(prompt));
-    s.ui.input = std::move(suggestion);
-    s.ui.suggestion = true;
-}
-
 void menuKey(PsionHost& host, EaselState& s, const DOSKey& key) {
-    s.ui.mode = PsMode::idle();
-    if (key.isExtended(DOSExtendedKey::f1)) {
-        host.help(T::help());
-        return;
-    }
-    if (!key.isChar()) return;
-    switch (psion::upper(key.value)) {
-    case 'C':
-        s.ui.mode = PsMode::change();
-        break;
-    case 'L':
-        ask(s, PsAsk::load, T::filePrompt, std::string(T::loadSuggestion));
-        break;
-    case 'S':
-        ask(s, PsAsk::save, T::filePrompt, s.ui.file.empty() ? std::string(T::saveSuggestion) : s.ui.file);
-        break;
-    case 'N':
-        ask(s, PsAsk::newdata, T::namePrompt,
-            std::string(T::newSetPrefix) + std::to_string(s.doc.sets.size() + 1));
-        break;
-    case 'V':
-        ask(s, PsAsk::view, T::viewPrompt, s.doc.currentSet().name);
-        break;
-    case 'Z':
-        s.ui.mode = PsMode::confirming(PsConfirm::zap);
-        s.ui.message = T::zapConfirm;
-        break;
-    case 'Q':
-        s.ui.mode = PsMode::confirming(PsConfirm::quit);
-        s.ui.message = T::quitConfirm;
-        break;
-    case 'P':
-        s.ui.message = T::printMessage;
-        break;
-    default:
-        s.ui.message = T::notAvailable;
-        break;
-    }
+    psMenuKey<T>(host, s.ui, key, [&s](unsigned char letter) {
+        switch (letter) {
+        case 'C':
+            s.ui.mode = PsMode::change();
+            return true;
+        case 'N':
+            psAsk(s.ui, PsAsk::newdata, T::namePrompt,
+                  std::string(T::newSetPrefix) + std::to_string(s.doc.sets.size() + 1));
+            return true;
+        case 'V':
+            psAsk(s.ui, PsAsk::view, T::viewPrompt, s.doc.currentSet().name);
+            return true;
+        default:
+            return false;
+        }
+    });
 }
 
 void changeKey(EaselState& s, const DOSKey& key) {
@@ -72,10 +39,10 @@ void changeKey(EaselState& s, const DOSKey& key) {
     if (!key.isChar()) return;
     switch (psion::upper(key.value)) {
     case 'F':
-        ask(s, PsAsk::format, T::formatPrompt, std::to_string(s.doc.format));
+        psAsk(s.ui, PsAsk::format, T::formatPrompt, std::to_string(s.doc.format));
         break;
     case 'T':
-        ask(s, PsAsk::title, T::titlePrompt, s.doc.title);
+        psAsk(s.ui, PsAsk::title, T::titlePrompt, s.doc.title);
         break;
     default:
         s.ui.message = T::notAvailable;
@@ -87,16 +54,9 @@ void idleKey(PsionHost& host, EaselState& s, const DOSKey& key) {
     s.ui.message.clear();
     if (key.isChar()) {
         const unsigned char c = key.value;
-        if (c == '"') {
-            s.ui.mode = PsMode::input(std::string(T::titleEntryPrompt));
-            s.ui.input.clear();
-        } else if (c == ' ') {
-        } else {
-            const bool number = psion::isNumeric(c) || c == '.' || c == '-';
-            s.ui.mode = PsMode::input(std::string(number ? T::numberPrompt : T::formulaPrompt));
-            s.ui.input.assign(1, static_cast<char>(c));
+        const bool number = psion::isNumeric(c) || c == '.' || c == '-';
+        if (psStartEntry(s.ui, c, T::titleEntryPrompt, number ? T::numberPrompt : T::formulaPrompt))
             s.showCross = true;
-        }
         return;
     }
     if (key.kind == DOSKey::Kind::tab) {
@@ -104,7 +64,7 @@ void idleKey(PsionHost& host, EaselState& s, const DOSKey& key) {
         s.showCross = true;
         return;
     }
-    if (key.kind != DOSKey::Kind::extended) return;
+    if (key.kind != DOSKey::Kind::extended || psFunctionKey<T>(host, s.ui, key.extendedKey())) return;
     switch (key.extendedKey()) {
     case DOSExtendedKey::left:
         s.cross = std::max(s.cross - 1, 0);
@@ -113,15 +73,6 @@ void idleKey(PsionHost& host, EaselState& s, const DOSKey& key) {
     case DOSExtendedKey::right:
         s.cross = std::min(s.cross + 1, labelCount(s) - 1);
         s.showCross = true;
-        break;
-    case DOSExtendedKey::f1:
-        host.help(T::help());
-        break;
-    case DOSExtendedKey::f2:
-        s.ui.showControl = !s.ui.showControl;
-        break;
-    case DOSExtendedKey::f3:
-        s.ui.mode = PsMode::menu();
         break;
     case DOSExtendedKey::f4:
         s.doc.currentSet().values[static_cast<std::size_t>(s.cross)] = std::nullopt;
@@ -164,26 +115,15 @@ void entryKey(EaselState& s, const DOSKey& key) {
 
 bool easelKey(PsionHost& host, EaselState& s, const DOSKey& key) {
     switch (s.ui.mode.kind) {
-    case PsMode::Kind::ask: {
-        const PsAsk question = s.ui.mode.ask;
-        if (psEdit(s.ui, key)) {
-            s.ui.mode = PsMode::idle();
-            easelAnswer(host, s, question, s.ui.input);
-            s.ui.input.clear();
-        }
+    case PsMode::Kind::ask:
+        psAskKey(s.ui, key,
+                 [&](PsAsk question, const std::string& answer) { easelAnswer(host, s, question, answer); });
         return false;
-    }
-    case PsMode::Kind::confirm: {
-        const PsConfirm what = s.ui.mode.confirm;
-        s.ui.mode = PsMode::idle();
-        s.ui.message.clear();
-        if (key.kind != DOSKey::Kind::enter) return false;
-        if (what == PsConfirm::quit) return true;
-        s.doc = easelStartDoc();
-        s.cross = 0;
-        s.ui.file.clear();
-        return false;
-    }
+    case PsMode::Kind::confirm:
+        return psConfirmKey(s.ui, key, [&s] {
+            s.doc = easelStartDoc();
+            s.cross = 0;
+        });
     case PsMode::Kind::menu:
         menuKey(host, s, key);
         return false;
@@ -203,30 +143,16 @@ bool easelKey(PsionHost& host, EaselState& s, const DOSKey& key) {
 void easelAnswer(PsionHost& host, EaselState& s, PsAsk question, const std::string& answer) {
     const std::string trimmed = psion::trimWhitespace(answer);
     switch (question) {
-    case PsAsk::load: {
-        const std::string name = easelFileName(trimmed);
-        host.whirr(1500);
-        QLCartridge& cart = host.cartridge();
-        const auto index = cart.findFile(name);
-        const auto* doc = index ? cart.files[*index].content.as<QLCartContent::Easel>() : nullptr;
-        if (!doc) {
-            s.ui.message = std::string(T::fileNotFound) + name;
-            return;
+    case PsAsk::load:
+        if (const auto* doc = psLoad<T, QLCartContent::Easel>(host, s.ui, psFileName<T>(trimmed))) {
+            s.doc = doc->doc;
+            s.cross = 0;
+            s.showCross = false;
         }
-        s.doc = doc->doc;
-        s.cross = 0;
-        s.showCross = false;
-        s.ui.file = name;
         return;
-    }
-    case PsAsk::save: {
-        const std::string name = easelFileName(trimmed);
-        if (psSave(host, name, QLCartContent::easel(s.doc)))
-            s.ui.file = name;
-        else
-            s.ui.message = T::driveFull;
+    case PsAsk::save:
+        psSaveAs<T>(host, s.ui, psFileName<T>(trimmed), QLCartContent::easel(s.doc));
         return;
-    }
     case PsAsk::format: {
         auto n = psion::readInteger(trimmed);
         if (n && *n >= 0 && *n <= 7)

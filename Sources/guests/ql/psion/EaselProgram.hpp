@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "DOSKeyboard.hpp"
-#include "ql/psion/EaselDocument.hpp"
-#include "ql/psion/PsionHost.hpp"
-#include "ql/psion/PsionState.hpp"
+#include "EaselDocument.hpp"
+#include "PsionHost.hpp"
+#include "PsionState.hpp"
 
 struct EaselState {
     PsState ui;

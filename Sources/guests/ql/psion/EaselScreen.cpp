@@ -7,8 +7,8 @@
 
 #include "PsionFrame.hpp"
 #include "PsionText.hpp"
-#include "ql/QLSession.hpp"
-#include "ql/basic/QLTokens.hpp"
+#include "QLSession.hpp"
+#include "basic/QLTokens.hpp"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // stacked, line or pie) in the work area, the input line and the status lines.
 #include <optional>
 
-#include "ql/QLCanvas.hpp"
-#include "ql/psion/EaselProgram.hpp"
+#include "QLCanvas.hpp"
+#include "EaselProgram.hpp"
 
 class QLSession;
 struct QLCursorOverlay;

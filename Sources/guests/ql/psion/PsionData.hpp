@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "ql/QLGhost.hpp"
+#include "QLGhost.hpp"
 
 struct PsionTexts {
     static constexpr std::array<std::string_view, 4> keyBox = {"HELP      F1", "PROMPTS   F2", "COMMANDS  F3",

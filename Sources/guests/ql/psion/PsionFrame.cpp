@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "ql/QLSession.hpp"
-#include "ql/psion/AbacusProgram.hpp"
-#include "ql/psion/AbacusScreen.hpp"
-#include "ql/psion/EaselProgram.hpp"
-#include "ql/psion/EaselScreen.hpp"
-#include "ql/psion/PsionData.hpp"
+#include "QLSession.hpp"
+#include "AbacusProgram.hpp"
+#include "AbacusScreen.hpp"
+#include "EaselProgram.hpp"
+#include "EaselScreen.hpp"
+#include "PsionData.hpp"
 
 namespace {
 

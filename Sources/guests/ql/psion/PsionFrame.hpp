@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
-#include "ql/QLCanvas.hpp"
-#include "ql/QLCartridgeFiles.hpp"
-#include "ql/QLGhost.hpp"
-#include "ql/psion/PsionHost.hpp"
-#include "ql/psion/PsionState.hpp"
+#include "QLCanvas.hpp"
+#include "QLCartridgeFiles.hpp"
+#include "QLGhost.hpp"
+#include "PsionHost.hpp"
+#include "PsionState.hpp"
 
 class QLSession;
 struct QLCursorOverlay;

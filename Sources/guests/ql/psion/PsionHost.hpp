@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ql/QLCartridgeFiles.hpp"
+#include "QLCartridgeFiles.hpp"
 
 class PsionHost {
   public:

@@ -16,6 +16,7 @@ namespace {
 class PsionGhostTest : public ::testing::Test {
   protected:
     FakeGuestContext ctx{3};
+    QLMemory memory; // what the QL keeps between its runs
     std::unique_ptr<QLSession> ql;
     std::vector<std::pair<std::string, std::function<bool(const QLCanvas&)>>> sights;
     std::map<std::string, long long> seenAt;
@@ -33,7 +34,7 @@ class PsionGhostTest : public ::testing::Test {
         ctx.at(ctx.nowMs() + 50, [this] { look(); });
     }
     QLExit boot(bool ghost) {
-        ql = std::make_unique<QLSession>(ctx, ghost);
+        ql = std::make_unique<QLSession>(ctx, ghost, &memory);
         ctx.at(50, [this] { look(); });
         return ql->run();
     }
@@ -41,7 +42,7 @@ class PsionGhostTest : public ::testing::Test {
 };
 
 TEST_F(PsionGhostTest, TheAbacusDemonstrationRunsToTheCrash) {
-    ctx.memoryValue.qlNextIsEasel = false;
+    memory.nextIsEasel = false;
     ctx.ghost = true;
     watchFor("loading", [](const QLCanvas& c) { return textAt(c, "LOADING QL ABACUS", 256 - 51, 92, 7); });
     watchFor("accounts", [](const QLCanvas& c) { return textAt(c, "30250", 141 - 30, 114, 7); });
@@ -61,11 +62,11 @@ TEST_F(PsionGhostTest, TheAbacusDemonstrationRunsToTheCrash) {
     // The whole demonstration at a quarter of its nominal time, then CALL 0.
     EXPECT_GT(ctx.nowMs(), 15000);
     EXPECT_LT(ctx.nowMs(), 40000);
-    EXPECT_EQ(ctx.memoryValue.qlNextIsEasel, true); // the next run shows Easel
+    EXPECT_EQ(memory.nextIsEasel, true); // the next run shows Easel
 }
 
 TEST_F(PsionGhostTest, TheEaselDemonstrationRunsToTheCrash) {
-    ctx.memoryValue.qlNextIsEasel = true;
+    memory.nextIsEasel = true;
     watchFor("loading", [](const QLCanvas& c) { return textAt(c, "LOADING QL EASEL", 256 - 48, 92, 7); });
     watchFor("chart", [](const QLCanvas& c) {
         return textAt(c, "Production Figures", 48, 48, 7) && textAt(c, "KEY", 99, 147, 7) &&
@@ -83,11 +84,11 @@ TEST_F(PsionGhostTest, TheEaselDemonstrationRunsToTheCrash) {
     EXPECT_LT(seenAt["chart"], seenAt["45"]);
     EXPECT_LT(seenAt["45"], seenAt["pie"]);
     EXPECT_LT(ctx.nowMs(), 40000);
-    EXPECT_EQ(ctx.memoryValue.qlNextIsEasel, false);
+    EXPECT_EQ(memory.nextIsEasel, false);
 }
 
 TEST_F(PsionGhostTest, AKeyInsideEaselHandsItToTheUser) {
-    ctx.memoryValue.qlNextIsEasel = true;
+    memory.nextIsEasel = true;
     // Once the chart shows, a key takes over (and is swallowed); the user then quits Easel
     // and leaves the QL with Escape.
     watchFor("chart", [this](const QLCanvas& c) {
@@ -112,7 +113,7 @@ TEST_F(PsionGhostTest, AKeyInsideEaselHandsItToTheUser) {
 TEST_F(PsionGhostTest, AnIdleProgramIsLeftAndTheDemonstrationFollows) {
     ctx.settingsValue.autorunEnabled = true;
     ctx.settingsValue.autoTypeStart = 5;
-    ctx.memoryValue.qlNextIsEasel = false;
+    memory.nextIsEasel = false;
     ctx.keyAt(300, DOSKey::ext(DOSExtendedKey::f1));
     long long t = 1000;
     for (char ch : std::string("EXEC_W mdv1_easel")) {

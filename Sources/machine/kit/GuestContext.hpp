@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "Clock.hpp"
 #include "DOSKeyboard.hpp"
@@ -20,20 +19,6 @@
 #include "RandomSource.hpp"
 #include "SoundEffects.hpp"
 #include "VornFilesystem.hpp"
-
-// What survives a guest's run for the life of the application (nothing else of a guest does).
-struct GuestMemory {
-    // The Linux ghost shell's shuffle bag; empty at launch.
-    std::vector<std::string> linuxGhostBag;
-    // The QL ghost alternates between its two office programs; drawn at random on first use.
-    std::optional<bool> qlNextIsEasel;
-    // The Windows 95 ghost alternates between its two endings: true when the last run took
-    // the one that ends in the blue screen. Chosen at random on first use.
-    std::optional<bool> w95GhostEndsWithBluescreen;
-    // The shell keeps the Linux guest's restart requests for it.
-    bool pendingReboot = false;
-    bool pendingRebootLinux = false;
-};
 
 class GuestContext {
   public:
@@ -53,7 +38,6 @@ class GuestContext {
     virtual const VornFilesystem& drive() = 0;
     // The settings of this run (the worker's own copy).
     virtual const MachineSettings& settings() = 0;
-    virtual GuestMemory& memory() = 0;
 
     // The machine is stopping (EXIT, the end of the show): every loop returns at once.
     virtual bool stopping() const = 0;

@@ -14,8 +14,8 @@
 #include <QTest>
 
 #include "AppPreferencesHost.hpp"
+#include "../HostFakes.hpp"
 #include "DebugLog.hpp"
-#include "HostFakes.hpp"
 #include "PreferencesWindowController.hpp"
 #include "SettingsWidgets.hpp"
 

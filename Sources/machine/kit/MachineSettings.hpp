@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "AutoMode.hpp"
+#include "AutoGuests.hpp"
 #include "SoundEffects.hpp"
 
 struct MachineSettings {

@@ -1,0 +1,6 @@
+#pragma once
+// Every guest and DOS program the application knows, as the entry table the shell is given
+// (MachineServices::entries). A new guest adds its row here.
+#include "GuestEntry.hpp"
+
+GuestEntries entryTable();

@@ -1,0 +1,5 @@
+#pragma once
+// The GEM guest's row of the entry table: "DEMO", "AUTO" or "AUTORUN" runs the demonstration.
+#include "GuestEntry.hpp"
+
+GuestEntry atariEntry();

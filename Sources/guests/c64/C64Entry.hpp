@@ -1,0 +1,5 @@
+#pragma once
+// The C64 guest's row of the entry table.
+#include "GuestEntry.hpp"
+
+GuestEntry c64Entry();

@@ -1,0 +1,9 @@
+#pragma once
+// What the Linux guest remembers between its runs, for the life of the application.
+#include <string>
+#include <vector>
+
+struct LinuxMemory {
+    // The ghost shell's shuffle bag; empty at launch.
+    std::vector<std::string> ghostBag;
+};

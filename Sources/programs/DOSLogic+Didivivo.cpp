@@ -1,6 +1,0 @@
-#include "DOSLogic.hpp"
-#include "DidivivoSession.hpp"
-
-void DOSLogic::cmdDidivivo() {
-    DidivivoSession(guestContext()).run();
-}

@@ -1,6 +1,0 @@
-#include "DOSLogic.hpp"
-#include "TurboPascalDemo.hpp"
-
-void DOSLogic::runTurboPascalDemo() {
-    TurboPascalDemo(guestContext()).run();
-}
