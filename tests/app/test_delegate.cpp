@@ -260,9 +260,9 @@ TEST(Show, EndWithLockLocksBeforeTheDesktopReturns) {
     left.key.key = HostKey::left;
     h.app->dosWindow->keyDown(left);
     ASSERT_TRUE(h.app->dosWindow->mouseCaptured());
-    // The machine has stopped and the sound has let go of the show before the lock.
+    // The machine has been told to stop and the sound has let go of the show before the lock.
     h.locker.note = [&] {
-        return std::string(h.logic().isRunning ? " (machine running)" : " (machine stopped)") +
+        return std::string(h.logic().shouldStop ? " (machine stopping)" : " (machine running)") +
                (h.logic().sound.showRunning() ? ", sound kept" : "");
     };
     h.trace.clear();
@@ -270,7 +270,7 @@ TEST(Show, EndWithLockLocksBeforeTheDesktopReturns) {
     EXPECT_TRUE(h.trace.empty());
     EXPECT_EQ(h.queue.runPending(), 1);
     EXPECT_EQ(h.trace,
-              (Trace{"pointer release", "lock session (machine stopped)", "block 0.5", "presentation off",
+              (Trace{"pointer release", "post after 0.2", "lock session (machine stopping)", "block 0.5", "presentation off",
                      "cursor shown", "cancel timer", "window out", "policy accessory", "post after 10"}));
     EXPECT_FALSE(h.app->isInFullscreen);
     EXPECT_FALSE(h.app->dosWindow->mouseCaptureAllowed);
@@ -292,8 +292,8 @@ TEST(Show, FailedSessionLockFallsBackToTheScreenSaver) {
         h.app->leaveDOS();
         ASSERT_GE(h.trace.size(), 4u);
         // Whether or not the screen saver locks, the show ends after the pause.
-        EXPECT_EQ(Trace(h.trace.begin(), h.trace.begin() + 4),
-                  (Trace{"lock session", "lock screen saver", "block 0.5", "presentation off"}));
+        EXPECT_EQ(Trace(h.trace.begin(), h.trace.begin() + 5),
+                  (Trace{"post after 0.2", "lock session", "lock screen saver", "block 0.5", "presentation off"}));
         EXPECT_FALSE(h.app->isInFullscreen);
     }
 }
@@ -305,7 +305,8 @@ TEST(Show, EndWithoutLockReturnsAtOnceAndIdleMonitoringResumesTenSecondsLater) {
     h.logic().settings.lockOnExit = false;
     h.trace.clear();
     h.app->leaveDOS();
-    EXPECT_EQ(h.trace, (Trace{"presentation off", "cursor shown", "cancel timer", "window out",
+    // The machine's stop waits for its worker on a timer of its own, never on the main thread.
+    EXPECT_EQ(h.trace, (Trace{"post after 0.2", "presentation off", "cursor shown", "cancel timer", "window out",
                               "policy accessory", "post after 10"}));
     EXPECT_FALSE(h.app->idleTimer);
     h.timers.advance(9.9);
@@ -345,8 +346,9 @@ TEST(Termination, QuitEndsTheShowWithItsLockThenTerminates) {
     h.app->enterDOS();
     h.trace.clear();
     h.app->perform(MenuAction::quit, 0);
-    ASSERT_GE(h.trace.size(), 2u);
-    EXPECT_EQ(h.trace.front(), "lock session");
+    ASSERT_GE(h.trace.size(), 3u);
+    EXPECT_EQ(h.trace[0], "post after 0.2"); // the machine's stop, on a timer
+    EXPECT_EQ(h.trace[1], "lock session");
     EXPECT_EQ(h.trace.back(), "terminate");
     EXPECT_FALSE(h.app->isInFullscreen);
     h.trace.clear();
