@@ -9,8 +9,26 @@
 #include "FakeGuestContext.hpp"
 #include "linux/LinuxShellLines.hpp"
 
+namespace {
+
+// Frame loops (cmatrix, top) end on a key or a cut delay, else after hundreds of frames: every
+// 32nd frame cuts the delay, so each draws a few dozen the same way and the lines go on.
+class FuzzContext final : public FakeGuestContext {
+  public:
+    using FakeGuestContext::FakeGuestContext;
+    void framePause(int ms) override {
+        FakeGuestContext::framePause(ms);
+        if (++frames_ % 32 == 0) interrupted = true;
+    }
+
+  private:
+    unsigned frames_ = 0;
+};
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    FakeGuestContext context(1);
+    FuzzContext context(1);
     context.settingsValue.warpFactor = 9;
     // Every wait then has an end; exit is refused so the lines go on.
     context.settingsValue.autorunEnabled = true;
