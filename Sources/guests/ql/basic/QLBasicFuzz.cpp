@@ -65,6 +65,8 @@ class HeadlessPort final : public QLBasicPort {
         t_ = {};
         steps_ = 0;
     }
+    // A typed line is a step too (its tokens, and a RUN's whole program, are read afresh).
+    void chargeLine() { ++steps_; }
 
   private:
     QLCanvas canvas_;
@@ -88,6 +90,9 @@ std::size_t qlBasicFuzzLines(std::string_view input, std::uint64_t seed) {
         const std::string_view line = input.substr(0, end);
         input = end == std::string_view::npos ? std::string_view() : input.substr(end + 1);
         ++lines;
+        // A QL that has stopped takes no more lines.
+        port.chargeLine();
+        if (port.stopping()) continue;
         try {
             basic.enterLine(line);
         } catch (const QLSignal&) {
