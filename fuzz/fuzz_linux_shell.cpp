@@ -11,24 +11,27 @@
 
 namespace {
 
-// Frame loops (cmatrix, top) end on a key or a cut delay, else after hundreds of frames: every
-// 32nd frame cuts the delay, so each draws a few dozen the same way and the lines go on.
+// A frame loop (cmatrix) ends on a key or a cut delay, else after 500 frames: a cut every
+// 32nd frame keeps it to a few dozen. An input whose length is a multiple of 8 gets 128
+// frames, so every trail reaches the bottom row.
 class FuzzContext final : public FakeGuestContext {
   public:
-    using FakeGuestContext::FakeGuestContext;
+    FuzzContext(std::uint64_t seed, std::size_t inputSize)
+        : FakeGuestContext(seed), framesPerCut_(inputSize % 8 == 0 ? 128 : 32) {}
     void framePause(int ms) override {
         FakeGuestContext::framePause(ms);
-        if (++frames_ % 32 == 0) interrupted = true;
+        if (++frames_ % framesPerCut_ == 0) interrupted = true;
     }
 
   private:
+    const unsigned framesPerCut_;
     unsigned frames_ = 0;
 };
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    FuzzContext context(1);
+    FuzzContext context(1, size);
     context.settingsValue.warpFactor = 9;
     // Every wait then has an end; exit is refused so the lines go on.
     context.settingsValue.autorunEnabled = true;

@@ -9,6 +9,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "Cp437.hpp"
 #include "DebugLog.hpp"
 #include "Paths.hpp"
 #include "SafeFile.hpp"
@@ -27,19 +28,6 @@ std::string_view trimSpace(std::string_view s) {
     while (!s.empty() && blank(s.back()))
         s.remove_suffix(1);
     return s;
-}
-
-void appendUtf8(std::string& out, unsigned cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
 }
 
 int hexDigit(char c) {
@@ -69,13 +57,13 @@ std::optional<std::string> unescapeValue(std::string_view raw) {
             case 'f': out += '\f'; break;
             case 'v': out += '\v'; break;
             case 'x': {
-                unsigned cp = 0;
+                char32_t cp = 0;
                 int digits = 0;
                 while (digits < 4 && i + 1 < raw.size() && hexDigit(raw[i + 1]) >= 0) {
-                    cp = cp * 16 + static_cast<unsigned>(hexDigit(raw[++i]));
+                    cp = cp * 16 + static_cast<char32_t>(hexDigit(raw[++i]));
                     ++digits;
                 }
-                appendUtf8(out, cp);
+                Cp437::appendUtf8(out, cp);
                 break;
             }
             default: out += e; break; // \" \\ \; \, and the like stand for themselves
