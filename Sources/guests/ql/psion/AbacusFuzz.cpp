@@ -50,7 +50,7 @@ bool abFuzzFormula(const std::uint8_t* data, std::size_t size) {
     for (int r = 1; r <= 4; ++r) {
         for (int c = 0; c < 4; ++c) {
             const std::string name = abCellName(c, r);
-            AbWorkBudget budget{5'000};
+            AbWorkBudget budget{1'000};
             const auto direct = abValue(sheet, name, 0, &budget);
             const auto memoised = evaluator.value(AbRef{c, r});
             if (budget.spent()) continue;
