@@ -11,20 +11,22 @@
 
 namespace {
 
-// A frame loop (cmatrix) ends on a key or a cut delay, else after 500 frames: a cut every
-// 32nd frame keeps it to a few dozen. An input whose length is a multiple of 8 gets 128
-// frames, so every trail reaches the bottom row.
+// A frame loop (cmatrix) ends on a key or a cut delay, else after 500 frames. Frames are the
+// steps its work is bounded by: once an input has drawn 16 frames in all, every further frame
+// is cut. An input whose length is a multiple of 8 may draw one run of 128 frames (136 in
+// all), so every trail reaches the bottom row.
 class FuzzContext final : public FakeGuestContext {
   public:
     FuzzContext(std::uint64_t seed, std::size_t inputSize)
-        : FakeGuestContext(seed), framesPerCut_(inputSize % 8 == 0 ? 128 : 32) {}
+        : FakeGuestContext(seed), long_(inputSize % 8 == 0) {}
     void framePause(int ms) override {
         FakeGuestContext::framePause(ms);
-        if (++frames_ % framesPerCut_ == 0) interrupted = true;
+        ++frames_;
+        if ((long_ && frames_ % 128 == 0) || frames_ >= (long_ ? 136u : 16u)) interrupted = true;
     }
 
   private:
-    const unsigned framesPerCut_;
+    const bool long_;
     unsigned frames_ = 0;
 };
 
