@@ -9,8 +9,31 @@
 #include "FakeGuestContext.hpp"
 #include "linux/LinuxShellLines.hpp"
 
+namespace {
+
+// A frame loop (cmatrix) ends on a key or a cut delay, else after 500 frames. Frames are the
+// steps its work is bounded by: once an input has drawn 16 frames in all, every further frame
+// is cut. An input whose length is a multiple of 8 may draw one run of 128 frames (136 in
+// all), so every trail reaches the bottom row.
+class FuzzContext final : public FakeGuestContext {
+  public:
+    FuzzContext(std::uint64_t seed, std::size_t inputSize)
+        : FakeGuestContext(seed), long_(inputSize % 8 == 0) {}
+    void framePause(int ms) override {
+        FakeGuestContext::framePause(ms);
+        ++frames_;
+        if ((long_ && frames_ % 128 == 0) || frames_ >= (long_ ? 136u : 16u)) interrupted = true;
+    }
+
+  private:
+    const bool long_;
+    unsigned frames_ = 0;
+};
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    FakeGuestContext context(1);
+    FuzzContext context(1, size);
     context.settingsValue.warpFactor = 9;
     // Every wait then has an end; exit is refused so the lines go on.
     context.settingsValue.autorunEnabled = true;

@@ -54,8 +54,16 @@ bool leftToOthers(const std::string& verb) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // A fresh machine for every input, so a finding replays on its own.
-    Machine m;
+    // One machine (and its folder on disk) for the whole run, brought back to its start for
+    // every input, so a finding replays on its own.
+    static Machine m;
+    m.logic->fs.reset();
+    m.logic->currentDir = "C:\\";
+    m.logic->runSettings = MachineSettings{};
+    m.logic->delayInterrupted = false;
+    m.keyboard.flush();
+    m.screen.clrscr();
+    m.answered_ = 0;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     // One input is a few typed lines.
     std::size_t start = 0;

@@ -96,7 +96,8 @@ void AppDelegate::leaveDOS() {
     dosWindow->syncMouseCapture();
     dosWindow->releaseHeldArrows();
 
-    dosLogic->stop();
+    // The show window goes at once; the machine finishes its stop when its worker has ended.
+    dosLogic->stop([this](double seconds, std::function<void()> work) { ports_.timers.postAfter(seconds, std::move(work)); });
     dosLogic->sound.setShowRunning(false); // the engine stops 3 s after the last sound
     // A locker needs the keyboard to lock.
     ports_.presentation.setShowPresentation(false);

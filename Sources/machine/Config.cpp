@@ -71,7 +71,14 @@ bool flagValue(std::string_view value) {
 }
 
 std::optional<int> rangedValue(std::string_view value, long long lo, long long hi, long long settingsMax) {
-    const auto n = Text::parseDecimal(value);
+    auto n = Text::parseDecimal(value);
+    // A whole number too large for 64 bits is still above every upper bound: where there is no
+    // upper bound of the reader's own, it counts as the largest the settings offer.
+    if (!n && hi == INT64_MAX && !value.empty() && value.front() != '-') {
+        const std::string_view digits = value.front() == '+' ? value.substr(1) : value;
+        if (!digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            n = INT64_MAX;
+    }
     if (!n || *n < lo || *n > hi) return std::nullopt;
     return static_cast<int>(std::min(*n, settingsMax));
 }
@@ -188,6 +195,8 @@ bool PelmoraConfig::folderUsable(std::string* reason) const {
 }
 
 void PelmoraConfig::apply(std::string_view text, MachineSettings& settings) {
+    // Editors elsewhere may start the file with a byte-order mark: it is no part of the first key.
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     while (!text.empty()) {
         const std::size_t nl = text.find('\n');
         std::string_view line = text.substr(0, nl);

@@ -86,6 +86,8 @@ void DOSLogic::joinWorker() {
 
 void DOSLogic::startFresh() {
     debugLog("DOSLogic.startFresh() called");
+    // A stop whose end has not come yet ends now, never in the middle of the new run.
+    if (pendingStop_) finishStop(pendingStop_);
     if (isRunning) {
         stop();
         clock_.sleepFor(msToNanos(300));
@@ -117,18 +119,64 @@ void DOSLogic::startFresh() {
         for (int seen = maxLiveWorkers_; live > seen && !maxLiveWorkers_.compare_exchange_weak(seen, live);) {}
         mainLoop();
         --liveWorkers_;
-        workerAlive_ = false;
+        std::function<void()> ended;
+        {
+            std::lock_guard g(workerEndLock_);
+            workerAlive_ = false;
+            ended = std::move(workerEnded_);
+            workerEnded_ = nullptr;
+        }
+        workerEndCv_.notify_all();
+        if (ended) mainQueue_.post(std::move(ended));
     });
 }
 
-void DOSLogic::stop() {
+void DOSLogic::stop(const PostAfter& after) {
     debugLog("DOSLogic.stop() called");
+    const std::uint64_t ticket = ++stops_;
+    pendingStop_ = ticket;
+    std::weak_ptr<char> alive = alive_;
+    auto finish = [this, alive, ticket] {
+        if (alive.lock()) finishStop(ticket);
+    };
+    // Asked for before the worker is told to go, so its end is never missed.
+    bool workerLives = false;
+    if (after) {
+        std::lock_guard g(workerEndLock_);
+        workerLives = workerAlive_;
+        if (workerLives) workerEnded_ = finish;
+    }
     shouldStop = true;
     if (autoMode) autoMode->active = false;
     delayInterrupted = true;
     wakeSleepers();
     keyboard.inject(DOSKey::escape());
-    clock_.sleepFor(msToNanos(200));
+    // Time for a worker blocked in a key wait to wake on the Escape and leave its loops.
+    constexpr double kWorkerEndSeconds = 0.2;
+    if (after) {
+        if (workerLives)
+            after(kWorkerEndSeconds, std::move(finish));
+        else
+            finishStop(ticket);
+        return;
+    }
+    const Clock::Nanos wait = msToNanos(kWorkerEndSeconds * 1000);
+    if (workerAlive_ && worker_.get_id() != std::this_thread::get_id()) {
+        std::unique_lock lk(workerEndLock_);
+        clock_.waitUntil(lk, workerEndCv_, clock_.now() + wait, [this] { return !workerAlive_.load(); });
+    } else {
+        // No worker of ours to wait for (the caller runs the machine itself): the plain pause.
+        clock_.sleepFor(wait);
+    }
+    finishStop(ticket);
+}
+
+void DOSLogic::finishStop(std::uint64_t ticket) {
+    if (!pendingStop_.compare_exchange_strong(ticket, 0)) return;
+    {
+        std::lock_guard g(workerEndLock_);
+        workerEnded_ = nullptr;
+    }
     keyboard.flush();
     isRunning = false;
     debugLog("DOSLogic.stop() done");

@@ -110,7 +110,13 @@ public:
 
     void start() {}
     void startFresh();
-    void stop();
+    // Runs `work` on the main thread `seconds` from now (the host's timers).
+    using PostAfter = std::function<void(double seconds, std::function<void()> work)>;
+    // Tells the worker to end. With `after`, returns at once and finishes (the keyboard
+    // flushed, isRunning false) on the main thread when the worker has ended, or at the latest
+    // after 0.2 s. Without it, waits here for the worker's end, at most 0.2 s (0.2 s when the
+    // caller runs the machine itself), then finishes.
+    void stop(const PostAfter& after = {});
     void mydelay(int ms);
     // The delay rule for frame loops: where the rule skips its wait (high warp, an interrupted
     // delay) it still sleeps 1 ms, so a loop never spins a core flat out.
@@ -232,10 +238,22 @@ public:
 
 private:
     void wakeSleepers();
+    // The end of a stop, once: a later start or a second call finds nothing left to do.
+    void finishStop(std::uint64_t ticket);
 
     std::mutex sleepLock_;
     std::condition_variable sleepCv_;
     std::atomic<bool> workerAlive_{false};
+    // The worker's end, for a stop that waits for it; `workerEnded_` is posted to the main
+    // queue by the ending worker (both under workerEndLock_).
+    std::mutex workerEndLock_;
+    std::condition_variable workerEndCv_;
+    std::function<void()> workerEnded_;
+    // The stop still to finish (0 for none).
+    std::atomic<std::uint64_t> pendingStop_{0};
+    std::atomic<std::uint64_t> stops_{0};
+    // Posted work holds this weakly: a finish that comes after the object is gone does nothing.
+    std::shared_ptr<char> alive_ = std::make_shared<char>();
     std::atomic<int> liveWorkers_{0};
     std::atomic<int> maxLiveWorkers_{0};
     std::unique_ptr<GuestContext> guestContext_;

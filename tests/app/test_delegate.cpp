@@ -261,10 +261,10 @@ TEST(Show, EndWithLockLocksBeforeTheDesktopReturns) {
     left.key.key = HostKey::left;
     h.app->dosWindow->keyDown(left);
     ASSERT_TRUE(h.app->dosWindow->mouseCaptured());
-    // The machine has stopped, the sound has let go of the show and the keyboard is free for the
-    // locker before the lock.
+    // The machine has been told to stop, the sound has let go of the show and the keyboard is
+    // free for the locker before the lock.
     h.locker.path(0).note = [&] {
-        return std::string(h.logic().isRunning ? " (machine running)" : " (machine stopped)") +
+        return std::string(h.logic().shouldStop ? " (machine stopping)" : " (machine running)") +
                (h.logic().sound.showRunning() ? ", sound kept" : "");
     };
     h.trace.clear();
@@ -273,8 +273,8 @@ TEST(Show, EndWithLockLocksBeforeTheDesktopReturns) {
     // Beside the exit the queue may hold the view's wake-up for the running machine's last writes.
     EXPECT_GE(h.queue.runPending(), 1);
     std::erase(h.trace, "post after " + seconds(1.0 / 30));
-    EXPECT_EQ(h.trace, (Trace{"pointer release", "presentation off", "window blank", "cancel timer", "post after 3",
-                              "post after 2", "lock logind (machine stopped)", "cursor shown", "window out",
+    EXPECT_EQ(h.trace, (Trace{"pointer release", "post after 0.2", "presentation off", "window blank", "cancel timer",
+                              "post after 3", "post after 2", "lock logind (machine stopping)", "cursor shown", "window out",
                               "window unblank", "policy accessory", "post after 10"}));
     EXPECT_FALSE(h.app->isInFullscreen);
     EXPECT_FALSE(h.app->dosWindow->mouseCaptureAllowed);
@@ -314,7 +314,8 @@ TEST(Show, EndWithoutLockReturnsAtOnceAndIdleMonitoringResumesTenSecondsLater) {
     h.logic().settings.lockOnExit = false;
     h.trace.clear();
     h.app->leaveDOS();
-    EXPECT_EQ(h.trace, (Trace{"presentation off", "cursor shown", "cancel timer", "window out",
+    // The machine's stop waits for its worker on a timer of its own, never on the main thread.
+    EXPECT_EQ(h.trace, (Trace{"post after 0.2", "presentation off", "cursor shown", "cancel timer", "window out",
                               "policy accessory", "post after 10"}));
     EXPECT_FALSE(h.app->idleTimer);
     h.timers.advance(9.9);

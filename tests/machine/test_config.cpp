@@ -228,11 +228,19 @@ TEST(Config, TolerantReader) {
         {"SaverStart=0", saverStart, 30},
         {"AutoDelay=0", delay, 0},
         {"AutoDelay=-1", delay, 5},
-        // Huge numbers: past 64 bits the line is ignored; inside, no more than the settings offer.
+        // Huge numbers, past 64 bits too: no more than the settings offer, where there is no
+        // upper bound; a range with one still leaves the setting as it was.
         {"AutoTypeStart=99999999999", typeStart, 300},
-        {"AutoTypeStart=99999999999999999999999", typeStart, 15},
+        {"AutoTypeStart=99999999999999999999999", typeStart, 300},
+        {"AutoTypeStart=9223372036854775808", typeStart, 300},
+        {"AutoTypeStart=+9223372036854775808", typeStart, 300},
+        {"AutoTypeStart=-9223372036854775809", typeStart, 15},
+        {"AutoTypeStart=9223372036854775808x", typeStart, 15},
         {"SaverStart=9223372036854775807", saverStart, 3600},
-        {"SaverStart=9223372036854775808", saverStart, 30},
+        {"SaverStart=9223372036854775808", saverStart, 3600},
+        {"AutoDelay=18446744073709551616", delay, 30},
+        {"Volume=50\nVolume=9223372036854775808", volume, 50},
+        {"WarpFactor=9223372036854775808", warp, 1},
         {"AutoDelay=4294967301", delay, 30},
         {"Volume=4294967296", volume, 100},
         {"WarpFactor=4294967298", warp, 1},
@@ -266,6 +274,10 @@ TEST(Config, TolerantReader) {
         {"\tBreak\t=\tOFF\t", brk, 0},
         {"==Break==ON", brk, 0}, // the value is "=ON"
         {"Nonsense=9\nWarpFactor=2", warp, 2},
+        // A byte-order mark before the first key, and only there.
+        {"\xEF\xBB\xBFWarpFactor=6", warp, 6},
+        {"\xEF\xBB\xBFSound=OFF\nWarpFactor=6", sound, 0},
+        {"Sound=OFF\n\xEF\xBB\xBFWarpFactor=6", warp, 1},
         // Duplicates: the last line that is valid wins.
         {"WarpFactor=3\nwarpfactor=5", warp, 5},
         {"WarpFactor=3\nWarpFactor=12", warp, 3},

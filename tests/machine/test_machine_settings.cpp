@@ -5,6 +5,8 @@
 #include <fstream>
 #include <thread>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 #include "DOSLogic.hpp"
 #include "EntryTable.hpp"
@@ -116,6 +118,57 @@ TEST(MachineSettings, ToggleVerbsLastUntilTheNextStart) {
     EXPECT_TRUE(show.logic.runSettings.soundEnabled);
     EXPECT_EQ(show.logic.runSettings.warpFactor, 1);
     EXPECT_EQ(show.logic.runSettings.autoDelay, 9);
+}
+
+// The host's stop returns at once and asks for a 0.2 s timer; the keyboard is flushed and the
+// machine counts as stopped when the worker's end arrives through the main queue, or when the
+// timer comes first. A finish that comes late never touches the next run.
+TEST(MachineStop, FinishesOnTheWorkersEndOrTheTimerWhicheverComesFirst) {
+    for (const bool timerFirst : {false, true}) {
+        SCOPED_TRACE(timerFirst ? "timer first" : "worker's end first");
+        Show show("AutoRun=OFF\n");
+        show.logic.startFresh();
+        show.type("VER");
+        ASSERT_TRUE(show.waitFor([&] { return show.screenShows("Version 4.0"); }));
+        std::vector<std::pair<double, std::function<void()>>> timers;
+        show.logic.stop([&](double seconds, std::function<void()> work) { timers.emplace_back(seconds, work); });
+        ASSERT_EQ(timers.size(), 1u);
+        EXPECT_EQ(timers[0].first, 0.2);
+        EXPECT_TRUE(show.logic.isRunning); // nothing finished on the caller's thread
+        if (timerFirst) {
+            timers[0].second();
+            EXPECT_FALSE(show.logic.isRunning);
+            EXPECT_EQ(show.keyboard.count(), 0u);
+        }
+        show.logic.joinWorker();
+        const int ends = show.queue.runPending(); // the worker's end, unless the timer took it back
+        if (!timerFirst) {
+            EXPECT_EQ(ends, 1);
+        }
+        EXPECT_FALSE(show.logic.isRunning);
+        EXPECT_EQ(show.keyboard.count(), 0u);
+
+        // The next run: the old stop's timer (or a second end) does nothing to it.
+        show.logic.startFresh();
+        show.keyboard.inject(DOSKey::ch('x'));
+        timers[0].second();
+        EXPECT_TRUE(show.logic.isRunning);
+        EXPECT_FALSE(show.logic.shouldStop);
+    }
+}
+
+// A start while a stop is still unfinished finishes that stop first.
+TEST(MachineStop, AStartBeforeTheEndOfAStopBeginsCleanly) {
+    Show show("AutoRun=OFF\n");
+    show.logic.startFresh();
+    show.logic.stop([](double, std::function<void()>) {});
+    show.logic.startFresh();
+    EXPECT_TRUE(show.logic.isRunning);
+    EXPECT_EQ(show.logic.maxConcurrentWorkers(), 1);
+    show.queue.runPending(); // the first worker's end, late
+    EXPECT_TRUE(show.logic.isRunning);
+    show.type("VER");
+    EXPECT_TRUE(show.waitFor([&] { return show.screenShows("Version 4.0"); }));
 }
 
 } // namespace

@@ -18,7 +18,8 @@ bool isDirectory(const UnixFs& fs, const std::string& path) {
 
 LinuxShellLinesRun runLinuxShellLines(GuestContext& context, std::string_view text, std::size_t maxLines) {
     LinuxConsole out(context.screen());
-    const UnixFs fs = buildUnixFilesystem();
+    // The tree never changes (the shell only reads it): built once for every run.
+    static const UnixFs fs = buildUnixFilesystem();
     std::string currentDir = "/root";
     LinuxShell shell(context, out, fs, currentDir);
     LinuxShellLinesRun run;

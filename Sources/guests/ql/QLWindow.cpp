@@ -79,9 +79,18 @@ void QLWindow::putChar(unsigned char c) {
     if (cx >= columns()) newline();
     const auto glyph = qlGlyph(qlGlyphSlot(c));
     const int x0 = left() + 6 * cx, y0 = top() + 10 * cy;
-    for (int r = 0; r < qlGlyphHeight; ++r)
-        for (int col = 0; col < qlGlyphWidth; ++col)
-            canvas.set(x0 + col, y0 + r, glyph[static_cast<std::size_t>(r)] & (0x80 >> col) ? ink : paper);
+    if (x0 >= 0 && y0 >= 0 && x0 + qlGlyphWidth <= QLCanvas::width && y0 + qlGlyphHeight <= QLCanvas::height) {
+        // Inside the canvas (every real window): whole rows, the colours worked out once.
+        const std::uint8_t inkColour = qlColour(ink), paperColour = qlColour(paper);
+        std::uint8_t* row = canvas.px.data() + static_cast<std::size_t>(y0 * QLCanvas::width + x0);
+        for (int r = 0; r < qlGlyphHeight; ++r, row += QLCanvas::width)
+            for (int col = 0; col < qlGlyphWidth; ++col)
+                row[col] = glyph[static_cast<std::size_t>(r)] & (0x80 >> col) ? inkColour : paperColour;
+    } else {
+        for (int r = 0; r < qlGlyphHeight; ++r)
+            for (int col = 0; col < qlGlyphWidth; ++col)
+                canvas.set(x0 + col, y0 + r, glyph[static_cast<std::size_t>(r)] & (0x80 >> col) ? ink : paper);
+    }
     ++cx;
 }
 

@@ -164,6 +164,7 @@ class QLBasic {
     bool inProgram_ = false;
     bool jumped_ = false;
     Clock::Nanos lastPace_{};
+    int statementsSinceTurn_ = 0;
     int exprDepth_ = 0;
     int ifDepth_ = 0;
     int runDepth_ = 0;

@@ -13,6 +13,11 @@ namespace {
 
 using namespace std::chrono_literals;
 constexpr auto kPaceInterval = 16ms;
+// A turn is due at the latest after this many statements. On a clock that moves only while
+// somebody waits (the headless driver's), a loop that never waits would otherwise never get
+// its turn; in real time these statements take longer than one interval, so the clock's
+// turn always comes first.
+constexpr int kTurnStatements = 200'000;
 
 bool isBlank(char c) {
     return c == ' ' || c == '\t';
@@ -165,8 +170,14 @@ void QLBasic::runStatements(std::vector<QLStmt> list, std::size_t start) {
 }
 
 void QLBasic::paceCheck() {
-    const Clock::Nanos now = port_.now();
-    if (now - lastPace_ <= kPaceInterval) return;
+    Clock::Nanos now = port_.now();
+    if (now - lastPace_ <= kPaceInterval) {
+        if (++statementsSinceTurn_ < kTurnStatements) return;
+        // The rest of the interval is waited through the machine's clock, so its time moves.
+        port_.sleepMs(std::chrono::duration<double, std::milli>(kPaceInterval - (now - lastPace_)).count());
+        now = port_.now();
+    }
+    statementsSinceTurn_ = 0;
     lastPace_ = now;
     if (port_.stopping()) throw QLSignal::exit(QLExit::stopped);
     if (port_.ghostOn()) {

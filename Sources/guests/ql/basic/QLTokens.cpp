@@ -77,13 +77,27 @@ std::string qlLower(std::string_view text) {
 }
 
 std::optional<std::string_view> qlKeyword(std::string_view word) {
+    // Every word of every line is looked up, programs on each run again: the keywords' capital
+    // forms and their shortest abbreviations are worked out once.
+    struct Entry {
+        std::string upper;
+        std::size_t shortest;
+    };
+    static const std::array<Entry, qlKeywords.size()> entries = [] {
+        std::array<Entry, qlKeywords.size()> table;
+        for (std::size_t i = 0; i < qlKeywords.size(); ++i)
+            table[i] = Entry{qlUpper(qlKeywords[i]), leadingCapitals(qlKeywords[i])};
+        return table;
+    }();
     const std::string u = qlUpper(word);
-    for (std::string_view entry : qlKeywords)
-        if (qlUpper(entry) == u) return entry;
-    for (std::string_view entry : qlKeywords) {
-        const std::size_t p = leadingCapitals(entry);
-        if (u.size() >= p && u.size() < entry.size() && qlUpper(entry).compare(0, u.size(), u) == 0)
-            return entry;
+    if (u.empty()) return std::nullopt;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].upper[0] == u[0] && entries[i].upper == u) return qlKeywords[i];
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const Entry& entry = entries[i];
+        if (entry.upper[0] == u[0] && u.size() >= entry.shortest && u.size() < entry.upper.size() &&
+            entry.upper.compare(0, u.size(), u) == 0)
+            return qlKeywords[i];
     }
     return std::nullopt;
 }

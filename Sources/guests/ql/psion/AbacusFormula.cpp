@@ -423,14 +423,20 @@ struct AbacusEvaluator::Impl {
     AbWorkBudget budget;
     long long start;
     bool exhausted = false;
-    std::vector<const QLCell*> grid = std::vector<const QLCell*>(kAbColumns * kAbRows, nullptr);
+    // Only as many columns as the sheet uses: an index past the end is an empty cell.
+    std::vector<const QLCell*> grid;
     // Formula cells only: their slot, their program once read, their value per depth.
-    std::vector<int> slotOf = std::vector<int>(kAbColumns * kAbRows, -1);
+    std::vector<int> slotOf;
     std::vector<std::optional<Program>> programs;
     std::vector<double> memo;
     std::vector<bool> known;
 
     Impl(const QLSheet& s, long long b) : sheet(s), budget{b}, start(b) {
+        int columns = 0;
+        for (const auto& entry : sheet)
+            if (auto ref = abParseRef(entry.first)) columns = std::max(columns, ref->col + 1);
+        grid.assign(static_cast<std::size_t>(columns) * kAbRows, nullptr);
+        slotOf.assign(grid.size(), -1);
         for (const auto& [name, cell] : sheet) {
             auto ref = abParseRef(name);
             // A name not written the usual way is never reached by a reference.
@@ -466,8 +472,12 @@ struct AbacusEvaluator::Impl {
         return v;
     }
 
+    const QLCell* cellPtr(int index) const {
+        return static_cast<std::size_t>(index) < grid.size() ? grid[static_cast<std::size_t>(index)] : nullptr;
+    }
+
     double cellAt(int index, int depth) {
-        const QLCell* cell = grid[index];
+        const QLCell* cell = cellPtr(index);
         if (!cell || cell->kind == QLCell::Kind::text) return 0;
         if (cell->kind == QLCell::Kind::num) return cell->num;
         return formulaAt(index, depth + 1);
@@ -480,7 +490,7 @@ struct AbacusEvaluator::Impl {
             if (!take(rows)) return kError;
             for (int r = op.from.row; r <= op.to.row; ++r) {
                 const int index = cellIndex(c, r);
-                const QLCell* cell = grid[index];
+                const QLCell* cell = cellPtr(index);
                 if (!cell) continue;
                 if (cell->kind == QLCell::Kind::num)
                     fold.add(cell->num);
@@ -531,7 +541,7 @@ AbacusEvaluator::~AbacusEvaluator() = default;
 std::optional<double> AbacusEvaluator::value(AbRef ref) {
     if (ref.col < 0 || ref.col >= kAbColumns || ref.row < 1 || ref.row > kAbRows) return std::nullopt;
     const int index = cellIndex(ref.col, ref.row);
-    const QLCell* cell = impl_->grid[index];
+    const QLCell* cell = impl_->cellPtr(index);
     if (!cell || cell->kind == QLCell::Kind::text) return std::nullopt;
     if (cell->kind == QLCell::Kind::num) return cell->num;
     return impl_->formulaAt(index, 1);

@@ -43,13 +43,14 @@ bool abFuzzFormula(const std::uint8_t* data, std::size_t size) {
     const std::size_t rest = size - std::min(at, size);
     sheet["A1"] = QLCell::makeFormula(std::string(reinterpret_cast<const char*>(data) + at, rest));
 
-    // The direct reading is slow on cycles: a small budget, and a sheet it cannot finish is no
-    // test. Whatever it finishes the evaluator must finish too, with the same bits.
+    // The direct reading is slow on cycles (its work grows with the power of the chain): a
+    // small budget per cell, and a cell it cannot finish is no test. Whatever it finishes the
+    // evaluator must finish too, with the same bits.
     AbacusEvaluator evaluator(sheet);
     for (int r = 1; r <= 4; ++r) {
         for (int c = 0; c < 4; ++c) {
             const std::string name = abCellName(c, r);
-            AbWorkBudget budget{200'000};
+            AbWorkBudget budget{1'000};
             const auto direct = abValue(sheet, name, 0, &budget);
             const auto memoised = evaluator.value(AbRef{c, r});
             if (budget.spent()) continue;
