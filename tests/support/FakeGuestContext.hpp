@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,8 +21,7 @@
 class FakeGuestContext : public GuestContext {
   public:
     explicit FakeGuestContext(std::uint64_t seed = 7, std::time_t wallStart = 0)
-        : clock_(wallStart), random_(seed), keyboard_(clock_), mouse_(queue_), sound_(clock_),
-          drive_(std::nullopt) {
+        : clock_(wallStart), random_(seed), keyboard_(clock_), mouse_(queue_), sound_(clock_) {
         keyboard_.setAbortFlag(&stop_);
         mouse_.setOnInput([this] { keyboard_.signalInput(); });
     }
@@ -66,8 +66,11 @@ class FakeGuestContext : public GuestContext {
     DOSSound& sound() override { return sound_; }
     Clock& clock() override { return clock_; }
     RandomSource& random() override { return random_; }
-    const VornFilesystem& drive() override { return drive_; }
-    VornFilesystem& writableDrive() { return drive_; }
+    const VornFilesystem& drive() override { return writableDrive(); }
+    VornFilesystem& writableDrive() {
+        std::call_once(driveBuilt_, [this] { drive_.emplace(std::nullopt); });
+        return *drive_;
+    }
     const MachineSettings& settings() override { return settingsValue; }
 
     bool stopping() const override { return stop_.load(); }
@@ -217,7 +220,10 @@ class FakeGuestContext : public GuestContext {
     DOSKeyboard keyboard_;
     DOSMouse mouse_;
     DOSSound sound_;
-    VornFilesystem drive_;
+    // Built on first use: most guests never look at drive C:, and a context per fuzz input
+    // would otherwise build it every time.
+    std::once_flag driveBuilt_;
+    std::optional<VornFilesystem> drive_;
     std::atomic<bool> stop_{false};
     std::mutex sleepLock_;
     std::condition_variable sleepCv_;
