@@ -19,6 +19,7 @@ struct Cell {
     char ch = ' ';
     bool isHead = false;
     bool blank() const { return ch == ' '; }
+    bool operator==(const Cell&) const = default;
 };
 
 struct ColState {
@@ -86,21 +87,27 @@ class Matrix {
         }
     }
 
+    // Only the cells that changed since the column was last drawn are written: the rest of
+    // the screen already shows them (it starts cleared, as `shown_` does).
     void drawColumn(int c) {
         auto s = ctx_.screen().lock();
-        const std::uint8_t before = s->_foreground;
-        for (int r = 0; r < kRows; ++r) {
-            const Cell& cell = at(r, c);
-            s->_cursorX = c + 1;
-            s->_cursorY = r + 1;
-            s->_foreground = cell.blank() ? before : cell.isHead ? white : lightGreen;
-            s.writeChar(static_cast<std::uint8_t>(cell.ch));
+        const auto column = static_cast<std::size_t>(c);
+        for (std::size_t r = 0; r < kRows; ++r) {
+            const Cell& cell = grid_[r][column];
+            Cell& shown = shown_[r][column];
+            if (cell == shown) continue;
+            shown = cell;
+            const std::uint8_t colour = cell.blank() ? s->_foreground : cell.isHead ? white : lightGreen;
+            s->cells[r][column] = DOSCell{static_cast<std::uint8_t>(cell.ch), colour, s->_background};
         }
-        s->_foreground = before;
+        // Where writing the column's last cell leaves the cursor.
+        s->_cursorX = c + 2;
+        s->_cursorY = kRows;
     }
 
     GuestContext& ctx_;
     std::array<std::array<Cell, kColumns>, kRows> grid_{};
+    std::array<std::array<Cell, kColumns>, kRows> shown_{};
     std::array<ColState, kColumns> columns_{};
 };
 
