@@ -303,7 +303,7 @@ void DOSLogic::cmdFormat_auto() {
                 auto s = screen.lock();
                 s->_cursorY = std::clamp(s->_cursorY, 1, 25);
                 s->_cursorX = 1;
-                for (char c : std::to_string(percent) + "% formatted")
+                for (char c : Text::fixed(percent, 0) + "% formatted")
                     s.writeChar(static_cast<std::uint8_t>(c));
                 const DOSCell blank{32, s->_foreground, s->_background};
                 for (int col = s->_cursorX; col <= s->columns; ++col)

@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
             rss.push_back(residentKiB());
             const double real =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            std::printf("%6d  %12ld  %3d  %6.1f\n", minute, rss.back(), openDescriptors(), real);
+            std::printf("%6d  %12ld  %3d  %s\n", minute, rss.back(), openDescriptors(), Text::fixed(real, 1, 6).c_str());
             std::fflush(stdout);
             if (!logic.workerRunning()) {
                 std::printf("the machine's worker ended by itself at minute %d\n", minute);

@@ -41,7 +41,7 @@ bool qlSyntaxOK(std::string_view text);
 // The stored form: every keyword in its canonical mixed case, everything else unchanged.
 std::string qlNormalize(std::string_view text);
 // A number as PRINT shows it: whole numbers below 1e9 in digits, else seven significant digits
-// ("%.7g" without trailing zeros); not finite gives "0". Never depends on the locale.
+// with trailing zeros dropped; not finite gives "0". Never depends on the locale.
 std::string qlFormat(double x);
 // Latin-1 lower case.
 std::string qlLower(std::string_view text);
