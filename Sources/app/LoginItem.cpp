@@ -107,22 +107,7 @@ bool enable(const std::filesystem::path& entry, const std::filesystem::path& pro
     }
     // The desktop runs what this folder names at login: it must be the user's own.
     if (!SafeFile::isPrivateFolder(folder, why)) return false;
-    std::string pattern = (folder / ".pelmora.desktop.XXXXXX").string();
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) {
-        if (why) *why = "cannot write in " + folder.string() + ": " + std::strerror(errno);
-        return false;
-    }
-    const bool written =
-        SafeFile::writeAll(fd, entryText(program)) && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
-    const int savedErrno = errno;
-    ::close(fd);
-    if (!written || ::rename(pattern.c_str(), entry.c_str()) != 0) {
-        if (why) *why = "cannot write " + entry.string() + ": " + std::strerror(written ? errno : savedErrno);
-        ::unlink(pattern.c_str());
-        return false;
-    }
-    return true;
+    return SafeFile::replaceWhole(entry, entryText(program), 0644, why);
 }
 
 bool disable(const std::filesystem::path& entry, std::string* why) {

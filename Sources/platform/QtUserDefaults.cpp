@@ -291,26 +291,13 @@ void QtUserDefaults::change(const std::string& key, const std::optional<std::str
     }
     apply(latest);
     const std::string text = render(latest);
-    std::string tmpl = (folder / ("." + path_.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(tmpl.data());
-    bool written = fd >= 0;
-    if (written) {
-        written = ::fchmod(fd, 0600) == 0 && SafeFile::writeAll(fd, text) && ::fsync(fd) == 0;
-        ::close(fd);
-        // The rename replaces whatever stands at the path itself; it never writes through it.
-        written = written && ::rename(tmpl.c_str(), path_.c_str()) == 0;
-        if (!written) ::unlink(tmpl.c_str());
-    }
+    const bool written = SafeFile::replaceWhole(path_, text, 0600, &why);
     ::close(lock);
     if (!written) {
-        debugLog("User defaults could not be written: " + key + " (" + std::strerror(errno) + ")");
+        debugLog("User defaults could not be written: " + key + " (" + why + ")");
         return;
     }
     contents_ = std::move(latest);
-    if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
 }
 
 std::optional<long long> QtUserDefaults::integer(const std::string& key) {

@@ -104,6 +104,32 @@ bool writeAll(int fd, std::string_view data) {
     return true;
 }
 
+bool replaceWhole(const std::filesystem::path& path, std::string_view data, unsigned mode, std::string* why) {
+    const std::filesystem::path folder = path.parent_path();
+    std::string temporary = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) {
+        if (why) *why = "cannot write in " + folder.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    errno = 0;
+    const bool written = ::fchmod(fd, static_cast<mode_t>(mode)) == 0 && writeAll(fd, data) && ::fsync(fd) == 0;
+    ::close(fd);
+    const bool renamed = written && ::rename(temporary.c_str(), path.c_str()) == 0;
+    if (!renamed) {
+        const int error = errno ? errno : EIO;
+        ::unlink(temporary.c_str());
+        if (why) *why = "cannot write " + path.string() + ": " + std::strerror(error);
+        return false;
+    }
+    // The rename itself survives a crash only once the folder is on disk too.
+    if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
 bool makePrivateFolders(const std::filesystem::path& folder) {
     std::vector<std::filesystem::path> missing;
     for (std::filesystem::path p = folder; !p.empty(); p = p.parent_path()) {

@@ -23,6 +23,13 @@ std::optional<std::string> readRegular(const std::filesystem::path& path, std::s
 // Writes all of `data` to `fd`, going on after interruptions; false on any error.
 bool writeAll(int fd, std::string_view data);
 
+// Replaces the file at `path` with `data` (mode `mode`) in one step: written to a temporary
+// file beside it, synced, then renamed over it, so a reader sees the old file or the new one
+// and nothing is ever written through a link at `path`. False (`why` says why) leaves the
+// old file as it was.
+bool replaceWhole(const std::filesystem::path& path, std::string_view data, unsigned mode,
+                  std::string* why = nullptr);
+
 // Makes `folder` and every missing folder above it with mode 0700, whatever the umask.
 // Folders that exist are left as they are. False when `folder` is not a folder afterwards.
 bool makePrivateFolders(const std::filesystem::path& folder);
