@@ -115,6 +115,24 @@ static void BM_RedrawFullScreen1920x1080(benchmark::State& state) {
 }
 BENCHMARK(BM_RedrawFullScreen1920x1080)->Unit(benchmark::kMillisecond);
 
+// The same, drawn straight into the window's pixels as the show window does.
+static void BM_RedrawFullScreenStraight1920x1080(benchmark::State& state) {
+    DOSScreen screen;
+    fillScreen(screen);
+    const auto masks = fullMasks();
+    QImage backing(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    ScaledPicture scaled;
+    const ViewRect rect = DOSView::contentRect(1920, 1080, std::nullopt);
+    std::uint64_t serial = 0;
+    for (auto _ : state) {
+        auto image = DOSView::renderTextFrame(screen.snapshot(), masks, true);
+        scaled.follow(*image, rect.width, rect.height, 0, PixelArea{0, 0, image->width, image->height});
+        QtDOSView::drawInto(backing, QPoint(0, 0), QRegion(backing.rect()), DOSView::Picture{&*image, rect, ++serial},
+                            scaled);
+    }
+}
+BENCHMARK(BM_RedrawFullScreenStraight1920x1080)->Unit(benchmark::kMillisecond);
+
 // The show's view at 1920x1080 painting into a window-sized picture; `area` is where it last
 // asked to be repainted.
 struct WindowView {

@@ -52,6 +52,7 @@ void DOSView::releasePictures() {
     textImage_.reset();
     shown_ = Shown::nothing;
     damage_.reset();
+    scroll_ = 0;
     if (onRelease_) onRelease_();
 }
 
@@ -123,6 +124,10 @@ std::optional<PixelArea> DOSView::takeDamage() {
     auto out = damage_;
     damage_.reset();
     return out;
+}
+
+int DOSView::takeScroll() {
+    return std::exchange(scroll_, 0);
 }
 
 DOSView::Picture DOSView::picture() {
@@ -198,6 +203,7 @@ std::optional<ViewRect> DOSView::refreshPixels(const DOSPixelFrame& frame) {
         aspectShown_ = frame.aspect;
         ++serial_;
         if (pixelImage_) damage_ = PixelArea{0, 0, pixelImage_->width, pixelImage_->height};
+        scroll_ = 0;
         return everything;
     }
     const auto box = changedBox(pixelsShown_->data(), frame.pixels->data(), frame.width, frame.height);
@@ -215,6 +221,66 @@ std::optional<ViewRect> DOSView::refreshPixels(const DOSPixelFrame& frame) {
     ++serial_;
     damage_ = damage_ ? damage_->united(*box) : *box;
     return aspectChanged ? everything : toView(*box);
+}
+
+int DOSView::scrolledRows(const DOSTextSnapshot& now, const DOSTextSnapshot& shown) {
+    const auto alike = [&](int by) {
+        int n = 0;
+        for (int r = 0; r + by < kRows; ++r)
+            n += now.cells[r] == shown.cells[r + by];
+        return n;
+    };
+    // Moving pays when it spares drawing a good part of the screen.
+    constexpr int kWorthIt = 4;
+    int best = 0, bestAlike = alike(0) + kWorthIt;
+    if (bestAlike >= kRows) return 0;
+    for (int by = 1; by < kRows; ++by)
+        if (const int n = alike(by); n > bestAlike) {
+            best = by;
+            bestAlike = n;
+        }
+    return best;
+}
+
+void DOSView::scrollText(int rows) {
+    // The picture's rows move up as the screen's did; what it shows is told by textShown_, so the
+    // cells compared afterwards are drawn again where they differ.
+    RGBAImage& image = *textImage_;
+    const int by = rows * kCellHeight;
+    const std::size_t stride = static_cast<std::size_t>(image.width) * 4;
+    std::memmove(image.data.data(), image.data.data() + by * stride,
+                 static_cast<std::size_t>(image.height - by) * stride);
+    std::move(textShown_.cells.begin() + rows, textShown_.cells.end(), textShown_.cells.begin());
+    if (cursorShown_ && textShown_.cursorY - 1 - rows >= 0)
+        movedCursor_ = std::pair{textShown_.cursorX - 1, textShown_.cursorY - 1 - rows};
+    cursorShown_ = false;
+    ++serial_;
+
+    // Pending damage moves with the rows, and stays where it was for the rows left in place. A
+    // scroll still pending left its last rows in place: the rows this scroll brings up from there
+    // are redone too.
+    const PixelArea all{0, 0, image.width, image.height};
+    std::optional<PixelArea> damage = damage_;
+    if (damage_) {
+        PixelArea moved = *damage_;
+        moved.y -= by;
+        if (moved.y < 0) {
+            moved.height += moved.y;
+            moved.y = 0;
+        }
+        if (!moved.empty()) damage = damage->united(moved);
+    }
+    if (scroll_ > 0) {
+        const int from = std::max(0, image.height - scroll_ - by);
+        const PixelArea band{0, from, image.width, image.height - from};
+        damage = damage ? damage->united(band) : band;
+    }
+    damage_ = damage;
+    scroll_ += by;
+    if (scroll_ >= image.height) {
+        scroll_ = 0;
+        damage_ = all;
+    }
 }
 
 std::optional<ViewRect> DOSView::refresh() {
@@ -239,8 +305,11 @@ std::optional<ViewRect> DOSView::refresh() {
         shown_ = Shown::text;
         ++serial_;
         damage_ = PixelArea{0, 0, textImage_->width, textImage_->height};
+        scroll_ = 0;
         return everything;
     }
+    const int scrolled = scrolledRows(text, textShown_);
+    if (scrolled > 0) scrollText(scrolled);
 
     int minCol = kMaxColumns, maxCol = -1, minRow = kRows, maxRow = -1;
     auto mark = [&](int col, int row) {
@@ -249,6 +318,9 @@ std::optional<ViewRect> DOSView::refresh() {
         minRow = std::min(minRow, row);
         maxRow = std::max(maxRow, row);
     };
+    // The cursor drawn before a scroll moved up with its row.
+    if (movedCursor_) mark(movedCursor_->first, movedCursor_->second);
+    movedCursor_.reset();
     for (int r = 0; r < kRows; ++r) {
         if (text.cells[r] == textShown_.cells[r]) continue;
         for (int c = 0; c < *columns; ++c)
@@ -257,7 +329,8 @@ std::optional<ViewRect> DOSView::refresh() {
     const bool cursorMoved = text.cursorX != textShown_.cursorX || text.cursorY != textShown_.cursorY;
     if (cursorShown_ && (cursorMoved || !cursorNow)) mark(textShown_.cursorX - 1, textShown_.cursorY - 1);
     if (cursorNow && (cursorMoved || !cursorShown_)) mark(text.cursorX - 1, text.cursorY - 1);
-    if (maxCol < 0) return std::nullopt;
+    // Moved rows show everywhere on the view.
+    if (maxCol < 0) return scrolled > 0 ? std::optional<ViewRect>(everything) : std::nullopt;
 
     // Only the changed cells are drawn again; the rest of the picture is still right.
     ScreenRenderer::renderTextCells(text, font.glyphMasks(), blinkState, *columns, *textImage_, minCol,
@@ -268,5 +341,5 @@ std::optional<ViewRect> DOSView::refresh() {
     const PixelArea changed{minCol * kCellWidth, minRow * kCellHeight, (maxCol - minCol + 1) * kCellWidth,
                             (maxRow - minRow + 1) * kCellHeight};
     damage_ = damage_ ? damage_->united(changed) : changed;
-    return toView(changed);
+    return scrolled > 0 ? everything : toView(changed);
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "DOSFont.hpp"
 #include "DOSScreen.hpp"
@@ -75,6 +76,9 @@ class DOSView {
     Picture picture();
     // The picture pixels changed since the last call (all of them after a new picture), or none.
     std::optional<PixelArea> takeDamage();
+    // The picture rows the picture scrolled up by since the last call (see ScaledPicture::scroll),
+    // to be applied before the damage taken with it.
+    int takeScroll();
 
     // What the view draws with (ScreenRenderer).
     static std::optional<RGBAImage> renderTextFrame(DOSScreen& screen, const DOSFont& font, bool cursorOn) {
@@ -96,6 +100,9 @@ class DOSView {
     ViewRect toView(const ViewRect& pictureArea) const;
     ViewRect toView(const PixelArea& pictureArea) const;
     void updateBlinkTimer();
+    // The rows a text screen scrolled up by since the picture was drawn, when moving them is worth it.
+    static int scrolledRows(const DOSTextSnapshot& now, const DOSTextSnapshot& shown);
+    void scrollText(int rows);
 
     HostTimers& timers_;
     bool rendering_ = false;
@@ -122,4 +129,6 @@ class DOSView {
     std::optional<double> aspectShown_;
     std::uint64_t serial_ = 0;
     std::optional<PixelArea> damage_;
+    int scroll_ = 0; // picture rows, to be applied before damage_
+    std::optional<std::pair<int, int>> movedCursor_; // the cell (column, row) it is drawn in after a scroll
 };

@@ -1,6 +1,8 @@
 #include "QtDOSView.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -38,13 +40,13 @@ QtDOSView::~QtDOSView() {
 }
 
 void QtDOSView::drawPicture(QPainter& painter, const QRect& area, const DOSView::Picture& picture,
-                            std::optional<PixelArea> damage, ScaledPicture& scaled) {
+                            std::optional<PixelArea> damage, ScaledPicture& scaled, int scrolled) {
     if (!picture.image) {
         painter.fillRect(area, Qt::black);
         return;
     }
     const ViewRect& r = picture.rect;
-    scaled.update(*picture.image, r.width, r.height, damage);
+    scaled.update(*picture.image, r.width, r.height, damage, scrolled);
     const QRect content(static_cast<int>(r.x), static_cast<int>(r.y), scaled.width(), scaled.height());
     for (const QRect& bar : QRegion(area).subtracted(QRegion(content)))
         painter.fillRect(bar, Qt::black);
@@ -55,10 +57,57 @@ void QtDOSView::drawPicture(QPainter& painter, const QRect& area, const DOSView:
     painter.drawImage(shown.topLeft(), wrapped, shown.translated(-content.topLeft()));
 }
 
+bool QtDOSView::plainPixels(const QImage& target) {
+    return target.devicePixelRatio() == 1 && target.depth() == 32 && target.isDetached() &&
+           (target.format() == QImage::Format_RGB32 || target.format() == QImage::Format_ARGB32 ||
+            target.format() == QImage::Format_ARGB32_Premultiplied);
+}
+
+void QtDOSView::drawInto(QImage& target, QPoint offset, const QRegion& region, const DOSView::Picture& picture,
+                         ScaledPicture& scaled) {
+    const ViewRect& r = picture.rect;
+    const QRect content(static_cast<int>(r.x), static_cast<int>(r.y), scaled.width(), scaled.height());
+    auto* pixels = reinterpret_cast<std::uint32_t*>(target.bits());
+    const std::ptrdiff_t stride = target.bytesPerLine() / 4;
+    const QRect bounds = target.rect().translated(-offset);
+    for (const QRect& asked : region) {
+        const QRect area = asked.intersected(bounds);
+        if (area.isEmpty()) continue;
+        for (const QRect& bar : QRegion(area).subtracted(QRegion(content)))
+            for (int y = bar.top(); y <= bar.bottom(); ++y)
+                std::fill_n(pixels + (y + offset.y()) * stride + bar.left() + offset.x(), bar.width(), 0xFF000000u);
+        if (!picture.image) continue;
+        const QRect shown = area.intersected(content);
+        if (shown.isEmpty()) continue;
+        const QRect inPicture = shown.translated(-content.topLeft());
+        std::uint32_t* origin = pixels + (content.top() + offset.y()) * stride + content.left() + offset.x();
+        scaled.draw(*picture.image, PixelArea{inPicture.x(), inPicture.y(), inPicture.width(), inPicture.height()},
+                    origin, stride);
+    }
+}
+
 void QtDOSView::paintEvent(QPaintEvent* event) {
-    QPainter painter(this);
     const DOSView::Picture picture = view_.picture();
-    drawPicture(painter, event->rect(), picture, view_.takeDamage(), scaled_);
+    const int scrolled = view_.takeScroll();
+    const std::optional<PixelArea> damage = view_.takeDamage();
+    // The scaled pixels go straight into the window's backing store, the one copy the window
+    // system reads. Only where that is no plain picture of the window's pixels is the whole
+    // scaled picture kept and painted from.
+    QBackingStore* store = backingStore();
+    QPaintDevice* device = store ? store->paintDevice() : nullptr;
+    if (device && device->devType() == QInternal::Image && plainPixels(*static_cast<QImage*>(device))) {
+        if (picture.image) scaled_.follow(*picture.image, picture.rect.width, picture.rect.height, scrolled, damage);
+        drawInto(*static_cast<QImage*>(device), mapTo(window(), QPoint(0, 0)), event->region().intersected(rect()),
+                 picture, scaled_);
+        keepsCopy_ = false;
+        return;
+    }
+    QPainter painter(this);
+    // A copy kept earlier missed the changes drawn straight since.
+    std::optional<PixelArea> changed = damage;
+    if (!keepsCopy_ && picture.image) changed = PixelArea{0, 0, picture.image->width, picture.image->height};
+    drawPicture(painter, event->rect(), picture, changed, scaled_, keepsCopy_ ? scrolled : 0);
+    keepsCopy_ = true;
 }
 
 void QtDOSView::hideEvent(QHideEvent* event) {

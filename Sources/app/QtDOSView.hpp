@@ -1,7 +1,7 @@
 #pragma once
 // The screen view on the desktop: the core view's picture, scaled sharp-bilinear into the
-// content rectangle and letterboxed on black. The scaled copy is redone only where the picture
-// changed, so a typed character or a cursor blink repaints one cell.
+// content rectangle and letterboxed on black, drawn only where the picture changed, so a typed
+// character or a cursor blink repaints one cell.
 #include <QWidget>
 
 #include "DOSView.hpp"
@@ -15,9 +15,15 @@ class QtDOSView final : public QWidget {
     ~QtDOSView() override;
 
     // One redraw into `painter` over `area` (view points): `scaled` follows the picture by its
-    // `damage` (picture pixels changed since the last redraw).
+    // `damage` (picture pixels changed since the last redraw), after its rows moved up by `scrolled`.
     static void drawPicture(QPainter& painter, const QRect& area, const DOSView::Picture& picture,
-                            std::optional<PixelArea> damage, ScaledPicture& scaled);
+                            std::optional<PixelArea> damage, ScaledPicture& scaled, int scrolled = 0);
+    // Whether `target` is a plain 32-bit picture of the window's pixels, to be written straight.
+    static bool plainPixels(const QImage& target);
+    // One redraw of `region` (view points) straight into `target`, where the view's top left is
+    // at `offset`, with `scaled` following the picture already.
+    static void drawInto(QImage& target, QPoint offset, const QRegion& region, const DOSView::Picture& picture,
+                         ScaledPicture& scaled);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -27,4 +33,5 @@ class QtDOSView final : public QWidget {
   private:
     DOSView& view_;
     ScaledPicture scaled_;
+    bool keepsCopy_ = false; // scaled_ holds the whole scaled picture, kept up to date by the damage
 };

@@ -1,6 +1,7 @@
 #include "ScaledPicture.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -20,6 +21,43 @@ inline std::uint32_t blend(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
     const std::uint32_t rb = (((a & 0xFF00FFu) * v + (b & 0xFF00FFu) * w) >> 8) & 0xFF00FFu;
     const std::uint32_t g = (((a & 0xFF00u) * v + (b & 0xFF00u) * w) >> 8) & 0xFF00u;
     return 0xFF000000u | rb | g;
+}
+
+// Lines `a` and `b` blended pixel by pixel, four at a time with each channel widened to 16 bits
+// (a pixel blended with itself stays as it is, so nothing is tested).
+void blendLine(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t* out, int n, std::uint32_t w) {
+    using Bytes = std::uint8_t __attribute__((vector_size(16)));
+    using Wide = std::uint16_t __attribute__((vector_size(32)));
+    const auto wb = static_cast<std::uint16_t>(w), wa = static_cast<std::uint16_t>(256 - w);
+    int x = 0;
+    for (; x + 4 <= n; x += 4) {
+        Bytes p, q;
+        std::memcpy(&p, a + x, sizeof p);
+        std::memcpy(&q, b + x, sizeof q);
+        const Wide mixed = (__builtin_convertvector(p, Wide) * wa + __builtin_convertvector(q, Wide) * wb) >> 8;
+        const Bytes r = __builtin_convertvector(mixed, Bytes);
+        std::memcpy(out + x, &r, sizeof r);
+    }
+    for (; x < n; ++x)
+        out[x] = blend(a[x], b[x], w);
+}
+
+static_assert(std::endian::native == std::endian::little, "toNative reads RGBA bytes as one word");
+
+// `n` RGBA pixels as 0xFFRRGGBB, four at a time.
+void toNative(const std::uint8_t* rgba, std::uint32_t* out, int n) {
+    using Quad = std::uint32_t __attribute__((vector_size(16)));
+    int x = 0;
+    for (; x + 4 <= n; x += 4) {
+        Quad v;
+        std::memcpy(&v, rgba + 4 * x, sizeof v); // bytes R, G, B, A: 0xAABBGGRR on this machine
+        const Quad r = 0xFF000000u | (v & 0xFFu) << 16 | (v & 0xFF00u) | (v >> 16 & 0xFFu);
+        std::memcpy(out + x, &r, sizeof r);
+    }
+    for (; x < n; ++x) {
+        const std::uint8_t* p = rgba + 4 * x;
+        out[x] = 0xFF000000u | static_cast<std::uint32_t>(p[0]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[2];
+    }
 }
 
 // The scaled indices [first, last) that read source indices [from, to).
@@ -68,25 +106,63 @@ ScaledPicture::Taps ScaledPicture::taps(int scaled, int source) {
     return t;
 }
 
-void ScaledPicture::update(const RGBAImage& picture, double exactWidth, double exactHeight,
+bool ScaledPicture::fit(const RGBAImage& picture, int w, int h) {
+    if (w == width_ && h == height_ && picture.width == sourceWidth_ && picture.height == sourceHeight_)
+        return false;
+    width_ = w;
+    height_ = h;
+    sourceWidth_ = picture.width;
+    sourceHeight_ = picture.height;
+    columns_ = taps(w, picture.width);
+    rows_ = taps(h, picture.height);
+    pixels_ = {};
+    lines_ = {};
+    lineStride_ = static_cast<std::size_t>(w) + 8;
+    slots_.resize(static_cast<std::size_t>(picture.height));
+    for (int r = 0; r < picture.height; ++r)
+        slots_[static_cast<std::size_t>(r)] = r;
+    madeLines_.assign(static_cast<std::size_t>(picture.height), 0);
+    return true;
+}
+
+bool ScaledPicture::follow(const RGBAImage& picture, double exactWidth, double exactHeight, int scrolled,
                            std::optional<PixelArea> changed) {
-    lastUpdated_ = {};
     const int w = std::max(0, static_cast<int>(std::lround(exactWidth)));
     const int h = std::max(0, static_cast<int>(std::lround(exactHeight)));
     if (picture.width < 1 || picture.height < 1 || w < 1 || h < 1) {
         width_ = height_ = 0;
         pixels_ = {};
-        return;
+        lines_ = {};
+        return false;
     }
-    PixelArea area{0, 0, picture.width, picture.height};
-    if (w != width_ || h != height_ || picture.width != sourceWidth_ || picture.height != sourceHeight_) {
-        width_ = w;
-        height_ = h;
-        sourceWidth_ = picture.width;
-        sourceHeight_ = picture.height;
-        columns_ = taps(w, picture.width);
-        rows_ = taps(h, picture.height);
+    if (fit(picture, w, h)) return true;
+    auto forget = [&](int from, int to) {
+        for (int r = std::max(from, 0); r < std::min(to, sourceHeight_); ++r)
+            madeLines_[static_cast<std::size_t>(slots_[static_cast<std::size_t>(r)])] = 0;
+    };
+    if (scrolled >= sourceHeight_) {
+        forget(0, sourceHeight_);
+    } else if (scrolled > 0) {
+        // The lines move up with their rows; the rows coming in at the bottom are made anew.
+        std::rotate(slots_.begin(), slots_.begin() + scrolled, slots_.end());
+        forget(sourceHeight_ - scrolled, sourceHeight_);
+    }
+    if (changed && !changed->empty() && changed->x < sourceWidth_ && changed->x + changed->width > 0)
+        forget(changed->y, changed->y + changed->height);
+    return false;
+}
+
+void ScaledPicture::update(const RGBAImage& picture, double exactWidth, double exactHeight,
+                           std::optional<PixelArea> changed, int scrolled) {
+    lastUpdated_ = {};
+    const bool fresh = follow(picture, exactWidth, exactHeight, scrolled, changed);
+    if (width_ < 1) return;
+    const int w = width_, h = height_;
+    int cx0 = 0, cy0 = 0, cx1 = w, cy1 = h;
+    if (fresh || pixels_.size() != static_cast<std::size_t>(w) * h) {
         pixels_.assign(static_cast<std::size_t>(w) * h, 0xFF000000u);
+    } else if (scrolled > 0) {
+        // Moved rows show everywhere.
     } else if (!changed) {
         return;
     } else {
@@ -94,94 +170,97 @@ void ScaledPicture::update(const RGBAImage& picture, double exactWidth, double e
         const int x1 = std::min(changed->x + changed->width, picture.width);
         const int y1 = std::min(changed->y + changed->height, picture.height);
         if (x0 >= x1 || y0 >= y1) return;
-        area = PixelArea{x0, y0, x1 - x0, y1 - y0};
+        // Plain ints, not structured bindings: clang 14 cannot capture those in a lambda.
+        const std::pair<int, int> columnSpan = reading(columns_.first, columns_.second, x0, x1);
+        const std::pair<int, int> rowSpan = reading(rows_.first, rows_.second, y0, y1);
+        cx0 = columnSpan.first;
+        cx1 = columnSpan.second;
+        cy0 = rowSpan.first;
+        cy1 = rowSpan.second;
+        if (cx0 >= cx1 || cy0 >= cy1) return;
     }
+    render(picture, cx0, cy0, cx1, cy1, pixels_.data(), width_);
+    lastUpdated_ = PixelArea{cx0, cy0, cx1 - cx0, cy1 - cy0};
+}
 
-    // Plain ints, not structured bindings: clang 14 cannot capture those in a lambda.
-    const std::pair<int, int> columnSpan = reading(columns_.first, columns_.second, area.x, area.x + area.width);
-    const std::pair<int, int> rowSpan = reading(rows_.first, rows_.second, area.y, area.y + area.height);
-    const int cx0 = columnSpan.first, cx1 = columnSpan.second;
-    const int cy0 = rowSpan.first, cy1 = rowSpan.second;
+void ScaledPicture::draw(const RGBAImage& picture, const PixelArea& area, std::uint32_t* dest,
+                         std::ptrdiff_t stride) {
+    lastUpdated_ = {};
+    if (width_ < 1 || picture.width != sourceWidth_ || picture.height != sourceHeight_) return;
+    const int cx0 = std::max(area.x, 0), cy0 = std::max(area.y, 0);
+    const int cx1 = std::min(area.x + area.width, width_), cy1 = std::min(area.y + area.height, height_);
     if (cx0 >= cx1 || cy0 >= cy1) return;
+    render(picture, cx0, cy0, cx1, cy1, dest, stride);
+    lastUpdated_ = PixelArea{cx0, cy0, cx1 - cx0, cy1 - cy0};
+}
+
+const std::uint32_t* ScaledPicture::line(const RGBAImage& picture, int sy) {
+    const auto slot = static_cast<std::size_t>(slots_[static_cast<std::size_t>(sy)]);
+    std::uint32_t* to = nullptr;
+    if (lines_.empty()) lines_.assign(lineStride_ * static_cast<std::size_t>(sourceHeight_), 0);
+    to = lines_.data() + slot * lineStride_;
+    if (madeLines_[slot]) return to;
+    madeLines_[slot] = 1;
+    // The row smoothed across, the whole width (the line has spare room past its end for the
+    // runs' four-wide writes and the seams' slot).
+    const int sw = sourceWidth_;
+    source_.resize(static_cast<std::size_t>(sw) + 1);
+    toNative(picture.data.data() + static_cast<std::size_t>(sy) * sw * 4, source_.data(), sw);
+    source_[static_cast<std::size_t>(sw)] = source_[static_cast<std::size_t>(sw) - 1];
+    const std::uint32_t* from = source_.data();
+    if (columns_.runs) {
+        // Each source pixel fills its whole run, four at a time; only a seam between unlike
+        // pixels blends.
+        const int* runStart = columns_.runStart.data();
+        const int* seamAt = columns_.seamAt.data();
+        const std::uint32_t* seamWeight = columns_.seamWeight.data();
+        std::uint32_t next = from[0];
+        for (int j = 0; j < sw; ++j) {
+            const std::uint32_t v = next;
+            next = from[j + 1];
+            const std::uint32_t quad[4] = {v, v, v, v};
+            for (int x = runStart[j]; x < runStart[j + 1]; x += 4)
+                std::memcpy(to + x, quad, sizeof quad);
+            if (v != next) to[seamAt[j]] = blend(v, next, seamWeight[j]);
+        }
+        return to;
+    }
+    const int* first = columns_.first.data();
+    for (int x = 0; x < width_; ++x)
+        to[x] = from[first[x]];
+    // Only the seams between two source pixels blend.
+    for (const int seam : columns_.seams) {
+        const std::uint32_t a = from[first[seam]], b = from[columns_.second[seam]];
+        if (a != b) to[seam] = blend(a, b, columns_.weight[seam]);
+    }
+    return to;
+}
+
+void ScaledPicture::render(const RGBAImage& picture, int cx0, int cy0, int cx1, int cy1, std::uint32_t* dest,
+                           std::ptrdiff_t stride) {
     // The source columns the scaled columns [cx0, cx1) read.
     const int sx0 = columns_.first[cx0], sx1 = columns_.second[cx1 - 1] + 1;
-    // One spare source pixel, and spare room for the runs' four-wide writes and the seams' slot.
-    source_.resize(static_cast<std::size_t>(picture.width) + 1);
-    upper_.resize(static_cast<std::size_t>(w) + 8);
-    lower_.resize(static_cast<std::size_t>(w) + 8);
-    // One source row smoothed across into `line` (scaled columns [cx0, cx1)).
-    auto across = [&](int sy, std::vector<std::uint32_t>& line) {
-        const std::uint8_t* src = picture.data.data() + static_cast<std::size_t>(sy) * picture.width * 4;
-        for (int x = sx0; x < sx1; ++x) {
-            const std::uint8_t* p = src + static_cast<std::size_t>(x) * 4;
-            source_[x] = 0xFF000000u | static_cast<std::uint32_t>(p[0]) << 16 |
-                         static_cast<std::uint32_t>(p[1]) << 8 | p[2];
-        }
-        source_[sx1] = source_[sx1 - 1];
-        std::uint32_t* to = line.data();
-        if (columns_.runs) {
-            // Each source pixel fills its whole run (the line is scratch, with spare room past
-            // its end), four at a time; only a seam between unlike pixels blends.
-            const int* runStart = columns_.runStart.data();
-            const int* seamAt = columns_.seamAt.data();
-            const std::uint32_t* seamWeight = columns_.seamWeight.data();
-            std::uint32_t next = source_[sx0];
-            for (int j = sx0; j < sx1; ++j) {
-                const std::uint32_t v = next;
-                next = source_[j + 1];
-                const std::uint32_t quad[4] = {v, v, v, v};
-                for (int x = runStart[j]; x < runStart[j + 1]; x += 4)
-                    std::memcpy(to + x, quad, sizeof quad);
-                if (v != next) to[seamAt[j]] = blend(v, next, seamWeight[j]);
-            }
-            return;
-        }
-        const int* first = columns_.first.data();
-        const std::uint32_t* from = source_.data();
-        for (int x = cx0; x < cx1; ++x)
-            to[x] = from[first[x]];
-        // Only the seams between two source pixels blend.
-        for (auto seam = std::lower_bound(columns_.seams.begin(), columns_.seams.end(), cx0);
-             seam != columns_.seams.end() && *seam < cx1; ++seam) {
-            const std::uint32_t a = from[first[*seam]], b = from[columns_.second[*seam]];
-            if (a != b) to[*seam] = blend(a, b, columns_.weight[*seam]);
-        }
+    const std::size_t sourceBytes = static_cast<std::size_t>(sx1 - sx0) * 4;
+    auto sourceRow = [&](int sy) {
+        return picture.data.data() + (static_cast<std::size_t>(sy) * picture.width + sx0) * 4;
     };
-    int upperRow = -1, lowerRow = -1;
+    const std::size_t bytes = static_cast<std::size_t>(cx1 - cx0) * 4;
     for (int y = cy0; y < cy1; ++y) {
-        std::uint32_t* out = pixels_.data() + static_cast<std::size_t>(y) * width_;
+        std::uint32_t* out = dest + static_cast<std::ptrdiff_t>(y) * stride;
         const int r0 = rows_.first[y], r1 = rows_.second[y];
         const std::uint32_t wy = rows_.weight[y];
         if (y > cy0 && r0 == rows_.first[y - 1] && r1 == rows_.second[y - 1] && wy == rows_.weight[y - 1]) {
             // Rows reading the same source rows alike are copies of the row above.
-            std::memcpy(out + cx0, out - width_ + cx0, static_cast<std::size_t>(cx1 - cx0) * 4);
+            std::memcpy(out + cx0, out - stride + cx0, bytes);
             continue;
         }
-        if (r0 != upperRow) {
-            if (r0 == lowerRow) {
-                std::swap(upper_, lower_);
-                std::swap(upperRow, lowerRow);
-            } else {
-                across(r0, upper_);
-                upperRow = r0;
-            }
-        }
-        const std::size_t bytes = static_cast<std::size_t>(cx1 - cx0) * 4;
-        if (wy != 0 && r1 != lowerRow) {
-            across(r1, lower_);
-            lowerRow = r1;
-        }
-        // Between two alike rows (a text cell's blank rows) the seam is a plain copy as well.
-        if (wy == 0 || std::memcmp(upper_.data() + cx0, lower_.data() + cx0, bytes) == 0) {
-            std::memcpy(out + cx0, upper_.data() + cx0, bytes);
+        const std::uint32_t* upper = line(picture, r0);
+        // Between two alike rows (a text cell's blank rows, an empty line) the seam is a plain
+        // copy as well.
+        if (wy == 0 || r0 == r1 || std::memcmp(sourceRow(r0), sourceRow(r1), sourceBytes) == 0) {
+            std::memcpy(out + cx0, upper + cx0, bytes);
             continue;
         }
-        const std::uint32_t* upper = upper_.data();
-        const std::uint32_t* lower = lower_.data();
-        for (int x = cx0; x < cx1; ++x) {
-            const std::uint32_t a = upper[x], b = lower[x];
-            out[x] = a == b ? a : blend(a, b, wy);
-        }
+        blendLine(upper + cx0, line(picture, r1) + cx0, out + cx0, cx1 - cx0, wy);
     }
-    lastUpdated_ = PixelArea{cx0, cy0, cx1 - cx0, cy1 - cy0};
 }

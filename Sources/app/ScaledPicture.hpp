@@ -2,8 +2,10 @@
 // A picture scaled to its place on the view sharp-bilinear: as if first enlarged by whole pixels
 // (nearest neighbour) to the smallest multiple at or above the place, then smoothed down to the
 // exact size. Every source pixel covers the same area at any scale, edges stay sharp, and only
-// the seams between pixels are blended. Kept in the window system's 32-bit form (0xFFRRGGBB) and
-// redone only where the picture changed: a typed character costs one cell.
+// the seams between pixels are blended. In the window system's 32-bit form (0xFFRRGGBB): either
+// kept here and redone only where the picture changed (update), or drawn straight into the
+// window's own pixels where it is repainted (draw), so that nothing is copied twice. Each source
+// row is smoothed across once and kept until it changes: a scrolled text screen only blends.
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -19,16 +21,25 @@ struct PixelArea {
 
 class ScaledPicture {
   public:
-    // Scales `picture` into exactWidth x exactHeight, rounded to whole pixels. Everything is redone
-    // when a size changed; otherwise only the pixels showing `changed` (picture pixels), or none.
-    void update(const RGBAImage& picture, double exactWidth, double exactHeight,
+    // Follows `picture` as it is to be scaled into exactWidth x exactHeight (rounded to whole
+    // pixels): its rows moved up by `scrolled` since the last call, then the picture pixels
+    // `changed` changed. Answers true when the size is new, and everything is to be drawn.
+    bool follow(const RGBAImage& picture, double exactWidth, double exactHeight, int scrolled,
                 std::optional<PixelArea> changed);
+    // Draws `area` of the scaled picture (scaled pixels, clipped to its size) into `dest`, whose
+    // first pixel is the scaled picture's top left and whose rows are `stride` pixels apart.
+    // The picture is the one last followed.
+    void draw(const RGBAImage& picture, const PixelArea& area, std::uint32_t* dest, std::ptrdiff_t stride);
 
+    // Follows the picture and keeps the whole scaled picture here, redone only where it changed
+    // (everywhere after a scroll or a new size).
+    void update(const RGBAImage& picture, double exactWidth, double exactHeight, std::optional<PixelArea> changed,
+                int scrolled = 0);
     int width() const { return width_; }
     int height() const { return height_; }
     const std::uint32_t* pixels() const { return pixels_.data(); }
     std::uint32_t pixel(int x, int y) const { return pixels_[static_cast<std::size_t>(y) * width_ + x]; }
-    // The part of the scaled picture the last update rewrote.
+    // The part of the scaled picture the last update or draw wrote.
     const PixelArea& lastUpdated() const { return lastUpdated_; }
 
   private:
@@ -44,10 +55,23 @@ class ScaledPicture {
         bool runs = true; // every seam blends a source pixel with the next one
     };
     static Taps taps(int scaled, int source);
+    // Makes the taps for a new size and forgets every line; answers whether it was new.
+    bool fit(const RGBAImage& picture, int width, int height);
+    // Source row `sy` smoothed across the whole scaled width, made when it is not at hand.
+    const std::uint32_t* line(const RGBAImage& picture, int sy);
+    // Scaled columns [cx0, cx1) of rows [cy0, cy1) into dest (see draw).
+    void render(const RGBAImage& picture, int cx0, int cy0, int cx1, int cy1, std::uint32_t* dest,
+                std::ptrdiff_t stride);
 
     int width_ = 0, height_ = 0, sourceWidth_ = 0, sourceHeight_ = 0;
     Taps columns_, rows_;
     std::vector<std::uint32_t> pixels_;
-    std::vector<std::uint32_t> source_, upper_, lower_;
+    std::vector<std::uint32_t> source_;
+    // Every source row smoothed across, once: a scroll moves them with their rows (through the
+    // slots), a change makes its rows anew.
+    std::vector<std::uint32_t> lines_;
+    std::size_t lineStride_ = 0;
+    std::vector<int> slots_;               // per source row, its line's slot in lines_
+    std::vector<std::uint8_t> madeLines_;  // per slot, whether its line is up to date
     PixelArea lastUpdated_;
 };

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "ScaledPicture.hpp"
 
@@ -124,6 +126,84 @@ TEST(ScaledPicture, ChangedAreaAloneIsRedoneAndMatchesAFullScale) {
     EXPECT_TRUE(s.lastUpdated().empty());
     s.update(src, 1728, 1080, PixelArea{630, 390, 50, 50}); // clipped to the picture
     EXPECT_EQ(mismatches(s, src), 0);
+}
+
+// Bands of like pixels with sharp edges between them, as text has: both plain and blended rows.
+RGBAImage bands(int w, int h, int seed) {
+    RGBAImage img(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::uint8_t* p = img.pixel(x, y);
+            const int cell = (x / 3) * 7 + (y / 2) * 13 + seed;
+            p[0] = static_cast<std::uint8_t>(cell * 37);
+            p[1] = static_cast<std::uint8_t>(((x / 5) ^ (y / 3)) * 50 + seed);
+            p[2] = static_cast<std::uint8_t>(cell % 3 == 0 ? 255 : 0);
+            p[3] = 255;
+        }
+    return img;
+}
+
+std::vector<std::uint32_t> freshScale(const RGBAImage& src, int w, int h) {
+    ScaledPicture fresh;
+    fresh.update(src, w, h, std::nullopt);
+    return {fresh.pixels(), fresh.pixels() + static_cast<std::size_t>(w) * h};
+}
+
+TEST(ScaledPicture, ScrolledPictureEqualsAFullScale) {
+    const struct {
+        int width, height;
+    } sizes[] = {{1728, 1080}, {640, 400}, {432, 270}, {1000, 625}, {1283, 803}, {1920, 1200}};
+    for (const auto& size : sizes)
+        for (const int by : {16, 1, 48, 399, 400}) {
+            SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + " up " +
+                         std::to_string(by));
+            RGBAImage src = bands(640, 400, 1);
+            ScaledPicture s;
+            s.update(src, size.width, size.height, std::nullopt);
+            // The rows move up; new ones come in at the bottom.
+            const RGBAImage incoming = bands(640, 400, 91);
+            std::copy(src.data.begin() + by * 640 * 4, src.data.end(), src.data.begin());
+            std::copy(incoming.data.end() - by * 640 * 4, incoming.data.end(), src.data.end() - by * 640 * 4);
+            s.update(src, size.width, size.height, PixelArea{0, 400 - by, 640, by}, by);
+            EXPECT_EQ(s.lastUpdated(), (PixelArea{0, 0, size.width, size.height}));
+            EXPECT_TRUE(std::equal(s.pixels(), s.pixels() + size.width * size.height,
+                                   freshScale(src, size.width, size.height).begin()));
+        }
+}
+
+TEST(ScaledPicture, DrawnStraightAreasEqualAFullScale) {
+    // A window's pixels, wider than the picture, painted piecewise as its repaints come: after
+    // changes, a scroll and areas at the edges, every area drawn equals the full scale there.
+    const int w = 1000, h = 625, stride = 1100;
+    std::vector<std::uint32_t> window(static_cast<std::size_t>(stride) * h, 0u);
+    RGBAImage src = bands(640, 400, 3);
+    ScaledPicture s;
+    auto draw = [&](const PixelArea& area) { s.draw(src, area, window.data() + 50, stride); };
+    EXPECT_TRUE(s.follow(src, w, h, 0, std::nullopt));
+    draw({0, 0, w, h});
+    const RGBAImage other = bands(640, 400, 77);
+    // A cell changes; then the picture scrolls by a text row and a new row comes in.
+    for (int y = 48; y < 64; ++y)
+        std::copy_n(other.data.data() + (y * 640 + 80) * 4, 8 * 4, src.pixel(80, y));
+    EXPECT_FALSE(s.follow(src, w, h, 0, PixelArea{80, 48, 8, 16}));
+    draw({120, 70, 20, 40}); // more than the cell needs, less than the scale shows of it
+    draw({100, 60, 60, 60});
+    std::copy(src.data.begin() + 16 * 640 * 4, src.data.end(), src.data.begin());
+    std::copy(other.data.end() - 16 * 640 * 4, other.data.end(), src.data.end() - 16 * 640 * 4);
+    EXPECT_FALSE(s.follow(src, w, h, 16, PixelArea{0, 384, 640, 16}));
+    draw({0, 0, w, 300});
+    draw({-5, 300, w + 10, h}); // clipped to the picture
+    const auto expected = freshScale(src, w, h);
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            wrong += window[static_cast<std::size_t>(y) * stride + 50 + x] != expected[static_cast<std::size_t>(y) * w + x];
+    EXPECT_EQ(wrong, 0);
+    // Nothing is written outside the picture's place.
+    for (int y = 0; y < h; ++y) {
+        EXPECT_EQ(window[static_cast<std::size_t>(y) * stride + 49], 0u);
+        EXPECT_EQ(window[static_cast<std::size_t>(y) * stride + 50 + w], 0u);
+    }
 }
 
 TEST(ScaledPicture, NewSizeRedoesEverything) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "DOSView.hpp"
 #include "HostFakes.hpp"
 
@@ -105,6 +108,59 @@ TEST(ScreenView, ChangesAreRedrawnAtMostThirtyTimesASecond) {
     }
     EXPECT_LE(f.repaints.size() - before, 30u);
     EXPECT_GE(f.repaints.size() - before, 25u);
+}
+
+TEST(ScreenView, ScrolledTextMovesThePictureAndEqualsAFullRedraw) {
+    const struct {
+        int lines;   // written before each redraw
+        int redraws; // before the window paints
+    } steps[] = {{1, 1}, {1, 1}, {3, 1}, {1, 2}, {2, 3}, {0, 1}, {24, 1}, {1, 1}};
+    ViewFixture f;
+    ScaledPicture kept;
+    // The window's paint: the scaled picture follows the scroll, then the damage.
+    auto paint = [&] {
+        const DOSView::Picture p = f.view.picture();
+        const int by = f.view.takeScroll();
+        const auto damage = f.view.takeDamage();
+        kept.update(*p.image, p.rect.width, p.rect.height, damage, by);
+        return damage;
+    };
+    paint();
+    int line = 0;
+    auto write = [&](int n) {
+        for (int i = 0; i < n; ++i, ++line)
+            f.screen.writeln("C:\\> line " + std::to_string(line) + std::string(static_cast<std::size_t>(line % 50), '*'));
+    };
+    write(30); // the screen is full and has scrolled
+    f.ticks(1);
+    paint();
+    for (const auto& step : steps) {
+        SCOPED_TRACE(std::to_string(step.lines) + " lines, " + std::to_string(step.redraws) + " redraws");
+        for (int i = 0; i < step.redraws; ++i) {
+            f.repaints.clear();
+            write(step.lines);
+            f.screen.write("dir"); // typed on the new prompt line
+            f.ticks(1);
+            // The moved rows show everywhere: all of the view is repainted.
+            if (step.lines > 0 && step.lines < 24) {
+                ASSERT_EQ(f.repaints.size(), 1u);
+                EXPECT_EQ(f.repaints[0], (ViewRect{0, 0, 1920, 1080}));
+            }
+        }
+        const auto damage = paint();
+        const DOSView::Picture now = f.view.picture();
+        ASSERT_TRUE(now.image);
+        EXPECT_EQ(now.image->data, DOSView::renderTextFrame(f.screen, f.font, f.view.blinkState)->data);
+        ScaledPicture fresh;
+        fresh.update(*now.image, now.rect.width, now.rect.height, std::nullopt);
+        EXPECT_TRUE(std::equal(kept.pixels(), kept.pixels() + kept.width() * kept.height(), fresh.pixels()));
+        // One line scrolled: the rows moved, and only the cursor's old cell and the prompt line
+        // are drawn again.
+        if (step.lines == 1 && step.redraws == 1) {
+            ASSERT_TRUE(damage);
+            EXPECT_LE(damage->height, 2 * 16);
+        }
+    }
 }
 
 TEST(ScreenView, ChangedCellsRepaintTheirAreaWithThePictureUpToDate) {
