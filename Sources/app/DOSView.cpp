@@ -329,8 +329,9 @@ std::optional<ViewRect> DOSView::refresh() {
     const bool cursorMoved = text.cursorX != textShown_.cursorX || text.cursorY != textShown_.cursorY;
     if (cursorShown_ && (cursorMoved || !cursorNow)) mark(textShown_.cursorX - 1, textShown_.cursorY - 1);
     if (cursorNow && (cursorMoved || !cursorShown_)) mark(text.cursorX - 1, text.cursorY - 1);
-    // Moved rows show everywhere on the view.
-    if (maxCol < 0) return scrolled > 0 ? std::optional<ViewRect>(everything) : std::nullopt;
+    // Moved rows show everywhere on the picture; the black bars around it stay as they are.
+    const PixelArea allOfIt{0, 0, textImage_->width, textImage_->height};
+    if (maxCol < 0) return scrolled > 0 ? std::optional<ViewRect>(toView(allOfIt)) : std::nullopt;
 
     // Only the changed cells are drawn again; the rest of the picture is still right.
     ScreenRenderer::renderTextCells(text, font.glyphMasks(), blinkState, *columns, *textImage_, minCol,
@@ -341,5 +342,5 @@ std::optional<ViewRect> DOSView::refresh() {
     const PixelArea changed{minCol * kCellWidth, minRow * kCellHeight, (maxCol - minCol + 1) * kCellWidth,
                             (maxRow - minRow + 1) * kCellHeight};
     damage_ = damage_ ? damage_->united(changed) : changed;
-    return scrolled > 0 ? everything : toView(changed);
+    return toView(scrolled > 0 ? allOfIt : changed);
 }

@@ -1,5 +1,8 @@
 #include "QtDOSView.hpp"
 
+#include "DebugLog.hpp"
+#include "X11WindowPixels.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -20,9 +23,15 @@ QtDOSView::QtDOSView(DOSView& view, QWidget* parent) : QWidget(parent), view_(vi
     // The show window takes the pointer; the view only draws.
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
+    ownPixels_ = X11WindowPixels::open();
+    if (ownPixels_) {
+        setAttribute(Qt::WA_NativeWindow);
+        setAttribute(Qt::WA_PaintOnScreen);
+    }
     // A show's pictures go when it ends; the heap's freed pages go back to the system with them.
     view_.setOnRelease([this] {
         scaled_ = ScaledPicture{};
+        if (ownPixels_) ownPixels_->release();
 #ifdef __GLIBC__
         malloc_trim(0);
 #endif
@@ -66,7 +75,9 @@ bool QtDOSView::plainPixels(const QImage& target) {
 void QtDOSView::drawInto(QImage& target, QPoint offset, const QRegion& region, const DOSView::Picture& picture,
                          ScaledPicture& scaled) {
     const ViewRect& r = picture.rect;
-    const QRect content(static_cast<int>(r.x), static_cast<int>(r.y), scaled.width(), scaled.height());
+    // Without a picture all of it is black.
+    const QRect content = picture.image ? QRect(static_cast<int>(r.x), static_cast<int>(r.y), scaled.width(), scaled.height())
+                                        : QRect();
     auto* pixels = reinterpret_cast<std::uint32_t*>(target.bits());
     const std::ptrdiff_t stride = target.bytesPerLine() / 4;
     const QRect bounds = target.rect().translated(-offset);
@@ -86,10 +97,35 @@ void QtDOSView::drawInto(QImage& target, QPoint offset, const QRegion& region, c
     }
 }
 
+QPaintEngine* QtDOSView::paintEngine() const {
+    // Drawn without Qt's painter while the view puts its own pixels.
+    return ownPixels_ ? nullptr : QWidget::paintEngine();
+}
+
+void QtDOSView::drawThroughQt() {
+    ownPixels_.reset();
+    setAttribute(Qt::WA_PaintOnScreen, false);
+    keepsCopy_ = false;
+    update();
+}
+
 void QtDOSView::paintEvent(QPaintEvent* event) {
     const DOSView::Picture picture = view_.picture();
     const int scrolled = view_.takeScroll();
     const std::optional<PixelArea> damage = view_.takeDamage();
+    if (ownPixels_) {
+        QImage* pixels = devicePixelRatioF() == 1 ? ownPixels_->begin(winId(), width(), height()) : nullptr;
+        if (!pixels) {
+            debugLog("The show's own pixels could not be had: it draws through Qt");
+            drawThroughQt();
+            return;
+        }
+        if (picture.image) scaled_.follow(*picture.image, picture.rect.width, picture.rect.height, scrolled, damage);
+        const QRegion region = event->region().intersected(rect());
+        drawInto(*pixels, QPoint(0, 0), region, picture, scaled_);
+        ownPixels_->put(region);
+        return;
+    }
     // The scaled pixels go straight into the window's backing store, the one copy the window
     // system reads. Only where that is no plain picture of the window's pixels is the whole
     // scaled picture kept and painted from.
@@ -114,6 +150,7 @@ void QtDOSView::hideEvent(QHideEvent* event) {
     // The hidden show window keeps no screen-sized backing store (the window system's shared
     // memory); it grows back to the window's size at the next show's first paint.
     if (QBackingStore* store = window()->backingStore()) store->resize(QSize(1, 1));
+    if (ownPixels_) ownPixels_->release();
     if (!view_.rendering()) view_.releasePictures();
     QWidget::hideEvent(event);
 }

@@ -3,11 +3,13 @@
 // content rectangle and letterboxed on black, drawn only where the picture changed, so a typed
 // character or a cursor blink repaints one cell.
 #include <QWidget>
+#include <memory>
 
 #include "DOSView.hpp"
 #include "ScaledPicture.hpp"
 
 class QPainter;
+class X11WindowPixels;
 
 class QtDOSView final : public QWidget {
   public:
@@ -25,6 +27,8 @@ class QtDOSView final : public QWidget {
     static void drawInto(QImage& target, QPoint offset, const QRegion& region, const DOSView::Picture& picture,
                          ScaledPicture& scaled);
 
+    QPaintEngine* paintEngine() const override;
+
   protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -34,4 +38,7 @@ class QtDOSView final : public QWidget {
     DOSView& view_;
     ScaledPicture scaled_;
     bool keepsCopy_ = false; // scaled_ holds the whole scaled picture, kept up to date by the damage
+    // On X11 the view is a window of its own whose pixels go to the server straight.
+    std::unique_ptr<X11WindowPixels> ownPixels_;
+    void drawThroughQt();
 };

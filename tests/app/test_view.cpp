@@ -141,10 +141,14 @@ TEST(ScreenView, ScrolledTextMovesThePictureAndEqualsAFullRedraw) {
             write(step.lines);
             f.screen.write("dir"); // typed on the new prompt line
             f.ticks(1);
-            // The moved rows show everywhere: all of the view is repainted.
+            // The moved rows show everywhere on the picture: all of it is repainted, not the
+            // black bars beside it.
             if (step.lines > 0 && step.lines < 24) {
                 ASSERT_EQ(f.repaints.size(), 1u);
-                EXPECT_EQ(f.repaints[0], (ViewRect{0, 0, 1920, 1080}));
+                const ViewRect content = f.view.contentRect(std::nullopt);
+                EXPECT_TRUE(covers(f.repaints[0], content.x, content.y));
+                EXPECT_TRUE(covers(f.repaints[0], content.x + content.width - 1, content.y + content.height - 1));
+                EXPECT_FALSE(covers(f.repaints[0], content.x - 10, 500));
             }
         }
         const auto damage = paint();

@@ -1,0 +1,175 @@
+#include "X11WindowPixels.hpp"
+
+#include <QGuiApplication>
+#include <string>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+
+#include "DebugLog.hpp"
+
+namespace {
+
+// Xlib's own handler ends the process on any protocol error: errors on our connection are noted
+// and dropped, those of any other Xlib user go where they went before.
+Display* pixelsDisplay = nullptr;
+bool pixelsRefused = false;
+XErrorHandler previousHandler = nullptr;
+
+int onXError(Display* display, XErrorEvent* error) {
+    if (display == pixelsDisplay) {
+        pixelsRefused = true;
+        return 0;
+    }
+    return previousHandler ? previousHandler(display, error) : 0;
+}
+
+} // namespace
+
+struct X11WindowPixels::State {
+    Display* display = nullptr;
+    int completion = 0; // the event type of a finished put
+    int puts = 0;       // puts the server has not yet said it read
+    unsigned long window = 0;
+    GC gc = nullptr;
+    XImage* image = nullptr;
+    XShmSegmentInfo segment{};
+    QImage pixels;
+
+    void drop() {
+        if (image) {
+            XShmDetach(display, &segment);
+            XSync(display, False);
+            image->data = nullptr;
+            XDestroyImage(image);
+            image = nullptr;
+            shmdt(segment.shmaddr);
+            segment = {};
+        }
+        if (gc) XFreeGC(display, gc);
+        gc = nullptr;
+        window = 0;
+        pixels = QImage();
+        puts = 0;
+    }
+};
+
+std::unique_ptr<X11WindowPixels> X11WindowPixels::open() {
+    if (QGuiApplication::platformName() != "xcb") return nullptr;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return nullptr;
+    int major = 0, minor = 0;
+    Bool pixmaps = False;
+    if (!XShmQueryVersion(display, &major, &minor, &pixmaps)) {
+        debugLog("No shared memory with the X server: the show draws through Qt");
+        XCloseDisplay(display);
+        return nullptr;
+    }
+    auto state = std::make_unique<State>();
+    state->display = display;
+    state->completion = XShmGetEventBase(display) + ShmCompletion;
+    pixelsDisplay = display;
+    previousHandler = XSetErrorHandler(onXError);
+    return std::unique_ptr<X11WindowPixels>(new X11WindowPixels(std::move(state)));
+}
+
+X11WindowPixels::X11WindowPixels(std::unique_ptr<State> state) : s_(std::move(state)) {}
+
+X11WindowPixels::~X11WindowPixels() {
+    waitForPuts();
+    s_->drop();
+    XCloseDisplay(s_->display);
+    pixelsDisplay = nullptr;
+}
+
+void X11WindowPixels::waitForPuts() {
+    // The finished puts are events waiting on our connection, read only now: nobody was woken by
+    // them. Should some be missing still, one round trip brings them (or the errors in their place).
+    auto drain = [this] {
+        while (XPending(s_->display) > 0) {
+            XEvent event;
+            XNextEvent(s_->display, &event);
+            if (event.type == s_->completion) --s_->puts;
+        }
+    };
+    drain();
+    if (s_->puts <= 0) return;
+    XSync(s_->display, False);
+    drain();
+    s_->puts = 0;
+}
+
+QImage* X11WindowPixels::begin(unsigned long window, int width, int height) {
+    if (width < 1 || height < 1) return nullptr;
+    waitForPuts();
+    if (pixelsRefused) return nullptr;
+    if (s_->image && s_->window == window && s_->image->width == width && s_->image->height == height)
+        return &s_->pixels;
+    s_->drop();
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(s_->display, window, &attributes) || pixelsRefused) return nullptr;
+    if (attributes.depth != 24 && attributes.depth != 32) return nullptr;
+    XImage* image = XShmCreateImage(s_->display, attributes.visual, static_cast<unsigned>(attributes.depth), ZPixmap,
+                                    nullptr, &s_->segment, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    if (!image || image->bits_per_pixel != 32 || image->byte_order != LSBFirst) {
+        if (image) XDestroyImage(image);
+        return nullptr;
+    }
+    const auto bytes = static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(height);
+    s_->segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (s_->segment.shmid < 0) {
+        XDestroyImage(image);
+        debugLog("Shared memory for the show could not be had: the show draws through Qt");
+        return nullptr;
+    }
+    s_->segment.shmaddr = static_cast<char*>(shmat(s_->segment.shmid, nullptr, 0));
+    // Gone with the last user, whatever becomes of us.
+    shmctl(s_->segment.shmid, IPC_RMID, nullptr);
+    if (s_->segment.shmaddr == reinterpret_cast<char*>(-1)) {
+        XDestroyImage(image);
+        s_->segment = {};
+        return nullptr;
+    }
+    s_->segment.readOnly = True;
+    image->data = s_->segment.shmaddr;
+    XShmAttach(s_->display, &s_->segment);
+    XSync(s_->display, False);
+    if (pixelsRefused) {
+        debugLog("The X server refused the show's shared memory: the show draws through Qt");
+        image->data = nullptr;
+        XDestroyImage(image);
+        shmdt(s_->segment.shmaddr);
+        s_->segment = {};
+        return nullptr;
+    }
+    s_->image = image;
+    s_->window = window;
+    XGCValues values;
+    values.graphics_exposures = False;
+    s_->gc = XCreateGC(s_->display, window, GCGraphicsExposures, &values);
+    s_->pixels = QImage(reinterpret_cast<uchar*>(image->data), width, height, image->bytes_per_line,
+                        QImage::Format_RGB32);
+    s_->pixels.fill(Qt::black);
+    return &s_->pixels;
+}
+
+void X11WindowPixels::put(const QRegion& region) {
+    if (!s_->image || pixelsRefused) return;
+    const QRect bounds(0, 0, s_->image->width, s_->image->height);
+    for (const QRect& asked : region) {
+        const QRect r = asked.intersected(bounds);
+        if (r.isEmpty()) continue;
+        XShmPutImage(s_->display, s_->window, s_->gc, s_->image, r.x(), r.y(), r.x(), r.y(),
+                     static_cast<unsigned>(r.width()), static_cast<unsigned>(r.height()), True);
+        ++s_->puts;
+    }
+    XFlush(s_->display);
+}
+
+void X11WindowPixels::release() {
+    waitForPuts();
+    s_->drop();
+}
