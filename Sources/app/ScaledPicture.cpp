@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 PixelArea PixelArea::united(const PixelArea& o) const {
     if (empty()) return o;
@@ -121,7 +122,7 @@ bool ScaledPicture::fit(const RGBAImage& picture, int w, int h) {
     slots_.resize(static_cast<std::size_t>(picture.height));
     for (int r = 0; r < picture.height; ++r)
         slots_[static_cast<std::size_t>(r)] = r;
-    madeLines_.assign(static_cast<std::size_t>(picture.height), 0);
+    stale_.assign(static_cast<std::size_t>(picture.height), Span{0, picture.width});
     return true;
 }
 
@@ -136,19 +137,24 @@ bool ScaledPicture::follow(const RGBAImage& picture, double exactWidth, double e
         return false;
     }
     if (fit(picture, w, h)) return true;
-    auto forget = [&](int from, int to) {
-        for (int r = std::max(from, 0); r < std::min(to, sourceHeight_); ++r)
-            madeLines_[static_cast<std::size_t>(slots_[static_cast<std::size_t>(r)])] = 0;
+    // Rows [from, to), source columns [x0, x1) are to be smoothed again.
+    auto forget = [&](int from, int to, int x0, int x1) {
+        x0 = std::max(x0, 0);
+        x1 = std::min(x1, sourceWidth_);
+        if (x0 >= x1) return;
+        for (int r = std::max(from, 0); r < std::min(to, sourceHeight_); ++r) {
+            Span& span = stale_[static_cast<std::size_t>(slots_[static_cast<std::size_t>(r)])];
+            span = span.from < span.to ? Span{std::min(span.from, x0), std::max(span.to, x1)} : Span{x0, x1};
+        }
     };
     if (scrolled >= sourceHeight_) {
-        forget(0, sourceHeight_);
+        forget(0, sourceHeight_, 0, sourceWidth_);
     } else if (scrolled > 0) {
         // The lines move up with their rows; the rows coming in at the bottom are made anew.
         std::rotate(slots_.begin(), slots_.begin() + scrolled, slots_.end());
-        forget(sourceHeight_ - scrolled, sourceHeight_);
+        forget(sourceHeight_ - scrolled, sourceHeight_, 0, sourceWidth_);
     }
-    if (changed && !changed->empty() && changed->x < sourceWidth_ && changed->x + changed->width > 0)
-        forget(changed->y, changed->y + changed->height);
+    if (changed) forget(changed->y, changed->y + changed->height, changed->x, changed->x + changed->width);
     return false;
 }
 
@@ -196,16 +202,18 @@ void ScaledPicture::draw(const RGBAImage& picture, const PixelArea& area, std::u
 
 const std::uint32_t* ScaledPicture::line(const RGBAImage& picture, int sy) {
     const auto slot = static_cast<std::size_t>(slots_[static_cast<std::size_t>(sy)]);
-    std::uint32_t* to = nullptr;
     if (lines_.empty()) lines_.assign(lineStride_ * static_cast<std::size_t>(sourceHeight_), 0);
-    to = lines_.data() + slot * lineStride_;
-    if (madeLines_[slot]) return to;
-    madeLines_[slot] = 1;
-    // The row smoothed across, the whole width (the line has spare room past its end for the
+    std::uint32_t* to = lines_.data() + slot * lineStride_;
+    const Span stale = std::exchange(stale_[slot], Span{});
+    if (stale.from >= stale.to) return to;
+    // The stale source columns smoothed across again, with the seam before them, which blends
+    // the column before with the first of them (the line has spare room past its end for the
     // runs' four-wide writes and the seams' slot).
     const int sw = sourceWidth_;
+    const int a = std::max(stale.from - 1, 0), b = stale.to;
     source_.resize(static_cast<std::size_t>(sw) + 1);
-    toNative(picture.data.data() + static_cast<std::size_t>(sy) * sw * 4, source_.data(), sw);
+    const int readTo = std::min(b + 1, sw);
+    toNative(picture.data.data() + (static_cast<std::size_t>(sy) * sw + a) * 4, source_.data() + a, readTo - a);
     source_[static_cast<std::size_t>(sw)] = source_[static_cast<std::size_t>(sw) - 1];
     const std::uint32_t* from = source_.data();
     if (columns_.runs) {
@@ -214,24 +222,35 @@ const std::uint32_t* ScaledPicture::line(const RGBAImage& picture, int sy) {
         const int* runStart = columns_.runStart.data();
         const int* seamAt = columns_.seamAt.data();
         const std::uint32_t* seamWeight = columns_.seamWeight.data();
-        std::uint32_t next = from[0];
-        for (int j = 0; j < sw; ++j) {
+        // Past the end of the line there is spare room to write into.
+        const int limit = b == sw ? width_ + 8 : runStart[b];
+        std::uint32_t next = from[a];
+        for (int j = a; j < b; ++j) {
             const std::uint32_t v = next;
             next = from[j + 1];
             const std::uint32_t quad[4] = {v, v, v, v};
-            for (int x = runStart[j]; x < runStart[j + 1]; x += 4)
-                std::memcpy(to + x, quad, sizeof quad);
+            // The four-wide writes may run into the runs after, which are written next; near
+            // the end of the stale columns, whose next runs stay, only the run itself is written.
+            if (runStart[j + 1] + 3 < limit) {
+                for (int x = runStart[j]; x < runStart[j + 1]; x += 4)
+                    std::memcpy(to + x, quad, sizeof quad);
+            } else {
+                std::fill(to + runStart[j], to + runStart[j + 1], v);
+            }
             if (v != next) to[seamAt[j]] = blend(v, next, seamWeight[j]);
         }
         return to;
     }
+    // The scaled columns that read the stale source columns.
+    const std::pair<int, int> span = reading(columns_.first, columns_.second, stale.from, stale.to);
     const int* first = columns_.first.data();
-    for (int x = 0; x < width_; ++x)
+    for (int x = span.first; x < span.second; ++x)
         to[x] = from[first[x]];
     // Only the seams between two source pixels blend.
-    for (const int seam : columns_.seams) {
-        const std::uint32_t a = from[first[seam]], b = from[columns_.second[seam]];
-        if (a != b) to[seam] = blend(a, b, columns_.weight[seam]);
+    for (auto seam = std::lower_bound(columns_.seams.begin(), columns_.seams.end(), span.first);
+         seam != columns_.seams.end() && *seam < span.second; ++seam) {
+        const std::uint32_t p = from[first[*seam]], q = from[columns_.second[*seam]];
+        if (p != q) to[*seam] = blend(p, q, columns_.weight[*seam]);
     }
     return to;
 }

@@ -68,10 +68,13 @@ class ScaledPicture {
     std::vector<std::uint32_t> pixels_;
     std::vector<std::uint32_t> source_;
     // Every source row smoothed across, once: a scroll moves them with their rows (through the
-    // slots), a change makes its rows anew.
+    // slots), a change makes its part of its rows anew.
     std::vector<std::uint32_t> lines_;
     std::size_t lineStride_ = 0;
     std::vector<int> slots_;               // per source row, its line's slot in lines_
-    std::vector<std::uint8_t> madeLines_;  // per slot, whether its line is up to date
+    struct Span {
+        int from = 0, to = 0; // source columns [from, to); none when empty
+    };
+    std::vector<Span> stale_; // per slot, the source columns its line is to be made again for
     PixelArea lastUpdated_;
 };
