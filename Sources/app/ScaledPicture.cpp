@@ -206,6 +206,16 @@ const std::uint32_t* ScaledPicture::line(const RGBAImage& picture, int sy) {
     std::uint32_t* to = lines_.data() + slot * lineStride_;
     const Span stale = std::exchange(stale_[slot], Span{});
     if (stale.from >= stale.to) return to;
+    const std::size_t rowBytes = static_cast<std::size_t>(sourceWidth_) * 4;
+    const std::uint8_t* row = picture.data.data() + static_cast<std::size_t>(sy) * rowBytes;
+    if (sy > 0 && stale.from == 0 && stale.to == sourceWidth_) {
+        // A row alike to the one above (a blank stretch of the screen) takes its line as it is.
+        const auto above = static_cast<std::size_t>(slots_[static_cast<std::size_t>(sy) - 1]);
+        if (stale_[above].from >= stale_[above].to && std::memcmp(row - rowBytes, row, rowBytes) == 0) {
+            std::memcpy(to, lines_.data() + above * lineStride_, static_cast<std::size_t>(width_) * 4);
+            return to;
+        }
+    }
     // The stale source columns smoothed across again, with the seam before them, which blends
     // the column before with the first of them (the line has spare room past its end for the
     // runs' four-wide writes and the seams' slot).
@@ -213,7 +223,7 @@ const std::uint32_t* ScaledPicture::line(const RGBAImage& picture, int sy) {
     const int a = std::max(stale.from - 1, 0), b = stale.to;
     source_.resize(static_cast<std::size_t>(sw) + 1);
     const int readTo = std::min(b + 1, sw);
-    toNative(picture.data.data() + (static_cast<std::size_t>(sy) * sw + a) * 4, source_.data() + a, readTo - a);
+    toNative(row + static_cast<std::size_t>(a) * 4, source_.data() + a, readTo - a);
     source_[static_cast<std::size_t>(sw)] = source_[static_cast<std::size_t>(sw) - 1];
     const std::uint32_t* from = source_.data();
     if (columns_.runs) {
