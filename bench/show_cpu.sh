@@ -3,8 +3,8 @@
 # panel's monitor plays after launch (and once more under a compositor, when xcompmgr is there),
 # with only the status item, and during a show: at an idle prompt, while someone types, on the
 # GEM desktop at rest and during its ghost demo, at the QL's SuperBASIC prompt and in the QL's
-# own ghost session, while the ghost writer types, on the Windows 95 desktop at rest and during
-# a Windows 95 ghost session.
+# own ghost session, at the Linux console's shell prompt, while the ghost writer types, on the
+# Windows 95 desktop at rest and during a Windows 95 ghost session.
 # Usage: bench/show_cpu.sh [build/release/bin/pelmora] [seconds per phase]
 # Needs xvfb-run, dbus-run-session and xdotool. Prints one line per phase: the CPU share and the
 # wakeups per second of all the app's threads (voluntary and involuntary context switches), and
@@ -151,6 +151,15 @@ sleep 2
 measure "show, QL ghost session"
 xdotool key Escape
 sleep 1
+# The Linux console at its shell prompt after the boot and the ghost's login: only the cursor
+# blinks. "boot" shuts it down to the DOS prompt again.
+xdotool type --delay 80 'boot linux'
+xdotool key Return
+sleep 40
+measure "show, Linux console at rest"
+xdotool type --delay 80 'boot'
+xdotool key Return
+sleep 8
 end_show
 sleep 5
 after_mb=$(rss_mb)
