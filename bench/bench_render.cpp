@@ -96,40 +96,38 @@ static void BM_ScaleFullText1920x1080(benchmark::State& state) {
 BENCHMARK(BM_ScaleFullText1920x1080)->Unit(benchmark::kMillisecond);
 
 #ifdef PELMORA_BENCH_QT
-// A whole redraw of a changed full text screen at 1920x1080: render, scale without smoothing,
-// put into the window's backing picture.
-static void BM_RedrawFullScreen1920x1080(benchmark::State& state) {
-    DOSScreen screen;
-    fillScreen(screen);
-    const auto masks = fullMasks();
-    QImage backing(1920, 1080, QImage::Format_RGB32);
-    ScaledPicture scaled;
-    const ViewRect rect = DOSView::contentRect(1920, 1080, std::nullopt);
-    std::uint64_t serial = 0;
-    for (auto _ : state) {
-        auto image = DOSView::renderTextFrame(screen.snapshot(), masks, true);
-        QPainter painter(&backing);
-        QtDOSView::drawPicture(painter, backing.rect(), DOSView::Picture{&*image, rect, ++serial},
-                               PixelArea{0, 0, 640, 400}, scaled);
-    }
-}
-BENCHMARK(BM_RedrawFullScreen1920x1080)->Unit(benchmark::kMillisecond);
-
-// The same, drawn straight into the window's pixels as the show window does.
-static void BM_RedrawFullScreenStraight1920x1080(benchmark::State& state) {
+// A whole redraw of a changed full text screen at 1920x1080: render, scale, and put into the
+// window's pixels, either through a kept scaled copy and a painter or straight, as the show
+// window does.
+static void redrawFullScreen(benchmark::State& state, bool straight) {
     DOSScreen screen;
     fillScreen(screen);
     const auto masks = fullMasks();
     QImage backing(1920, 1080, QImage::Format_ARGB32_Premultiplied);
     ScaledPicture scaled;
     const ViewRect rect = DOSView::contentRect(1920, 1080, std::nullopt);
+    const PixelArea all{0, 0, 640, 400};
     std::uint64_t serial = 0;
     for (auto _ : state) {
         auto image = DOSView::renderTextFrame(screen.snapshot(), masks, true);
-        scaled.follow(*image, rect.width, rect.height, 0, PixelArea{0, 0, image->width, image->height});
-        QtDOSView::drawInto(backing, QPoint(0, 0), QRegion(backing.rect()), DOSView::Picture{&*image, rect, ++serial},
-                            scaled);
+        const DOSView::Picture picture{&*image, rect, ++serial};
+        if (straight) {
+            scaled.follow(*image, rect.width, rect.height, 0, all);
+            QtDOSView::drawInto(backing, QPoint(0, 0), QRegion(backing.rect()), picture, scaled);
+        } else {
+            QPainter painter(&backing);
+            QtDOSView::drawPicture(painter, backing.rect(), picture, all, scaled);
+        }
     }
+}
+
+static void BM_RedrawFullScreen1920x1080(benchmark::State& state) {
+    redrawFullScreen(state, false);
+}
+BENCHMARK(BM_RedrawFullScreen1920x1080)->Unit(benchmark::kMillisecond);
+
+static void BM_RedrawFullScreenStraight1920x1080(benchmark::State& state) {
+    redrawFullScreen(state, true);
 }
 BENCHMARK(BM_RedrawFullScreenStraight1920x1080)->Unit(benchmark::kMillisecond);
 
