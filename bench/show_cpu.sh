@@ -5,18 +5,27 @@
 # GEM desktop at rest and during its ghost demo, at the QL's SuperBASIC prompt and in the QL's
 # own ghost session, while the ghost writer types, on the Windows 95 desktop at rest and during
 # a Windows 95 ghost session.
-# Usage: bench/show_cpu.sh [build/release/bin/pelmora] [seconds per phase]
+# Usage: bench/show_cpu.sh [build/release/bin/pelmora] [seconds per phase] [phases]
+# phases: "all" (the default) or "welcome", which measures only the welcome panel's phases.
 # Needs xvfb-run, dbus-run-session and xdotool. Prints one line per phase: the CPU share and the
 # wakeups per second of all the app's threads (voluntary and involuntary context switches), and
 # at the end the status item's memory at launch and after a show.
 set -euo pipefail
 app=${1:-build/release/bin/pelmora}
 seconds=${2:-20}
+phases=${3:-all}
 app=$(realpath "$app")
+case $phases in
+all | welcome) ;;
+*)
+    echo "phases: all or welcome, not $phases" >&2
+    exit 2
+    ;;
+esac
 
 if [ -z "${PELMORA_SHOW_CPU_INNER:-}" ]; then
     export PELMORA_SHOW_CPU_INNER=1
-    exec xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session "$0" "$app" "$seconds"
+    exec xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session "$0" "$app" "$seconds" "$phases"
 fi
 
 config=$(mktemp -d)
@@ -123,6 +132,7 @@ if command -v xcompmgr >/dev/null; then
     sleep 1
 fi
 welcome_phase "welcome panel (its 8 s)"
+[ "$phases" = welcome ] && exit 0
 wait_for xdotool search --onlyvisible --name '^C:\\>$'
 measure "no show (status item only)"
 launch_mb=$(rss_mb)

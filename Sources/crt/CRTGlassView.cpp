@@ -3,6 +3,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -297,22 +301,71 @@ void CRTGlassView::scaleBox(int x0, int y0, int x1, int y1) {
 }
 
 namespace {
-// The glass and the outline over picture pixels `pic` (flashed through `level`): the dark
-// tube's pixel plus what shows through of the picture.
+
+// A flash laid over the picture: each channel v becomes (v * keep + add) / 255.
+struct Flash {
+    int keep = 255;
+    int add[3] = {0, 0, 0}; // blue, green, red, as the bytes of a pixel lie
+};
+
+inline int div255(int v) {
+    v += 128;
+    return (v + (v >> 8)) >> 8;
+}
+
+// The glass and the outline over picture pixels `pic` (under `flash`): the dark tube's pixel
+// plus what shows through of the picture, `through` of 255.
 void throughGlass(QRgb* out, const QRgb* pic, const QRgb* dark, const uchar* through, int x0, int x1,
-                  const std::array<std::array<std::uint8_t, 256>, 3>* level) {
-    for (int x = x0; x < x1; ++x) {
+                  const Flash flash) {
+    int x = x0;
+    const bool flashed = flash.keep != 255;
+#if defined(__SSE2__)
+    // Four pixels at a time, channels as 16-bit lanes; the picture's alpha does not show through.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i half = _mm_set1_epi16(128);
+    const __m128i keep = _mm_set1_epi16(static_cast<short>(flash.keep));
+    const __m128i add = _mm_set_epi16(0, static_cast<short>(flash.add[2]), static_cast<short>(flash.add[1]),
+                                      static_cast<short>(flash.add[0]), 0, static_cast<short>(flash.add[2]),
+                                      static_cast<short>(flash.add[1]), static_cast<short>(flash.add[0]));
+    const __m128i colour = _mm_set1_epi32(0x00ffffff);
+    const auto divide = [&](__m128i v) {
+        v = _mm_add_epi16(v, half);
+        return _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), 8);
+    };
+    for (; x + 4 <= x1; x += 4) {
+        const __m128i p = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pic + x)), colour);
+        std::uint32_t t4;
+        std::memcpy(&t4, through + x, 4);
+        __m128i t = _mm_cvtsi32_si128(static_cast<int>(t4));
+        t = _mm_unpacklo_epi8(t, t);
+        t = _mm_unpacklo_epi16(t, t);
+        __m128i lo = _mm_unpacklo_epi8(p, zero), hi = _mm_unpackhi_epi8(p, zero);
+        if (flashed) {
+            lo = divide(_mm_add_epi16(_mm_mullo_epi16(lo, keep), add));
+            hi = divide(_mm_add_epi16(_mm_mullo_epi16(hi, keep), add));
+            // The flash is colour only: alpha stays out of it.
+            lo = _mm_and_si128(lo, _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1));
+            hi = _mm_and_si128(hi, _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1));
+        }
+        lo = divide(_mm_mullo_epi16(lo, _mm_unpacklo_epi8(t, zero)));
+        hi = divide(_mm_mullo_epi16(hi, _mm_unpackhi_epi8(t, zero)));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dark + x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_adds_epu8(_mm_packus_epi16(lo, hi), d));
+    }
+#endif
+    for (; x < x1; ++x) {
         const QRgb d = dark[x], p = pic[x];
         const int k = through[x];
-        int r = qRed(p), g = qGreen(p), b = qBlue(p);
-        if (level) {
-            r = (*level)[0][static_cast<std::size_t>(r)];
-            g = (*level)[1][static_cast<std::size_t>(g)];
-            b = (*level)[2][static_cast<std::size_t>(b)];
+        int c[3] = {qBlue(p), qGreen(p), qRed(p)};
+        for (int i = 0; i < 3; ++i) {
+            if (flashed) c[i] = div255(c[i] * flash.keep + flash.add[i]);
+            c[i] = div255(c[i] * k);
         }
-        out[x] = qRgba(qRed(d) + r * k / 255, qGreen(d) + g * k / 255, qBlue(d) + b * k / 255, qAlpha(d));
+        out[x] = qRgba(std::min(255, qRed(d) + c[2]), std::min(255, qGreen(d) + c[1]), std::min(255, qBlue(d) + c[0]),
+                       qAlpha(d));
     }
 }
+
 } // namespace
 
 void CRTGlassView::composeBox(int x0, int y0, int x1, int y1) {
@@ -321,7 +374,7 @@ void CRTGlassView::composeBox(int x0, int y0, int x1, int y1) {
         throughGlass(reinterpret_cast<QRgb*>(composed_.scanLine(y)),
                      reinterpret_cast<const QRgb*>(picture_.constScanLine(y)),
                      reinterpret_cast<const QRgb*>(offComposed_.constScanLine(y)), transmission_.constScanLine(y),
-                     x0, x1, nullptr);
+                     x0, x1, Flash{});
 }
 
 void CRTGlassView::clearScreenImage() {
@@ -581,23 +634,21 @@ void CRTGlassView::litRows(QImage& target, const CRTTubeLook& look, int y0, int 
     const double h = staticSize_.height() * staticScale_;
     const double beamTop = (h - h * look.scaleY) / 2, beamHeight = h * look.scaleY;
     const int ph = picture_.height(), pw = target.width();
-    std::array<std::array<std::uint8_t, 256>, 3> level{};
-    const bool flashed = look.flash > 0;
-    if (flashed) {
+    Flash flash;
+    if (look.flash > 0) {
         const QColor f = withAlpha(CRTArt::flash(), look.flash);
         const int a = f.alpha();
-        const int channel[3] = {f.red(), f.green(), f.blue()};
-        for (int c = 0; c < 3; ++c)
-            for (int v = 0; v < 256; ++v)
-                level[static_cast<std::size_t>(c)][static_cast<std::size_t>(v)] =
-                    static_cast<std::uint8_t>((v * (255 - a) + channel[c] * a + 127) / 255);
+        flash.keep = 255 - a;
+        flash.add[0] = f.blue() * a;
+        flash.add[1] = f.green() * a;
+        flash.add[2] = f.red() * a;
     }
     for (int y = y0; y < y1; ++y) {
         const int from = std::clamp(static_cast<int>(std::floor((y + 0.5 - beamTop) * ph / beamHeight)), 0, ph - 1);
         throughGlass(reinterpret_cast<QRgb*>(target.scanLine(y)),
                      reinterpret_cast<const QRgb*>(picture_.constScanLine(from)),
                      reinterpret_cast<const QRgb*>(offComposed_.constScanLine(y)), transmission_.constScanLine(y), 0,
-                     pw, flashed ? &level : nullptr);
+                     pw, flash);
     }
 }
 
@@ -680,11 +731,19 @@ void CRTGlassView::paintEvent(QPaintEvent* event) {
     if (area.isEmpty()) return;
     // At rest the tube is one ready image; only the effects are drawn afresh, in the rows asked.
     const QImage* image = on_ ? &composed_ : &offComposed_;
+    QImage opaqueView;
     if (effect_ != CRTEffect::none) {
         renderLook(scratch_, shownLook_, static_cast<int>(std::floor(area.top() * s)),
                    static_cast<int>(std::ceil((area.bottom() + 1) * s)), kBandRows, opaque_);
         scratch_.setDevicePixelRatio(s);
         image = &scratch_;
+        if (opaque_) {
+            // Opaque throughout: shown as the plain pixels it is, which Qt copies.
+            opaqueView = QImage(scratch_.constBits(), scratch_.width(), scratch_.height(), scratch_.bytesPerLine(),
+                                QImage::Format_RGB32);
+            opaqueView.setDevicePixelRatio(s);
+            image = &opaqueView;
+        }
     }
     QPainter p(this);
     // In bands, so that Qt copies the picture on this thread.
