@@ -9,7 +9,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
-#include <QVariantAnimation>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QWidget>
 
 #include "CRTMonitorView.hpp"
@@ -231,16 +232,27 @@ void QtWelcomePanel::fade(double alpha, double seconds, std::function<void()> do
         if (done) done();
         return;
     }
-    fade_ = std::make_unique<QVariantAnimation>();
-    fade_->setStartValue(window_->windowOpacity());
-    fade_->setEndValue(alpha);
-    fade_->setDuration(static_cast<int>(std::lround(seconds * 1000)));
     QWidget* w = window_.get();
-    QObject::connect(fade_.get(), &QVariantAnimation::valueChanged, w,
-                     [w](const QVariant& v) { w->setWindowOpacity(v.toDouble()); });
-    QObject::connect(fade_.get(), &QVariantAnimation::finished, w, [done = std::move(done)] {
+    if (seconds <= 0) {
+        fade_.reset();
+        w->setWindowOpacity(alpha);
         if (done) done();
-    });
+        return;
+    }
+    // Stepped with the monitor's own 30 Hz frames, so that both take the same wakeups.
+    fade_ = std::make_unique<QTimer>();
+    fade_->setInterval(1000 / 30);
+    fade_->setTimerType(Qt::PreciseTimer);
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(fade_.get(), &QTimer::timeout, w,
+                     [this, w, from = w->windowOpacity(), alpha, seconds, clock, done = std::move(done)] {
+                         const double f = std::min(1.0, static_cast<double>(clock.elapsed()) / 1000.0 / seconds);
+                         w->setWindowOpacity(from + (alpha - from) * f);
+                         if (f < 1) return;
+                         fade_->stop();
+                         if (done) done();
+                     });
     fade_->start();
 }
 

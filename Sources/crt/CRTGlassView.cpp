@@ -70,7 +70,9 @@ CRTGlassView::CRTGlassView(QWidget* parent) : QWidget(parent) {
     // Clicks go on to the monitor.
     setAttribute(Qt::WA_TransparentForMouseEvents);
     // The effects step with the widget's own 30 Hz frames.
-    effectTimer_.setInterval(33);
+    effectTimer_.setInterval(1000 / 30);
+    // On time, so that the panel's fade, stepped at the same rate, wakes with it.
+    effectTimer_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&effectTimer_, &QTimer::timeout, this, [this] { stepEffect(); });
 }
 
