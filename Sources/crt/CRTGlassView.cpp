@@ -278,18 +278,42 @@ void CRTGlassView::scaleBox(int x0, int y0, int x1, int y1) {
             const std::uint8_t* src =
                 source_.data.data() + static_cast<std::size_t>(rt.first + static_cast<int>(k)) * sw * 4;
             const float w = rt.weights[k];
-            if (k == 0) {
-                for (std::size_t i = from; i < to; ++i)
-                    acc[i] = w * level[src[i]];
-            } else {
-                for (std::size_t i = from; i < to; ++i)
-                    acc[i] += w * level[src[i]];
+            std::size_t i = from;
+#if defined(__SSE2__)
+            // Sixteen channels at a time.
+            const __m128i zero = _mm_setzero_si128();
+            const __m128 weight = _mm_set1_ps(w);
+            for (; i + 16 <= to; i += 16) {
+                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+                const __m128i words[2] = {_mm_unpacklo_epi8(bytes, zero), _mm_unpackhi_epi8(bytes, zero)};
+                for (int q = 0; q < 4; ++q) {
+                    const __m128i ints = q % 2 == 0 ? _mm_unpacklo_epi16(words[q / 2], zero)
+                                                    : _mm_unpackhi_epi16(words[q / 2], zero);
+                    __m128 v = _mm_mul_ps(weight, _mm_cvtepi32_ps(ints));
+                    float* at = acc + i + 4 * static_cast<std::size_t>(q);
+                    if (k != 0) v = _mm_add_ps(v, _mm_loadu_ps(at));
+                    _mm_storeu_ps(at, v);
+                }
             }
+#endif
+            for (; i < to; ++i)
+                acc[i] = k == 0 ? w * level[src[i]] : acc[i] + w * level[src[i]];
         }
         for (int x = x0; x < x1; ++x) {
             const Taps& ct = columnTaps_[static_cast<std::size_t>(x)];
-            float r = 0, g = 0, b = 0;
             const float* v = acc + 4 * static_cast<std::size_t>(ct.first);
+#if defined(__SSE2__)
+            // The four channels of a pixel side by side: red, green, blue, alpha.
+            __m128 sum = _mm_setzero_ps();
+            for (std::size_t k = 0; k < ct.weights.size(); ++k, v += 4)
+                sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(ct.weights[k]), _mm_loadu_ps(v)));
+            // Rounded half up and held to 0..255, as a byte each.
+            const __m128i ints = _mm_cvttps_epi32(_mm_max_ps(_mm_add_ps(sum, _mm_set1_ps(0.5f)), _mm_setzero_ps()));
+            const __m128i words = _mm_packs_epi32(ints, ints);
+            const auto bytes = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+            out[x] = qRgb(gain[bytes & 0xff], gain[(bytes >> 8) & 0xff], gain[(bytes >> 16) & 0xff]);
+#else
+            float r = 0, g = 0, b = 0;
             for (std::size_t k = 0; k < ct.weights.size(); ++k, v += 4) {
                 r += ct.weights[k] * v[0];
                 g += ct.weights[k] * v[1];
@@ -297,6 +321,7 @@ void CRTGlassView::scaleBox(int x0, int y0, int x1, int y1) {
             }
             const auto byte = [](float v) { return static_cast<int>(std::clamp(v + 0.5f, 0.0f, 255.0f)); };
             out[x] = qRgb(gain[byte(r)], gain[byte(g)], gain[byte(b)]);
+#endif
         }
     }
     composeBox(x0, y0, x1, y1);
