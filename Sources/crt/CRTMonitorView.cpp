@@ -152,11 +152,27 @@ CRTMonitorView::CRTMonitorView(double width, bool startsOn, const DOSFont& font,
     // drawn as soon as the step that wrote is done (in the same wakeup), at most 30 times a second.
     screen_.setChangeHandler([this] {
         if (!following_ || renderTimer_.isActive()) return;
+        // A step of the demonstration is drawn when it pauses, in the same wakeup.
+        if (stepping_) {
+            changedInStep_ = true;
+            return;
+        }
         const qint64 since = lastRender_.isValid() ? lastRender_.elapsed() : kFrameMs;
         renderTimer_.start(static_cast<int>(std::max<qint64>(0, kFrameMs - since)));
     });
     wakeTimer_.setSingleShot(true);
-    QObject::connect(&wakeTimer_, &QTimer::timeout, this, [this] { demo_->wake(); });
+    QObject::connect(&wakeTimer_, &QTimer::timeout, this, [this, drawIfSeen] {
+        stepping_ = true;
+        changedInStep_ = false;
+        demo_->wake();
+        stepping_ = false;
+        if (!changedInStep_ || !following_ || renderTimer_.isActive()) return;
+        const qint64 since = lastRender_.isValid() ? lastRender_.elapsed() : kFrameMs;
+        if (since >= kFrameMs)
+            drawIfSeen();
+        else
+            renderTimer_.start(static_cast<int>(kFrameMs - since));
+    });
     demo_ = std::make_unique<CRTDemo>(
         screen_,
         CRTDemo::Hooks{[this](double ms) { wakeTimer_.start(static_cast<int>(std::ceil(ms))); },

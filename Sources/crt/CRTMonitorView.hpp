@@ -249,6 +249,8 @@ class CRTMonitorView final : public QWidget {
     QElapsedTimer lastRender_;
     QTimer blinkTimer_;  // the cursor's next half-second mark
     QTimer wakeTimer_;
+    bool stepping_ = false;      // the demonstration runs a step
+    bool changedInStep_ = false; // and wrote on the screen
     void armBlink(const DOSTextSnapshot& text);
     std::unique_ptr<CRTDemo> demo_;
     std::vector<QShortcut*> promptKeys_;
