@@ -55,26 +55,16 @@ static void BM_CRTSwitchOnFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_CRTSwitchOnFrame)->Arg(100)->Arg(300)->Arg(600)->Unit(benchmark::kMicrosecond);
 
-// One text row changed: copied in, scaled to the tube and laid under the glass.
-static void BM_CRTChangedRow(benchmark::State& state) {
+// Text changed: one row (0) or the whole screen (1), copied in, scaled to the tube and laid
+// under the glass.
+static void BM_CRTChangedText(benchmark::State& state) {
     Tube tube;
     const RGBAImage a = textFrame('A'), b = textFrame('a');
+    const QRect box = state.range(0) == 0 ? QRect(0, 11 * 16, 640, 16) : QRect();
     bool flip = false;
     for (auto _ : state) {
         flip = !flip;
-        benchmark::DoNotOptimize(tube.glass.setScreenImage(flip ? b : a, QRect(0, 11 * 16, 640, 16)).constBits());
+        benchmark::DoNotOptimize(tube.glass.setScreenImage(flip ? b : a, box).constBits());
     }
 }
-BENCHMARK(BM_CRTChangedRow)->Unit(benchmark::kMicrosecond);
-
-// The whole screen changed (a cleared screen).
-static void BM_CRTChangedScreen(benchmark::State& state) {
-    Tube tube;
-    const RGBAImage a = textFrame('A'), b = textFrame('a');
-    bool flip = false;
-    for (auto _ : state) {
-        flip = !flip;
-        benchmark::DoNotOptimize(tube.glass.setScreenImage(flip ? b : a).constBits());
-    }
-}
-BENCHMARK(BM_CRTChangedScreen)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CRTChangedText)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

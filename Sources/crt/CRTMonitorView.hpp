@@ -76,9 +76,6 @@ class CRTGlassView final : public QWidget {
     // `bandRows` rows. Rows the beam fills are worked out from the picture, and rows it leaves
     // dark copied, unless `drawEveryRow`: then the painter draws them all, as they must look.
     QImage frame(const CRTTubeLook& look, int bandRows = kBandRows, bool drawEveryRow = false);
-    // The pixel rows (top, bottom exclusive) that `look` draws anything into beyond the dark
-    // tube: the beam with its glow, and the dot; empty when it draws nothing there.
-    std::pair<int, int> effectRows(const CRTTubeLook& look);
 
     CRTEffect effect() const { return effect_; }
     bool lit() const { return on_; }
@@ -98,6 +95,9 @@ class CRTGlassView final : public QWidget {
     static std::vector<Taps> makeTaps(int sourceCount, int targetCount, double start, double length);
     void startEffect(CRTEffect effect);
     void stepEffect();
+    // The pixel rows (top, bottom exclusive) that `look` draws anything into beyond the dark
+    // tube: the beam with its glow, and the dot; empty when it draws nothing there.
+    std::pair<int, int> effectRows(const CRTTubeLook& look);
     void ensureStatic();
     // Scales the source into the picture and lays the glass over it, in the box x0 to x1, y0 to
     // y1 of the tube's pixels.
