@@ -101,6 +101,13 @@ void CRTGlassView::stepEffect() {
     // Outside the rows the effect draws into the tube is dark as it was: only the rows it draws
     // now and those it drew last time change.
     const CRTTubeLook next = look();
+    if (effect_ == CRTEffect::on && drawsTheRest(next)) {
+        // The flash and the overshoot have faded below a level and a row: the rest is shown.
+        effect_ = CRTEffect::none;
+        effectTimer_.stop();
+        update();
+        return;
+    }
     const std::pair<int, int> rows = effectRows(next);
     int top = rows.first, bottom = rows.second;
     if (shownRows_.second > shownRows_.first) {
@@ -583,6 +590,21 @@ bool beamShows(const CRTTubeLook& look) {
     return look.opacity > 0 && look.scaleX > 0.0005 && look.scaleY > 0.0005;
 }
 } // namespace
+
+bool CRTGlassView::drawsTheRest(const CRTTubeLook& look) {
+    ensureStatic();
+    if (!on_ || picture_.isNull() || !beamShows(look) || look.opacity < 1 || look.scaleX < 1 || look.dotOpacity > 0 ||
+        withAlpha(CRTArt::flash(), look.flash).alpha() != 0 || 255 * look.glowOpacity >= 0.5)
+        return false;
+    if (staticSize_.width() * staticScale_ != picture_.width()) return false;
+    // Each row of the beam is the picture's own row.
+    const double h = staticSize_.height() * staticScale_;
+    const double beamTop = (h - h * look.scaleY) / 2, beamHeight = h * look.scaleY;
+    const int ph = picture_.height();
+    for (int y = 0; y < ph; ++y)
+        if (static_cast<int>(std::floor((y + 0.5 - beamTop) * ph / beamHeight)) != y) return false;
+    return beamTop <= 0 && beamTop + beamHeight >= ph;
+}
 
 std::pair<int, int> CRTGlassView::effectRows(const CRTTubeLook& look) {
     ensureStatic();

@@ -77,6 +77,10 @@ class CRTGlassView final : public QWidget {
     // dark copied, unless `drawEveryRow`: then the painter draws them all, as they must look.
     QImage frame(const CRTTubeLook& look, int bandRows = kBandRows, bool drawEveryRow = false);
 
+    // Whether `look` draws just what the tube shows at rest, switched on: the switch-on ends
+    // there, its flash and overshoot faded below a level and a row.
+    bool drawsTheRest(const CRTTubeLook& look);
+
     CRTEffect effect() const { return effect_; }
     bool lit() const { return on_; }
     CRTTubeLook look() const;

@@ -349,6 +349,28 @@ TEST(CRTGlassView, EffectFramesDrawnInBandsOrWorkedOutRowByRowLookAsOneDrawing) 
     }
 }
 
+TEST(CRTGlassView, TheSwitchOnEndsOnlyWhereItsFrameIsTheRestingPicture) {
+    CRTGlassView glass(nullptr);
+    glass.resize(410, 308);
+    glass.setScreenImage(cornerBlocks(testFont()));
+    const CRTTubeLook rest = crtLook(CRTEffect::none, true, 0);
+    const QImage resting = glass.frame(rest, 1 << 20, true);
+    double end = 1;
+    for (int ms = 0; ms <= 750; ms += 5) {
+        const CRTTubeLook look = crtLook(CRTEffect::on, true, ms / 1000.0);
+        if (!glass.drawsTheRest(look)) {
+            EXPECT_LT(ms / 1000.0, end) << "the rest came and went at " << ms;
+            continue;
+        }
+        end = std::min(end, ms / 1000.0);
+        EXPECT_TRUE(glass.frame(look) == glass.frame(rest)) << ms;
+        EXPECT_LE(largestDifference(glass.frame(look, 1 << 20, true), resting), 3) << ms;
+    }
+    // The last frames of the fading flash, not its middle.
+    EXPECT_GT(end, 0.6);
+    EXPECT_LT(end, 0.75);
+}
+
 TEST(CRTMonitorView, TheTubeLaysItsCornersOverTheCaseItself) {
     CRTMonitorView view(460, true, testFont());
     view.show();
