@@ -205,9 +205,9 @@ std::pair<PanelSize, PanelSize> QtWelcomePanel::build(double monitorWidth, const
                                                       std::function<void()> onPowerButton) {
     fade_.reset();
     monitor_ = nullptr;
-    window_ =
-        std::make_unique<QtWelcomeWindow>(QString::fromStdString(title), QString::fromStdString(subtitle),
-                                          std::move(onClick), translucent_ && translucent_());
+    composited_ = translucent_ && translucent_();
+    window_ = std::make_unique<QtWelcomeWindow>(QString::fromStdString(title), QString::fromStdString(subtitle),
+                                                std::move(onClick), composited_);
     // Clicks on the monitor outside its POWER button travel on to the panel and dismiss it.
     if (const DOSFont* font = font_ ? font_() : nullptr) {
         monitor_ = new CRTMonitorView(monitorWidth, false, *font, window_.get());
@@ -237,6 +237,18 @@ void QtWelcomePanel::fade(double alpha, double seconds, std::function<void()> do
         fade_.reset();
         w->setWindowOpacity(alpha);
         if (done) done();
+        return;
+    }
+    if (!composited_) {
+        // Only a compositor shows a window's opacity: without one it is set once, and the fade
+        // still ends when it would.
+        w->setWindowOpacity(alpha);
+        fade_.reset();
+        if (!done) return;
+        fade_ = std::make_unique<QTimer>();
+        fade_->setSingleShot(true);
+        QObject::connect(fade_.get(), &QTimer::timeout, w, [done = std::move(done)] { done(); });
+        fade_->start(static_cast<int>(std::lround(seconds * 1000)));
         return;
     }
     // Stepped with the monitor's own 30 Hz frames, so that both take the same wakeups.

@@ -51,5 +51,6 @@ class QtWelcomePanel final : public WelcomePresenter {
     std::unique_ptr<QtWelcomeWindow> window_;
     CRTMonitorView* monitor_ = nullptr; // a child of window_
     std::unique_ptr<QTimer> fade_;
+    bool composited_ = false; // a compositor shows the panel's opacity
     PanelSize monitorSize_, captionSize_;
 };
