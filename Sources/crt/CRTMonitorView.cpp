@@ -149,10 +149,9 @@ CRTMonitorView::CRTMonitorView(double width, bool startsOn, const DOSFont& font,
     blinkTimer_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&blinkTimer_, &QTimer::timeout, this, drawIfSeen);
     // The demonstration writes on this thread: its first write after a redraw asks for the next,
-    // drawn as soon as the step that wrote is done (in the same wakeup), at most 30 times a second.
+    // at most 30 times a second. A step of it is drawn when it pauses, in the wakeup that ran it.
     screen_.setChangeHandler([this] {
         if (!following_ || renderTimer_.isActive()) return;
-        // A step of the demonstration is drawn when it pauses, in the same wakeup.
         if (stepping_) {
             changedInStep_ = true;
             return;
