@@ -5,18 +5,27 @@
 # GEM desktop at rest and during its ghost demo, at the QL's SuperBASIC prompt and in the QL's
 # own ghost session, at the Linux console's shell prompt, while the ghost writer types, on the
 # Windows 95 desktop at rest and during a Windows 95 ghost session.
-# Usage: bench/show_cpu.sh [build/release/bin/pelmora] [seconds per phase]
+# Usage: bench/show_cpu.sh [build/release/bin/pelmora] [seconds per phase] [phases]
+# phases: "all" (the default) or "welcome", which measures only the welcome panel's phases.
 # Needs xvfb-run, dbus-run-session and xdotool. Prints one line per phase: the CPU share and the
 # wakeups per second of all the app's threads (voluntary and involuntary context switches), and
 # at the end the status item's memory at launch and after a show.
 set -euo pipefail
 app=${1:-build/release/bin/pelmora}
 seconds=${2:-20}
+phases=${3:-all}
 app=$(realpath "$app")
+case $phases in
+all | welcome) ;;
+*)
+    echo "phases: all or welcome, not $phases" >&2
+    exit 2
+    ;;
+esac
 
 if [ -z "${PELMORA_SHOW_CPU_INNER:-}" ]; then
     export PELMORA_SHOW_CPU_INNER=1
-    exec xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session "$0" "$app" "$seconds"
+    exec xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session "$0" "$app" "$seconds" "$phases"
 fi
 
 config=$(mktemp -d)
@@ -27,19 +36,22 @@ mkdir -p "$config/Pelmora"
 pid=
 trap 'if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi; rm -rf "$config"' EXIT
 settings() { printf '# Pelmora\n#\n%s\nLockOnExit=OFF\nSound=OFF\n' "$1" > "$config/Pelmora/pelm.cfg"; }
-ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
-# Context switches of every thread now alive, one line per thread: each one is a wakeup.
-switches() {
-    local t
+# Per thread now alive, one line each: its context switches (each one a wakeup) and the
+# nanoseconds it has run (the scheduler's own count: the process's clock ticks come in 10 ms
+# steps, too coarse for a few seconds at a fraction of a per cent).
+per_thread() {
+    local t s r
     for t in /proc/"$pid"/task/*; do
-        awk -v t="${t##*/}" '/^(non)?voluntary_ctxt_switches/ {s += $2} END {print t, s + 0}' "$t/status" 2>/dev/null || true
+        s=$(awk '/^(non)?voluntary_ctxt_switches/ {s += $2} END {print s + 0}' "$t/status" 2>/dev/null) || continue
+        r=$(awk '{print $1}' "$t/schedstat" 2>/dev/null) || continue
+        [ -n "$r" ] && echo "${t##*/} $s $r"
     done
 }
-# The switches between two samples, thread by thread: threads born since count from zero, and
-# threads gone since (their last counts unknown) count nothing.
-wakeups_between() { awk 'NR == FNR {before[$1] = $2; next} {n += $2 - ($1 in before ? before[$1] : 0)} END {print n + 0}' "$1" "$2"; }
+# Column $3 (2: switches, 3: run time) summed between two samples, thread by thread:
+# threads born since count from zero, and threads gone since (their last counts unknown) count
+# nothing.
+between() { awk -v c="$3" 'NR == FNR {before[$1] = $c; next} NF >= c {n += $c - ($1 in before ? before[$1] : 0)} END {printf "%.0f\n", n}' "$1" "$2"; }
 rss_mb() { awk '/^VmRSS/ {printf "%.1f", $2 / 1024}' "/proc/$pid/status"; }
-hz=$(getconf CLK_TCK)
 wait_for() { for _ in $(seq 100); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done; return 1; }
 
 # CPU share over the next `seconds` (or $3) while $2 runs in the background (or nothing).
@@ -50,14 +62,15 @@ measure() {
         $load &
         loader=$!
     fi
-    local t0 c0 t1 c1 w
-    t0=$(date +%s.%N); c0=$(ticks); switches > "$config/switches.0"
+    local t0 t1 w ns
+    t0=$(date +%s.%N); per_thread > "$config/threads.0"
     sleep "$span"
-    t1=$(date +%s.%N); c1=$(ticks); switches > "$config/switches.1"
+    t1=$(date +%s.%N); per_thread > "$config/threads.1"
     [ -n "$loader" ] && kill "$loader" 2>/dev/null && wait "$loader" 2>/dev/null || true
-    w=$(wakeups_between "$config/switches.0" "$config/switches.1")
-    awk -v c="$((c1 - c0))" -v w="$w" -v hz="$hz" -v t0="$t0" -v t1="$t1" -v l="$label" \
-        'BEGIN { printf "%-28s %5.2f %% of one core %7.1f wakeups/s\n", l, 100 * c / hz / (t1 - t0), w / (t1 - t0) }'
+    w=$(between "$config/threads.0" "$config/threads.1" 2)
+    ns=$(between "$config/threads.0" "$config/threads.1" 3)
+    awk -v ns="$ns" -v w="$w" -v t0="$t0" -v t1="$t1" -v l="$label" \
+        'BEGIN { printf "%-28s %5.2f %% of one core %7.1f wakeups/s\n", l, 100 * ns / 1e9 / (t1 - t0), w / (t1 - t0) }'
 }
 
 start_show() {
@@ -123,6 +136,7 @@ if command -v xcompmgr >/dev/null; then
     sleep 1
 fi
 welcome_phase "welcome panel (its 8 s)"
+[ "$phases" = welcome ] && exit 0
 wait_for xdotool search --onlyvisible --name '^C:\\>$'
 measure "no show (status item only)"
 launch_mb=$(rss_mb)

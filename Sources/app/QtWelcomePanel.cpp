@@ -9,7 +9,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
-#include <QVariantAnimation>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QWidget>
 
 #include "CRTMonitorView.hpp"
@@ -204,9 +205,9 @@ std::pair<PanelSize, PanelSize> QtWelcomePanel::build(double monitorWidth, const
                                                       std::function<void()> onPowerButton) {
     fade_.reset();
     monitor_ = nullptr;
-    window_ =
-        std::make_unique<QtWelcomeWindow>(QString::fromStdString(title), QString::fromStdString(subtitle),
-                                          std::move(onClick), translucent_ && translucent_());
+    composited_ = translucent_ && translucent_();
+    window_ = std::make_unique<QtWelcomeWindow>(QString::fromStdString(title), QString::fromStdString(subtitle),
+                                                std::move(onClick), composited_);
     // Clicks on the monitor outside its POWER button travel on to the panel and dismiss it.
     if (const DOSFont* font = font_ ? font_() : nullptr) {
         monitor_ = new CRTMonitorView(monitorWidth, false, *font, window_.get());
@@ -231,16 +232,39 @@ void QtWelcomePanel::fade(double alpha, double seconds, std::function<void()> do
         if (done) done();
         return;
     }
-    fade_ = std::make_unique<QVariantAnimation>();
-    fade_->setStartValue(window_->windowOpacity());
-    fade_->setEndValue(alpha);
-    fade_->setDuration(static_cast<int>(std::lround(seconds * 1000)));
     QWidget* w = window_.get();
-    QObject::connect(fade_.get(), &QVariantAnimation::valueChanged, w,
-                     [w](const QVariant& v) { w->setWindowOpacity(v.toDouble()); });
-    QObject::connect(fade_.get(), &QVariantAnimation::finished, w, [done = std::move(done)] {
+    if (seconds <= 0) {
+        fade_.reset();
+        w->setWindowOpacity(alpha);
         if (done) done();
-    });
+        return;
+    }
+    if (!composited_) {
+        // Only a compositor shows a window's opacity: without one it is set once, and the fade
+        // still ends when it would.
+        w->setWindowOpacity(alpha);
+        fade_.reset();
+        if (!done) return;
+        fade_ = std::make_unique<QTimer>();
+        fade_->setSingleShot(true);
+        QObject::connect(fade_.get(), &QTimer::timeout, w, [done = std::move(done)] { done(); });
+        fade_->start(static_cast<int>(std::lround(seconds * 1000)));
+        return;
+    }
+    // Stepped with the monitor's own 30 Hz frames, so that both take the same wakeups.
+    fade_ = std::make_unique<QTimer>();
+    fade_->setInterval(1000 / 30);
+    fade_->setTimerType(Qt::PreciseTimer);
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(fade_.get(), &QTimer::timeout, w,
+                     [this, w, from = w->windowOpacity(), alpha, seconds, clock, done = std::move(done)] {
+                         const double f = std::min(1.0, static_cast<double>(clock.elapsed()) / 1000.0 / seconds);
+                         w->setWindowOpacity(from + (alpha - from) * f);
+                         if (f < 1) return;
+                         fade_->stop();
+                         if (done) done();
+                     });
     fade_->start();
 }
 

@@ -12,7 +12,7 @@
 
 class CRTMonitorView;
 class DOSFont;
-class QVariantAnimation;
+class QTimer;
 class QWidget;
 class QtWelcomeWindow;
 
@@ -50,6 +50,7 @@ class QtWelcomePanel final : public WelcomePresenter {
     std::function<const DOSFont*()> font_;
     std::unique_ptr<QtWelcomeWindow> window_;
     CRTMonitorView* monitor_ = nullptr; // a child of window_
-    std::unique_ptr<QVariantAnimation> fade_;
+    std::unique_ptr<QTimer> fade_;
+    bool composited_ = false; // a compositor shows the panel's opacity
     PanelSize monitorSize_, captionSize_;
 };

@@ -1,7 +1,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
@@ -36,6 +42,15 @@ const std::array<std::uint8_t, 256>& gainTable() {
     return table;
 }
 
+// A premultiplied pixel over pixel x of an opaque row, or as it is without one.
+QRgb over(QRgb px, const QRgb* under, int x) {
+    if (!under) return px;
+    const int keep = 255 - qAlpha(px);
+    const QRgb u = under[x];
+    return qRgb(qRed(px) + qRed(u) * keep / 255, qGreen(px) + qGreen(u) * keep / 255,
+                qBlue(px) + qBlue(u) * keep / 255);
+}
+
 // The part of a Gaussian-blurred span [lo, hi] that reaches x.
 double blurredSpan(double x, double lo, double hi, double sigma) {
     const double k = 1.0 / (sigma * std::sqrt(2.0));
@@ -55,14 +70,10 @@ CRTGlassView::CRTGlassView(QWidget* parent) : QWidget(parent) {
     // Clicks go on to the monitor.
     setAttribute(Qt::WA_TransparentForMouseEvents);
     // The effects step with the widget's own 30 Hz frames.
-    effectTimer_.setInterval(33);
-    QObject::connect(&effectTimer_, &QTimer::timeout, this, [this] {
-        if (effect_ != CRTEffect::none && effectClock_.elapsed() / 1000.0 >= crtEffectDuration(effect_)) {
-            effect_ = CRTEffect::none;
-            effectTimer_.stop();
-        }
-        update();
-    });
+    effectTimer_.setInterval(1000 / 30);
+    // On time, so that the panel's fade, stepped at the same rate, wakes with it.
+    effectTimer_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&effectTimer_, &QTimer::timeout, this, [this] { stepEffect(); });
 }
 
 CRTGlassView::~CRTGlassView() = default;
@@ -74,8 +85,43 @@ void CRTGlassView::startEffect(CRTEffect effect) {
     } else {
         effectClock_.start();
         effectTimer_.start();
+        shownLook_ = look();
+        shownRows_ = effectRows(shownLook_);
     }
     update();
+}
+
+void CRTGlassView::stepEffect() {
+    if (effect_ == CRTEffect::none || effectClock_.elapsed() / 1000.0 >= crtEffectDuration(effect_)) {
+        effect_ = CRTEffect::none;
+        effectTimer_.stop();
+        update();
+        return;
+    }
+    // Outside the rows the effect draws into the tube is dark as it was: only the rows it draws
+    // now and those it drew last time change.
+    const CRTTubeLook next = look();
+    if (effect_ == CRTEffect::on && drawsTheRest(next)) {
+        // The flash and the overshoot have faded below a level and a row: the rest is shown.
+        effect_ = CRTEffect::none;
+        effectTimer_.stop();
+        update();
+        return;
+    }
+    const std::pair<int, int> rows = effectRows(next);
+    int top = rows.first, bottom = rows.second;
+    if (shownRows_.second > shownRows_.first) {
+        top = bottom > top ? std::min(top, shownRows_.first) : shownRows_.first;
+        bottom = std::max(bottom, shownRows_.second);
+    }
+    const bool same = next == shownLook_ && !pictureChanged_;
+    shownLook_ = next;
+    shownRows_ = rows;
+    pictureChanged_ = false;
+    if (same || bottom <= top) return;
+    const double s = staticScale_ > 0 ? staticScale_ : scale();
+    const int y0 = static_cast<int>(std::floor(top / s)), y1 = static_cast<int>(std::ceil(bottom / s));
+    update(QRect(0, y0, width(), y1 - y0));
 }
 
 void CRTGlassView::showOff() {
@@ -161,8 +207,12 @@ void CRTGlassView::ensureStatic() {
               ph = static_cast<int>(std::ceil(size.height() * s));
     if (pw < 1 || ph < 1) {
         coverage_ = coverageMask_ = picture_ = composed_ = offComposed_ = QImage();
+        opaque_ = false;
+        setAttribute(Qt::WA_OpaquePaintEvent, false);
         return;
     }
+    opaque_ = backdrop_.size() == QSize(pw, ph);
+    setAttribute(Qt::WA_OpaquePaintEvent, opaque_);
     coverage_ = QImage(pw, ph, QImage::Format_Alpha8);
     coverage_.fill(0);
     {
@@ -176,143 +226,263 @@ void CRTGlassView::ensureStatic() {
     picture_ = QImage(pw, ph, QImage::Format_RGB32);
     picture_.fill(Qt::black);
     picture_.setDevicePixelRatio(s);
-    composed_ = QImage(pw, ph, QImage::Format_ARGB32_Premultiplied);
+    // Laid over the backdrop the resting images are opaque: painted by a plain copy.
+    const QImage::Format restingFormat = opaque_ ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
+    composed_ = QImage(pw, ph, restingFormat);
     composed_.setDevicePixelRatio(s);
     const QRectF pic = pictureRect(size);
     columnTaps_ = makeTaps(sourceWidth_, pw, pic.x() * s, pic.width() * s);
     rowTaps_ = makeTaps(sourceHeight_, ph, pic.y() * s, pic.height() * s);
-    composeRows(0, ph);
     // Switched off, the glass still shows its scanlines and glare over the dark tube.
-    offComposed_ = QImage(pw, ph, QImage::Format_ARGB32_Premultiplied);
+    offComposed_ = QImage(pw, ph, restingFormat);
     offComposed_.setDevicePixelRatio(s);
+    transmission_ = QImage(pw, ph, QImage::Format_Alpha8);
     for (int y = 0; y < ph; ++y) {
         const uchar* cov = coverage_.constScanLine(y);
         const auto* ov =
             overlay_.isNull() ? nullptr : reinterpret_cast<const QRgb*>(overlay_.constScanLine(y));
+        const auto* under = opaque_ ? reinterpret_cast<const QRgb*>(backdrop_.constScanLine(y)) : nullptr;
         auto* out = reinterpret_cast<QRgb*>(offComposed_.scanLine(y));
+        uchar* through = transmission_.scanLine(y);
         for (int x = 0; x < pw; ++x) {
             const QRgb o = ov ? ov[x] : 0;
-            out[x] = qRgba(qRed(o) * cov[x] / 255, qGreen(o) * cov[x] / 255, qBlue(o) * cov[x] / 255, cov[x]);
+            out[x] = over(qRgba(qRed(o) * cov[x] / 255, qGreen(o) * cov[x] / 255, qBlue(o) * cov[x] / 255, cov[x]),
+                          under, x);
+            through[x] = static_cast<uchar>((255 - qAlpha(o)) * cov[x] / 255);
         }
     }
-    if (!source_.data.empty()) scaleRows(0, ph);
+    composeBox(0, 0, pw, ph);
+    if (!source_.data.empty()) scaleBox(0, 0, pw, ph);
 }
 
-void CRTGlassView::scaleRows(int y0, int y1) {
+void CRTGlassView::scaleBox(int x0, int y0, int x1, int y1) {
     const int sw = source_.width;
     const auto& gain = gainTable();
-    std::vector<float> line(static_cast<std::size_t>(sw) * 3);
+    static const auto level = [] {
+        std::array<float, 256> t{};
+        for (int i = 0; i < 256; ++i)
+            t[static_cast<std::size_t>(i)] = static_cast<float>(i);
+        return t;
+    }();
+    // The source columns the box reads.
+    int s0 = sw, s1 = 0;
+    for (int x = x0; x < x1; ++x) {
+        const Taps& ct = columnTaps_[static_cast<std::size_t>(x)];
+        if (ct.weights.empty()) continue;
+        s0 = std::min(s0, ct.first);
+        s1 = std::max(s1, ct.first + static_cast<int>(ct.weights.size()));
+    }
+    if (s1 <= s0) s0 = s1 = 0;
+    // One row of the source averaged down, all four channels side by side.
+    std::vector<float> line(static_cast<std::size_t>(sw) * 4);
+    float* const acc = line.data();
+    const std::size_t from = static_cast<std::size_t>(s0) * 4, to = static_cast<std::size_t>(s1) * 4;
     for (int y = y0; y < y1; ++y) {
         const Taps& rt = rowTaps_[static_cast<std::size_t>(y)];
         auto* out = reinterpret_cast<QRgb*>(picture_.scanLine(y));
         if (rt.weights.empty()) continue;
-        std::fill(line.begin(), line.end(), 0.0f);
         for (std::size_t k = 0; k < rt.weights.size(); ++k) {
-            const std::uint8_t* src = source_.data.data() + static_cast<std::size_t>(rt.first + k) * sw * 4;
+            const std::uint8_t* src =
+                source_.data.data() + static_cast<std::size_t>(rt.first + static_cast<int>(k)) * sw * 4;
             const float w = rt.weights[k];
-            for (int x = 0; x < sw; ++x) {
-                line[3 * x] += w * src[4 * x];
-                line[3 * x + 1] += w * src[4 * x + 1];
-                line[3 * x + 2] += w * src[4 * x + 2];
+            std::size_t i = from;
+#if defined(__SSE2__)
+            // Sixteen channels at a time.
+            const __m128i zero = _mm_setzero_si128();
+            const __m128 weight = _mm_set1_ps(w);
+            for (; i + 16 <= to; i += 16) {
+                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+                const __m128i words[2] = {_mm_unpacklo_epi8(bytes, zero), _mm_unpackhi_epi8(bytes, zero)};
+                for (int q = 0; q < 4; ++q) {
+                    const __m128i ints = q % 2 == 0 ? _mm_unpacklo_epi16(words[q / 2], zero)
+                                                    : _mm_unpackhi_epi16(words[q / 2], zero);
+                    __m128 v = _mm_mul_ps(weight, _mm_cvtepi32_ps(ints));
+                    float* at = acc + i + 4 * static_cast<std::size_t>(q);
+                    if (k != 0) v = _mm_add_ps(v, _mm_loadu_ps(at));
+                    _mm_storeu_ps(at, v);
+                }
             }
+#endif
+            for (; i < to; ++i)
+                acc[i] = k == 0 ? w * level[src[i]] : acc[i] + w * level[src[i]];
         }
-        for (std::size_t x = 0; x < columnTaps_.size(); ++x) {
-            const Taps& ct = columnTaps_[x];
+        for (int x = x0; x < x1; ++x) {
+            const Taps& ct = columnTaps_[static_cast<std::size_t>(x)];
+            const float* v = acc + 4 * static_cast<std::size_t>(ct.first);
+#if defined(__SSE2__)
+            // The four channels of a pixel side by side: red, green, blue, alpha.
+            __m128 sum = _mm_setzero_ps();
+            for (std::size_t k = 0; k < ct.weights.size(); ++k, v += 4)
+                sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(ct.weights[k]), _mm_loadu_ps(v)));
+            // Rounded half up and held to 0..255, as a byte each.
+            const __m128i ints = _mm_cvttps_epi32(_mm_max_ps(_mm_add_ps(sum, _mm_set1_ps(0.5f)), _mm_setzero_ps()));
+            const __m128i words = _mm_packs_epi32(ints, ints);
+            const auto bytes = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+            out[x] = qRgb(gain[bytes & 0xff], gain[(bytes >> 8) & 0xff], gain[(bytes >> 16) & 0xff]);
+#else
             float r = 0, g = 0, b = 0;
-            for (std::size_t k = 0; k < ct.weights.size(); ++k) {
-                const float* v = &line[3 * (ct.first + k)];
+            for (std::size_t k = 0; k < ct.weights.size(); ++k, v += 4) {
                 r += ct.weights[k] * v[0];
                 g += ct.weights[k] * v[1];
                 b += ct.weights[k] * v[2];
             }
             const auto byte = [](float v) { return static_cast<int>(std::clamp(v + 0.5f, 0.0f, 255.0f)); };
             out[x] = qRgb(gain[byte(r)], gain[byte(g)], gain[byte(b)]);
+#endif
         }
     }
-    composeRows(y0, y1);
+    composeBox(x0, y0, x1, y1);
 }
 
-void CRTGlassView::composeRows(int y0, int y1) {
+namespace {
+
+// A flash laid over the picture: each channel v becomes (v * keep + add) / 255.
+struct Flash {
+    int keep = 255;
+    int add[3] = {0, 0, 0}; // blue, green, red, as the bytes of a pixel lie
+};
+
+inline int div255(int v) {
+    v += 128;
+    return (v + (v >> 8)) >> 8;
+}
+
+// The glass and the outline over picture pixels `pic` (under `flash`): the dark tube's pixel
+// plus what shows through of the picture, `through` of 255.
+void throughGlass(QRgb* out, const QRgb* pic, const QRgb* dark, const uchar* through, int x0, int x1,
+                  const Flash flash) {
+    int x = x0;
+    const bool flashed = flash.keep != 255;
+#if defined(__SSE2__)
+    // Four pixels at a time, channels as 16-bit lanes; the picture's alpha does not show through.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i half = _mm_set1_epi16(128);
+    const __m128i keep = _mm_set1_epi16(static_cast<short>(flash.keep));
+    const __m128i add = _mm_set_epi16(0, static_cast<short>(flash.add[2]), static_cast<short>(flash.add[1]),
+                                      static_cast<short>(flash.add[0]), 0, static_cast<short>(flash.add[2]),
+                                      static_cast<short>(flash.add[1]), static_cast<short>(flash.add[0]));
+    const __m128i colour = _mm_set1_epi32(0x00ffffff);
+    const auto divide = [&](__m128i v) {
+        v = _mm_add_epi16(v, half);
+        return _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), 8);
+    };
+    for (; x + 4 <= x1; x += 4) {
+        const __m128i p = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pic + x)), colour);
+        std::uint32_t t4;
+        std::memcpy(&t4, through + x, 4);
+        __m128i t = _mm_cvtsi32_si128(static_cast<int>(t4));
+        t = _mm_unpacklo_epi8(t, t);
+        t = _mm_unpacklo_epi16(t, t);
+        __m128i lo = _mm_unpacklo_epi8(p, zero), hi = _mm_unpackhi_epi8(p, zero);
+        if (flashed) {
+            lo = divide(_mm_add_epi16(_mm_mullo_epi16(lo, keep), add));
+            hi = divide(_mm_add_epi16(_mm_mullo_epi16(hi, keep), add));
+            // The flash is colour only: alpha stays out of it.
+            lo = _mm_and_si128(lo, _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1));
+            hi = _mm_and_si128(hi, _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1));
+        }
+        lo = divide(_mm_mullo_epi16(lo, _mm_unpacklo_epi8(t, zero)));
+        hi = divide(_mm_mullo_epi16(hi, _mm_unpackhi_epi8(t, zero)));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dark + x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_adds_epu8(_mm_packus_epi16(lo, hi), d));
+    }
+#endif
+    for (; x < x1; ++x) {
+        const QRgb d = dark[x], p = pic[x];
+        const int k = through[x];
+        int c[3] = {qBlue(p), qGreen(p), qRed(p)};
+        for (int i = 0; i < 3; ++i) {
+            if (flashed) c[i] = div255(c[i] * flash.keep + flash.add[i]);
+            c[i] = div255(c[i] * k);
+        }
+        out[x] = qRgba(std::min(255, qRed(d) + c[2]), std::min(255, qGreen(d) + c[1]), std::min(255, qBlue(d) + c[0]),
+                       qAlpha(d));
+    }
+}
+
+} // namespace
+
+void CRTGlassView::composeBox(int x0, int y0, int x1, int y1) {
     // The glass over the picture, cut to the tube's outline: what a resting tube shows.
-    const int pw = composed_.width();
-    for (int y = y0; y < y1; ++y) {
-        const auto* pic = reinterpret_cast<const QRgb*>(picture_.constScanLine(y));
-        const auto* ov =
-            overlay_.isNull() ? nullptr : reinterpret_cast<const QRgb*>(overlay_.constScanLine(y));
-        const uchar* cov = coverage_.constScanLine(y);
-        auto* out = reinterpret_cast<QRgb*>(composed_.scanLine(y));
-        for (int x = 0; x < pw; ++x) {
-            const QRgb o = ov ? ov[x] : 0;
-            const int keep = 255 - qAlpha(o), c = cov[x];
-            const int r = qRed(pic[x]) * keep / 255 + qRed(o);
-            const int g = qGreen(pic[x]) * keep / 255 + qGreen(o);
-            const int b = qBlue(pic[x]) * keep / 255 + qBlue(o);
-            out[x] = qRgba(r * c / 255, g * c / 255, b * c / 255, c);
-        }
-    }
+    for (int y = y0; y < y1; ++y)
+        throughGlass(reinterpret_cast<QRgb*>(composed_.scanLine(y)),
+                     reinterpret_cast<const QRgb*>(picture_.constScanLine(y)),
+                     reinterpret_cast<const QRgb*>(offComposed_.constScanLine(y)), transmission_.constScanLine(y),
+                     x0, x1, Flash{});
 }
 
-const QImage& CRTGlassView::setScreenImage(const std::optional<RGBAImage>& image, int firstRow, int lastRow) {
+void CRTGlassView::clearScreenImage() {
     ensureStatic();
-    if (!image || image->width <= 0 || image->height <= 0 ||
-        image->data.size() < static_cast<std::size_t>(image->width) * image->height * 4) {
-        source_ = RGBAImage();
-        if (!picture_.isNull()) {
-            picture_.fill(Qt::black);
-            composeRows(0, picture_.height());
-        }
-        update();
+    source_ = RGBAImage();
+    if (!picture_.isNull()) {
+        picture_.fill(Qt::black);
+        composeBox(0, 0, picture_.width(), picture_.height());
+    }
+    update();
+}
+
+void CRTGlassView::setBackdrop(const QImage& backdrop) {
+    if (backdrop.cacheKey() == backdrop_.cacheKey()) return;
+    backdrop_ = backdrop.format() == QImage::Format_RGB32 ? backdrop : backdrop.convertToFormat(QImage::Format_RGB32);
+    staticSize_ = QSizeF(); // the resting images are laid over it again
+}
+
+const QImage& CRTGlassView::setScreenImage(const RGBAImage& image, QRect changed) {
+    ensureStatic();
+    if (image.width <= 0 || image.height <= 0 ||
+        image.data.size() < static_cast<std::size_t>(image.width) * image.height * 4) {
+        clearScreenImage();
         return picture_;
     }
-    const bool resized =
-        image->width != sourceWidth_ || image->height != sourceHeight_ || source_.data.empty();
+    const QRect all(0, 0, image.width, image.height);
+    const bool resized = image.width != sourceWidth_ || image.height != sourceHeight_ || source_.data.empty();
+    changed = resized || changed.isEmpty() ? all : changed & all;
+    if (changed.isEmpty()) return picture_;
     if (resized) {
-        source_ = *image;
+        source_ = image;
     } else {
-        // Only the changed rows are new.
-        const std::size_t stride = static_cast<std::size_t>(image->width) * 4;
-        const double rowBand = image->height / 25.0;
-        const auto from =
-            static_cast<std::size_t>(std::floor(std::clamp(firstRow, 0, 24) * rowBand)) * stride;
-        const auto to = std::min(
-            image->data.size(),
-            static_cast<std::size_t>(std::ceil((std::clamp(lastRow, 0, 24) + 1) * rowBand)) * stride);
-        if (to > from)
-            std::copy(image->data.begin() + from, image->data.begin() + to, source_.data.begin() + from);
-    }
-    if (picture_.isNull()) return picture_;
-    const int ph = picture_.height();
-    if (resized) {
-        sourceWidth_ = image->width;
-        sourceHeight_ = image->height;
-        const QRectF pic = pictureRect(staticSize_);
-        columnTaps_ =
-            makeTaps(sourceWidth_, picture_.width(), pic.x() * staticScale_, pic.width() * staticScale_);
-        rowTaps_ = makeTaps(sourceHeight_, ph, pic.y() * staticScale_, pic.height() * staticScale_);
-        firstRow = 0;
-        lastRow = 24;
-    }
-    firstRow = std::clamp(firstRow, 0, 24);
-    lastRow = std::clamp(lastRow, firstRow, 24);
-    // Text rows are bands of the source; find the target rows that read from them.
-    const double band = sourceHeight_ / 25.0;
-    const int s0 = static_cast<int>(std::floor(firstRow * band));
-    const int s1 = static_cast<int>(std::ceil((lastRow + 1) * band));
-    int y0 = ph, y1 = 0;
-    for (int y = 0; y < ph; ++y) {
-        const Taps& t = rowTaps_[static_cast<std::size_t>(y)];
-        if (t.weights.empty()) continue;
-        const int tFirst = t.first, tLast = t.first + static_cast<int>(t.weights.size()) - 1;
-        if (tLast >= s0 && tFirst < s1) {
-            y0 = std::min(y0, y);
-            y1 = std::max(y1, y + 1);
+        // Only the changed pixels are new.
+        const std::size_t stride = static_cast<std::size_t>(image.width) * 4;
+        for (int y = changed.top(); y <= changed.bottom(); ++y) {
+            const std::size_t at = y * stride + static_cast<std::size_t>(changed.left()) * 4;
+            std::copy_n(image.data.begin() + static_cast<std::ptrdiff_t>(at), changed.width() * 4,
+                        source_.data.begin() + static_cast<std::ptrdiff_t>(at));
         }
     }
-    if (y1 <= y0) return picture_;
-    scaleRows(y0, y1);
-    const int top = static_cast<int>(std::floor(y0 / staticScale_));
-    const int bottom = static_cast<int>(std::ceil(y1 / staticScale_));
-    update(QRect(0, top, width(), bottom - top));
+    if (picture_.isNull()) return picture_;
+    const int ph = picture_.height(), pw = picture_.width();
+    if (resized) {
+        sourceWidth_ = image.width;
+        sourceHeight_ = image.height;
+        const QRectF pic = pictureRect(staticSize_);
+        columnTaps_ = makeTaps(sourceWidth_, pw, pic.x() * staticScale_, pic.width() * staticScale_);
+        rowTaps_ = makeTaps(sourceHeight_, ph, pic.y() * staticScale_, pic.height() * staticScale_);
+    }
+    // The tube's pixels that read from the changed ones.
+    const auto reach = [](const std::vector<Taps>& taps, int from, int to) {
+        int lo = static_cast<int>(taps.size()), hi = 0;
+        for (int i = 0; i < static_cast<int>(taps.size()); ++i) {
+            const Taps& t = taps[static_cast<std::size_t>(i)];
+            if (t.weights.empty()) continue;
+            if (t.first + static_cast<int>(t.weights.size()) > from && t.first < to) {
+                lo = std::min(lo, i);
+                hi = std::max(hi, i + 1);
+            }
+        }
+        return std::pair{lo, hi};
+    };
+    const auto [y0, y1] = reach(rowTaps_, changed.top(), changed.bottom() + 1);
+    const auto [x0, x1] = reach(columnTaps_, changed.left(), changed.right() + 1);
+    if (y1 <= y0 || x1 <= x0) return picture_;
+    scaleBox(x0, y0, x1, y1);
+    // While an effect plays its own frames show the picture.
+    if (effect_ != CRTEffect::none) {
+        pictureChanged_ = true;
+        return picture_;
+    }
+    const double s = staticScale_;
+    const int left = static_cast<int>(std::floor(x0 / s)), top = static_cast<int>(std::floor(y0 / s));
+    update(QRect(left, top, static_cast<int>(std::ceil(x1 / s)) - left, static_cast<int>(std::ceil(y1 / s)) - top));
     return picture_;
 }
 
@@ -373,18 +543,18 @@ QImage CRTGlassView::makeOverlay(QSizeF size, double scale) {
     return image;
 }
 
-void CRTGlassView::paintGlow(QPainter& p, const QRectF& beam, double radius, double alpha) {
+CRTGlassView::Glow CRTGlassView::makeGlow(const QRectF& beam, double radius, double alpha) const {
     // The beam's soft glow: a Gaussian-blurred box, worked out per pixel of the tube.
     const double s = staticScale_;
     const double sigma = radius / 2 * s;
-    if (sigma < 0.05 || alpha <= 0) return;
+    if (sigma < 0.05 || alpha <= 0) return {};
     const QRectF px(beam.x() * s, beam.y() * s, beam.width() * s, beam.height() * s);
     const double reach = 3 * sigma;
     const int x0 = std::max(0, static_cast<int>(std::floor(px.left() - reach)));
     const int y0 = std::max(0, static_cast<int>(std::floor(px.top() - reach)));
     const int x1 = std::min(picture_.width(), static_cast<int>(std::ceil(px.right() + reach)));
     const int y1 = std::min(picture_.height(), static_cast<int>(std::ceil(px.bottom() + reach)));
-    if (x1 <= x0 || y1 <= y0) return;
+    if (x1 <= x0 || y1 <= y0) return {};
     std::vector<double> across(static_cast<std::size_t>(x1 - x0)), down(static_cast<std::size_t>(y1 - y0));
     for (int x = x0; x < x1; ++x)
         across[static_cast<std::size_t>(x - x0)] = blurredSpan(x + 0.5, px.left(), px.right(), sigma);
@@ -412,75 +582,223 @@ void CRTGlassView::paintGlow(QPainter& p, const QRectF& beam, double radius, dou
             row[x] = qRgba(red * a / 255, green * a / 255, blue * a / 255, a);
         }
     }
-    p.save();
-    p.resetTransform();
-    p.drawImage(QPoint(x0, y0), glow);
-    p.restore();
+    return {glow, QPoint(x0, y0)};
 }
 
-QImage CRTGlassView::frame(const CRTTubeLook& look) {
+namespace {
+bool beamShows(const CRTTubeLook& look) {
+    return look.opacity > 0 && look.scaleX > 0.0005 && look.scaleY > 0.0005;
+}
+} // namespace
+
+bool CRTGlassView::drawsTheRest(const CRTTubeLook& look) {
     ensureStatic();
-    if (picture_.isNull()) return {};
+    if (!on_ || picture_.isNull() || !beamShows(look) || look.opacity < 1 || look.scaleX < 1 || look.dotOpacity > 0 ||
+        withAlpha(CRTArt::flash(), look.flash).alpha() != 0 || 255 * look.glowOpacity >= 0.5)
+        return false;
+    if (staticSize_.width() * staticScale_ != picture_.width()) return false;
+    // Each row of the beam is the picture's own row.
+    const double h = staticSize_.height() * staticScale_;
+    const double beamTop = (h - h * look.scaleY) / 2, beamHeight = h * look.scaleY;
+    const int ph = picture_.height();
+    for (int y = 0; y < ph; ++y)
+        if (static_cast<int>(std::floor((y + 0.5 - beamTop) * ph / beamHeight)) != y) return false;
+    return beamTop <= 0 && beamTop + beamHeight >= ph;
+}
+
+std::pair<int, int> CRTGlassView::effectRows(const CRTTubeLook& look) {
+    ensureStatic();
     const double s = staticScale_;
-    if (scratch_.size() != picture_.size()) {
-        scratch_ = QImage(picture_.size(), QImage::Format_ARGB32_Premultiplied);
-    }
-    scratch_.setDevicePixelRatio(1);
-    scratch_.fill(Qt::black);
-    QPainter p(&scratch_);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.scale(s, s);
-    const QRectF bounds(QPointF(0, 0), staticSize_);
-    if (look.opacity > 0 && look.scaleX > 0.0005 && look.scaleY > 0.0005) {
-        const QPointF c = bounds.center();
-        const QRectF beam(c.x() - bounds.width() * look.scaleX / 2, c.y() - bounds.height() * look.scaleY / 2,
-                          bounds.width() * look.scaleX, bounds.height() * look.scaleY);
-        paintGlow(p, beam, look.glowRadius, look.glowOpacity * look.opacity);
-        p.setOpacity(look.opacity);
-        // Squeezed into a line and back in well under a second: nearest neighbour is enough.
-        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        p.drawImage(beam, picture_);
-        if (look.flash > 0) p.fillRect(beam, withAlpha(CRTArt::flash(), look.flash));
-        p.setOpacity(1);
+    const double middle = staticSize_.height() / 2 * s;
+    double top = middle, bottom = middle;
+    bool any = false;
+    if (beamShows(look)) {
+        const double half = staticSize_.height() * look.scaleY / 2 * s;
+        const double sigma = look.glowRadius / 2 * s;
+        const double reach = sigma >= 0.05 && look.glowOpacity * look.opacity > 0 ? 3 * sigma : 0;
+        top = middle - half - reach;
+        bottom = middle + half + reach;
+        any = true;
     }
     if (look.dotOpacity > 0) {
-        const QPointF c = bounds.center();
-        p.save();
-        p.setOpacity(look.dotOpacity);
-        p.setPen(Qt::NoPen);
-        QRadialGradient halo(c, 28 * look.dotScale);
-        halo.setColorAt(0, QColor(0, 255, 65, 128));
-        halo.setColorAt(0.5, QColor(0, 255, 65, 64));
-        halo.setColorAt(1, QColor(0, 255, 65, 0));
-        p.setBrush(halo);
-        p.drawEllipse(c, 28 * look.dotScale, 28 * look.dotScale);
-        QRadialGradient glow(c, 9 * look.dotScale);
-        glow.setColorAt(0, withAlpha(CRTArt::beamGlow(), 0.95));
-        glow.setColorAt(1, withAlpha(CRTArt::beamGlow(), 0));
-        p.setBrush(glow);
-        p.drawEllipse(c, 9 * look.dotScale, 9 * look.dotScale);
-        p.setBrush(CRTArt::dot());
-        p.drawEllipse(c, 4 * look.dotScale, 4 * look.dotScale);
-        p.restore();
+        const double r = 28 * look.dotScale * s;
+        top = std::min(top, middle - r);
+        bottom = std::max(bottom, middle + r);
+        any = true;
     }
-    if (!overlay_.isNull()) p.drawImage(bounds, overlay_);
-    p.resetTransform();
-    p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-    p.drawImage(QPoint(0, 0), coverageMask_);
-    p.end();
-    scratch_.setDevicePixelRatio(s);
+    if (!any) return {0, 0};
+    // A pixel more each way for the antialiased edges.
+    const int ph = picture_.height();
+    return {std::clamp(static_cast<int>(std::floor(top)) - 1, 0, ph),
+            std::clamp(static_cast<int>(std::ceil(bottom)) + 1, 0, ph)};
+}
+
+void CRTGlassView::renderLook(QImage& target, const CRTTubeLook& look, int y0, int y1, int bandRows, bool opaque,
+                              bool drawEveryRow) {
+    if (target.size() != picture_.size() || target.format() != QImage::Format_ARGB32_Premultiplied)
+        target = QImage(picture_.size(), QImage::Format_ARGB32_Premultiplied);
+    target.setDevicePixelRatio(1);
+    y0 = std::clamp(y0, 0, target.height());
+    y1 = std::clamp(y1, y0, target.height());
+    if (y1 <= y0) return;
+    // The resting images hold the glass over the dark tube as the painter would draw it, laid
+    // over the backdrop or not: usable only when that is what is asked.
+    if (drawEveryRow || opaque != opaque_) {
+        drawLook(target, look, y0, y1, bandRows, opaque);
+        return;
+    }
+    // Rows the effect leaves dark are the dark tube's; rows an opaque beam as wide as the tube
+    // covers are worked out from the picture; the painter draws only the edges, glow and dot.
+    const auto [e0, e1] = effectRows(look);
+    int lit0 = 0, lit1 = 0;
+    const double s = staticScale_;
+    if (beamShows(look) && look.opacity >= 1 && look.scaleX >= 1 && look.dotOpacity <= 0 &&
+        staticSize_.width() * s == target.width()) {
+        const double h = staticSize_.height() * s;
+        const double beamTop = (h - h * look.scaleY) / 2, beamBottom = beamTop + h * look.scaleY;
+        lit0 = std::max(e0, static_cast<int>(std::ceil(beamTop)));
+        lit1 = std::min(e1, static_cast<int>(std::floor(beamBottom)));
+    }
+    const auto kind = [&, e0 = e0, e1 = e1](int y) { return y < e0 || y >= e1 ? 0 : y >= lit0 && y < lit1 ? 1 : 2; };
+    for (int y = y0; y < y1;) {
+        const int k = kind(y);
+        int end = y + 1;
+        while (end < y1 && kind(end) == k)
+            ++end;
+        if (k == 0) {
+            for (int r = y; r < end; ++r)
+                std::memcpy(target.scanLine(r), offComposed_.constScanLine(r), static_cast<std::size_t>(target.width()) * 4);
+        } else if (k == 1) {
+            litRows(target, look, y, end);
+        } else {
+            drawLook(target, look, y, end, bandRows, opaque);
+        }
+        y = end;
+    }
+}
+
+void CRTGlassView::litRows(QImage& target, const CRTTubeLook& look, int y0, int y1) {
+    // The beam's picture stretched downward, nearest neighbour, under the flash, as the painter
+    // draws it: each row one row of the picture.
+    const double h = staticSize_.height() * staticScale_;
+    const double beamTop = (h - h * look.scaleY) / 2, beamHeight = h * look.scaleY;
+    const int ph = picture_.height(), pw = target.width();
+    Flash flash;
+    if (look.flash > 0) {
+        const QColor f = withAlpha(CRTArt::flash(), look.flash);
+        const int a = f.alpha();
+        flash.keep = 255 - a;
+        flash.add[0] = f.blue() * a;
+        flash.add[1] = f.green() * a;
+        flash.add[2] = f.red() * a;
+    }
+    for (int y = y0; y < y1; ++y) {
+        const int from = std::clamp(static_cast<int>(std::floor((y + 0.5 - beamTop) * ph / beamHeight)), 0, ph - 1);
+        throughGlass(reinterpret_cast<QRgb*>(target.scanLine(y)),
+                     reinterpret_cast<const QRgb*>(picture_.constScanLine(from)),
+                     reinterpret_cast<const QRgb*>(offComposed_.constScanLine(y)), transmission_.constScanLine(y), 0,
+                     pw, flash);
+    }
+}
+
+void CRTGlassView::drawLook(QImage& target, const CRTTubeLook& look, int y0, int y1, int bandRows, bool opaque) {
+    const double s = staticScale_;
+    bandRows = std::max(1, bandRows);
+    const QRectF bounds(QPointF(0, 0), staticSize_);
+    const QPointF c = bounds.center();
+    const bool beamOn = beamShows(look);
+    QRectF beam;
+    Glow glow;
+    if (beamOn) {
+        beam = QRectF(c.x() - bounds.width() * look.scaleX / 2, c.y() - bounds.height() * look.scaleY / 2,
+                      bounds.width() * look.scaleX, bounds.height() * look.scaleY);
+        glow = makeGlow(beam, look.glowRadius, look.glowOpacity * look.opacity);
+    }
+    const QRect whole(QPoint(0, 0), target.size());
+    QPainter p(&target);
+    for (int top = y0; top < y1; top += bandRows) {
+        const QRect band(0, top, target.width(), std::min(bandRows, y1 - top));
+        p.resetTransform();
+        p.setClipRect(band);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.fillRect(band, Qt::black);
+        if (!glow.image.isNull()) p.drawImage(glow.at, glow.image);
+        p.scale(s, s);
+        if (beamOn) {
+            p.setOpacity(look.opacity);
+            // Squeezed into a line and back in well under a second: nearest neighbour is enough.
+            p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+            p.drawImage(beam, picture_);
+            if (look.flash > 0) p.fillRect(beam, withAlpha(CRTArt::flash(), look.flash));
+            p.setOpacity(1);
+        }
+        if (look.dotOpacity > 0) {
+            p.save();
+            p.setOpacity(look.dotOpacity);
+            p.setPen(Qt::NoPen);
+            QRadialGradient halo(c, 28 * look.dotScale);
+            halo.setColorAt(0, QColor(0, 255, 65, 128));
+            halo.setColorAt(0.5, QColor(0, 255, 65, 64));
+            halo.setColorAt(1, QColor(0, 255, 65, 0));
+            p.setBrush(halo);
+            p.drawEllipse(c, 28 * look.dotScale, 28 * look.dotScale);
+            QRadialGradient dotGlow(c, 9 * look.dotScale);
+            dotGlow.setColorAt(0, withAlpha(CRTArt::beamGlow(), 0.95));
+            dotGlow.setColorAt(1, withAlpha(CRTArt::beamGlow(), 0));
+            p.setBrush(dotGlow);
+            p.drawEllipse(c, 9 * look.dotScale, 9 * look.dotScale);
+            p.setBrush(CRTArt::dot());
+            p.drawEllipse(c, 4 * look.dotScale, 4 * look.dotScale);
+            p.restore();
+        }
+        if (!overlay_.isNull()) p.drawImage(bounds, overlay_);
+        p.resetTransform();
+        p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        p.drawImage(whole, coverageMask_, whole);
+        if (opaque) {
+            p.setCompositionMode(QPainter::CompositionMode_DestinationOver);
+            p.drawImage(whole, backdrop_, whole);
+        }
+    }
+}
+
+QImage CRTGlassView::frame(const CRTTubeLook& look, int bandRows, bool drawEveryRow) {
+    ensureStatic();
+    if (picture_.isNull()) return {};
+    renderLook(scratch_, look, 0, picture_.height(), bandRows, false, drawEveryRow);
+    scratch_.setDevicePixelRatio(staticScale_);
     return scratch_;
 }
 
-void CRTGlassView::paintEvent(QPaintEvent*) {
+void CRTGlassView::paintEvent(QPaintEvent* event) {
     ensureStatic();
     if (composed_.isNull()) return;
+    const double s = staticScale_;
+    const QRect area = event->rect() & rect();
+    if (area.isEmpty()) return;
+    // At rest the tube is one ready image; only the effects are drawn afresh, in the rows asked.
+    const QImage* image = on_ ? &composed_ : &offComposed_;
+    QImage opaqueView;
+    if (effect_ != CRTEffect::none) {
+        renderLook(scratch_, shownLook_, static_cast<int>(std::floor(area.top() * s)),
+                   static_cast<int>(std::ceil((area.bottom() + 1) * s)), kBandRows, opaque_);
+        scratch_.setDevicePixelRatio(s);
+        image = &scratch_;
+        if (opaque_) {
+            // Opaque throughout: shown as the plain pixels it is, which Qt copies.
+            opaqueView = QImage(scratch_.constBits(), scratch_.width(), scratch_.height(), scratch_.bytesPerLine(),
+                                QImage::Format_RGB32);
+            opaqueView.setDevicePixelRatio(s);
+            image = &opaqueView;
+        }
+    }
     QPainter p(this);
-    // At rest the tube is one ready image; only the effects are drawn afresh.
-    if (effect_ == CRTEffect::none) {
-        p.drawImage(QPointF(0, 0), on_ ? composed_ : offComposed_);
-    } else {
-        p.drawImage(QPointF(0, 0), frame(look()));
+    // In bands, so that Qt copies the picture on this thread.
+    const int band = std::max(1, static_cast<int>(kBandRows / s));
+    for (int top = area.top(); top <= area.bottom(); top += band) {
+        p.setClipRect(QRect(area.left(), top, area.width(), std::min(band, area.bottom() + 1 - top)));
+        p.drawImage(QPointF(0, 0), *image);
     }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <QApplication>
 #include <QDateTime>
@@ -81,6 +82,7 @@ QColor beamGlow() {
 namespace {
 
 constexpr double kButtonHeight = 32.8;
+constexpr qint64 kFrameMs = 1000 / 30;
 constexpr double kGlassTTYSize = 20;
 
 QPainterPath roundedPath(const QRectF& r, double rx, double ry) {
@@ -134,7 +136,6 @@ CRTMonitorView::CRTMonitorView(double width, bool startsOn, const DOSFont& font,
     };
     if (!startsOn) glass_->showOff();
 
-    renderTimer_.setInterval(1000 / 30);
     renderTimer_.setSingleShot(true);
     renderTimer_.setTimerType(Qt::PreciseTimer);
     const auto drawIfSeen = [this] {
@@ -147,12 +148,30 @@ CRTMonitorView::CRTMonitorView(double width, bool startsOn, const DOSFont& font,
     blinkTimer_.setSingleShot(true);
     blinkTimer_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&blinkTimer_, &QTimer::timeout, this, drawIfSeen);
-    // The demonstration writes on this thread: its first write after a redraw asks for the next.
+    // The demonstration writes on this thread: its first write after a redraw asks for the next,
+    // at most 30 times a second. A step of it is drawn when it pauses, in the wakeup that ran it.
     screen_.setChangeHandler([this] {
-        if (following_ && !renderTimer_.isActive()) renderTimer_.start();
+        if (!following_ || renderTimer_.isActive()) return;
+        if (stepping_) {
+            changedInStep_ = true;
+            return;
+        }
+        const qint64 since = lastRender_.isValid() ? lastRender_.elapsed() : kFrameMs;
+        renderTimer_.start(static_cast<int>(std::max<qint64>(0, kFrameMs - since)));
     });
     wakeTimer_.setSingleShot(true);
-    QObject::connect(&wakeTimer_, &QTimer::timeout, this, [this] { demo_->wake(); });
+    QObject::connect(&wakeTimer_, &QTimer::timeout, this, [this, drawIfSeen] {
+        stepping_ = true;
+        changedInStep_ = false;
+        demo_->wake();
+        stepping_ = false;
+        if (!changedInStep_ || !following_ || renderTimer_.isActive()) return;
+        const qint64 since = lastRender_.isValid() ? lastRender_.elapsed() : kFrameMs;
+        if (since >= kFrameMs)
+            drawIfSeen();
+        else
+            renderTimer_.start(static_cast<int>(kFrameMs - since));
+    });
     demo_ = std::make_unique<CRTDemo>(
         screen_,
         CRTDemo::Hooks{[this](double ms) { wakeTimer_.start(static_cast<int>(std::ceil(ms))); },
@@ -306,6 +325,8 @@ void CRTMonitorView::armBlink(const DOSTextSnapshot& text) {
 }
 
 void CRTMonitorView::renderFrame() {
+    ensureCaseImage();
+    lastRender_.start();
     screen_.takeChanges();
     stale_ = false;
     // The cursor blinks with the clock's half-second marks.
@@ -317,38 +338,53 @@ void CRTMonitorView::renderFrame() {
     const auto columns = ScreenRenderer::usableColumns(text.columns);
     if (!columns) {
         // Nothing to draw with: the tube shows black, and the next tick tries again.
-        if (textImage_) glass_->setScreenImage(std::nullopt);
+        if (textImage_) glass_->clearScreenImage();
         textImage_.reset();
         shownText_.reset();
         return;
     }
-    // The picture is kept: only the rows that changed, the cursor's old and new row among them,
-    // are drawn again, and the tube redraws only those.
-    int first = 0, last = ScreenRenderer::kRows - 1;
+    // The picture is kept: only the cells that changed, the cursor's old and new cell among
+    // them, are drawn again, and the tube redraws only their box.
+    int r0 = 0, r1 = ScreenRenderer::kRows, c0 = 0, c1 = *columns;
     if (textImage_ && shownText_ && shownText_->columns == text.columns) {
-        first = ScreenRenderer::kRows;
-        last = -1;
-        const auto mark = [&](int row) {
+        r0 = c0 = std::numeric_limits<int>::max();
+        r1 = c1 = -1;
+        const auto mark = [&](int row, int from, int to) {
             if (row < 0 || row >= ScreenRenderer::kRows) return;
-            first = std::min(first, row);
-            last = std::max(last, row);
+            from = std::clamp(from, 0, *columns);
+            to = std::clamp(to, 0, *columns);
+            if (to <= from) return;
+            r0 = std::min(r0, row);
+            r1 = std::max(r1, row + 1);
+            c0 = std::min(c0, from);
+            c1 = std::max(c1, to);
         };
-        for (int r = 0; r < ScreenRenderer::kRows; ++r)
-            if (shownText_->cells[r] != text.cells[r]) mark(r);
+        for (int r = 0; r < ScreenRenderer::kRows; ++r) {
+            const auto& was = shownText_->cells[r];
+            const auto& is = text.cells[r];
+            if (was == is) continue;
+            int from = 0, to = *columns;
+            while (from < to && was[from] == is[from])
+                ++from;
+            while (to > from && was[to - 1] == is[to - 1])
+                --to;
+            mark(r, from, to);
+        }
         const bool cursorWas = ScreenRenderer::cursorDrawn(*shownText_, shownCursorOn_, *columns);
         const bool cursorIs = ScreenRenderer::cursorDrawn(text, cursorOn, *columns);
         if (cursorWas != cursorIs || shownText_->cursorX != text.cursorX ||
             shownText_->cursorY != text.cursorY) {
-            if (cursorWas) mark(shownText_->cursorY - 1);
-            if (cursorIs) mark(text.cursorY - 1);
+            if (cursorWas) mark(shownText_->cursorY - 1, shownText_->cursorX - 1, shownText_->cursorX);
+            if (cursorIs) mark(text.cursorY - 1, text.cursorX - 1, text.cursorX);
         }
     } else {
         textImage_ = ScreenRenderer::renderTextFrame(text, font_.glyphMasks(), cursorOn);
     }
-    if (textImage_ && last >= first) {
-        ScreenRenderer::renderTextCells(text, font_.glyphMasks(), cursorOn, *columns, *textImage_, 0, first,
-                                        *columns, last + 1);
-        glass_->setScreenImage(*textImage_, first, last);
+    if (textImage_ && r1 > r0 && c1 > c0) {
+        ScreenRenderer::renderTextCells(text, font_.glyphMasks(), cursorOn, *columns, *textImage_, c0, r0, c1, r1);
+        using ScreenRenderer::kCellHeight, ScreenRenderer::kCellWidth;
+        glass_->setScreenImage(*textImage_,
+                               QRect(c0 * kCellWidth, r0 * kCellHeight, (c1 - c0) * kCellWidth, (r1 - r0) * kCellHeight));
     }
     shownText_ = std::move(text);
     shownCursorOn_ = cursorOn;
@@ -455,14 +491,35 @@ CRTShadowImage CRTMonitorView::dropShadow(QSizeF size, double scale) {
     return {image, QPointF(-reach, -reach + kShadowOffset)};
 }
 
-void CRTMonitorView::paintEvent(QPaintEvent*) {
-    if (stale_ && following_) renderFrame();
+void CRTMonitorView::ensureCaseImage() {
     const double scale = devicePixelRatioF() > 0 ? devicePixelRatioF() : 1.0;
-    if (caseImage_.isNull() || caseImage_.devicePixelRatio() != scale ||
-        caseImage_.deviceIndependentSize() != QSizeF(size()))
-        caseImage_ = caseImage(QSizeF(size()), scale);
+    if (!caseImage_.isNull() && caseImage_.devicePixelRatio() == scale &&
+        caseImage_.deviceIndependentSize() == QSizeF(size()))
+        return;
+    caseImage_ = caseImage(QSizeF(size()), scale);
+    // The tube lays its corners over the case's own pixels under it and so paints opaque: its
+    // frames draw nothing of the case or the window again.
+    const QRect tube = glass_->geometry();
+    const QRect pixels(static_cast<int>(std::lround(tube.x() * scale)), static_cast<int>(std::lround(tube.y() * scale)),
+                       static_cast<int>(std::ceil(tube.width() * scale)),
+                       static_cast<int>(std::ceil(tube.height() * scale)));
+    QImage under = caseImage_.isNull() ? QImage() : caseImage_.copy(pixels);
+    under.setDevicePixelRatio(scale);
+    glass_->setBackdrop(under);
+}
+
+void CRTMonitorView::paintEvent(QPaintEvent* event) {
+    ensureCaseImage();
+    if (stale_ && following_) renderFrame();
     QPainter p(this);
-    p.drawImage(QPointF(0, 0), caseImage_);
+    // In bands, so that Qt blends the picture on this thread.
+    const QRect area = event->rect();
+    const int band = std::max(1, static_cast<int>(CRTGlassView::kBandRows / caseImage_.devicePixelRatio()));
+    for (int top = area.top(); top <= area.bottom(); top += band) {
+        p.setClipRect(QRect(area.left(), top, area.width(), std::min(band, area.bottom() + 1 - top)));
+        p.drawImage(QPointF(0, 0), caseImage_);
+    }
+    p.setClipping(false);
     if (hasFocus()) {
         // The focus ring follows the case's outline, in the desktop's highlight colour.
         p.setRenderHint(QPainter::Antialiasing);

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <QColor>
@@ -42,26 +43,43 @@ QColor beamGlow();
 
 // The tube: the rendered screen through scanlines, glare, vignette and inner shadow, and the
 // switch-on and switch-off effects. At rest it shows one image made at its own pixel size, of
-// which a new frame of the screen redraws only the rows that changed.
+// which a new frame of the screen redraws only the rows that changed; an effect frame redraws
+// only the rows its beam, glow and dot reach now or reached in the frame before.
 class CRTGlassView final : public QWidget {
   public:
+    // Qt's raster engine hands a fill or blend over more than about 96 rows to its thread pool,
+    // waking several threads for each; drawn in bands of at most this many rows it stays here.
+    static constexpr int kBandRows = 64;
+
     explicit CRTGlassView(QWidget* parent);
     ~CRTGlassView() override;
 
     void showOff();
     void animateOn(bool animated);
     void animateOff(bool animated);
-    // A frame of the text screen (25 rows of 16 pixels) of which rows firstRow to lastRow
-    // (0-based) changed; answers the tube's picture at its pixel size, each channel 8 % brighter.
-    const QImage& setScreenImage(const std::optional<RGBAImage>& image, int firstRow = 0, int lastRow = 24);
+    // A frame of the text screen of which the pixels in `changed` are new (all of them when it
+    // is empty); answers the tube's picture at its pixel size, each channel 8 % brighter.
+    const QImage& setScreenImage(const RGBAImage& image, QRect changed = {});
+    // No picture: the tube shows black.
+    void clearScreenImage();
+    // What shows around the tube's rounded corners (the case under it), at the tube's pixel size
+    // and scale. With one the tube paints every pixel of its own, so nothing under it is drawn
+    // again for its frames.
+    void setBackdrop(const QImage& backdrop);
     // A frame at twice its size, nearest neighbour, each channel 8 % brighter; null when empty.
     static QImage doubled(const RGBAImage& image);
     // The glass overlay for a tube of `size` points at a backing `scale`; null for an empty size.
     static QImage makeOverlay(QSizeF size, double scale);
     // Where the text goes in a tube of `size`: inset, so that the rounded corners cut no glyph.
     static QRectF pictureRect(QSizeF size);
-    // The tube as it looks with `look`, at its pixel size.
-    QImage frame(const CRTTubeLook& look);
+    // The tube as it looks with `look`, at its pixel size, cut to its outline; drawn in bands of
+    // `bandRows` rows. Rows the beam fills are worked out from the picture, and rows it leaves
+    // dark copied, unless `drawEveryRow`: then the painter draws them all, as they must look.
+    QImage frame(const CRTTubeLook& look, int bandRows = kBandRows, bool drawEveryRow = false);
+
+    // Whether `look` draws just what the tube shows at rest, switched on: the switch-on ends
+    // there, its flash and overshoot faded below a level and a row.
+    bool drawsTheRest(const CRTTubeLook& look);
 
     CRTEffect effect() const { return effect_; }
     bool lit() const { return on_; }
@@ -74,26 +92,53 @@ class CRTGlassView final : public QWidget {
 
   private:
     struct Taps;
+    struct Glow {
+        QImage image;
+        QPoint at;
+    };
     static std::vector<Taps> makeTaps(int sourceCount, int targetCount, double start, double length);
     void startEffect(CRTEffect effect);
+    void stepEffect();
+    // The pixel rows (top, bottom exclusive) that `look` draws anything into beyond the dark
+    // tube: the beam with its glow, and the dot; empty when it draws nothing there.
+    std::pair<int, int> effectRows(const CRTTubeLook& look);
     void ensureStatic();
-    void scaleRows(int y0, int y1);
-    void composeRows(int y0, int y1);
-    void paintGlow(QPainter& p, const QRectF& beam, double radius, double alpha);
+    // Scales the source into the picture and lays the glass over it, in the box x0 to x1, y0 to
+    // y1 of the tube's pixels.
+    void scaleBox(int x0, int y0, int x1, int y1);
+    void composeBox(int x0, int y0, int x1, int y1);
+    // Draws `look` into rows y0 to y1 of `target`, over the backdrop when `opaque`.
+    void renderLook(QImage& target, const CRTTubeLook& look, int y0, int y1, int bandRows, bool opaque,
+                    bool drawEveryRow = false);
+    // Rows y0 to y1 of the painter's drawing of `look` into `target`, in bands.
+    void drawLook(QImage& target, const CRTTubeLook& look, int y0, int y1, int bandRows, bool opaque);
+    // Rows y0 to y1 of a look whose beam covers them over the tube's whole width.
+    void litRows(QImage& target, const CRTTubeLook& look, int y0, int y1);
+    Glow makeGlow(const QRectF& beam, double radius, double alpha) const;
     double scale() const;
 
     bool on_ = true;
     CRTEffect effect_ = CRTEffect::none;
     QElapsedTimer effectClock_;
     QTimer effectTimer_;
+    CRTTubeLook shownLook_;                // the effect's look of the frame on show
+    std::pair<int, int> shownRows_{0, 0}; // and the rows it drew
+    bool pictureChanged_ = false;          // the picture changed while an effect played
     RGBAImage source_;
     int sourceWidth_ = 640, sourceHeight_ = 400;
     std::vector<Taps> columnTaps_, rowTaps_;
     QImage picture_;  // the screen at the tube's pixels, black around the text
     QImage coverage_; // the tube's outline
     QImage coverageMask_;
-    QImage composed_;    // picture, glass and outline: the tube at rest, switched on
-    QImage offComposed_; // the glass over the dark tube
+    QImage backdrop_;
+    bool opaque_ = false; // the backdrop fits: the tube paints opaque
+    // The tube at rest, switched on (picture and glass) and off (the glass over the dark tube),
+    // cut to the outline and, with a backdrop, laid over it.
+    QImage composed_;
+    QImage offComposed_;
+    // How much of the picture shows through the glass and the outline at each pixel: the
+    // resting tube is offComposed_ plus the picture times this.
+    QImage transmission_;
     QImage scratch_;
     QImage overlay_;
     QSizeF overlaySize_, staticSize_;
@@ -190,6 +235,7 @@ class CRTMonitorView final : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    void ensureCaseImage();
     void updateRendering();
     void layoutChildren();
     void updatePromptKeys();
@@ -204,8 +250,11 @@ class CRTMonitorView final : public QWidget {
     // A change came while the picture could not be seen: drawn when it can again.
     bool stale_ = false;
     QTimer renderTimer_; // one redraw after a change
+    QElapsedTimer lastRender_;
     QTimer blinkTimer_;  // the cursor's next half-second mark
     QTimer wakeTimer_;
+    bool stepping_ = false;      // the demonstration runs a step
+    bool changedInStep_ = false; // and wrote on the screen
     void armBlink(const DOSTextSnapshot& text);
     std::unique_ptr<CRTDemo> demo_;
     std::vector<QShortcut*> promptKeys_;

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFontInfo>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -309,6 +310,89 @@ TEST(CRTGlassView, SwitchOnBeamGlowsSoftlyAroundTheLineAndNowhereElse) {
     EXPECT_LE(green(cx - halfWidth - 8, cy), 2);
 }
 
+namespace {
+// The largest difference of any channel between two images of one size.
+int largestDifference(const QImage& a, const QImage& b) {
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                              std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    return worst;
+}
+
+// The looks of both effects from start to end, and both looks at rest.
+std::vector<CRTTubeLook> effectLooks() {
+    std::vector<CRTTubeLook> looks;
+    for (const double t : {0.0, 0.02, 0.2, 0.3, 0.4, 0.5, 0.6, 0.74})
+        looks.push_back(crtLook(CRTEffect::on, true, t));
+    for (const double t : {0.1, 0.3, 0.5, 0.6, 1.2})
+        looks.push_back(crtLook(CRTEffect::off, false, t));
+    looks.push_back(crtLook(CRTEffect::none, true, 0));
+    looks.push_back(crtLook(CRTEffect::none, false, 0));
+    return looks;
+}
+} // namespace
+
+TEST(CRTGlassView, EffectFramesDrawnInBandsOrWorkedOutRowByRowLookAsOneDrawing) {
+    CRTGlassView glass(nullptr);
+    glass.resize(410, 308);
+    glass.setScreenImage(cornerBlocks(testFont()));
+    for (const CRTTubeLook& look : effectLooks()) {
+        const QImage whole = glass.frame(look, 1 << 20, true);
+        // Bands of rows: the painter's own pixels, exactly.
+        EXPECT_TRUE(glass.frame(look, CRTGlassView::kBandRows, true) == whole) << look.scaleY;
+        // Rows copied from the dark tube or worked out from the picture: within rounding.
+        EXPECT_LE(largestDifference(glass.frame(look), whole), 3) << look.scaleY << " " << look.flash;
+    }
+}
+
+TEST(CRTGlassView, TheSwitchOnEndsOnlyWhereItsFrameIsTheRestingPicture) {
+    CRTGlassView glass(nullptr);
+    glass.resize(410, 308);
+    glass.setScreenImage(cornerBlocks(testFont()));
+    const CRTTubeLook rest = crtLook(CRTEffect::none, true, 0);
+    const QImage resting = glass.frame(rest, 1 << 20, true);
+    double end = 1;
+    for (int ms = 0; ms <= 750; ms += 5) {
+        const CRTTubeLook look = crtLook(CRTEffect::on, true, ms / 1000.0);
+        if (!glass.drawsTheRest(look)) {
+            EXPECT_LT(ms / 1000.0, end) << "the rest came and went at " << ms;
+            continue;
+        }
+        end = std::min(end, ms / 1000.0);
+        EXPECT_TRUE(glass.frame(look) == glass.frame(rest)) << ms;
+        EXPECT_LE(largestDifference(glass.frame(look, 1 << 20, true), resting), 3) << ms;
+    }
+    // The last frames of the fading flash, not its middle.
+    EXPECT_GT(end, 0.6);
+    EXPECT_LT(end, 0.75);
+}
+
+TEST(CRTMonitorView, TheTubeLaysItsCornersOverTheCaseItself) {
+    CRTMonitorView view(460, true, testFont());
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.renderFrame();
+    // The tube paints every pixel of its own, so its frames draw nothing of the case again...
+    EXPECT_TRUE(view.glass()->testAttribute(Qt::WA_OpaquePaintEvent));
+    // ...and looks as it would over the case: the case at its cut corners, the glass inside.
+    const QImage shown = view.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage caseImage =
+        CRTMonitorView::caseImage(QSizeF(view.size()), 1).convertToFormat(QImage::Format_ARGB32);
+    const QRect tube = view.glass()->geometry();
+    const QImage glass = view.glass()->frame(crtLook(CRTEffect::none, true, 0));
+    QImage expected = caseImage.copy(tube);
+    {
+        QPainter p(&expected);
+        p.drawImage(0, 0, glass);
+    }
+    EXPECT_LE(largestDifference(shown.copy(tube), expected.convertToFormat(QImage::Format_ARGB32)), 3);
+    EXPECT_EQ(shown.pixel(tube.topLeft()), caseImage.pixel(tube.topLeft()));
+}
+
 TEST(CRTMonitorView, BezelGlowIsTheBezelsBlurredShadowAt14Percent) {
     const QImage image = CRTMonitorView::caseImage(QSizeF(460, 388.7), 1);
     savePicture(image, "crt-case.png");
@@ -352,7 +436,7 @@ TEST(CRTGlassView, CornerCellsOfTheTextLieInsideTheRoundedTube) {
     EXPECT_EQ(qAlpha(f.pixel(0, 0)), 0);
 }
 
-TEST(CRTGlassView, RedrawingOnlyTheChangedRowsGivesTheWholeFrame) {
+TEST(CRTGlassView, RedrawingOnlyTheChangedBoxGivesTheWholeFrame) {
     CRTGlassView partial(nullptr), whole(nullptr);
     partial.resize(410, 308);
     whole.resize(410, 308);
@@ -363,10 +447,11 @@ TEST(CRTGlassView, RedrawingOnlyTheChangedRowsGivesTheWholeFrame) {
     screen.gotoxy(1, 12);
     screen.write("row twelve changed");
     const RGBAImage second = *ScreenRenderer::renderTextFrame(screen, testFont(), false);
-    partial.setScreenImage(second, 11, 11);
+    partial.setScreenImage(second, QRect(0, 11 * 16, 18 * 8, 16));
     whole.setScreenImage(second);
     const CRTTubeLook rest = crtLook(CRTEffect::none, true, 0);
     EXPECT_TRUE(partial.frame(rest) == whole.frame(rest));
+    EXPECT_TRUE(partial.grab().toImage() == whole.grab().toImage());
 }
 
 TEST(CRTPowerButton, IsAnAccessibleButtonWithItsValueAndPress) {
