@@ -387,6 +387,49 @@ TEST(LinuxConsole, WrapsOnlyWhenTheNextCharacterComes) {
     EXPECT_EQ(dos.cursorY(), 2);
 }
 
+TEST(LinuxConsole, TextWrittenAtOnceShowsAsItsCharactersOneByOne) {
+    // Runs of plain characters take a shorter way than the rest: the screen must not tell.
+    const std::string row79(79, 'r');
+    const std::vector<std::string> texts = {
+        "plain",
+        row79,
+        row79 + "x",
+        row79 + "xy",
+        std::string(200, 'z'),
+        "ab\rcd\nef\agh\bij",
+        row79 + "\n" + row79 + "x\n",
+        "\b\b" + std::string(85, 'k') + "\r\r",
+        std::string("t\0\tu\x0b\x0c\x0ev\xff", 11),
+    };
+    const int starts[][2] = {{1, 1},   {40, 3},  {79, 3}, {80, 3}, {1, 25},
+                             {79, 25}, {80, 25}, {0, 0},  {81, 26}};
+    for (const std::string& text : texts)
+        for (const auto& start : starts)
+            for (bool line : {false, true}) {
+                DOSScreen once, oneByOne;
+                LinuxConsole a(once), b(oneByOne);
+                for (DOSScreen* screen : {&once, &oneByOne}) {
+                    auto s = screen->lock();
+                    s->_cursorX = start[0];
+                    s->_cursorY = start[1];
+                    s->_foreground = LinuxColour::lightGreen;
+                    s->_background = LinuxColour::blue;
+                }
+                if (line)
+                    a.writeln(text);
+                else
+                    a.write(text);
+                for (char c : text)
+                    b.write(std::string_view(&c, 1));
+                if (line) b.writeln();
+                a.write("#");
+                b.write("#");
+                EXPECT_EQ(once.snapshot(), oneByOne.snapshot())
+                    << testing::PrintToString(text) << " from " << start[0] << "," << start[1]
+                    << (line ? " with its line end" : "");
+            }
+}
+
 TEST(LinuxShell, FullRowsOfOutputLeaveNoEmptyRows) {
     Server s;
     s.clear();

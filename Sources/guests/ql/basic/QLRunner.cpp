@@ -102,7 +102,7 @@ void QLBasic::runProgram(long long from) {
         } catch (const QLSignal&) {
             qlFail("At line " + std::to_string(number) + " bad line");
         }
-        for (QLTokens& st : qlSplit(toks))
+        for (QLTokens& st : qlSplit(std::move(toks)))
             stmts.push_back({number, std::move(st)});
     }
     std::size_t start = 0;
@@ -341,7 +341,7 @@ void QLBasic::stIf(QLParser& p, long long line) {
         goTo(wholeNumber(branch[0].number, "bad line"));
         return;
     }
-    for (const QLTokens& st : qlSplit(branch)) {
+    for (const QLTokens& st : qlSplit(std::move(branch))) {
         execStmt(st, line);
         if (jumped_) return;
     }
