@@ -1,6 +1,7 @@
 #include "LinuxTestSupport.hpp"
 
 #include "linux/LinuxShellLines.hpp"
+#include "linux/LinuxText.hpp"
 
 using linux_test::Server;
 
@@ -428,6 +429,22 @@ TEST(LinuxConsole, TextWrittenAtOnceShowsAsItsCharactersOneByOne) {
                     << testing::PrintToString(text) << " from " << start[0] << "," << start[1]
                     << (line ? " with its line end" : "");
             }
+}
+
+TEST(LinuxText, FillReplacesOnlyKnownKeysInBraces) {
+    const LinuxFill values = {{"i", "3"}, {"name", "srv-01"}, {"", "empty"}};
+    const std::pair<const char*, const char*> cases[] = {
+        {"", ""},
+        {"plain text", "plain text"},
+        {"load {i}, host {name}{i}", "load 3, host srv-013"},
+        {"{unknown} {i}", "{unknown} 3"},
+        {"{{i}}", "{3}"},
+        {"open { and {i", "open { and {i"},
+        {"{}", "empty"},
+        {"}{i}{", "}3{"},
+    };
+    for (const auto& [text, filled] : cases)
+        EXPECT_EQ(fillText(text, values), filled) << text;
 }
 
 TEST(LinuxShell, FullRowsOfOutputLeaveNoEmptyRows) {
