@@ -65,9 +65,11 @@ void QLWindow::scroll() {
     if (l < r && first <= last) {
         std::uint8_t* const px = canvas.px.data();
         if (l == 0 && r == QLCanvas::width) {
-            // Rows as wide as the canvas follow one another: one move.
-            std::memmove(px + first * QLCanvas::width, px + (first + 10) * QLCanvas::width,
-                         static_cast<std::size_t>((last - first + 1) * QLCanvas::width));
+            // Rows as wide as the canvas follow one another: up to ten at once, which never
+            // overlap the ten they come from.
+            for (int row = first; row <= last; row += 10)
+                std::memcpy(px + row * QLCanvas::width, px + (row + 10) * QLCanvas::width,
+                            static_cast<std::size_t>(std::min(10, last - row + 1) * QLCanvas::width));
         } else {
             for (int row = first; row <= last; ++row)
                 std::memcpy(px + row * QLCanvas::width + l, px + (row + 10) * QLCanvas::width + l,

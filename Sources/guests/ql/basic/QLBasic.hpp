@@ -137,7 +137,9 @@ class QLBasic {
     double evalNum(QLParser& p) { return num(evalExpr(p)); }
 
     // The runner.
-    void runStatements(std::vector<QLStmt> stmts, std::size_t start);
+    // From `start` on; with stopEndsThem (a program's run) stopProgram ends them quietly, else
+    // it passes on.
+    void runStatements(std::vector<QLStmt> stmts, std::size_t start, bool stopEndsThem = false);
     void paceCheck();
     void pace(int nominalMs);
     void nextLoop(const std::string& name);

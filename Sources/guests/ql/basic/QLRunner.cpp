@@ -121,14 +121,10 @@ void QLBasic::runProgram(long long from) {
     } restore{*this, inProgram_};
     ++runDepth_;
     inProgram_ = true;
-    try {
-        runStatements(std::move(stmts), start);
-    } catch (const QLSignal& signal) {
-        if (!signal.isStopProgram()) throw;
-    }
+    runStatements(std::move(stmts), start, true);
 }
 
-void QLBasic::runStatements(std::vector<QLStmt> list, std::size_t start) {
+void QLBasic::runStatements(std::vector<QLStmt> list, std::size_t start, bool stopEndsThem) {
     struct Saved {
         QLBasic& b;
         std::vector<QLStmt> stmts;
@@ -157,6 +153,7 @@ void QLBasic::runStatements(std::vector<QLStmt> list, std::size_t start) {
         try {
             execStmt(st.toks, line);
         } catch (const QLSignal& signal) {
+            if (stopEndsThem && signal.isStopProgram()) return;
             if (signal.isError() && line >= 1 && !startsWith(signal.message, "At line"))
                 qlFail("At line " + std::to_string(line) + " " + signal.message);
             throw;

@@ -120,6 +120,7 @@ std::optional<std::string_view> qlKeyword(std::string_view word) {
 
 QLTokens qlTokenize(std::string_view text) {
     QLTokens out;
+    out.reserve(std::min<std::size_t>(text.size() / 2 + 1, 64));
     std::size_t i = 0;
     while (i < text.size()) {
         const char c = text[i];
@@ -180,27 +181,28 @@ QLTokens qlTokenize(std::string_view text) {
 
 std::vector<QLTokens> qlSplit(QLTokens tokens) {
     std::vector<QLTokens> out;
-    QLTokens current;
+    std::size_t start = 0; // where the statement being read begins
+    const auto take = [&](std::size_t end) {
+        if (end <= start) return;
+        if (start == 0 && end == tokens.size())
+            out.push_back(std::move(tokens)); // the whole line is one statement
+        else
+            out.emplace_back(std::make_move_iterator(tokens.begin() + static_cast<long>(start)),
+                             std::make_move_iterator(tokens.begin() + static_cast<long>(end)));
+    };
     int depth = 0;
     for (std::size_t i = 0; i < tokens.size(); ++i) {
-        QLTok& t = tokens[i];
-        if (current.empty() && t.isWord("IF")) {
-            current.assign(std::make_move_iterator(tokens.begin() + static_cast<long>(i)),
-                           std::make_move_iterator(tokens.end()));
-            out.push_back(std::move(current));
-            return out;
-        }
+        const QLTok& t = tokens[i];
+        if (i == start && t.isWord("IF")) break;
         if (t.isSym("(")) ++depth;
         if (t.isSym(")")) --depth;
         if (t.isSym(":") && depth == 0) {
-            if (!current.empty()) out.push_back(std::move(current));
-            current.clear();
+            take(i);
+            start = i + 1;
             depth = 0;
-            continue;
         }
-        current.push_back(std::move(t));
     }
-    if (!current.empty()) out.push_back(std::move(current));
+    take(tokens.size());
     return out;
 }
 
