@@ -95,6 +95,7 @@ void QLBasic::runDirect(std::string_view text) {
 void QLBasic::runProgram(long long from) {
     if (runDepth_ >= kMaxRunDepth) qlFail("out of memory");
     std::vector<QLStmt> stmts;
+    stmts.reserve(program.size());
     for (const auto& [number, text] : program) {
         QLTokens toks;
         try {
