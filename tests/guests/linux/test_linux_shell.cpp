@@ -400,7 +400,7 @@ TEST(LinuxConsole, TextWrittenAtOnceShowsAsItsCharactersOneByOne) {
         "ab\rcd\nef\agh\bij",
         row79 + "\n" + row79 + "x\n",
         "\b\b" + std::string(85, 'k') + "\r\r",
-        std::string("t\0\tu\x0b\x0c\x0ev\xff", 11),
+        std::string("t\0\tu\x0b\x0c\x0ev\xff", 9),
     };
     const int starts[][2] = {{1, 1},   {40, 3},  {79, 3}, {80, 3}, {1, 25},
                              {79, 25}, {80, 25}, {0, 0},  {81, 26}};
