@@ -13,16 +13,17 @@ namespace {
 
 // A frame loop (cmatrix) ends on a key or a cut delay, else after 500 frames. Frames are the
 // steps its work is bounded by: once an input has drawn 16 frames in all, every further frame
-// is cut. An input whose length is a multiple of 8 may draw one run of 128 frames (136 in
-// all), so every trail reaches the bottom row.
+// is cut. An input whose length is a multiple of 8 may draw one run of kLongRun frames (8 more
+// in all), enough for trails to fall off the bottom row.
 class FuzzContext final : public FakeGuestContext {
   public:
+    static constexpr unsigned kLongRun = 40;
     FuzzContext(std::uint64_t seed, std::size_t inputSize)
         : FakeGuestContext(seed), long_(inputSize % 8 == 0) {}
     void framePause(int ms) override {
         FakeGuestContext::framePause(ms);
         ++frames_;
-        if ((long_ && frames_ % 128 == 0) || frames_ >= (long_ ? 136u : 16u)) interrupted = true;
+        if ((long_ && frames_ == kLongRun) || frames_ >= (long_ ? kLongRun + 8 : 16u)) interrupted = true;
     }
 
   private:

@@ -14,12 +14,28 @@
 
 namespace {
 
+// Only deletions, copies and the label change a drive, and a copy only adds entries (a new
+// listing, or a name a listing lacked). A drive without deletions, with its first label and
+// as many listings and entries as a fresh one is therefore still fresh, and is not built
+// again: building it is most of a short input's work.
+struct DriveShape {
+    std::size_t listings = 0, entries = 0;
+    DriveShape() = default;
+    explicit DriveShape(const VornFilesystem& fs) : listings(fs.directories().size()) {
+        for (const auto& [path, listing] : fs.directories())
+            entries += listing.size();
+    }
+    bool operator==(const DriveShape&) const = default;
+};
+
 struct Machine {
     Machine() {
         std::string pattern = (std::filesystem::temp_directory_path() / "pelmora-fuzz-XXXXXX").string();
         if (!::mkdtemp(pattern.data())) std::abort();
         dir = pattern;
-        logic = std::make_unique<DOSLogic>(screen, keyboard, mouse, MachineServices{&clock, 1, &queue, dir, entryTable()});
+        logic = std::make_unique<DOSLogic>(screen, keyboard, mouse,
+                                           MachineServices{&clock, 1, &queue, dir, entryTable()});
+        freshDrive = DriveShape(logic->fs);
         // A prompt that waits for a key gets Escape, then Enter (a line input takes Escape as
         // "clear the line" and waits on), so no line waits for ever.
         clock.setBlockedHandler(
@@ -37,6 +53,7 @@ struct Machine {
     DOSKeyboard keyboard{clock};
     DOSMouse mouse{queue};
     std::unique_ptr<DOSLogic> logic;
+    DriveShape freshDrive;
     unsigned answered_ = 0;
 };
 
@@ -57,7 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // One machine (and its folder on disk) for the whole run, brought back to its start for
     // every input, so a finding replays on its own.
     static Machine m;
-    m.logic->fs.reset();
+    VornFilesystem& fs = m.logic->fs;
+    if (!fs.deletedFiles().empty() || fs.volumeLabel != "MS-DOS" || !(DriveShape(fs) == m.freshDrive))
+        fs.reset();
     m.logic->currentDir = "C:\\";
     m.logic->runSettings = MachineSettings{};
     m.logic->delayInterrupted = false;

@@ -33,11 +33,36 @@ void LinuxConsole::put(DOSScreen::Locked& s, std::uint8_t byte) {
     wrapAt_ = Cell{x, y};
 }
 
+void LinuxConsole::putAll(DOSScreen::Locked& s, std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        // Full screens of text go through here: a run of plain characters that ends before the
+        // row's last column is set into the row at once, which is what `put` does with each.
+        const int x = s->_cursorX, y = s->_cursorY;
+        if (!wrapAt_ && y >= 1 && y <= 25 && x >= 1 && x < s->columns) {
+            const std::size_t end = std::min(text.size(), i + static_cast<std::size_t>(s->columns - x));
+            DOSCell* cell = s->cells[static_cast<std::size_t>(y - 1)].data() + (x - 1);
+            const std::uint8_t foreground = s->_foreground, background = s->_background;
+            std::size_t j = i;
+            for (; j < end; ++j) {
+                const auto byte = static_cast<std::uint8_t>(text[j]);
+                if (byte <= 13 && (byte == 7 || byte == 8 || byte == 10 || byte == 13)) break;
+                *cell++ = DOSCell{byte, foreground, background};
+            }
+            if (j > i) {
+                s->_cursorX = x + static_cast<int>(j - i);
+                i = j;
+                continue;
+            }
+        }
+        put(s, static_cast<std::uint8_t>(text[i++]));
+    }
+}
+
 void LinuxConsole::write(std::string_view text) {
     {
         auto s = screen_.lock();
-        for (char c : text)
-            put(s, static_cast<std::uint8_t>(c));
+        putAll(s, text);
     }
     if (transcript_) transcript_->append(text);
 }
@@ -45,8 +70,7 @@ void LinuxConsole::write(std::string_view text) {
 void LinuxConsole::writeln(std::string_view text) {
     {
         auto s = screen_.lock();
-        for (char c : text)
-            put(s, static_cast<std::uint8_t>(c));
+        putAll(s, text);
         newLine(s);
     }
     if (transcript_) {

@@ -64,6 +64,7 @@ class LinuxConsole {
     // moved the cursor since (also a write past this console) has settled it.
     bool wrapWaits(DOSScreen::Locked& s) const;
     void put(DOSScreen::Locked& s, std::uint8_t byte);
+    void putAll(DOSScreen::Locked& s, std::string_view text);
     void newLine(DOSScreen::Locked& s);
 
     DOSScreen& screen_;

@@ -53,33 +53,34 @@ class Matrix {
   private:
     int draw(int lo, int hi) { return ctx_.random().uniformInt(lo, hi); }
     char glyph() { return kGlyphs[static_cast<std::size_t>(draw(0, static_cast<int>(kGlyphs.size()) - 1))]; }
-    Cell& at(int row, int column) {
-        return grid_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
-    }
+    // The cells of one column, top row first.
+    Cell* column(int c) { return grid_[static_cast<std::size_t>(c)].data(); }
 
     void moveTrails(int c, const ColState& col) {
+        Cell* const cells = column(c);
         int r = 0;
         while (r < kRows) {
-            if (at(r, c).blank()) {
+            if (cells[r].blank()) {
                 ++r;
                 continue;
             }
             const int top = r;
-            for (; r < kRows && !at(r, c).blank(); ++r) {
-                at(r, c).isHead = false;
-                if (draw(0, 7) == 0) at(r, c).ch = glyph();
+            for (; r < kRows && !cells[r].blank(); ++r) {
+                cells[r].isHead = false;
+                if (draw(0, 7) == 0) cells[r].ch = glyph();
             }
             // A trail whose head passed the bottom row falls off the screen, one cell a move.
             const bool falling = r == kRows;
-            if (!falling) at(r++, c) = Cell{glyph(), true};
-            if (falling || r - top > col.length) at(top, c) = Cell{};
+            if (!falling) cells[r++] = Cell{glyph(), true};
+            if (falling || r - top > col.length) cells[top] = Cell{};
         }
     }
 
     void startTrail(int c, ColState& col) {
-        if (!at(0, c).blank()) return;
+        Cell& first = column(c)[0];
+        if (!first.blank()) return;
         if (col.spaces < 1) {
-            at(0, c) = Cell{glyph(), true};
+            first = Cell{glyph(), true};
             col.length = draw(8, 25);
             col.spaces = draw(3, 20);
         } else {
@@ -91,14 +92,15 @@ class Matrix {
     // the screen already shows them (it starts cleared, as `shown_` does).
     void drawColumn(int c) {
         auto s = ctx_.screen().lock();
-        const auto column = static_cast<std::size_t>(c);
+        const auto x = static_cast<std::size_t>(c);
+        const Cell* cells = grid_[x].data();
+        Cell* shown = shown_[x].data();
         for (std::size_t r = 0; r < kRows; ++r) {
-            const Cell& cell = grid_[r][column];
-            Cell& shown = shown_[r][column];
-            if (cell == shown) continue;
-            shown = cell;
+            const Cell& cell = cells[r];
+            if (cell == shown[r]) continue;
+            shown[r] = cell;
             const std::uint8_t colour = cell.blank() ? s->_foreground : cell.isHead ? white : lightGreen;
-            s->cells[r][column] = DOSCell{static_cast<std::uint8_t>(cell.ch), colour, s->_background};
+            s->cells[r][x] = DOSCell{static_cast<std::uint8_t>(cell.ch), colour, s->_background};
         }
         // Where writing the column's last cell leaves the cursor.
         s->_cursorX = c + 2;
@@ -106,8 +108,9 @@ class Matrix {
     }
 
     GuestContext& ctx_;
-    std::array<std::array<Cell, kColumns>, kRows> grid_{};
-    std::array<std::array<Cell, kColumns>, kRows> shown_{};
+    // Column by column: a frame walks each column from the top.
+    std::array<std::array<Cell, kRows>, kColumns> grid_{};
+    std::array<std::array<Cell, kRows>, kColumns> shown_{};
     std::array<ColState, kColumns> columns_{};
 };
 

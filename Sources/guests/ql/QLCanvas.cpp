@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "QLFont.hpp"
 #include "RandomSource.hpp"
@@ -31,10 +32,16 @@ void QLCanvas::fill(long long colour) {
 void QLCanvas::fillRect(int x, int y, int w, int h, long long colour) {
     const int x0 = std::max(x, 0), y0 = std::max(y, 0);
     const int x1 = std::min(x + std::max(w, 0), width), y1 = std::min(y + std::max(h, 0), height);
-    if (x0 >= x1) return;
+    if (x0 >= x1 || y0 >= y1) return;
     const std::uint8_t c = qlColour(colour);
+    std::uint8_t* const p = px.data();
+    if (x0 == 0 && x1 == width) {
+        // Rows as wide as the canvas follow one another.
+        std::memset(p + y0 * width, c, static_cast<std::size_t>((y1 - y0) * width));
+        return;
+    }
     for (int row = y0; row < y1; ++row)
-        std::fill_n(px.begin() + row * width + x0, x1 - x0, c);
+        std::memset(p + row * width + x0, c, static_cast<std::size_t>(x1 - x0));
 }
 
 void QLCanvas::frame(int x, int y, int w, int h, long long colour) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "QLFont.hpp"
 
@@ -56,11 +57,24 @@ void QLWindow::newline() {
 }
 
 void QLWindow::scroll() {
+    // Every row of the inner area that has one ten rows below it inside the canvas takes that
+    // row's pixels, top row first.
     const int l = std::max(left(), 0), r = std::min(left() + innerWidth(), QLCanvas::width);
-    for (int row = top(); row <= top() + innerHeight() - 11; ++row) {
-        if (row < 0 || row + 10 >= QLCanvas::height || l >= r) continue;
-        std::copy_n(canvas.px.begin() + (row + 10) * QLCanvas::width + l, r - l,
-                    canvas.px.begin() + row * QLCanvas::width + l);
+    const int first = std::max(top(), 0);
+    const int last = std::min(top() + innerHeight() - 11, QLCanvas::height - 11);
+    if (l < r && first <= last) {
+        std::uint8_t* const px = canvas.px.data();
+        if (l == 0 && r == QLCanvas::width) {
+            // Rows as wide as the canvas follow one another: up to ten at once, which never
+            // overlap the ten they come from.
+            for (int row = first; row <= last; row += 10)
+                std::memcpy(px + row * QLCanvas::width, px + (row + 10) * QLCanvas::width,
+                            static_cast<std::size_t>(std::min(10, last - row + 1) * QLCanvas::width));
+        } else {
+            for (int row = first; row <= last; ++row)
+                std::memcpy(px + row * QLCanvas::width + l, px + (row + 10) * QLCanvas::width + l,
+                            static_cast<std::size_t>(r - l));
+        }
     }
     canvas.fillRect(left(), top() + innerHeight() - 10, innerWidth(), 10, paper);
 }
@@ -79,17 +93,31 @@ void QLWindow::putChar(unsigned char c) {
     if (cx >= columns()) newline();
     const auto glyph = qlGlyph(qlGlyphSlot(c));
     const int x0 = left() + 6 * cx, y0 = top() + 10 * cy;
-    if (x0 >= 0 && y0 >= 0 && x0 + qlGlyphWidth <= QLCanvas::width && y0 + qlGlyphHeight <= QLCanvas::height) {
-        // Inside the canvas (every real window): whole rows, the colours worked out once.
-        const std::uint8_t inkColour = qlColour(ink), paperColour = qlColour(paper);
+    if (x0 >= 0 && y0 >= 0 && x0 + qlGlyphWidth <= QLCanvas::width &&
+        y0 + qlGlyphHeight <= QLCanvas::height) {
+        // Inside the canvas (every real window): whole rows, the colours worked out once, and
+        // each pixel taken from its bit without a branch (paper, or paper flipped to ink).
+        static_assert(qlGlyphWidth == 6);
+        const std::uint8_t paperColour = qlColour(paper), flip = qlColour(ink) ^ paperColour;
+        const auto pixel = [&](unsigned bits, int shift) {
+            return static_cast<std::uint8_t>(paperColour ^ (flip & (0u - ((bits >> shift) & 1u))));
+        };
+        const std::uint8_t* bits = glyph.data();
         std::uint8_t* row = canvas.px.data() + static_cast<std::size_t>(y0 * QLCanvas::width + x0);
-        for (int r = 0; r < qlGlyphHeight; ++r, row += QLCanvas::width)
-            for (int col = 0; col < qlGlyphWidth; ++col)
-                row[col] = glyph[static_cast<std::size_t>(r)] & (0x80 >> col) ? inkColour : paperColour;
+        for (int r = 0; r < qlGlyphHeight; ++r, row += QLCanvas::width) {
+            const unsigned b = bits[r];
+            row[0] = pixel(b, 7);
+            row[1] = pixel(b, 6);
+            row[2] = pixel(b, 5);
+            row[3] = pixel(b, 4);
+            row[4] = pixel(b, 3);
+            row[5] = pixel(b, 2);
+        }
     } else {
         for (int r = 0; r < qlGlyphHeight; ++r)
             for (int col = 0; col < qlGlyphWidth; ++col)
-                canvas.set(x0 + col, y0 + r, glyph[static_cast<std::size_t>(r)] & (0x80 >> col) ? ink : paper);
+                canvas.set(x0 + col, y0 + r,
+                           glyph[static_cast<std::size_t>(r)] & (0x80 >> col) ? ink : paper);
     }
     ++cx;
 }

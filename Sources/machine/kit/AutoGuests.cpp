@@ -41,9 +41,16 @@ std::string_view configKey(AutoGuest g) {
 }
 
 std::optional<AutoGuest> fromConfigKey(std::string_view key) {
+    // Every line of a configuration file asks: the keys' capital forms are made once.
+    static const auto upper = [] {
+        std::vector<std::string> keys(allCases.size());
+        for (std::size_t i = 0; i < allCases.size(); ++i)
+            keys[i] = Text::asciiUpper(configKey(allCases[i]));
+        return keys;
+    }();
     const std::string k = Text::asciiUpper(key);
-    for (auto g : allCases)
-        if (Text::asciiUpper(configKey(g)) == k) return g;
+    for (std::size_t i = 0; i < allCases.size(); ++i)
+        if (upper[i] == k) return allCases[i];
     return std::nullopt;
 }
 

@@ -1,6 +1,7 @@
 #include "DOSScreen.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 std::vector<std::uint8_t>& DOSScreen::State::pixels() {
     if (pixelStore.use_count() > 1) pixelStore = std::make_shared<std::vector<std::uint8_t>>(*pixelStore);
@@ -140,9 +141,21 @@ void DOSScreen::setInsertMode(bool on) {
     state_._insertMode = on;
 }
 
+namespace {
+
+// Every cell of the row set to `cell`. Cells are three bytes, which copy slowly one by one:
+// the row is filled by doubling copies of its start.
+void setEveryCell(std::array<DOSCell, 80>& row, DOSCell cell) {
+    row[0] = cell;
+    for (std::size_t n = 1; n < row.size(); n *= 2)
+        std::memcpy(row.data() + n, row.data(), std::min(n, row.size() - n) * sizeof(DOSCell));
+}
+
+} // namespace
+
 void DOSScreen::_clearScreen() {
-    const DOSCell blank{32, state_._foreground, state_._background};
-    for (auto& row : state_.cells) row.fill(blank);
+    setEveryCell(state_.cells[0], DOSCell{32, state_._foreground, state_._background});
+    for (std::size_t r = 1; r < state_.cells.size(); ++r) state_.cells[r] = state_.cells[0];
     state_._cursorX = 1;
     state_._cursorY = 1;
 }
@@ -161,8 +174,9 @@ void DOSScreen::clreol() {
 }
 
 void DOSScreen::_scrollUp() {
-    std::move(state_.cells.begin() + 1, state_.cells.end(), state_.cells.begin());
-    state_.cells[24].fill(DOSCell{32, state_._foreground, state_._background});
+    // Row by row: each copy is one block, and no two overlap.
+    for (std::size_t r = 0; r + 1 < state_.cells.size(); ++r) state_.cells[r] = state_.cells[r + 1];
+    setEveryCell(state_.cells[24], DOSCell{32, state_._foreground, state_._background});
 }
 
 int DOSScreen::_writeCharInternal(std::uint8_t byte) {

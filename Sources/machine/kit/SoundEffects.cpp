@@ -2,6 +2,7 @@
 #include "Text.hpp"
 
 #include <cctype>
+#include <vector>
 
 namespace {
 
@@ -48,9 +49,15 @@ std::optional<SoundSystem> fromRawValue(std::string_view raw) {
     return std::nullopt;
 }
 std::optional<SoundSystem> fromConfigKey(std::string_view key) {
+    // Every line of a configuration file asks: the keys' capital forms are made once.
+    static const auto upper = [] {
+        std::vector<std::string> keys(allCases.size());
+        for (std::size_t i = 0; i < allCases.size(); ++i) keys[i] = Text::asciiUpper(configKey(allCases[i]));
+        return keys;
+    }();
     const std::string k = Text::asciiUpper(key);
-    for (auto s : allCases)
-        if (Text::asciiUpper(configKey(s)) == k) return s;
+    for (std::size_t i = 0; i < allCases.size(); ++i)
+        if (upper[i] == k) return allCases[i];
     return std::nullopt;
 }
 std::map<SoundSystem, bool> defaults() {
@@ -81,9 +88,15 @@ std::optional<SoundEffect> fromRawValue(std::string_view raw) {
     return std::nullopt;
 }
 std::optional<SoundEffect> fromConfigKey(std::string_view key) {
+    // Every line of a configuration file asks: the keys' capital forms are made once.
+    static const auto upper = [] {
+        std::vector<std::string> keys(allCases.size());
+        for (std::size_t i = 0; i < allCases.size(); ++i) keys[i] = Text::asciiUpper(configKey(allCases[i]));
+        return keys;
+    }();
     const std::string k = Text::asciiUpper(key);
-    for (auto e : allCases)
-        if (Text::asciiUpper(configKey(e)) == k) return e;
+    for (std::size_t i = 0; i < allCases.size(); ++i)
+        if (upper[i] == k) return allCases[i];
     return std::nullopt;
 }
 std::map<SoundEffect, bool> defaults() {

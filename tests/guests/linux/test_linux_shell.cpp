@@ -1,6 +1,7 @@
 #include "LinuxTestSupport.hpp"
 
 #include "linux/LinuxShellLines.hpp"
+#include "linux/LinuxText.hpp"
 
 using linux_test::Server;
 
@@ -385,6 +386,65 @@ TEST(LinuxConsole, WrapsOnlyWhenTheNextCharacterComes) {
     dos.write(full);
     EXPECT_EQ(dos.cursorX(), 1);
     EXPECT_EQ(dos.cursorY(), 2);
+}
+
+TEST(LinuxConsole, TextWrittenAtOnceShowsAsItsCharactersOneByOne) {
+    // Runs of plain characters take a shorter way than the rest: the screen must not tell.
+    const std::string row79(79, 'r');
+    const std::vector<std::string> texts = {
+        "plain",
+        row79,
+        row79 + "x",
+        row79 + "xy",
+        std::string(200, 'z'),
+        "ab\rcd\nef\agh\bij",
+        row79 + "\n" + row79 + "x\n",
+        "\b\b" + std::string(85, 'k') + "\r\r",
+        std::string("t\0\tu\x0b\x0c\x0ev\xff", 9),
+    };
+    const int starts[][2] = {{1, 1},   {40, 3},  {79, 3}, {80, 3}, {1, 25},
+                             {79, 25}, {80, 25}, {0, 0},  {81, 26}};
+    for (const std::string& text : texts)
+        for (const auto& start : starts)
+            for (bool line : {false, true}) {
+                DOSScreen once, oneByOne;
+                LinuxConsole a(once), b(oneByOne);
+                for (DOSScreen* screen : {&once, &oneByOne}) {
+                    auto s = screen->lock();
+                    s->_cursorX = start[0];
+                    s->_cursorY = start[1];
+                    s->_foreground = LinuxColour::lightGreen;
+                    s->_background = LinuxColour::blue;
+                }
+                if (line)
+                    a.writeln(text);
+                else
+                    a.write(text);
+                for (char c : text)
+                    b.write(std::string_view(&c, 1));
+                if (line) b.writeln();
+                a.write("#");
+                b.write("#");
+                EXPECT_EQ(once.snapshot(), oneByOne.snapshot())
+                    << testing::PrintToString(text) << " from " << start[0] << "," << start[1]
+                    << (line ? " with its line end" : "");
+            }
+}
+
+TEST(LinuxText, FillReplacesOnlyKnownKeysInBraces) {
+    const LinuxFill values = {{"i", "3"}, {"name", "srv-01"}, {"", "empty"}};
+    const std::pair<const char*, const char*> cases[] = {
+        {"", ""},
+        {"plain text", "plain text"},
+        {"load {i}, host {name}{i}", "load 3, host srv-013"},
+        {"{unknown} {i}", "{unknown} 3"},
+        {"{{i}}", "{3}"},
+        {"open { and {i", "open { and {i"},
+        {"{}", "empty"},
+        {"}{i}{", "}3{"},
+    };
+    for (const auto& [text, filled] : cases)
+        EXPECT_EQ(fillText(text, values), filled) << text;
 }
 
 TEST(LinuxShell, FullRowsOfOutputLeaveNoEmptyRows) {

@@ -204,6 +204,55 @@ TEST_F(Windows, ScrollMovesTheInnerAreaUpOneRow) {
         EXPECT_EQ(port.canvas.at(5, y), 0) << y;
 }
 
+TEST(QLWindowPixels, ScrollsAndCellsFollowTheirPixelRulesInAnyPlace) {
+    // Windows as wide as the canvas, narrower ones, and ones hanging over each edge.
+    const QLRect places[] = {{0, 206, 512, 50},  {256, 0, 256, 202}, {-30, -25, 100, 80},
+                             {470, 200, 80, 90}, {3, 240, 60, 40},   {100, 50, 30, 12}};
+    for (const QLRect& place : places) {
+        QLCanvas canvas;
+        for (int y = 0; y < QLCanvas::height; ++y)
+            for (int x = 0; x < QLCanvas::width; ++x)
+                canvas.set(x, y, (x * 7 + y * 13) % 8);
+        QLWindow w(canvas, place.x, place.y, place.w, place.h, 4, 7, 1, 7, 0);
+        const QLCanvas before = canvas;
+        const auto inner = [&](int x, int y) {
+            return x >= w.left() && x < w.left() + w.innerWidth() && y >= w.top() &&
+                   y < w.top() + w.innerHeight();
+        };
+        w.scroll();
+        const int bottomStrip = w.top() + w.innerHeight() - 10;
+        for (int y = 0; y < QLCanvas::height; ++y)
+            for (int x = 0; x < QLCanvas::width; ++x) {
+                std::uint8_t expected = before.at(x, y);
+                if (inner(x, y) && y >= bottomStrip)
+                    expected = 4;
+                else if (inner(x, y) && y + 10 < QLCanvas::height)
+                    expected = before.at(x, y + 10);
+                ASSERT_EQ(canvas.at(x, y), expected) << place.x << "," << place.y << " at " << x << "," << y;
+            }
+        // A cell is opaque: ink where the glyph has its bit, paper elsewhere; off the canvas
+        // nothing is written.
+        for (int column : {0, 1, w.columns() - 1}) {
+            const QLCanvas plain = canvas;
+            w.cx = column;
+            w.cy = 0;
+            w.putChar('@');
+            const auto glyph = glyphBytes(qlGlyphSlot('@'));
+            const int x0 = w.left() + 6 * column, y0 = w.top();
+            for (int y = 0; y < QLCanvas::height; ++y)
+                for (int x = 0; x < QLCanvas::width; ++x) {
+                    const bool cell = x >= x0 && x < x0 + 6 && y >= y0 && y < y0 + 10;
+                    const std::uint8_t expected =
+                        !cell                                                            ? plain.at(x, y)
+                        : (glyph[static_cast<std::size_t>(y - y0)] & (0x80 >> (x - x0))) ? 7
+                                                                                         : 4;
+                    ASSERT_EQ(canvas.at(x, y), expected)
+                        << place.x << "," << place.y << " at " << x << "," << y;
+                }
+        }
+    }
+}
+
 TEST_F(Windows, BorderAndClear) {
     QLCanvas c;
     c.fill(2);

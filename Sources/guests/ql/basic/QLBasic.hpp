@@ -30,17 +30,31 @@ struct QLValue {
     bool operator==(const QLValue&) const = default;
 };
 
-// The tokens of one statement and the next one to read.
+// The tokens of one statement and the next one to read. Every statement a run takes is parsed
+// from the runner's own tokens, where they stand; a parser made from a temporary keeps it.
 struct QLParser {
-    QLTokens toks;
+    QLParser(const QLTokens& tokens, long long start) : toks(tokens), pos(start) {}
+    QLParser(QLTokens&& tokens, long long start) : kept_(std::move(tokens)), toks(kept_), pos(start) {}
+    QLParser(const QLParser&) = delete;
+    QLParser& operator=(const QLParser&) = delete;
+
+  private:
+    QLTokens kept_;
+
+  public:
+    const QLTokens& toks;
     long long pos = 0;
 
     const QLTok* peek() const;
     bool atEnd() const { return pos < 0 || pos >= static_cast<long long>(toks.size()); }
     // Steps over the next token when it equals `t`.
     bool accept(const QLTok& t);
-    bool acceptSym(std::string_view s) { return accept(QLTok::sym(std::string(s))); }
-    bool acceptWord(std::string_view w) { return accept(QLTok::word(std::string(w))); }
+    bool acceptSym(std::string_view s) { return acceptText(QLTok::Kind::sym, s); }
+    bool acceptWord(std::string_view w) { return acceptText(QLTok::Kind::word, w); }
+
+  private:
+    // As accept with a token of that kind and text, without building one (parsing asks often).
+    bool acceptText(QLTok::Kind kind, std::string_view text);
 };
 
 struct QLStmt {
@@ -123,7 +137,9 @@ class QLBasic {
     double evalNum(QLParser& p) { return num(evalExpr(p)); }
 
     // The runner.
-    void runStatements(std::vector<QLStmt> stmts, std::size_t start);
+    // From `start` on; with stopEndsThem (a program's run) stopProgram ends them quietly, else
+    // it passes on.
+    void runStatements(std::vector<QLStmt> stmts, std::size_t start, bool stopEndsThem = false);
     void paceCheck();
     void pace(int nominalMs);
     void nextLoop(const std::string& name);

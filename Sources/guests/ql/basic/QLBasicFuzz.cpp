@@ -12,9 +12,10 @@ namespace {
 
 // A QL without a screen, keyboard or sound. Its clock moves 200 microseconds on every reading
 // (a turn for screen and keyboard every 80 statements) and by every sleep. The work is
-// bounded by steps: the runner reads the clock once for every statement, so after
-// kStepBudget readings (or kBudget of its time in sleeps) the machine stops. Enough for loops
-// to nest and turns to come; an endless loop costs a fraction of a millisecond.
+// bounded by steps: the runner reads the clock once for every statement, and a statement that
+// draws counts once more, so after kStepBudget steps (or kBudget of its time in sleeps) the
+// machine stops. Enough for loops to nest and turns to come; an endless loop costs a few
+// milliseconds at most.
 class HeadlessPort final : public QLBasicPort {
   public:
     static constexpr Clock::Nanos kBudget = std::chrono::seconds(1);
@@ -33,7 +34,7 @@ class HeadlessPort final : public QLBasicPort {
     }
 
     QLWindow& window(int channel) override { return *w_[channel == 0 ? 0 : channel == 1 ? 1 : 2]; }
-    void markDirty() override {}
+    void markDirty() override { ++steps_; }
     void present() override {}
     bool beepPlayable() override { return true; }
     void tone(double, int) override {}

@@ -56,6 +56,13 @@ bool QLParser::accept(const QLTok& t) {
     return true;
 }
 
+bool QLParser::acceptText(QLTok::Kind kind, std::string_view text) {
+    const QLTok* next = peek();
+    if (next == nullptr || next->kind != kind || next->text != text) return false;
+    ++pos;
+    return true;
+}
+
 std::optional<std::size_t> qlFindRepeat(const std::vector<QLRepeat>& stack, std::string_view name) {
     for (std::size_t i = stack.size(); i-- > 0;)
         if (stack[i].name == name) return i;

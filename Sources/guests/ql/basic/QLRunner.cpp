@@ -95,6 +95,7 @@ void QLBasic::runDirect(std::string_view text) {
 void QLBasic::runProgram(long long from) {
     if (runDepth_ >= kMaxRunDepth) qlFail("out of memory");
     std::vector<QLStmt> stmts;
+    stmts.reserve(program.size());
     for (const auto& [number, text] : program) {
         QLTokens toks;
         try {
@@ -102,7 +103,7 @@ void QLBasic::runProgram(long long from) {
         } catch (const QLSignal&) {
             qlFail("At line " + std::to_string(number) + " bad line");
         }
-        for (QLTokens& st : qlSplit(toks))
+        for (QLTokens& st : qlSplit(std::move(toks)))
             stmts.push_back({number, std::move(st)});
     }
     std::size_t start = 0;
@@ -121,14 +122,10 @@ void QLBasic::runProgram(long long from) {
     } restore{*this, inProgram_};
     ++runDepth_;
     inProgram_ = true;
-    try {
-        runStatements(std::move(stmts), start);
-    } catch (const QLSignal& signal) {
-        if (!signal.isStopProgram()) throw;
-    }
+    runStatements(std::move(stmts), start, true);
 }
 
-void QLBasic::runStatements(std::vector<QLStmt> list, std::size_t start) {
+void QLBasic::runStatements(std::vector<QLStmt> list, std::size_t start, bool stopEndsThem) {
     struct Saved {
         QLBasic& b;
         std::vector<QLStmt> stmts;
@@ -157,6 +154,7 @@ void QLBasic::runStatements(std::vector<QLStmt> list, std::size_t start) {
         try {
             execStmt(st.toks, line);
         } catch (const QLSignal& signal) {
+            if (stopEndsThem && signal.isStopProgram()) return;
             if (signal.isError() && line >= 1 && !startsWith(signal.message, "At line"))
                 qlFail("At line " + std::to_string(line) + " " + signal.message);
             throw;
@@ -341,7 +339,7 @@ void QLBasic::stIf(QLParser& p, long long line) {
         goTo(wholeNumber(branch[0].number, "bad line"));
         return;
     }
-    for (const QLTokens& st : qlSplit(branch)) {
+    for (const QLTokens& st : qlSplit(std::move(branch))) {
         execStmt(st, line);
         if (jumped_) return;
     }

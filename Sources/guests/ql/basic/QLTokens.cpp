@@ -1,7 +1,9 @@
 #include "QLTokens.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 
 #include "../QLSignal.hpp"
 
@@ -78,32 +80,47 @@ std::string qlLower(std::string_view text) {
 
 std::optional<std::string_view> qlKeyword(std::string_view word) {
     // Every word of every line is looked up, programs on each run again: the keywords' capital
-    // forms and their shortest abbreviations are worked out once.
+    // forms and their shortest abbreviations are worked out once, filed by their first letter
+    // (keyword order kept within a letter); the word is upper-cased without an allocation.
     struct Entry {
         std::string upper;
         std::size_t shortest;
+        std::string_view keyword;
     };
-    static const std::array<Entry, qlKeywords.size()> entries = [] {
-        std::array<Entry, qlKeywords.size()> table;
-        for (std::size_t i = 0; i < qlKeywords.size(); ++i)
-            table[i] = Entry{qlUpper(qlKeywords[i]), leadingCapitals(qlKeywords[i])};
-        return table;
+    struct Table {
+        std::array<std::vector<Entry>, 26> byLetter;
+        std::size_t longest = 0; // no longer word is a keyword or abbreviates one
+    };
+    static const Table table = [] {
+        Table t;
+        for (std::string_view keyword : qlKeywords) {
+            std::string upper = qlUpper(keyword);
+            t.longest = std::max(t.longest, upper.size());
+            t.byLetter[static_cast<std::size_t>(upper[0] - 'A')].push_back(
+                Entry{std::move(upper), leadingCapitals(keyword), keyword});
+        }
+        return t;
     }();
-    const std::string u = qlUpper(word);
-    if (u.empty()) return std::nullopt;
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        if (entries[i].upper[0] == u[0] && entries[i].upper == u) return qlKeywords[i];
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const Entry& entry = entries[i];
-        if (entry.upper[0] == u[0] && u.size() >= entry.shortest && u.size() < entry.upper.size() &&
+    // Keywords are ASCII: the word's other bytes can match nothing, upper case or not.
+    char buffer[16];
+    if (word.empty() || word.size() > table.longest || word.size() > sizeof buffer) return std::nullopt;
+    for (std::size_t i = 0; i < word.size(); ++i)
+        buffer[i] = word[i] >= 'a' && word[i] <= 'z' ? static_cast<char>(word[i] - 0x20) : word[i];
+    const std::string_view u(buffer, word.size());
+    if (u[0] < 'A' || u[0] > 'Z') return std::nullopt;
+    const std::vector<Entry>& entries = table.byLetter[static_cast<std::size_t>(u[0] - 'A')];
+    for (const Entry& entry : entries)
+        if (entry.upper == u) return entry.keyword;
+    for (const Entry& entry : entries)
+        if (u.size() >= entry.shortest && u.size() < entry.upper.size() &&
             entry.upper.compare(0, u.size(), u) == 0)
-            return qlKeywords[i];
-    }
+            return entry.keyword;
     return std::nullopt;
 }
 
 QLTokens qlTokenize(std::string_view text) {
     QLTokens out;
+    out.reserve(std::min<std::size_t>(text.size() / 2 + 1, 64));
     std::size_t i = 0;
     while (i < text.size()) {
         const char c = text[i];
@@ -162,28 +179,30 @@ QLTokens qlTokenize(std::string_view text) {
     return out;
 }
 
-std::vector<QLTokens> qlSplit(const QLTokens& tokens) {
+std::vector<QLTokens> qlSplit(QLTokens tokens) {
     std::vector<QLTokens> out;
-    QLTokens current;
+    std::size_t start = 0; // where the statement being read begins
+    const auto take = [&](std::size_t end) {
+        if (end <= start) return;
+        if (start == 0 && end == tokens.size())
+            out.push_back(std::move(tokens)); // the whole line is one statement
+        else
+            out.emplace_back(std::make_move_iterator(tokens.begin() + static_cast<long>(start)),
+                             std::make_move_iterator(tokens.begin() + static_cast<long>(end)));
+    };
     int depth = 0;
     for (std::size_t i = 0; i < tokens.size(); ++i) {
         const QLTok& t = tokens[i];
-        if (current.empty() && t.isWord("IF")) {
-            current.assign(tokens.begin() + static_cast<long>(i), tokens.end());
-            out.push_back(std::move(current));
-            return out;
-        }
+        if (i == start && t.isWord("IF")) break;
         if (t.isSym("(")) ++depth;
         if (t.isSym(")")) --depth;
         if (t.isSym(":") && depth == 0) {
-            if (!current.empty()) out.push_back(std::move(current));
-            current.clear();
+            take(i);
+            start = i + 1;
             depth = 0;
-            continue;
         }
-        current.push_back(t);
     }
-    if (!current.empty()) out.push_back(std::move(current));
+    take(tokens.size());
     return out;
 }
 

@@ -35,7 +35,7 @@ std::optional<std::string_view> qlKeyword(std::string_view word);
 // Throws QLSignal::error("bad line") for text it cannot read; REMark ends the tokens.
 QLTokens qlTokenize(std::string_view text);
 // The statements of one line: colons at parenthesis depth 0 split, an IF takes the rest.
-std::vector<QLTokens> qlSplit(const QLTokens& tokens);
+std::vector<QLTokens> qlSplit(QLTokens tokens);
 // Whether a numbered line's text (without the number) may be stored.
 bool qlSyntaxOK(std::string_view text);
 // The stored form: every keyword in its canonical mixed case, everything else unchanged.
