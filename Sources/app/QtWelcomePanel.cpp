@@ -211,6 +211,8 @@ std::pair<PanelSize, PanelSize> QtWelcomePanel::build(double monitorWidth, const
     // Clicks on the monitor outside its POWER button travel on to the panel and dismiss it.
     if (const DOSFont* font = font_ ? font_() : nullptr) {
         monitor_ = new CRTMonitorView(monitorWidth, false, *font, window_.get());
+        // Nothing covers or scrolls the panel's tube: its pixels may go to the screen straight.
+        monitor_->glass()->putOwnPixels();
         monitor_->onPowerButton = std::move(onPowerButton);
         window_->setMonitorWidget(monitor_);
     }

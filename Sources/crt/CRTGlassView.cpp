@@ -14,6 +14,7 @@
 
 #include "CRTBlur.hpp"
 #include "CRTMonitorView.hpp"
+#include "X11WindowPixels.hpp"
 
 namespace {
 
@@ -794,11 +795,48 @@ void CRTGlassView::paintEvent(QPaintEvent* event) {
             image = &opaqueView;
         }
     }
-    QPainter p(this);
+    QImage* own = nullptr;
+    if (ownPixels_) {
+        own = devicePixelRatioF() == 1 ? ownPixels_->begin(winId(), width(), height()) : nullptr;
+        if (!own) {
+            // Drawn through Qt from now on.
+            ownPixels_.reset();
+            setAttribute(Qt::WA_PaintOnScreen, false);
+            update();
+            return;
+        }
+    }
+    QPainter p;
+    if (own)
+        p.begin(own);
+    else
+        p.begin(this);
     // In bands, so that Qt copies the picture on this thread.
     const int band = std::max(1, static_cast<int>(kBandRows / s));
     for (int top = area.top(); top <= area.bottom(); top += band) {
         p.setClipRect(QRect(area.left(), top, area.width(), std::min(band, area.bottom() + 1 - top)));
         p.drawImage(QPointF(0, 0), *image);
     }
+    p.end();
+    if (own) ownPixels_->put(QRegion(area));
+}
+
+void CRTGlassView::putOwnPixels() {
+    if (ownPixels_ || testAttribute(Qt::WA_WState_Created)) return;
+    ownPixels_ = X11WindowPixels::open();
+    if (!ownPixels_) return;
+    // A window of its own inside the top-level one; the widgets around it stay Qt's.
+    setAttribute(Qt::WA_DontCreateNativeAncestors);
+    setAttribute(Qt::WA_NativeWindow);
+    setAttribute(Qt::WA_PaintOnScreen);
+}
+
+QPaintEngine* CRTGlassView::paintEngine() const {
+    // Drawn without Qt's painter on the widget while the tube puts its own pixels.
+    return ownPixels_ ? nullptr : QWidget::paintEngine();
+}
+
+void CRTGlassView::hideEvent(QHideEvent* event) {
+    if (ownPixels_) ownPixels_->release();
+    QWidget::hideEvent(event);
 }

@@ -45,6 +45,8 @@ QColor beamGlow();
 // switch-on and switch-off effects. At rest it shows one image made at its own pixel size, of
 // which a new frame of the screen redraws only the rows that changed; an effect frame redraws
 // only the rows its beam, glow and dot reach now or reached in the frame before.
+class X11WindowPixels;
+
 class CRTGlassView final : public QWidget {
   public:
     // Qt's raster engine hands a fill or blend over more than about 96 rows to its thread pool,
@@ -86,11 +88,18 @@ class CRTGlassView final : public QWidget {
     CRTTubeLook look() const;
     const QImage& overlay() const { return overlay_; }
     int overlayBuilds() const { return overlayBuilds_; }
+    // Before the tube is first shown: on X11 it becomes a window of its own whose pixels go to
+    // the server straight, without the round trip Qt's backing store makes before each repaint.
+    // Only where nothing may cover or clip it (the welcome panel, not a scrolled page).
+    void putOwnPixels();
+    QPaintEngine* paintEngine() const override;
 
   protected:
     void paintEvent(QPaintEvent*) override;
+    void hideEvent(QHideEvent*) override;
 
   private:
+    std::unique_ptr<X11WindowPixels> ownPixels_;
     struct Taps;
     struct Glow {
         QImage image;

@@ -1,6 +1,8 @@
 #include "X11WindowPixels.hpp"
 
 #include <QGuiApplication>
+#include <algorithm>
+#include <vector>
 #include <string>
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -13,17 +15,23 @@
 
 namespace {
 
-// Xlib's own handler ends the process on any protocol error: errors on our connection are noted
-// and dropped, those of any other Xlib user go where they went before.
-Display* pixelsDisplay = nullptr;
-bool pixelsRefused = false;
+// Xlib's own handler ends the process on any protocol error: errors on our connections (one per
+// view that puts its own pixels) are noted and dropped, those of any other Xlib user go where
+// they went before. All on the main thread.
+struct OurDisplay {
+    Display* display;
+    bool* refused;
+};
+std::vector<OurDisplay> ourDisplays;
 XErrorHandler previousHandler = nullptr;
+bool handlerSet = false;
 
 int onXError(Display* display, XErrorEvent* error) {
-    if (display == pixelsDisplay) {
-        pixelsRefused = true;
-        return 0;
-    }
+    for (const OurDisplay& ours : ourDisplays)
+        if (ours.display == display) {
+            *ours.refused = true;
+            return 0;
+        }
     return previousHandler ? previousHandler(display, error) : 0;
 }
 
@@ -31,6 +39,7 @@ int onXError(Display* display, XErrorEvent* error) {
 
 struct X11WindowPixels::State {
     Display* display = nullptr;
+    bool refused = false; // the server refused a request of ours since this was last cleared
     int completion = 0; // the event type of a finished put
     int puts = 0;       // puts the server has not yet said it read
     unsigned long window = 0;
@@ -71,8 +80,11 @@ std::unique_ptr<X11WindowPixels> X11WindowPixels::open() {
     auto state = std::make_unique<State>();
     state->display = display;
     state->completion = XShmGetEventBase(display) + ShmCompletion;
-    pixelsDisplay = display;
-    previousHandler = XSetErrorHandler(onXError);
+    if (!handlerSet) {
+        previousHandler = XSetErrorHandler(onXError);
+        handlerSet = true;
+    }
+    ourDisplays.push_back({display, &state->refused});
     return std::unique_ptr<X11WindowPixels>(new X11WindowPixels(std::move(state)));
 }
 
@@ -82,7 +94,7 @@ X11WindowPixels::~X11WindowPixels() {
     waitForPuts();
     s_->drop();
     XCloseDisplay(s_->display);
-    pixelsDisplay = nullptr;
+    std::erase_if(ourDisplays, [this](const OurDisplay& ours) { return ours.display == s_->display; });
 }
 
 void X11WindowPixels::waitForPuts() {
@@ -105,12 +117,12 @@ void X11WindowPixels::waitForPuts() {
 QImage* X11WindowPixels::begin(unsigned long window, int width, int height) {
     if (width < 1 || height < 1) return nullptr;
     waitForPuts();
-    if (pixelsRefused) return nullptr;
     if (s_->image && s_->window == window && s_->image->width == width && s_->image->height == height)
         return &s_->pixels;
     s_->drop();
+    s_->refused = false;
     XWindowAttributes attributes;
-    if (!XGetWindowAttributes(s_->display, window, &attributes) || pixelsRefused) return nullptr;
+    if (!XGetWindowAttributes(s_->display, window, &attributes) || s_->refused) return nullptr;
     if (attributes.depth != 24 && attributes.depth != 32) return nullptr;
     XImage* image = XShmCreateImage(s_->display, attributes.visual, static_cast<unsigned>(attributes.depth), ZPixmap,
                                     nullptr, &s_->segment, static_cast<unsigned>(width), static_cast<unsigned>(height));
@@ -137,7 +149,7 @@ QImage* X11WindowPixels::begin(unsigned long window, int width, int height) {
     image->data = s_->segment.shmaddr;
     XShmAttach(s_->display, &s_->segment);
     XSync(s_->display, False);
-    if (pixelsRefused) {
+    if (s_->refused) {
         debugLog("The X server refused the show's shared memory: the show draws through Qt");
         image->data = nullptr;
         XDestroyImage(image);
@@ -157,7 +169,7 @@ QImage* X11WindowPixels::begin(unsigned long window, int width, int height) {
 }
 
 void X11WindowPixels::put(const QRegion& region) {
-    if (!s_->image || pixelsRefused) return;
+    if (!s_->image) return;
     const QRect bounds(0, 0, s_->image->width, s_->image->height);
     for (const QRect& asked : region) {
         const QRect r = asked.intersected(bounds);
