@@ -1,5 +1,6 @@
 // The drive commands: DIR, CD, TREE, TYPE, FORMAT, DEL, COPY and MOVE.
 #include <algorithm>
+#include <charconv>
 #include <optional>
 
 #include "DOSLogic.hpp"
@@ -303,7 +304,9 @@ void DOSLogic::cmdFormat_auto() {
                 auto s = screen.lock();
                 s->_cursorY = std::clamp(s->_cursorY, 1, 25);
                 s->_cursorX = 1;
-                for (char c : Text::fixed(percent, 0) + "% formatted")
+                char digits[4];
+                char* end = std::to_chars(digits, digits + sizeof digits, percent).ptr;
+                for (char c : std::string(digits, static_cast<std::size_t>(end - digits)) + "% formatted")
                     s.writeChar(static_cast<std::uint8_t>(c));
                 const DOSCell blank{32, s->_foreground, s->_background};
                 for (int col = s->_cursorX; col <= s->columns; ++col)
