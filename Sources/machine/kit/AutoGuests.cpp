@@ -41,17 +41,8 @@ std::string_view configKey(AutoGuest g) {
 }
 
 std::optional<AutoGuest> fromConfigKey(std::string_view key) {
-    // Every line of a configuration file asks: the keys' capital forms are made once.
-    static const auto upper = [] {
-        std::vector<std::string> keys(allCases.size());
-        for (std::size_t i = 0; i < allCases.size(); ++i)
-            keys[i] = Text::asciiUpper(configKey(allCases[i]));
-        return keys;
-    }();
-    const std::string k = Text::asciiUpper(key);
-    for (std::size_t i = 0; i < allCases.size(); ++i)
-        if (upper[i] == k) return allCases[i];
-    return std::nullopt;
+    static const Text::UpperNames keys(allCases, [](const AutoGuest& c) { return configKey(c); });
+    return keys.find(key);
 }
 
 std::optional<int> levelFrom(std::string_view text) {

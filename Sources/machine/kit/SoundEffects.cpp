@@ -2,7 +2,6 @@
 #include "Text.hpp"
 
 #include <cctype>
-#include <vector>
 
 namespace {
 
@@ -49,16 +48,8 @@ std::optional<SoundSystem> fromRawValue(std::string_view raw) {
     return std::nullopt;
 }
 std::optional<SoundSystem> fromConfigKey(std::string_view key) {
-    // Every line of a configuration file asks: the keys' capital forms are made once.
-    static const auto upper = [] {
-        std::vector<std::string> keys(allCases.size());
-        for (std::size_t i = 0; i < allCases.size(); ++i) keys[i] = Text::asciiUpper(configKey(allCases[i]));
-        return keys;
-    }();
-    const std::string k = Text::asciiUpper(key);
-    for (std::size_t i = 0; i < allCases.size(); ++i)
-        if (upper[i] == k) return allCases[i];
-    return std::nullopt;
+    static const Text::UpperNames keys(allCases, [](const SoundSystem& c) { return configKey(c); });
+    return keys.find(key);
 }
 std::map<SoundSystem, bool> defaults() {
     std::map<SoundSystem, bool> m;
@@ -88,16 +79,8 @@ std::optional<SoundEffect> fromRawValue(std::string_view raw) {
     return std::nullopt;
 }
 std::optional<SoundEffect> fromConfigKey(std::string_view key) {
-    // Every line of a configuration file asks: the keys' capital forms are made once.
-    static const auto upper = [] {
-        std::vector<std::string> keys(allCases.size());
-        for (std::size_t i = 0; i < allCases.size(); ++i) keys[i] = Text::asciiUpper(configKey(allCases[i]));
-        return keys;
-    }();
-    const std::string k = Text::asciiUpper(key);
-    for (std::size_t i = 0; i < allCases.size(); ++i)
-        if (upper[i] == k) return allCases[i];
-    return std::nullopt;
+    static const Text::UpperNames keys(allCases, [](const SoundEffect& c) { return configKey(c); });
+    return keys.find(key);
 }
 std::map<SoundEffect, bool> defaults() {
     std::map<SoundEffect, bool> m;

@@ -3,6 +3,7 @@
 // Numbers go through <charconv> only, so the desktop's locale never changes what a guest
 // reads or prints.
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -119,5 +120,25 @@ inline std::string general(double v, int digits = 6) {
     const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, std::clamp(digits, 1, 17));
     return ec == std::errc() ? std::string(buf, end) : std::string("?");
 }
+
+// The cases whose names are matched in any letter case, their capital forms made once: a
+// configuration file asks for every line it reads.
+template <class Case, std::size_t N> class UpperNames {
+  public:
+    template <class NameOf> UpperNames(const std::array<Case, N>& cases, NameOf nameOf) : cases_(cases) {
+        for (std::size_t i = 0; i < N; ++i)
+            upper_[i] = asciiUpper(nameOf(cases[i]));
+    }
+    std::optional<Case> find(std::string_view name) const {
+        const std::string k = asciiUpper(name);
+        for (std::size_t i = 0; i < N; ++i)
+            if (upper_[i] == k) return cases_[i];
+        return std::nullopt;
+    }
+
+  private:
+    std::array<Case, N> cases_;
+    std::array<std::string, N> upper_;
+};
 
 } // namespace Text
