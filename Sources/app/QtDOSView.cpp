@@ -105,6 +105,8 @@ QPaintEngine* QtDOSView::paintEngine() const {
 void QtDOSView::drawThroughQt() {
     ownPixels_.reset();
     setAttribute(Qt::WA_PaintOnScreen, false);
+    // The damage this paint took is not drawn: everything is made afresh.
+    scaled_ = ScaledPicture{};
     keepsCopy_ = false;
     update();
 }
@@ -113,6 +115,11 @@ void QtDOSView::paintEvent(QPaintEvent* event) {
     const DOSView::Picture picture = view_.picture();
     const int scrolled = view_.takeScroll();
     const std::optional<PixelArea> damage = view_.takeDamage();
+    const QRegion region = event->region().intersected(rect());
+    auto drawStraight = [&](QImage& target, QPoint offset) {
+        if (picture.image) scaled_.follow(*picture.image, picture.rect.width, picture.rect.height, scrolled, damage);
+        drawInto(target, offset, region, picture, scaled_);
+    };
     if (ownPixels_) {
         QImage* pixels = devicePixelRatioF() == 1 ? ownPixels_->begin(winId(), width(), height()) : nullptr;
         if (!pixels) {
@@ -120,9 +127,7 @@ void QtDOSView::paintEvent(QPaintEvent* event) {
             drawThroughQt();
             return;
         }
-        if (picture.image) scaled_.follow(*picture.image, picture.rect.width, picture.rect.height, scrolled, damage);
-        const QRegion region = event->region().intersected(rect());
-        drawInto(*pixels, QPoint(0, 0), region, picture, scaled_);
+        drawStraight(*pixels, QPoint(0, 0));
         ownPixels_->put(region);
         return;
     }
@@ -132,9 +137,7 @@ void QtDOSView::paintEvent(QPaintEvent* event) {
     QBackingStore* store = backingStore();
     QPaintDevice* device = store ? store->paintDevice() : nullptr;
     if (device && device->devType() == QInternal::Image && plainPixels(*static_cast<QImage*>(device))) {
-        if (picture.image) scaled_.follow(*picture.image, picture.rect.width, picture.rect.height, scrolled, damage);
-        drawInto(*static_cast<QImage*>(device), mapTo(window(), QPoint(0, 0)), event->region().intersected(rect()),
-                 picture, scaled_);
+        drawStraight(*static_cast<QImage*>(device), mapTo(window(), QPoint(0, 0)));
         keepsCopy_ = false;
         return;
     }
