@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # ./build.sh run   installs what is missing, builds and starts Pelmora
 # ./build.sh test  installs what is missing, builds and passes every test
 #                  (plain; AddressSanitizer+UBSan with the libFuzzer targets for a bounded

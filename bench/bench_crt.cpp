@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The CRT monitor's tube: one frame of the switch-on effect, and one changed text row.
 #include <benchmark/benchmark.h>
 

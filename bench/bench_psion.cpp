@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The Psion programs' drawing: one Abacus picture with every shown cell evaluated, and the
 // Easel charts.
 #include <benchmark/benchmark.h>

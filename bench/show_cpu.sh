@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The application's share of one CPU core at 1920x1080 on a virtual X server: while the welcome
 # panel's monitor plays after launch (and once more under a compositor, when xcompmgr is there),
 # with only the status item, and during a show: at an idle prompt, while someone types, on the

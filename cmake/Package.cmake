@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The Debian package: `cpack -G DEB` in the release build gives pelmora_<version>_<arch>.deb.
 # Its libraries come from dpkg-shlibdeps; the session services it talks to are recommended.
 set(CPACK_PACKAGE_NAME pelmora)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Runs one fuzz target over a scratch copy of its seed corpus for RUNS executions, from a fixed
 # seed, so a test run takes the same inputs every time.
 file(REMOVE_RECURSE ${SCRATCH})

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A small spreadsheet read from the bytes, evaluated by the plain and the memoised evaluator:
 // they agree bit for bit, within the work budget.
 #include <cstddef>

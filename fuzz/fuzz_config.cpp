@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The configuration file reader on any text: it never fails, every value it takes lies in its
 // range, and what it would write reads back as the same settings.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The drive's path rules and wildcard matching on any text: normalising is idempotent, leaves
 // no doubled backslash, no small ASCII letter and no trailing backslash but the root's, and the
 // matcher agrees with a plain reference matcher.

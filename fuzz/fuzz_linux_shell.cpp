@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Lines typed at the Linux guest's root shell, on a fake machine in virtual time: no crash, no
 // line that runs longer than a minute of virtual time, and the current directory always one of
 // the simulated tree's (the guest never looks at the host's files).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The password forms on any text (built with a cheap key derivation): a stored form is kept as
 // it is, anything else is hashed into one that verifies the text itself and not a longer one.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The shell's split and dispatch on one thread over the virtual clock: any typed line leaves
 // the cursor inside the screen and the current folder an existing one. Lines that would boot
 // a guest or start a program are left to those programs' own tests.

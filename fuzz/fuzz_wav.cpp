@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The recording reader on any bytes: it answers a buffer or an error, never more samples than
 // the bytes could hold, every sample a finite value in [-1, 1].
 #include <cmath>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Installs a Pelmora package into a fresh minimal Debian 12 root, the way a user would
 # (apt install ./pelmora_*.deb, which pulls in what it depends on), and runs it there: every
 # library of the binary resolves, `pelmora --version` names the package's version, and the

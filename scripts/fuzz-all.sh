@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Runs every fuzz target for RUNS executions (10^6 unless given) from a scratch copy of its
 # seed corpus, each on one core, JOBS targets at once, and prints per target the executions,
 # the executions per second and the time taken. Builds the targets with the asan preset first.

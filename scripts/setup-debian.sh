@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Installs every Debian package the build, the tests and the show need.
 # Safe to run again: apt-get skips what is already there.
 set -euo pipefail

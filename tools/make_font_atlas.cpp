@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Build-time tool: turns an 8x16 PSF1 console font (gzip-compressed, glyphs in code page 437
 // order) into the 128x256 font atlas: a 16x16 grid of 8x16 cells, glyph i at column i mod 16,
 // row i div 16; set pixels opaque white, everything else fully transparent.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Build-time tool: synthesises the seven drive and modem recordings of the sound device as
 // 48 kHz mono 16-bit WAV files. Everything is made from the parameters below with a seeded
 // generator, so every build writes the same bytes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Draws the Windows 95 guest's three full-screen pictures and writes them into the bundle as
 // raw DEFLATE of a 768-byte palette and 640 by 480 indices:
 //   make_w95_pictures <bundle dir>

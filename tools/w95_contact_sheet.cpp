@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Writes a contact sheet of the Windows 95 guest's font and sprites as a PNG for review, and
 // with --picture the bundle's pictures as PNGs:
 //   w95_contact_sheet sheet.png [--picture <bundle dir> <out dir>]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The application delegate: the one owner of the desktop side. It builds the simulated PC's
 // devices, the show window and view and the shell at launch, starts and ends the show, answers

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The settings window in the application: the host over the application delegate and the shell,
 // and the window as the delegate opens and closes it.

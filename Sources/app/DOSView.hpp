@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The screen view: renders the simulated display into an RGBA picture (text cells through the
 // font's glyph masks, or a guest's pixel frame through its palette; see ScreenRenderer) and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The show window's behaviour: keys into the keyboard queue with the held arrows, and, while a
 // graphical guest has the mouse, pointer buttons and movement into the mouse queue. The window

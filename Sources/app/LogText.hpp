@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Text from other programs on its way into the debug log or a menu.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Starting at login: an entry in the desktop's autostart folder
 // (${XDG_CONFIG_HOME:-~/.config}/autostart/pelmora.desktop) that runs this program. The entry's

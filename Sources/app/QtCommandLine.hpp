@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The command line: read before any display is opened, so --help and --version work without one.
 // A request (start, settings, quit) goes to the running instance, or to this one when it is the

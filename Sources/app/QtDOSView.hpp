@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The screen view on the desktop: the core view's picture, scaled sharp-bilinear into the
 // content rectangle and letterboxed on black, drawn only where the picture changed, so a typed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The show window on the desktop: frameless, on top, covering the primary screen. It hands keys,
 // focus, visibility and (while a guest has the mouse) pointer input to the core DOSWindow, holds

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The application on a Qt desktop: the backends of every port, the application delegate, the show
 // window and the status item. Owns them in that order, so the widgets go first and the ports last.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Every way out of the Qt event loop (the application's quit, the session ending it) passes
 // here first; a quit that `allowed` refuses is dropped and the loop runs on.

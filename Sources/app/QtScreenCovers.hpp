@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // During a show the picture stands on the primary screen; every other screen gets a black
 // window of its own, so no part of the desktop stays in view. Screens that come or go during

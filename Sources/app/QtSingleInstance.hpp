@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // One Pelmora per user session: the first instance owns a name on the session bus, and every
 // later launch hands its command line to it there and ends. Without a session bus each launch

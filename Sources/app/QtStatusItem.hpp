@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The status item on the desktop: a tray icon drawn from the code page 437 font with the status
 // menu, or, where the desktop has no tray, a small "C:\>" window at the top right of the primary

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The tray icon: "C:\>" in pixel letters of our own, light on a dark plate, so it reads on light
 // and dark panels alike. It is drawn anew at the exact pixel size a tray asks for, never scaled:

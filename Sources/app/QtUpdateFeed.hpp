@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Fetches the release feed over https with Qt's network access and reads its items: an RSS
 // channel whose items carry a version (element or enclosure attribute "version", any

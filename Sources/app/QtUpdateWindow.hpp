@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The updater's window: a small dialog that offers a newer version's release page or tells the
 // result of a check, and the browser that opens the page.

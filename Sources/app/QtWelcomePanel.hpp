@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The welcome panel on the desktop: a borderless window above everything that never takes the
 // focus, with the CRT monitor widget and the caption box. Without the shared font the

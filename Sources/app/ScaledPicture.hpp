@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // A picture scaled to its place on the view sharp-bilinear: as if first enlarged by whole pixels
 // (nearest neighbour) to the smallest multiple at or above the place, then smoothed down to the

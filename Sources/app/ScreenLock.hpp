@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Locking the session through whichever of its lockers works, and asking whether one of them
 // holds the screen. Nothing here blocks the main thread: answers come through the callbacks,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The application's menus as plain data: the status item's menu and the main menu. The window
 // system adapter draws them and sends the chosen entry's action back to the delegate.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The updater: reads a release feed (an RSS channel of items with versions and release pages),
 // announces a newer version to its delegate in the two roles of a standard updater (updater

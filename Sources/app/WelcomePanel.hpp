@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The welcome panel shown shortly after launch: the monitor widget above a caption, hung under
 // the status item (or set above it when the item sits at the bottom of the screen). The layout

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Program entry: the command line first (it needs no display), then one instance per session;
 // the application lives in the status item until it is quit from there.
 #include <cstdio>

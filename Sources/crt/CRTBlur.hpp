@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Soft shapes for the monitor: a shape's coverage blurred like a drawn shadow, made once per size.
 #include <QColor>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The monitor widget's scripted text: one cancellable job on the main thread that writes the
 // demonstration onto the widget's own screen. Plain C++: the job is a coroutine that suspends

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The drawn CRT monitor: a dark case with a glowing bezel around a 4:3 tube, the chin label and a
 // POWER button. Behind the glass its own DOSScreen plays the scripted demonstration.

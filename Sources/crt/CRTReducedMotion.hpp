@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The desktop's reduced-motion setting, from the settings portal on the session bus: its
 // org.freedesktop.appearance "reduced-motion" (1 is reduced), or where the portal lacks that,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The tube's switch-on and switch-off effects as key-frame tracks, evaluated at a time since the
 // effect began. Plain C++; the tube view paints whatever values it answers.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The ghost writer: drives the machine while nobody types.
 #include <array>

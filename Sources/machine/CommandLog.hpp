@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The command log: one tab-separated line per dispatched command while logging is on.
 #include <ctime>

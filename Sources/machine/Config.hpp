@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Reader and writer of the configuration file "Pelmora/pelm.cfg".
 #include <filesystem>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The drive commands: DIR, CD, TREE, TYPE, FORMAT, DEL, COPY and MOVE.
 #include <algorithm>
 #include <charconv>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The DOS prompt: main loop, line editor with history, command dispatch and the small
 // services the commands share (exit, switches, line input, tones, break check).
 #include <algorithm>

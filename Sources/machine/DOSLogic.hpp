@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The machine's controller and shell: the settings, the drive, the sound device and the
 // configuration file, the start/stop of the worker thread and the delay rule. The shell's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // What REALVER names: the real operating system under the show.
 #include <string>

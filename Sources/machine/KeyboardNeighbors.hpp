@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The typing-error model: the keys that lie next to each letter on the user's keyboard, so a
 // slip of the ghost's finger hits a key a person could have hit. Keys are code page 437 bytes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The exit password is never kept readable: PBKDF2-HMAC-SHA256 with a random salt, in the
 // self-describing form "pbkdf2-sha256$<iterations>$<salt base64>$<hash base64>".

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Turning a typed command line into a verb and its parameters. Lines are code page 437
 // bytes, as the keyboard delivers them.

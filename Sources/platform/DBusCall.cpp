@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "DBusCall.hpp"
 
 QDBusMessage dbusCall(QDBusConnection bus, const QString& service, const QString& path,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // One blocking D-Bus method call, for the few answers the host waits for on the main thread
 // (the session's services, the desktop portal's settings).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The session's D-Bus services around the show: our own screen-saver hold
 // (org.freedesktop.ScreenSaver), the idle inhibitors of other programs (logind on the system bus,

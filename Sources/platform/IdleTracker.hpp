@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Idle time from a compositor that only says "idle now" and "in use again": it is told once
 // the seat has had no input for `threshold` seconds, so at that moment the last input lay

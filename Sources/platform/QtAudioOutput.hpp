@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Plays the machine's mix through Qt Multimedia: a QAudioSink pulling 44.1 kHz samples on a
 // thread of its own. Without an audio device it logs once and stays silent.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Main-thread timers on the Qt event loop.
 #include <map>

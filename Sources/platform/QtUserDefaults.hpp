@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // User defaults in ~/.config/Pelmora/Pelmora.conf ($XDG_CONFIG_HOME first), in the INI form
 // earlier versions wrote through QSettings: a [General] group of key=value lines, so their

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The session's ways to lock the screen, in the order they are tried: logind's session lock
 // (confirmed by its LockedHint), the screen savers on the session bus (Lock, confirmed by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Idle time on a Wayland desktop, from the first source the session offers: the
 // ext-idle-notify-v1 protocol, the older org_kde_kwin_idle protocol, or GNOME's Mutter idle

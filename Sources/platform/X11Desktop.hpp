@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The X server's view of the desktop, on a connection of our own: idle time from the screen-saver
 // extension, the last movement, key press and click from XInput2 raw events (which arrive

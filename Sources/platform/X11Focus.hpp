@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Gives a window of ours the X input focus now, even from another client's newer focus change
 // (the server ignores a focus request stamped earlier than the last change, which is what a

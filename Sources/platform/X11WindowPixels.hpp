@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // A window's pixels put on its X window straight from shared memory, over a connection of our
 // own. Qt's backing store asks the server for a round trip before each repaint that touches what

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "XkbLayout.hpp"
 
 // Qt before X11, whose headers define Bool and Status.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The keyboard layout for the typing-error model, read once at launch from the X server's XKB
 // rules names (the root window's _XKB_RULES_NAMES). German, Austrian and Swiss layouts are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // An example hour of autorun for the settings: the ghost writer's own choice rules
 // (AutoGuests::eligible, candidates, pickAt, dosCommandsFor) played with a small generator seeded

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The Log page's reading of the command log: the newest part of the file, decoded leniently, and
 // its deletion. The page never writes the log.

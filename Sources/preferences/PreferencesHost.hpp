@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // What the settings window needs from the application around it, declared here so the
 // preferences know nothing of the application: the app implements it (AppPreferencesHost in

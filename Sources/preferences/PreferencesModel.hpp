@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The settings window's changes, without a window: each action writes the main thread's
 // settings, clamps what needs clamping and saves the whole configuration file; the dimming,

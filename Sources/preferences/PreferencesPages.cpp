@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The pages of the settings window, built once from their outlines, and what their controls do.
 #include <cmath>
 #include <openssl/crypto.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The settings window: a sidebar with search and the page list, back and forward, and the seven
 // pages built once from their outlines. Every control goes through PreferencesModel, which

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The settings window's colours and drawings: the adaptive colours, the page icons, the guest
 // and sound tiles and the forecast's system colours. Everything is drawn in code at the scale it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The settings pages as data: every section and row with its texts, its control and the setting
 // it edits, and which other setting dims it. The Qt pages are built from this and nothing else.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The settings window's page catalogue, its sidebar with the search, and the page history, as
 // plain data: the Qt window only shows what these decide.

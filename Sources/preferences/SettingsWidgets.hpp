@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The building blocks of the settings pages: group boxes and hairlines, the snapping slider with
 // its ticks, the switch, the number stepper, the level control, the link button, the sidebar's

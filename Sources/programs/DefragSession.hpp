@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // DEFRAG: a full-screen defragmenter over a made-up cluster map of drive C:. Nothing on the
 // simulated drive changes; the map exists only for the show.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // DIDIVIVO: a five-segment snake crawls diagonally over the text screen until a key is pressed;
 // then every cell and the colours are put back as they were.

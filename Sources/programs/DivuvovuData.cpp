@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "DivuvovuData.hpp"
 
 const std::array<std::string, 20> lqCPUs = {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // DIVUVOVU's tables: the hardware the keys 1 to 4 cycle through (each padded to its field),
 // the logo and the title screen's texts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // DIVUVOVU (verbs DIVUVOVU and LM): a speed test whose figures are whatever the keys dial in,
 // with wobbling decimals and an advertisement for the result.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The rules of the space-invaders game RazuDevaders: the game state and everything that
 // changes it from frame to frame. Drawing, keys and timing live in RazuDevadersProgram.

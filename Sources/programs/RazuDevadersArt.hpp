@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // RazuDevaders' looks as data: the 8 by 8 font and the sprites (palette indices, 255 clear).
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // RazuDevaders on the machine: the title, the frame loop with its keys, the drawing into the
 // 320 by 200 pixel frame and the replay question. Runs on the worker thread. Every picture is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The falling-blocks game's rules and its computer player, free of screen and clock so the
 // rules can be exercised on their own. The runner feeds in elapsed times and draws.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The falling-blocks game at the DOS prompt: a frame loop that reads keys (or lets the
 // computer play), lets the piece fall on the wall clock and redraws the text screen.

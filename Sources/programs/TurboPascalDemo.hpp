@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The Turbo Pascal demonstration: the IDE opens, a program types itself in, compiles and runs.
 // Only Escape does anything; it ends the run at the next check.

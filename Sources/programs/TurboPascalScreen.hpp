@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The drawing kit of the Turbo Pascal demonstration: the IDE's desktop, menu bar, edit window,
 // scroll bars, status line, pull-down menus and the compile dialog, written cell by cell into

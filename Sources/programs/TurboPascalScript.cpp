@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "TurboPascalScript.hpp"
 
 const std::vector<std::string>& tpPelmSource() {

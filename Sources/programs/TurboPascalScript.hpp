@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // What the Turbo Pascal demonstration shows: the program it types, the units its compile
 // dialog counts through and its three pull-down menus.

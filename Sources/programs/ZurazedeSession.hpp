@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // ZURAZEDE: the PC dials the headquarters, is asked for a password and is refused.
 class GuestContext;

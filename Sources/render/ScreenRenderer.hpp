@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The simulated display as an RGBA picture: text cells through the font's glyph masks (8 by 16
 // pixels each, the cursor as a bar in its cell's foreground), or a guest's pixel frame through

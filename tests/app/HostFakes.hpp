@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Fakes of the host's ports that write what they are asked into one shared trace, and main-thread
 // timers in virtual time.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The command line without any display: --help and --version answer and end with 0, a wrong
 # option says so and ends with 2, --quit with nothing running ends with 0, and a plain launch
 # says there is no display instead of aborting. Runs on a private session bus.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Hostile things at the user defaults file, on a virtual X server: a FIFO, a link, a folder at
 # the lock path, a 4 GB sparse file. Each time the application comes up (its "C:\>" status
 # window appears), runs on defaults in memory, says why in the debug log, and writes nothing,

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-2.0-or-later
 """A stand-in for a GNOME session on the test's session bus: the session manager with its list of
 inhibitors (org.gnome.SessionManager) and the screen saver service (org.freedesktop.ScreenSaver)
 that puts every program's hold into that list with the idle flag, as the desktop's screen saver

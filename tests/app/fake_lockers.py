@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-2.0-or-later
 """Stand-ins for a session's screen lockers on the test's bus (which also stands in for the system
 bus): logind's session with its lock and LockedHint, screen savers with Lock, GetActive and
 Inhibit, and the notification service. Every call is written to the log file.

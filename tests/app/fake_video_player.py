@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-2.0-or-later
 """A video player as far as the session sees one: it holds the screen saver away
 (org.freedesktop.ScreenSaver.Inhibit) while it plays, and lets go when it ends.
 Usage: fake_video_player.py <name>"""

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Pointer moves made by absolute positioning (remote desktops, shared-mouse tools, XTest) count
 # as use: while the pointer is moved that way every few seconds the show does not start; once
 # it rests, the show starts after the idle time. Run under xvfb-run.

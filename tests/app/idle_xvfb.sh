@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The idle start on a virtual X server with a session bus, as a user would see it. A stand-in
 # GNOME session lists every screen-saver hold, Pelmora's own among them.
 #   start: with a short idle time in the user defaults (in seconds) and no input, the show

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Installs the build into a fresh prefix and starts the installed binary, which must find its
 # resource bundle under <prefix>/share/pelmora and show its status window. Run under xvfb-run.
 # Usage: install_check.sh <build folder>

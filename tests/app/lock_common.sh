@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Shared by the lock tests (sourced): the application's own settings and debug log in $work, an
 # idle time of one second, the private session bus standing in for the system bus too (so the
 # machine's real logind is never asked), and the waits the tests use. Needs $work.

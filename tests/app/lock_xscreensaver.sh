@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # xscreensaver itself as the locker at EXIT, run by a user other than root (xscreensaver will not
 # lock for root): on a virtual X server with a private session bus, the show starts by itself,
 # EXIT ends it, the screen locks through xscreensaver-command and nothing is logged as failed.

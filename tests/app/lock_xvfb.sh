@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The screen lock at EXIT and the show's care around lockers, on a virtual X server with stand-in
 # lockers on a session bus of the test's own (which also stands in for the system bus, so the
 # machine's real logind is never asked).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Two monitors on a VNC X server (RandR monitors set with xrandr), a desktop panel of 30 pixels
 # along the top (the work area a window manager would publish): the C:\> window and the welcome
 # panel stay on the primary monitor under that panel; a second launch leaves the one C:\> window

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The Debian package of a release build: cpack makes it, lintian finds nothing to report, and it
 # holds the stripped binary, the bundle, the menu entry, the icons, a clean manual page and valid
 # AppStream data whose newest release is the package's version.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The desktop changes under a running Pelmora, on a VNC X server that can change its size:
 # the "C:\>" window stays in the top-right corner of the new screen, a show follows the new
 # resolution, and a show that loses the focus to another window keeps the keyboard.

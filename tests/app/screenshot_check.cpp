@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Reads a screenshot of a running show and checks which text cells carry ink: every cell of an
 // expected row whose character is not a blank must show lit pixels, every blank must be dark.
 // Usage: screenshot_check <png> <row>:<text> ...   ("?" in a text: either way, e.g. the cursor)

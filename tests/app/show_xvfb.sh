@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The show on a virtual X server, driven as a user would: click the "C:\>" status window, choose
 # "Start Pelmora", see the banner and prompt, type a command, EXIT, and find the show window gone
 # and the application still running. Run under xvfb-run and dbus-run-session.

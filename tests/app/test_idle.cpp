@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The idle monitor and the sleep, wake and lock watchers, in host virtual time.
 #include "test_idle_host.hpp"
 

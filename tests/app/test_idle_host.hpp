@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The delegate over fakes of every port, with the services around the show: input idle time,
 // display sleep, the session's inhibitors and events, the welcome panel and the updater. Host

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Locking the screen at EXIT through the session's lockers, the show kept away from a locker that
 // holds the screen, and a show whose keyboard grab is refused; in host virtual time.
 #include "ScreenLock.hpp"

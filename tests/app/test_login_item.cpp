@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Starting at login: the autostart entry, its Exec line and its presence as the setting.
 #include <cstdlib>
 #include <fstream>

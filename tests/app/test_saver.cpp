@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The screen-saver block, the display-off rule and the video detection, in host virtual time.
 #include "LogText.hpp"
 #include "test_idle_host.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The updater and the delegate's answers to it: announcements, their deferral during a show,
 // held installs, the switches and the feed's versions.
 #include "test_idle_host.hpp"

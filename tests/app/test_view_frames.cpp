@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The view's pictures of whole guest sessions: every redraw through the changed box equals a
 // full conversion of the frame, and the scaled copy kept by the damage equals a fresh scale.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The welcome panel: where it goes, how it comes and how it goes away.
 #include "test_idle_host.hpp"
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The icon in an XEmbed tray (trayer) on a virtual X server, on a light and on a dark panel of 16
 # and 32 pixels: it fills its slot crisply, drawn for the slot's own size (only the panel's colour,
 # the plate's and the letters' appear: nothing scaled into grey), and it is wide enough to read.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # A German keyboard on a virtual X server: umlauts typed at the DOS prompt reach the machine
 # as the characters themselves (the command log, which writes what the shell got, says so),
 # and an exit password with an umlaut is accepted as typed. Run under xvfb-run.

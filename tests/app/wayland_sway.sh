@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Pelmora on a Wayland desktop: a headless sway (which runs only as a user other than root),
 # Qt's wayland platform, keys typed through the virtual-keyboard protocol. The show starts by
 # itself after the idle time, a typed command reaches the machine, EXIT ends the show.

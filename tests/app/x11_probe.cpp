@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the desktop tests need of the X server beyond xdotool.
 //   x11_probe grab-keyboard   holds the keyboard, as a screen locker does, until it is ended;
 //                             prints "grabbed" once it holds it

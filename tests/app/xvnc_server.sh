@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # shellcheck shell=bash disable=SC2034,SC2154 # `work` comes from the test, `server` goes to it
 # Sourced by the desktop tests that need a VNC X server (it can change its size and its RandR
 # monitors): `start_xvnc WxH` starts one for this test alone, sets `server` to its process and

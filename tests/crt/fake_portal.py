@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-2.0-or-later
 """A stand-in for the desktop portal's settings (org.freedesktop.portal.Settings on
 org.freedesktop.portal.Desktop): ReadOne, the older Read and the SettingChanged signal, over a
 table the tests change through org.pelmora.TestPortal (Set, Drop, Reset, Legacy).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Runs the reduced-motion tests against the stand-in portal on a session bus of their own.
 # Usage (under dbus-run-session): portal_session_bus.sh <crt_tests binary>
 set -u

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The monitor's script driven by hand: every wake-up it asks for is granted at once.
 #include <gtest/gtest.h>
 

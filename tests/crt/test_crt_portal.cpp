@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The desktop's reduced-motion setting, read from a stand-in settings portal on a session bus of
 // the test's own (tests/crt/portal_session_bus.sh); skipped without it.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The monitor widget on Qt's offscreen platform.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Runs one golden case: pelmora-script with the case's args and input, its screen compared
 # with `expected`. With PELMORA_GOLDEN_UPDATE set in the environment the screen is written to
 # `expected` instead (look at the diff before you commit it).

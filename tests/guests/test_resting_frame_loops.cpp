@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The desktops' frame loops at rest: the worker sleeps until input or the next due moment
 // instead of waking every frame, and input still acts within a frame.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // A machine on virtual time for the information and start-up tests: keys and checks fire at
 // chosen virtual milliseconds, and screens are compared as text.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The shell reaches guests and programs only through the entry table it was given: a verb runs
 // the row of its name with its words, and what follows the row's end is the shell's own.
 #include <gtest/gtest.h>

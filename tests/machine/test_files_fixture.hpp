@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // A machine for the drive commands: virtual time, no worker thread; commands are called
 // directly and the screen's rows are read back.

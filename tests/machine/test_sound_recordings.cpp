@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The recordings the build synthesises into the bundle, and the device playing them from there.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // A ghost on a clock that reports every wait: each wait ends at once in virtual time, after the
 // test has looked at the screen (and maybe queued a key) at that moment. Runs on the test thread.

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-2.0-or-later
 """Stand-ins for what a Wayland session offers on its session bus: GNOME's idle monitor
 (org.gnome.Mutter.IdleMonitor, answering a fixed idle time) and the desktop portal's idle
 inhibitor (org.freedesktop.portal.Inhibit, whose requests are closed through their handles).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The Qt audio backend on a machine that may have no sound card (CI, a headless box): it must
 // answer, stay silent where it cannot play, and never crash or hang.
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Runs the Wayland session tests against the stand-ins on a session bus of their own.
 # Usage (under dbus-run-session): wayland_session_bus.sh <test binary>
 set -u

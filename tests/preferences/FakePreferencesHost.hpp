@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The application as the settings window sees it, in memory: every save is kept as a snapshot.
 #include <string>

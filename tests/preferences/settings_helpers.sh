@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Shared by the settings window's X tests: waiting, finding windows and the status menu.
 # Sourced; `$out` is the artefact folder.
 fail() { echo "FAIL: $*"; import -window root "$out/failure.png" 2>/dev/null; exit 1; }

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # "Settings…" brings a minimised settings window back under a window manager (openbox): shown
 # normal (WM_STATE), in front and with the keyboard focus.
 # Run under xvfb-run and dbus-run-session.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The settings window in the running application on a virtual X server: "Settings…" from the
 # C:\> status window opens it, Escape closes it, and a show started while it is open closes it.
 # Run under xvfb-run and dbus-run-session.

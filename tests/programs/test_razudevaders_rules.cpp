@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The rules of RazuDevaders on a bare state: swarm, shots, shields, the mystery ship, lives,
 // waves and the computer player, with chance scripted where a test needs it.
 #include <gtest/gtest.h>

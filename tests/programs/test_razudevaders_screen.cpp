@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // RazuDevaders on a machine in virtual time: font and sprites, the title, the frame loop with
 // its keys, the head-up line read back from the pixels, and hashes of frames at known steps.
 // Set PELMORA_FRAME_DIR to get the frames as PNG files for a person to look at.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The falling-blocks game's rules and its computer player, on the state class alone.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The falling-blocks game run whole at the prompt, on virtual time.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // A guest's whole world on virtual time, for tests of programs and guest sessions: its own
 // devices, a seeded random source, settings the test may change, and counters for the shell

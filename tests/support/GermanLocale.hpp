@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The process under a German locale (decimal comma), as a desktop's toolkit sets it, for
 // the length of one test; the locale before comes back at the end.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The main of the test programs that need no main of their own.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # For each guest library, one of its real compile commands is run (preprocessing only) on small
 # probe files: a probe of the kit and the guest's own header must pass, so a failing probe shows
 # a wall and not a broken command; probes of the shell, of every other guest and of Qt must fail.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Writes a pixel frame (or a rendered text screen) of the screen as an RGB PNG, for golden frames and for
 // people to look at.

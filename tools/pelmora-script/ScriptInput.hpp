@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The keys a script types: plain text (a line end is Enter) and {TOKEN}s.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // pelmora-script: runs the machine without a window for the golden-screen tests.
 //
 //   pelmora-script [--warp N] [--seed S] [--config-dir DIR] [--frame FILE.png] [--colours] < keys

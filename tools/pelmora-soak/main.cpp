@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // pelmora-soak: the machine with the ghost writer at warp 9 for a stretch of virtual time (an
 // hour by default), booting every program and guest the ghost visits. Every virtual minute it
 // prints the resident memory and the open file descriptors; at the end it stops the machine and

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-2.0-or-later
 """Throw-away tool: cuts the QL's 6 by 10 character set from the public-domain X11 misc-fixed
 6x10 font (xfonts-base, 6x10-ISO8859-1.pcf.gz) and prints the hexadecimal literal of
 QLFontData.cpp: 24 lines of four glyphs, slot g showing character 32 + g, slot 64 the pound

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Menu items, alert buttons and the desktop's deferred actions.
 #include <algorithm>
 #include <string_view>

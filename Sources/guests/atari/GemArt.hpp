@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The GEM guest's sprites, built once from their row art, and the 5 by 6 font of the icon
 // labels. Row art: "#" ink, "." paper, any other character transparent; a sprite's width is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Row art of the desktop's sprites: "#" ink, "." paper, anything else transparent.
 #include "GemArt.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The GEM desktop's picture: 640 by 400 pixels of black (0) and white (15), drawn in private
 // and handed to the screen whole. Every operation writes only inside the clip, and the clip

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Alerts, the desk-information box and the control panel.
 #include <cstdio>
 #include <ctime>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The one floppy the GEM desktop browses: a read-only tree of entries, the two text files it
 // can show, and the listing in the order a window shows it. Drive B lists drive A's disk.

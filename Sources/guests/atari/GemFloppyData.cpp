@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The floppy in drive A: every directory with its entries in stored order, and the two text
 // files Show can display.
 #include "GemFloppy.hpp"

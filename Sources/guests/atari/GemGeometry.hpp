@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Window geometry of the GEM desktop, worked out from a window's frame, its entry count and
 // the view on demand; nothing is cached.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The ghost: it glides the pointer to targets and clicks through the same handlers as the user.
 #include <algorithm>
 #include <cmath>

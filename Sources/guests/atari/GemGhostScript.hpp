@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The ghost's scripts as data: the steps every ghost session starts with, the text-view
 // excursion it takes half the time, and the launch it ends with.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the desktop does with the mouse: motion, presses, releases and the ghost's takeover.
 #include <algorithm>
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The desktop scene, rebuilt from the session's state whenever it is marked dirty.
 #include <algorithm>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // One boot of the GEM desktop: the whole desktop's state and every operation on it. Runs on
 // the machine's worker thread inside the command that booted it; every loop is a sequence of

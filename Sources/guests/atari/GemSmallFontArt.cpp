@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The 5 by 6 font of the icon labels: six rows of "#" and blanks per character.
 #include "GemArt.hpp"
 

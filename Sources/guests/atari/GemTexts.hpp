@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The desktop's own words: the menu bar, every alert, the desk information and the control
 // panel's labels.

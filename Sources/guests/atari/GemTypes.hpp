@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The values the GEM desktop is made of: exits, frame results, icons, windows, drags, dialogs,
 // deferred actions and the ghost's steps.

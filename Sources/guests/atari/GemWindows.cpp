@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The session's windows: scrolling, entries, the full-size toggle and the growing outline.
 #include "GemGeometry.hpp"
 #include "GemSession.hpp"

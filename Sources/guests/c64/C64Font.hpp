@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The C64 guest's character set and its two colours. The glyphs are kept as drawing text
 // (readable, easy to check against the real machine) and turned into bytes once.

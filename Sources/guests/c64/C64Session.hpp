@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // One run of the C64 guest: a scripted BASIC screen (banner, a typed HELLO WORLD program, its
 // listing and its run) drawn into a private frame and handed to the screen whole. There is no

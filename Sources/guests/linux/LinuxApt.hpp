@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The package manager's fixed texts (LinuxAptData.cpp). "{name}" is the package or query,
 // "{mirror}" and "{security}" the mirrors' host names.

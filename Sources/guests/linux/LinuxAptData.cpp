@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The package manager's transcripts: the index update, the package lists, the search and show
 // pages and the usage text. Data only.
 #include "LinuxApt.hpp"

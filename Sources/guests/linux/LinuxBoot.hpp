@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The server's start and stop transcripts: BIOS check, boot loader with its countdown, kernel
 // and service lines, the console login, and the broadcast and service lines of a shutdown.

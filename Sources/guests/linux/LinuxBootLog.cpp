@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the server prints while it starts and stops: the kernel's messages, the service
 // manager's start-up and shutdown lines, and the login banner. Data only.
 #include "LinuxBoot.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The dispatcher's table: every command word the shell knows and what it runs. The small
 // commands answer here; those with bulky output live in files of their own.
 #include "LinuxCommands.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The shell's commands, each given the shell (screen, context, files, current directory) and
 // the text after the command word exactly as typed. They print only their own lines.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The text screen as the Linux guest writes it: light grey on black, with one piece of text at
 // a time in another colour and the colour set back to light grey afterwards. Unlike the DOS

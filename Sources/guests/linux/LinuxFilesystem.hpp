@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The Linux guest's in-memory files: a map from absolute directory path to the entries of that
 // directory, built afresh at every boot and never changed afterwards. Nothing here touches the

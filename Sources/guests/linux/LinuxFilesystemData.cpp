@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The server's files: every entry of the built tree, which of them the Debian additions
 // supply, the order of those additions, and the texts that cat shows. Data only.
 #include "LinuxFilesystem.hpp"

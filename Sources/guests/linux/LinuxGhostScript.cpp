@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The commands the ghost types at the server's prompt, in the order its bag is filled from.
 // Data only.
 #include "LinuxGhostShell.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The ghost at the server's prompt: four commands from its shuffle bag, a thinking pause
 // before each but the first, then "boot dos", which the caller decides about.

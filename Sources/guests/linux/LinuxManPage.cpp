@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The one manual page the server has: every name gets it, in capitals ("{NAME}") and as typed
 // ("{name}"). Data only.
 #include "LinuxMan.hpp"

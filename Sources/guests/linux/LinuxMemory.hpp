@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // What the Linux guest remembers between its runs, for the life of the application.
 #include <string>

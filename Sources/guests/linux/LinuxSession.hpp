@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // One stay on the Linux server: boot, login, the ghost's session or the shell, and the ending
 // the shell asked for. Linux reboots happen inside; what the PC does next is the caller's.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The root shell of the server: coloured prompt, line editor with history and the idle
 // hand-over to the ghost, and the dispatcher over the command table. Commands print only

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Typed lines straight into a freshly booted server's shell, without boot, login or editor:
 // the entry for tests and the fuzz target over shell lines. Only the simulated file system is

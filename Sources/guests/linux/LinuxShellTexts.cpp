@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The small commands' fixed answers: disk and memory tables, system name, logins. Data only.
 #include "LinuxShellTexts.hpp"
 

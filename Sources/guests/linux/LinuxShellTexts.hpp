@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The disk and memory tables of df and free (LinuxShellTexts.cpp), header first.
 #include <string>

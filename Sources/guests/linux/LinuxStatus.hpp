@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The status commands' fixed texts (LinuxStatusData.cpp). "{public}", "{public18}" (right-
 // aligned in 18 columns), "{broadcast}" and "{ipv6}" stand for the server's addresses.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The status commands' fixed screens: addresses, sockets, processes, logins and the two
 // process viewers. "{public}" and the like stand for the server's addresses. Data only.
 #include "LinuxStatus.hpp"

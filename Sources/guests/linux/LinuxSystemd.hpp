@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The service manager's and the journal's fixed texts (LinuxSystemdData.cpp). In the status
 // block "{N}" stands for the unit's name without ".service".

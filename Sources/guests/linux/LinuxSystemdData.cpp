@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The service manager's unit list and status block, and the journal's entries. Data only.
 #include "LinuxSystemd.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The QL's picture: 512 by 256 pixels, one QL palette index per pixel. Everything the guest
 // shows is drawn here first (SuperBASIC windows, power-on and crash noise, the Psion programs);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The cartridge statements over the in-memory cartridge, the drive's noise, and the way into
 // the two Psion programs.
 #include "QLCartridge.hpp"

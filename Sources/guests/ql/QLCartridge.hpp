@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The seam between the SuperBASIC side of the QL and its microdrive cartridge with the two
 // Psion programs. The session and the statement dispatcher call only what is declared here;

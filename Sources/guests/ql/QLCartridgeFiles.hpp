@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The microdrive cartridge in mdv1_ (the type QLCartridge.hpp leaves opaque): files in memory
 // only. Every boot of the QL starts with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The QL character set: 96 glyphs of 6 by 10 pixels, ten bytes each (one per row from the top,
 // bit 7 the leftmost of the six columns). Slot g shows character 32 + g, except that slot 64

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "QLFont.hpp"
 
 // Cut from the X11 misc-fixed 6x10 font (public domain) by tools/ql-font/make_ql_font.py;

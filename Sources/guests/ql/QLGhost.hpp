@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The QL's own ghost writer: a script of typing steps, played key by key through
 // QLSession::readKey while the ghost drives the QL.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The QL ghost's demonstration, as data.
 #include "QLGhost.hpp"
 

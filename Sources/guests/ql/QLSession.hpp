@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // One boot of the Sinclair QL: the canvas with its three windows, power-on and the F1/F2
 // screen, the SuperBASIC line editor over the interpreter, the QL's own ghost, the cartridge,

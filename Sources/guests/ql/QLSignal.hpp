@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The value thrown inside the QL guest: a SuperBASIC error with its message, the way out of the
 // QL with its exit code, or the quiet end of a running program. Only the session's top loop

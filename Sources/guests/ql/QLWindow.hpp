@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // One SuperBASIC channel: a rectangle of the canvas with a border, paper and ink, a text cursor
 // in 6 by 10 cells and the graphics coordinates of POINT, LINE and CIRCLE. Drawing stays inside

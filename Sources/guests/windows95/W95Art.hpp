@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The guest's pixel art: the glyphs of its bitmap font, its named sprites, and the three
 // full-screen pictures of the resource bundle.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The guest's proportional sans font: 96 glyphs of 11 rows, "#" a lit pixel. Capitals and
 // digits stand on rows 1 to 8, lower case from row 3, descenders reach rows 9 and 10. Keys
 // are Latin-1 bytes ("\xBD" is the one-half sign).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The ghost mouse's scripts; waits are nominal milliseconds before the warp rule.
 #include "W95Session.hpp"
 

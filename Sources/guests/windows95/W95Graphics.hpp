@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The guest's 640 by 480 frame of palette indices with its drawing operations, its fixed
 // palette and its text measuring. Every operation clips pixel by pixel and never fails.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The Windows 95 guest from the machine's side: devices prepared, one session run, devices
 // restored, and the text-mode blue screen after a crash.

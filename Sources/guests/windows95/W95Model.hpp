@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The plain value records of the desktop: windows with their icon items, the actions icons and
 // menu entries carry, start-menu entries, open menus and dialogs, with the grid and row

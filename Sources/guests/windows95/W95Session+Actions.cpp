@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What activating an icon or a menu entry does, and the contents of each kind of window.
 #include <algorithm>
 #include <cctype>

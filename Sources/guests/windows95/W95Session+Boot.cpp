@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The start-up picture with its colour bar, the hourglass wait and the shut-down pictures.
 #include "W95Session.hpp"
 

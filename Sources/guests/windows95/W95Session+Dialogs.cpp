@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The modal dialogs: their geometry, what a press and a button do, and how they are drawn.
 #include <algorithm>
 #include <cctype>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // One frame of the desktop, the takeover watch, the keys and the hand-over of frames.
 #include <algorithm>
 #include <ctime>

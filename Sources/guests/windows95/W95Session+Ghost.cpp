@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The ghost mouse: scripted glides and clicks through the same operations as the user's
 // mouse, watching for a takeover at every frame.
 #include <algorithm>

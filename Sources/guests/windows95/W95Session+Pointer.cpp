@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window manager: what a move, a press and a release do to menus, windows, icons and the
 // taskbar. The user's mouse and the ghost both come through here.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The desktop drawn from the session: icons, windows back to front, the taskbar, the menus
 // and the dialog on top.
 #include <cstdio>

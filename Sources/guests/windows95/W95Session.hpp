@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // One Windows 95 desktop from its start-up picture to its exit: the scene, the pointer, the
 // windows, menus and dialog, the New Hardware timer, and the ghost and takeover state. It

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The guest's sprites as row art: two characters per pixel, a palette index in hex or ".."
 // for a transparent pixel.
 #include "W95Art.hpp"

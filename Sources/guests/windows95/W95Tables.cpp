@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The desktop's fixed tables: icons, the start-menu tree and the contents of the windows
 // that are not folders of drive C:. Texts are Latin-1 bytes.
 #include "W95Tables.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Every text the desktop shows in its dialogs and on the blue screen, as Latin-1 bytes.
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Where the machine's sound goes. The sound device mixes one channel of 44.1 kHz float samples;
 // an output pulls them on its own thread and plays them. The application gives the device a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The guests the ghost writer starts and how often: the settings' levels and the choice rules,
 // shared by the ghost writer, the configuration file and the settings' forecast.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The one clock of the machine. Every timed wait goes through it so tests can run whole
 // sessions in virtual time. Durations never use the wall clock; only shown dates do.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include <optional>
 // Code page 437 text inside the machine is std::string with one byte per cell. Conversion to

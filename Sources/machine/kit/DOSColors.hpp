@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The sixteen text-mode colours, also the default palette of pixel frames.
 #include <array>

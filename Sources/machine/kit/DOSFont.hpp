@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The 8x16 code page 437 font, cut from the bundle's atlas "cp437_8x16.png": a 128x256 picture
 // holding a 16x16 grid of cells, glyph i at column i mod 16 and row i div 16. A glyph pixel is

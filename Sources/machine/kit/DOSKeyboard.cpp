@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "DOSKeyboard.hpp"
 
 #include "Cp437.hpp"

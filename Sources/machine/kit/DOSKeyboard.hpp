@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The simulated PC's key buffer: a FIFO of DOSKey with blocking, polling and timed reads, and
 // the set of arrow keys held down. The count of waiting keys is the queue's length itself, so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Mouse input from the show window to the graphical guests: at most 512 pending events,
 // consecutive moves merged, filled only while a guest has enabled it.

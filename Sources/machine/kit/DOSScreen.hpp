@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The simulated display: 25 rows of 80 cells with a cursor and colours, and a pixel mode
 // holding one frame of palette indices. One lock guards everything; the view copies it on the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The sound device: PC-speaker tones, the key click and the drive and modem recordings.
 // Every call returns at once and may come from any thread; one lock serialises them. The

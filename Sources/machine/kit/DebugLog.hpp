@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The one diagnostic log: plain English lines with a UTC time stamp, from any thread. It keeps
 // to a few megabytes: a full file becomes "<file>.1" (replacing the older one) and a new file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The contents of drive C: after every build of the drive: listings in DIR order,
 // subdirectories in TREE order, and the built-in texts TYPE shows. Data only.
 #include "DriveContents.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // What is on drive C: when the drive is built: 13 directories, 176 entries, and the fixed
 // texts that TYPE shows for a few system and log files.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The one interface a DOS program or a guest system is written against. A session takes a
 // GuestContext& and never the shell itself: it sees the devices, this run's settings, time

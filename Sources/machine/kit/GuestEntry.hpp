@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // How the shell reaches a guest or a DOS program: a row of the entry table, by name. The entry
 // builds the session on the GuestContext, runs it and says how it ended; what follows an end

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // A private frame of palette indices that a pixel guest draws a whole picture into and then
 // hands to the screen once. The view never sees half a frame, and presenting a frame that did

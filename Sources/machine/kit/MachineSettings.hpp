@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Every user setting of the machine as one value. The settings window and the configuration
 // file edit one copy on the main thread; each start of the machine hands the worker a copy of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Posting work to the host's main thread. The Qt backend queues onto the event loop; tests use
 // ManualMainQueue and run what was posted when they choose.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // A plain RGBA picture (8 bits per component, rows top to bottom) made without any graphics
 // library; the host wraps it for display.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // One injectable source of chance. Production seeds it from std::random_device, tests with a
 // fixed seed so ghost runs are reproducible. Not thread-safe: each owner keeps its own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Finds the resource bundle "Pelmora_Pelmora.bundle": next to the executable, then in the
 // installed share folder. Looked up once per process.

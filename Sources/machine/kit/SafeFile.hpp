@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Opening our own files where somebody else may have left something in the way: a link, a
 // FIFO, a folder, a file of another user. Nothing here blocks on a FIFO or throws.

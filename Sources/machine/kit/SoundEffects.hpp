@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The switchable systems and sound effects, with their settings texts and configuration keys.
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The sound device's engine: a tone node (square-wave tones and clicks at 44.1 kHz) and a sample
 // node (recordings at their own rate), mixed into one channel at the output rate, plus the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Small text helpers shared by the shell's commands, the drive and the settings file.
 // Numbers go through <charconv> only, so the desktop's locale never changes what a guest

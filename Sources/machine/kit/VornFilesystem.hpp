@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The simulated drive C:: every directory's entries and subdirectory names in memory, a
 // volume label, and the list of deleted paths. Nothing here touches the host's disks apart

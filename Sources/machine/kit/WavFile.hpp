@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Reading the recordings: RIFF/WAVE files with integer PCM (8, 16, 24 or 32 bits) or 32-bit
 // float samples, any channel count, mixed down to one channel of floats.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The Qt front end's tests run on Qt's offscreen platform: no display needed.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The settings window inside the application delegate: "Settings…" opens it, a show closes it
 // and keeps its own settings, and what the window changes lands in the configuration file.
 #include <gtest/gtest.h>

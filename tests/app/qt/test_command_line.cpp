@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The command line, read before any display exists.
 #include <gtest/gtest.h>
 

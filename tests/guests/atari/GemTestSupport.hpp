@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Shared by the GEM tests: a session on a fake machine, frame hashes, and a PNG dump of frames
 // for a person to look at (only when PELMORA_GEM_DUMP names a folder).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The GEM canvas, its sprites and its two fonts.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // BOOT ATARI from the shell: ghost or hand start, the devices around the session, and what
 // the shell does after each way the desktop ends.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The floppy's contents, listing orders and documents.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Window geometry: views, scroll range, slider, entries, drag limits and the growing outline.
 #include <gtest/gtest.h>
 

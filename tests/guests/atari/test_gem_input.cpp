@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The mouse on the desktop: clicks and double clicks, menus, window parts, dialogs, drags and
 // the user's takeover from the ghost.
 #include <gtest/gtest.h>

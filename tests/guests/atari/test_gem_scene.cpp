@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The desktop's frames: pixel probes and fingerprints of the scenes a person sees.
 #include <gtest/gtest.h>
 

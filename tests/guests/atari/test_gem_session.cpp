@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The session in virtual time: the boot show, the frame loop's keys and mouse, waits, bombs,
 // the ghost's whole script, the hand-over to the user and the ghost's return when left idle.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // A booted server's shell on a fake machine in virtual time: lines go straight to the
 // dispatcher, and what the commands write is kept as text besides the screen.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // BOOT LINUX on the whole shell: the entry builds the session on the shell's context and
 // restarts the PC when the server asks for it.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Random typed lines through the shell: nothing crashes, every line ends in bounded virtual
 // time, and the shell never looks past its own simulated files.
 #include "LinuxTestSupport.hpp"

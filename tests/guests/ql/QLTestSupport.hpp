@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Reading the QL's windows back as text, and a QL around the interpreter on virtual time.
 #include <chrono>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # A whole ghost session of the Windows 95 guest in the application on a virtual X server: the
 # ghost writer boots Windows 95 from the startup menu, its ghost mouse plays a script, and the
 # screenshots (every 2 s, kept in the artefact folder) must show the teal desktop. Run under xvfb-run and dbus-run-session.

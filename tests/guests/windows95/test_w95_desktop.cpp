@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The desktop's window manager, actions, icon windows, dialogs and scene, on a session that
 // is driven directly (no frame loop around it).
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The drawing kit, the art tables, the picture loader and the window and menu geometry.
 #include <gtest/gtest.h>
 #include <zlib.h>

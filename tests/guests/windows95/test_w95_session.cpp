@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Whole Windows 95 sessions on virtual time with a fixed seed: the exits, the devices after
 // them, the ghost's scripts and endings, the takeover rule and the idle hand-back.
 #include <gtest/gtest.h>

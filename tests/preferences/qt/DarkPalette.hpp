@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // A dark desktop's palette, for drawing the settings window in the dark appearance.
 #include <QPalette>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The settings window's tests run on Qt's offscreen platform, or on a virtual X server for
 // screenshots (QT_QPA_PLATFORM=xcb under xvfb-run).
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Pictures of every page, for a person to look at: written only when PELMORA_PREFS_PICTURES
 // names a folder. Under a virtual X server (QT_QPA_PLATFORM=xcb) the screen itself is taken too.
 #include <gtest/gtest.h>

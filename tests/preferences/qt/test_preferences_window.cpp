@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The settings window on Qt's offscreen platform, over a host in memory.
 #include <gtest/gtest.h>
 

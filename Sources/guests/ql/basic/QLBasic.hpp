@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The SuperBASIC interpreter: the stored program and the variables, the expression evaluator,
 // the runner with its loops and jumps, and every statement. It reaches the QL only through its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // An entry for a fuzz target over typed lines: every line of the input (split at line feeds)
 // goes through the line entry of a fresh interpreter on a headless QL whose clock moves with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // What the SuperBASIC interpreter needs of the QL around it: the three windows, sound, time and
 // chance, the stop flag, the keyboard and the ghost, the session's exits and the cartridge.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // SuperBASIC expressions: a recursive descent over the tokens of one statement, from OR and
 // XOR down to literals, functions and variables.
 #include <charconv>

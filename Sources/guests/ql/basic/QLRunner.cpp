@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Running SuperBASIC: direct commands, stored programs, the statement runner with its pace,
 // loops, jumps and assignments, and the line entry of the editor.
 #include <chrono>

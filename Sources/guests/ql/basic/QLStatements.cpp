@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The SuperBASIC statements and the table that dispatches them.
 #include <algorithm>
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // SuperBASIC text as the interpreter sees it: the keyword table and its abbreviations, tokens,
 // the split of a line into statements, the check and the normalised form of a stored line, and

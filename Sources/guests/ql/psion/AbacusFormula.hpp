@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Abacus cells and formulas: naming, references, the formula language and the shown text of a
 // value. Pure computation on a sheet; texts are Latin-1, one byte per character.

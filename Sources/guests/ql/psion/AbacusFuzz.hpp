@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // An entry for a fuzz target over Abacus formulas: the bytes become a small sheet and the
 // formula of A1, evaluated both by the direct reading and by the memoised evaluator.

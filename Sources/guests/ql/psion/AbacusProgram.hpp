@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Abacus, the spreadsheet: its state, its keys and its answers. Drawing is AbacusScreen.
 #include <string>

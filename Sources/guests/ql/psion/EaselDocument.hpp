@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Easel's document: a row of labels and named sets of optional figures, the formula language
 // that computes whole sets, and the value scale of its charts.

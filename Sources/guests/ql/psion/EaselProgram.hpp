@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Easel, the business-graphics program: its state, its keys and its answers. Drawing is
 // EaselScreen.

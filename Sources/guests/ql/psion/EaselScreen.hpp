@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Easel on the canvas: the control area or its menus, the chart of the document (bar, mixed,
 // stacked, line or pie) in the work area, the input line and the status lines.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The texts of the Psion frame and the ghost's way out of an idle program.
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The frame both Psion programs run in: the loading screen, the loop that draws the program,
 // reads one key and hands it on, the return to SuperBASIC, and the fixed screen layout

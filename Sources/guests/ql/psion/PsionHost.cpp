@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "PsionHost.hpp"
 
 bool psSave(PsionHost& host, std::string_view name, QLCartContent content) {

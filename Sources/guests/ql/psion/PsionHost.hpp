@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // What a Psion program asks of the QL it runs on: the help panel, the microdrive and the
 // cartridge. The QL session provides it; tests provide a fake.

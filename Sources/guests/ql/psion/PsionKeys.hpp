@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The keys both Psion programs answer alike: the open question, Zap and Quit waiting for Enter,
 // F1 to F3, the menu's shared commands, and loading and saving a document. `Texts` is the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include <functional>
 // The input-line state both Psion programs share, and the question editor over it.

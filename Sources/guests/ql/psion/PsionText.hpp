@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Latin-1 text helpers of the Psion programs: a typed byte of 128 or more is the Latin-1
 // character of that code.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Looking at a QL canvas the way a person would: is this text there, in this colour?
 #include <string_view>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // A Psion program's world without the QL: a cartridge, and notes of the help panels shown
 // and the microdrive runs asked for.

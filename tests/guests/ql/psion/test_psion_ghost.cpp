@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The QL's ghost through the two office programs, from the boot to the crash, on virtual time.
 #include <gtest/gtest.h>
 

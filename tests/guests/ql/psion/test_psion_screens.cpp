@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Pixel facts of the Abacus grid and the Easel charts.
 #include <gtest/gtest.h>
 
