@@ -9,26 +9,29 @@
 
 namespace {
 
+using E = DOSExtendedKey;
+
+struct NamedKey {
+    const char* name;
+    DOSKey key;
+};
+const NamedKey kNamedKeys[] = {
+    {"ENTER", DOSKey::enter()},     {"ESC", DOSKey::escape()},        {"BS", DOSKey::backspace()},
+    {"TAB", DOSKey::tab()},         {"UP", DOSKey::ext(E::up)},       {"DOWN", DOSKey::ext(E::down)},
+    {"LEFT", DOSKey::ext(E::left)}, {"RIGHT", DOSKey::ext(E::right)}, {"HOME", DOSKey::ext(E::home)},
+    {"END", DOSKey::ext(E::end)},   {"DEL", DOSKey::ext(E::delete_)}, {"INS", DOSKey::ext(E::insert)},
+    {"CTRL-C", DOSKey::ctrlC()},
+};
+constexpr int kFunctionKeys = 10; // {F1}..{F10}
+
 std::optional<DOSKey> namedKey(const std::string& name) {
-    using E = DOSExtendedKey;
-    struct Named {
-        const char* name;
-        DOSKey key;
-    };
-    static const Named table[] = {
-        {"ENTER", DOSKey::enter()},     {"ESC", DOSKey::escape()},        {"BS", DOSKey::backspace()},
-        {"TAB", DOSKey::tab()},         {"UP", DOSKey::ext(E::up)},       {"DOWN", DOSKey::ext(E::down)},
-        {"LEFT", DOSKey::ext(E::left)}, {"RIGHT", DOSKey::ext(E::right)}, {"HOME", DOSKey::ext(E::home)},
-        {"END", DOSKey::ext(E::end)},   {"DEL", DOSKey::ext(E::delete_)}, {"INS", DOSKey::ext(E::insert)},
-        {"CTRL-C", DOSKey::ctrlC()},
-    };
-    for (const auto& n : table)
+    for (const auto& n : kNamedKeys)
         if (name == n.name) return n.key;
     if (name.size() >= 2 && name.size() <= 3 && name[0] == 'F') {
         const std::string digits = name.substr(1);
         if (digits.find_first_not_of("0123456789") == std::string::npos) {
             const int f = std::atoi(digits.c_str());
-            if (f >= 1 && f <= 10) return DOSKey::ext(static_cast<E>(58 + f));
+            if (f >= 1 && f <= kFunctionKeys) return DOSKey::ext(static_cast<E>(58 + f));
         }
     }
     return std::nullopt;
@@ -95,4 +98,20 @@ std::vector<ScriptStep> parseScript(std::string_view text) {
     }
     typePlain(steps, text.substr(plainStart));
     return steps;
+}
+
+std::string scriptTokenHelp() {
+    std::string keys;
+    for (const auto& n : kNamedKeys) {
+        keys += keys.empty() ? "  " : " ";
+        keys += std::string("{") + n.name + "}";
+    }
+    keys += " {F1}..{F10}";
+    return "Plain characters are typed as keys; a line end is Enter, a tab is Tab.\n"
+           "Keys by name:\n" +
+           keys +
+           "\n"
+           "  {IDLE n}   let n seconds of virtual time pass (n may have a fraction)\n"
+           "  {AHEAD}    queue the rest of the input at once, as type-ahead\n"
+           "Brace text that is none of these is typed as it stands.\n";
 }

@@ -16,3 +16,5 @@ struct ScriptStep {
 
 // Parses a whole script. Brace text that is no token is typed as it stands.
 std::vector<ScriptStep> parseScript(std::string_view text);
+// What the input understands, every {TOKEN} with a line on its use, for --help.
+std::string scriptTokenHelp();

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // pelmora-script: runs the machine without a window for the golden-screen tests.
 //
-//   pelmora-script [--warp N] [--seed S] [--config-dir DIR] [--frame FILE.png] [--colours] < keys
+//   pelmora-script [--warp N] [--seed S] [--config-dir DIR] [--frame FILE.png] [--colours] [--ql-text] < keys
 //
 // Virtual time starts at 0 and moves only while the machine waits with a time-out, never past
 // a horizon that starts at 0; {IDLE n} moves the horizon n seconds on. Keys go in one at a
@@ -10,7 +10,7 @@
 // ends through EXIT, the 25 text rows are printed and the driver exits 0. With --frame, the
 // screen at that moment is also written as a PNG: the pixel frame, or else the text as the
 // show draws it. With --colours the rows are followed by the cells' colours (see
-// tests/golden/README.md).
+// tests/golden/README.md). With --ql-text a QL frame's text follows, read off its pixels.
 //
 // The debug log goes to Pelmora_debug.log in the --config-dir folder (or the scratch folder
 // used without one), never into the one the application shares.
@@ -38,6 +38,7 @@
 #include "EntryTable.hpp"
 #include "DebugLog.hpp"
 #include "FramePng.hpp"
+#include "FrameText.hpp"
 #include "ResourceBundle.hpp"
 #include "ScreenRenderer.hpp"
 #include "ScriptInput.hpp"
@@ -59,15 +60,37 @@ struct Options {
     std::optional<std::filesystem::path> configDir;
     std::optional<std::filesystem::path> frame;
     bool colours = false;
+    bool qlText = false;
 };
 
+constexpr const char* kUsageLine =
+    "usage: pelmora-script [--warp N] [--seed S] [--config-dir DIR] [--frame FILE.png] [--colours] "
+    "[--ql-text] < keys\n";
+
 [[noreturn]] void usage(const char* message) {
-    std::fprintf(stderr,
-                 "pelmora-script: %s\nusage: pelmora-script [--warp N] [--seed S] [--config-dir DIR] "
-                 "[--frame FILE.png] [--colours] < "
-                 "keys\n",
-                 message);
+    std::fprintf(stderr, "pelmora-script: %s\n%s", message, kUsageLine);
     std::exit(2);
+}
+
+[[noreturn]] void help() {
+    const std::string text =
+        std::string(kUsageLine) +
+        "Runs the machine without a window on the keys read from standard input, then prints the\n"
+        "25 text rows of the screen.\n"
+        "\n"
+        "Options:\n"
+        "  --warp N          the warp factor, 1 to 9, from the first time the machine waits\n"
+        "  --seed S          the seed of the machine's random source (0 without it)\n"
+        "  --config-dir DIR  the folder of pelm.cfg and the debug log (else an empty scratch folder)\n"
+        "  --frame FILE.png  also write the screen as a picture\n"
+        "  --colours         follow the rows with the cells' colours\n"
+        "  --ql-text         follow the rows with the text a QL frame shows, one pixel row a line\n"
+        "  --help            print this and exit\n"
+        "\n"
+        "The input:\n" +
+        scriptTokenHelp();
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::exit(0);
 }
 
 Options parseOptions(int argc, char** argv) {
@@ -78,7 +101,9 @@ Options parseOptions(int argc, char** argv) {
             if (i + 1 >= argc) usage(("missing value after " + arg).c_str());
             return argv[++i];
         };
-        if (arg == "--warp") {
+        if (arg == "--help" || arg == "-h") {
+            help();
+        } else if (arg == "--warp") {
             const std::string v = value();
             char* end = nullptr;
             const long w = std::strtol(v.c_str(), &end, 10);
@@ -96,6 +121,8 @@ Options parseOptions(int argc, char** argv) {
             o.frame = value();
         } else if (arg == "--colours") {
             o.colours = true;
+        } else if (arg == "--ql-text") {
+            o.qlText = true;
         } else {
             usage(("unknown argument " + arg).c_str());
         }
@@ -123,7 +150,7 @@ std::string colourRows(const DOSTextSnapshot& snap, bool background) {
     return out;
 }
 
-void printScreen(DOSScreen& screen, bool colours) {
+void printScreen(DOSScreen& screen, bool colours, bool qlText) {
     const DOSTextSnapshot snap = screen.snapshot();
     std::string out;
     for (const auto& row : snap.cells) {
@@ -139,6 +166,11 @@ void printScreen(DOSScreen& screen, bool colours) {
         out += "--- foreground\n" + colourRows(snap, false);
         const std::string backgrounds = colourRows(snap, true);
         if (backgrounds.find_first_not_of('\n') != std::string::npos) out += "--- background\n" + backgrounds;
+    }
+    if (qlText) {
+        const auto frame = screen.snapshotPixelFrame();
+        const std::string text = frame ? qlFrameText(*frame) : std::string();
+        if (!text.empty()) out += "--- ql text\n" + text;
     }
     std::fwrite(out.data(), 1, out.size(), stdout);
     std::fflush(stdout);
@@ -171,7 +203,7 @@ class Driver {
                 if (std::chrono::steady_clock::now() - lastProgress > kStuckLimit) {
                     lk.unlock();
                     std::fprintf(stderr, "pelmora-script: the machine neither blocked nor ended\n");
-                    printScreen(screen_, options_.colours);
+                    printScreen(screen_, options_.colours, options_.qlText);
                     std::_Exit(3);
                 }
                 continue;
@@ -192,7 +224,7 @@ class Driver {
         }
         lk.unlock();
         queue_.runPending();
-        printScreen(screen_, options_.colours);
+        printScreen(screen_, options_.colours, options_.qlText);
         int rc = 0;
         if (options_.frame) {
             const auto frame = screen_.snapshotPixelFrame();

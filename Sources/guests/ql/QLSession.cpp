@@ -217,6 +217,7 @@ void QLSession::takeover() {
     ctx_.delayInterrupted() = false;
     lastKeyTime = ctx_.clock().now();
     eraseGhostTyping();
+    if (takeoverEraser_) takeoverEraser_();
     if (key && key->kind == DOSKey::Kind::escape) throw QLSignal::exit(QLExit::escape);
 }
 

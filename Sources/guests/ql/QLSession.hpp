@@ -105,6 +105,9 @@ class QLSession final : private QLBasicPort {
     void enterLine(std::string_view line);
     // The ghost hands the QL to the user; the waiting key is swallowed (Escape leaves the QL).
     void takeover() override;
+    // What a program other than the line editor drops of the ghost's unfinished input when the
+    // user takes over; the place that reads keys sets it for as long as it runs (none: nothing).
+    void setTakeoverEraser(std::function<void()> erase) { takeoverEraser_ = std::move(erase); }
     std::optional<DOSKey> nextGhostKey();
     // The ghost's demonstration, alternating between Easel and Abacus over the process' life.
     QLGhostScript ghostDemo();
@@ -159,6 +162,7 @@ class QLSession final : private QLBasicPort {
     std::size_t editOwn_ = 0;
     void placeEditCursor();
     void eraseGhostTyping();
+    std::function<void()> takeoverEraser_;
 };
 
 // Switches the screen and sound to the QL, runs one session, and restores them.

@@ -115,9 +115,27 @@ template <class State, class Render, class Key>
 void psionLoop(QLSession& session, State& state, Render render, Key handle) {
     SessionPsionHost host(session);
     const QLIdleScript idle = [&session] { return psIdleScript(session); };
+    // Whether the ghost's keys made the input line what it is, and whether the loop itself
+    // waits for the key (a help panel or the drive may wait instead, and the loop redraws after).
+    bool ghostWork = false;
+    bool reading = false;
+    session.setTakeoverEraser([&] {
+        if (!ghostWork) return;
+        ghostWork = false;
+        psDropUnfinished(state.ui);
+        if (reading) render(session, state);
+    });
+    struct Leave {
+        QLSession& s;
+        ~Leave() { s.setTakeoverEraser({}); }
+    } leave{session};
     for (;;) {
         render(session, state);
+        reading = true;
         const DOSKey key = session.readKey(idle);
+        reading = false;
+        // The ghost is still on after a key of its own.
+        ghostWork = session.ghost;
         if (handle(host, state, key)) return;
     }
 }

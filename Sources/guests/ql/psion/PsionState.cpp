@@ -51,6 +51,15 @@ void psEntryKey(PsState& ui, const DOSKey& key, bool textEntry, const std::funct
     }
 }
 
+void psDropUnfinished(PsState& ui) {
+    if (ui.mode.is(PsMode::Kind::idle)) return;
+    // A confirmation's question stands in the message.
+    if (ui.mode.is(PsMode::Kind::confirm)) ui.message.clear();
+    ui.mode = PsMode::idle();
+    ui.input.clear();
+    ui.suggestion = false;
+}
+
 std::string psInputText(const PsState& ui) {
     switch (ui.mode.kind) {
     case PsMode::Kind::input:

@@ -55,6 +55,10 @@ bool psEdit(PsState& ui, const DOSKey& key);
 // `store` and leaves it.
 void psEntryKey(PsState& ui, const DOSKey& key, bool textEntry, const std::function<void()>& store);
 
+// The user takes over from the ghost: the entry, question, menu or confirmation it left open
+// goes, as Escape would close it; what it finished stays.
+void psDropUnfinished(PsState& ui);
+
 // What the input line shows for the mode.
 std::string psInputText(const PsState& ui);
 

@@ -21,6 +21,7 @@ class PsionGhostTest : public ::testing::Test {
     std::unique_ptr<QLSession> ql;
     std::vector<std::pair<std::string, std::function<bool(const QLCanvas&)>>> sights;
     std::map<std::string, long long> seenAt;
+    bool ghostBegan = false;
 
     void SetUp() override {
         ctx.settingsValue.warpFactor = 9; // a quarter of every nominal wait
@@ -135,6 +136,44 @@ TEST_F(PsionGhostTest, AnIdleProgramIsLeftAndTheDemonstrationFollows) {
     EXPECT_TRUE(seen("abacus"));
     // More than five idle seconds passed before the ghost began.
     EXPECT_GT(seenAt["easel left"] - seenAt["help"], 5000);
+}
+
+// A takeover drops what the ghost left open on the input line, but only what the ghost typed:
+// a key before the ghost's first one keeps the user's own entry.
+TEST_F(PsionGhostTest, ATakeoverKeepsTheUsersOwnEntry) {
+    ctx.settingsValue.autorunEnabled = true;
+    ctx.settingsValue.autoTypeStart = 5;
+    ctx.keyAt(300, DOSKey::ext(DOSExtendedKey::f1));
+    long long t = 1000;
+    for (char ch : std::string("EXEC_W mdv1_abacus")) {
+        ctx.keyAt(t, DOSKey::ch(static_cast<std::uint8_t>(ch)));
+        t += 10;
+    }
+    ctx.keyAt(t, DOSKey::enter());
+    watchFor("abacus", [this](const QLCanvas& c) {
+        const bool shown = textAt(c, "MOVE", 111, 1, 7);
+        if (shown) {
+            const long long now = ctx.nowMs();
+            ctx.keyAt(now + 10, DOSKey::ch('1'));
+            ctx.keyAt(now + 20, DOSKey::ch('2'));
+            // The ghost starts just past five idle seconds and waits 50 ms at least before its
+            // first key (an Escape): this key comes between.
+            ctx.at(now + 20 + 5025, [this] { ghostBegan = ql->ghost; });
+            ctx.keyAt(now + 20 + 5030, DOSKey::ch('x'));
+            ctx.keyAt(now + 6000, DOSKey::escape());
+            ctx.keyAt(now + 6100, DOSKey::ext(DOSExtendedKey::f3));
+            ctx.keyAt(now + 6200, DOSKey::ch('q'));
+            ctx.keyAt(now + 6300, DOSKey::enter());
+            ctx.keyAt(now + 6400, DOSKey::escape());
+        }
+        return shown;
+    });
+    watchFor("own entry after the takeover", [this](const QLCanvas& c) {
+        return ghostBegan && !ql->ghost && textAt(c, "value> 12", 4, 216, 7);
+    });
+    EXPECT_EQ(boot(false), QLExit::escape);
+    EXPECT_TRUE(seen("abacus"));
+    EXPECT_TRUE(seen("own entry after the takeover"));
 }
 
 TEST(PsionGhostScript, TheAbacusPart) {
