@@ -54,12 +54,14 @@ class PowerOn {
     bool stopping() const { return logic_.shouldStop; }
     bool keyTest() { return keyboard_.keypressed(); }
 
-    // Black screen in 7 on 0, no keys, no interrupted delay. False when the machine is stopping:
-    // the stop's flag is looked at after the flush, so the flush can never hide it.
+    // Black screen in 80 columns and 7 on 0, no keys, no interrupted delay: a PC starts in the
+    // mode its BIOS sets, whatever MODE chose before. False when the machine is stopping: the
+    // stop's flag is looked at after the flush, so the flush can never hide it.
     bool commonStart() {
         if (stopping()) return false;
         {
             auto s = screen_.lock();
+            s->columns = 80;
             s->_foreground = 7;
             s->_background = 0;
             s.clearScreen();
@@ -312,8 +314,6 @@ class PowerOn {
 } // namespace
 
 bool DOSLogic::runBiosPost() {
-    // The guest that borrows the check draws in 80 columns, whatever MODE left behind.
-    if (screen.columns() != 80) screen.textmode(DOSTextMode::co80);
     PowerOn on(*this);
     if (!on.commonStart()) return true;
     if (on.fullWait(20) != Seen::nothing) return true;

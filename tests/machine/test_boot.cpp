@@ -124,6 +124,20 @@ TEST(Boot, WholeStartAtWarpOneWithoutKeys) {
     EXPECT_EQ(m.screen.wherey(), 9); // the prompt follows the banner
 }
 
+// A start after MODE CO40 is a PC start all the same: the BIOS, the table and the menu in
+// 80 columns, and the prompt after it too.
+TEST(Boot, AStartAfterModeFortyIsInEightyColumns) {
+    Machine m;
+    m.logic.cmdMode({"CO40"});
+    std::string table, startMenu;
+    m.at(15000, [&] { table = m.text(); });
+    m.at(19500, [&] { startMenu = m.text(); });
+    EXPECT_FALSE(m.logic.bootDOSOnce());
+    EXPECT_EQ(table, kTable);
+    EXPECT_EQ(startMenu, menu("  Choice:         Remaining:05"));
+    EXPECT_EQ(m.screen.columns(), 80);
+}
+
 TEST(Boot, MenuHighlightAndColours) {
     Machine m;
     m.at(19500, [&] {
@@ -549,7 +563,8 @@ TEST(Crash, FortyColumnsStoreOnlyInTheFirstForty) {
         m.logic.cmdMode({"CO40"});
         m.at(2000, [&] { narrow = m.screen.snapshot(); });
         m.logic.cmdCrash();
-        EXPECT_EQ(m.screen.columns(), 40);
+        // The restart that follows is a PC start, in 80 columns.
+        EXPECT_EQ(m.screen.columns(), 80);
     }
     // Draws past column 40 are skipped but counted, so the same seed gives the same left half.
     for (std::size_t y = 0; y < 25; ++y)
