@@ -192,7 +192,7 @@ CRTMonitorView::CRTMonitorView(double width, bool startsOn, const DOSFont& font,
         QObject::connect(shortcut, &QShortcut::activated, this, [this] { goOnAtPrompt(); });
         promptKeys_.push_back(shortcut);
     }
-    glass_->installEventFilter(this);
+    setMouseTracking(true);
     layoutChildren();
 }
 
@@ -221,12 +221,27 @@ void CRTMonitorView::goOnAtPrompt() {
     if (demo_->moreWaiting) demo_->moreGoOn = true;
 }
 
-bool CRTMonitorView::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == glass_ && (event->type() == QEvent::Enter || event->type() == QEvent::Leave)) {
-        pointerOverTube_ = event->type() == QEvent::Enter;
-        updatePromptKeys();
-    }
-    return QWidget::eventFilter(watched, event);
+// The tube lets the pointer through to the monitor, so the monitor itself follows it.
+void CRTMonitorView::pointerAt(std::optional<QPointF> position) {
+    const bool over = position && screenRect().contains(*position);
+    if (over == pointerOverTube_) return;
+    pointerOverTube_ = over;
+    updatePromptKeys();
+}
+
+void CRTMonitorView::enterEvent(QEnterEvent* event) {
+    QWidget::enterEvent(event);
+    pointerAt(event->position());
+}
+
+void CRTMonitorView::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    pointerAt(std::nullopt);
+}
+
+void CRTMonitorView::mouseMoveEvent(QMouseEvent* event) {
+    pointerAt(event->position());
+    event->ignore();
 }
 
 void CRTMonitorView::keyPressEvent(QKeyEvent* event) {

@@ -230,7 +230,8 @@ class CRTMonitorView final : public QWidget {
     // Draws the screen into the tube once.
     void renderFrame();
     // Whether Space, Return and Enter typed anywhere in the window now go on at a pager prompt:
-    // only while the prompt waits and the pointer is over the tube.
+    // only while the prompt waits and the pointer is over the tube. With the keyboard focus the
+    // monitor takes them itself.
     bool takesPromptKeys() const;
 
   protected:
@@ -242,7 +243,9 @@ class CRTMonitorView final : public QWidget {
     void keyPressEvent(QKeyEvent*) override;
     void focusInEvent(QFocusEvent*) override;
     void focusOutEvent(QFocusEvent*) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
 
   private:
     void ensureCaseImage();
@@ -250,6 +253,8 @@ class CRTMonitorView final : public QWidget {
     void layoutChildren();
     void updatePromptKeys();
     void goOnAtPrompt();
+    // Where the pointer is over the monitor, none when it left.
+    void pointerAt(std::optional<QPointF> position);
 
     bool poweredOn_;
     DOSScreen screen_;

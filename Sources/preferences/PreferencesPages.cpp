@@ -582,7 +582,10 @@ QWidget* PreferencesWindowController::buildAboutPane() {
     row->addWidget(dot());
     row->addWidget(new LinkButton(QString::fromLatin1(AboutTexts::kHistoryLink),
                                   QString::fromLatin1(AboutTexts::kHistoryLinkLabel), [weakMonitor] {
-                                      if (weakMonitor) weakMonitor->showHistory();
+                                      if (!weakMonitor) return;
+                                      weakMonitor->showHistory();
+                                      // The prompts' keys go to the monitor, not to the link again.
+                                      weakMonitor->setFocus(Qt::OtherFocusReason);
                                   }));
     row->addWidget(dot());
     row->addWidget(
@@ -665,6 +668,21 @@ void PreferencesWindowController::commitEditedField() {
                 break;
             }
     }
+}
+
+bool PreferencesWindowController::dropEdit(QLineEdit* field) {
+    if (!editedFields_.count(field)) return false;
+    editedFields_.erase(field);
+    if (field == control({Setting::exitPassword})) {
+        field->setText(model_.hasExitPassword() ? QString::fromUtf8(PreferencesModel::kPasswordMask)
+                                                : QString());
+        field->setModified(false);
+        return true;
+    }
+    for (const auto& [key, widget] : controls_)
+        if (widget == field) showNumber(key, model_.number(key));
+    field->setModified(false);
+    return true;
 }
 
 void PreferencesWindowController::loadFromModel() {

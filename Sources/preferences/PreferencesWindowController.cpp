@@ -61,9 +61,9 @@ class SidebarDelegate final : public QStyledItemDelegate {
         }
         if (option.state & QStyle::State_HasFocus) {
             // The page list has the keyboard: a ring in the row it moves from.
-            p->setPen(QPen(selected ? QColor(Qt::white) : SettingsArt::accent(owner_), 1.5));
+            p->setPen(QPen(selected ? QColor(Qt::white) : SettingsArt::focusRing(owner_), 2));
             p->setBrush(Qt::NoBrush);
-            p->drawRoundedRect(QRectF(r).adjusted(2, 2, -2, -2), 6, 6);
+            p->drawRoundedRect(QRectF(r).adjusted(3, 3, -3, -3), 6, 6);
         }
         const auto which = static_cast<SettingsPane>(pane);
         SettingsArt::drawPaneIcon(*p, QRectF(r.left() + 6, r.top() + (r.height() - 22) / 2.0, 22, 22), which);
@@ -242,6 +242,17 @@ PreferencesWindowController::PreferencesWindowController(PreferencesHost& host, 
         return ask(message, detail, confirmTitle);
     };
     buildUI();
+    // Rings of our own where the toolkit's sign of focus is faint, or the control would hide one.
+    for (QWidget* w : findChildren<QWidget*>()) {
+        if (qobject_cast<QComboBox*>(w) || qobject_cast<QPushButton*>(w) || qobject_cast<QLineEdit*>(w))
+            FocusRingOverlay::attach(w, 5);
+        else if (dynamic_cast<SettingsSwitch*>(w))
+            FocusRingOverlay::attach(w, w->height() / 2.0);
+        else if (dynamic_cast<StepSlider*>(w))
+            FocusRingOverlay::attach(w, 6);
+        else if (qobject_cast<QPlainTextEdit*>(w))
+            FocusRingOverlay::attach(w, 6, false); // it fills its box
+    }
     fitHeightToTallestPane();
     loadFromModel();
     show(rememberedPane(host_.storedPane()), true);
@@ -525,10 +536,14 @@ bool closesWindow(const QKeyEvent& key) {
 } // namespace
 
 bool PreferencesWindowController::eventFilter(QObject* watched, QEvent* event) {
-    // Escape and the desktop's close keys (Ctrl+W) close the window from any of its controls.
+    // Escape and the desktop's close keys (Ctrl+W) close the window from any of its controls;
+    // Escape in a field being edited first only drops the edit.
     if (event->type() == QEvent::KeyPress && closesWindow(*static_cast<QKeyEvent*>(event))) {
         auto* w = qobject_cast<QWidget*>(watched);
         if (w && w->window() == this && isVisible()) {
+            auto* field = qobject_cast<QLineEdit*>(w);
+            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && field && dropEdit(field))
+                return true;
             closeWindow();
             return true;
         }

@@ -84,6 +84,9 @@ class PreferencesWindowController final : public QWidget {
     QString outline(SettingsPane pane) const;
     // The number field or password field with the keyboard focus, committed now.
     void commitEditedField();
+    // What was typed into `field` since its last commit goes, and it shows the stored value
+    // again; false when it held no edit.
+    bool dropEdit(QLineEdit* field);
 
   protected:
     void closeEvent(QCloseEvent* e) override;

@@ -190,6 +190,29 @@ QColor dimmedInk(const QColor& ink, const QColor& ground, double alpha, double k
     return at(high);
 }
 
+QColor focusRing(const QWidget* w) {
+    const QColor ring = accent(w);
+    const QColor ink = isDark(w) ? QColor(Qt::white) : QColor(Qt::black);
+    const QColor grounds[] = {windowFill(w), rowGround(w)};
+    auto standsOut = [&](const QColor& c) {
+        for (const QColor& g : grounds)
+            if (contrast(c, g) < kShapeContrast) return false;
+        return true;
+    };
+    auto toward = [&](double t) {
+        return QColor::fromRgbF(static_cast<float>(ring.redF() + (ink.redF() - ring.redF()) * t),
+                                static_cast<float>(ring.greenF() + (ink.greenF() - ring.greenF()) * t),
+                                static_cast<float>(ring.blueF() + (ink.blueF() - ring.blueF()) * t));
+    };
+    if (standsOut(ring)) return ring;
+    double low = 0, high = 1;
+    for (int i = 0; i < 24; ++i) {
+        const double mid = (low + high) / 2;
+        (standsOut(toward(mid)) ? high : low) = mid;
+    }
+    return toward(high);
+}
+
 QIcon paneIcon(SettingsPane pane, int) {
     return QIcon(new PaneIconEngine(pane));
 }

@@ -31,6 +31,9 @@ QColor hairline(const QWidget* w);
 QColor secondaryLabel(const QWidget* w);
 QColor tertiaryLabel(const QWidget* w);
 QColor accent(const QWidget* w);
+// The colour of focus rings: the accent where it stands out 3:1 from both the window and the
+// rows, else the accent moved toward the text colour until it does.
+QColor focusRing(const QWidget* w);
 
 // WCAG's contrast ratio of two opaque colours, 1 to 21.
 double contrast(const QColor& a, const QColor& b);

@@ -141,17 +141,6 @@ void StepSlider::mouseReleaseEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton) release();
 }
 
-void StepSlider::paintEvent(QPaintEvent* e) {
-    QSlider::paintEvent(e);
-    if (!hasFocus()) return;
-    // The style's own sign of focus is a shade on the knob; a ring around it is plain to see.
-    QStyleOptionSlider opt;
-    initStyleOption(&opt);
-    const QRect handle = style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, this);
-    QPainter p(this);
-    drawFocusRing(p, this, QRectF(handle).adjusted(-2, -2, 2, 2), 4);
-}
-
 void StepSlider::keyPressEvent(QKeyEvent* e) {
     switch (e->key()) {
     case Qt::Key_Left:
@@ -235,20 +224,83 @@ void SettingsSwitch::paintEvent(QPaintEvent*) {
     p.drawEllipse(knob.translated(0, 0.5));
     p.setBrush(Qt::white);
     p.drawEllipse(knob);
-    if (hasFocus()) {
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(SettingsArt::accent(this), 1.5));
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), height() / 2.0, height() / 2.0);
-    }
+    // The focus ring stands around the switch (FocusRingOverlay): on the track it would vanish.
 }
 
 void drawFocusRing(QPainter& p, const QWidget* w, const QRectF& r, double radius) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(SettingsArt::accent(w), 2));
+    p.setPen(QPen(SettingsArt::focusRing(w), 2));
     p.drawRoundedRect(r.adjusted(1, 1, -1, -1), radius, radius);
     p.restore();
+}
+
+void FocusRingOverlay::attach(QWidget* control, double radius, bool outside) {
+    if (outside && !control->parentWidget()) outside = false;
+    new FocusRingOverlay(control, radius, outside);
+}
+
+FocusRingOverlay::FocusRingOverlay(QWidget* control, double radius, bool outside)
+    : QWidget(outside ? control->parentWidget() : control), control_(control), radius_(radius),
+      outside_(outside) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    hide();
+    control->installEventFilter(this);
+    // Gone with its control, also when the ring lives beside it.
+    if (outside) connect(control, &QObject::destroyed, this, &QObject::deleteLater);
+}
+
+void FocusRingOverlay::place() {
+    if (!outside_) {
+        setGeometry(control_->rect());
+        raise();
+        return;
+    }
+    // On the nearest view around the control with room for the whole ring, so none of it is cut.
+    QWidget* host = control_->parentWidget();
+    QRect r = control_->geometry().adjusted(-kGap, -kGap, kGap, kGap);
+    while (!host->rect().contains(r) && host->parentWidget() && !host->isWindow()) {
+        r.translate(host->pos());
+        host = host->parentWidget();
+    }
+    if (parentWidget() != host) {
+        const bool shown = isVisible();
+        setParent(host); // which hides it
+        setVisible(shown);
+    }
+    setGeometry(r);
+    raise();
+}
+
+bool FocusRingOverlay::eventFilter(QObject*, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::FocusIn:
+        place();
+        show();
+        break;
+    case QEvent::FocusOut:
+    case QEvent::Hide:
+        hide();
+        break;
+    case QEvent::Move:
+    case QEvent::Resize:
+        if (isVisible()) place();
+        break;
+    case QEvent::ChildAdded:
+        // A scroll bar or a viewport added later would cover a ring inside.
+        if (isVisible()) raise();
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void FocusRingOverlay::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    drawFocusRing(p, this, QRectF(rect()), outside_ ? radius_ + kGap : radius_);
 }
 
 NumberStepper::NumberStepper(int minimum, int maximum, QWidget* parent)

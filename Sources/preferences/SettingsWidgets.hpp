@@ -70,7 +70,6 @@ class StepSlider final : public QSlider {
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
-    void paintEvent(QPaintEvent* e) override;
 
   private:
     bool settingByCode_ = false;
@@ -201,6 +200,28 @@ class AutorunForecastView final : public QWidget {
 
 // The ring that tells which control has the keyboard focus, just inside `r`.
 void drawFocusRing(QPainter& p, const QWidget* w, const QRectF& r, double radius);
+
+// A ring laid over a control while it has the keyboard focus: the toolkit's own sign of it on a
+// pop-up, push button or text field is a thin border that some desktops and the dark appearance
+// leave hard to see, and a ring on a switch would vanish on its coloured track. `outside`: the
+// ring stands 3 points around the control, on the row; else just inside its edge (for a
+// viewer that fills its box).
+class FocusRingOverlay final : public QWidget {
+  public:
+    static constexpr int kGap = 3;
+    static void attach(QWidget* control, double radius, bool outside = true);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent*) override;
+
+  private:
+    FocusRingOverlay(QWidget* control, double radius, bool outside);
+    void place();
+    QWidget* control_;
+    double radius_;
+    bool outside_;
+};
 
 // Dims a view (alpha 0.42) and disables the controls in it, or undoes both.
 void setDimmed(QWidget* view, bool dimmed, double alpha = 0.42);

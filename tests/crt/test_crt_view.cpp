@@ -89,17 +89,12 @@ struct MonitorBesideAField {
         EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
         field->setFocus();
     }
-    // The pointer onto the tube, or away from it.
+    // The pointer onto the tube, or away from it onto the field.
     void pointer(bool overTube) {
-        QWidget* tube = monitor->glass();
-        if (overTube) {
-            QEnterEvent enter(QPointF(20, 20), tube->mapTo(&window, QPointF(20, 20)),
-                              tube->mapToGlobal(QPointF(20, 20)));
-            QApplication::sendEvent(tube, &enter);
-        } else {
-            QEvent leave(QEvent::Leave);
-            QApplication::sendEvent(tube, &leave);
-        }
+        if (overTube)
+            QTest::mouseMove(monitor, monitor->screenRect().center().toPoint());
+        else
+            QTest::mouseMove(field, field->rect().center());
     }
 };
 

@@ -19,7 +19,8 @@ struct Match {
 
 // The glyph of `slot` stands at (x, y) when its set pixels share one colour and no other pixel
 // of its cell has that colour: text is drawn with its set pixels only, over anything.
-bool glyphAt(const std::vector<std::uint8_t>& px, int width, int x, int y, std::span<const std::uint8_t, 10> glyph) {
+bool glyphAt(const std::vector<std::uint8_t>& px, int width, int x, int y,
+             std::span<const std::uint8_t, 10> glyph) {
     int colour = -1;
     for (int r = 0; r < qlGlyphHeight; ++r) {
         const std::uint8_t* line = px.data() + (y + r) * width + x;

@@ -101,6 +101,48 @@ QImage around(QWidget& window, QWidget* w) {
     return window.grab(r).toImage().convertToFormat(QImage::Format_RGB32);
 }
 
+// Tab from the control with the focus until `target` has it; false when it is no Tab stop.
+bool tabTo(QWidget* target) {
+    for (int i = 0; i < 80; ++i) {
+        QWidget* at = QApplication::focusWidget();
+        if (at == target) return true;
+        if (!at) return false;
+        QTest::keyClick(at, Qt::Key_Tab);
+    }
+    return false;
+}
+
+// The page list's row of `pane`, reached with the arrow keys from the row shown.
+void arrowTo(PreferencesWindowController& win, P pane) {
+    win.sidebar()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(win.sidebar(), Qt::Key_Home);
+    for (int i = 0; i < 10 && win.navigator().selected() != pane; ++i)
+        QTest::keyClick(win.sidebar(), Qt::Key_Down);
+}
+
+// Whether the focus shows as a ring of 3:1: the pixels that change by at least 3:1 between the
+// focused and the unfocused picture go all round the box they span (a one-pixel line at least,
+// a little less for the rounded corners).
+bool ringAtThreeToOne(const QImage& focused, const QImage& unfocused, std::string& why) {
+    int strong = 0, left = focused.width(), right = -1, top = focused.height(), bottom = -1;
+    for (int y = 0; y < focused.height(); ++y)
+        for (int x = 0; x < focused.width(); ++x)
+            if (SettingsArt::contrast(QColor(focused.pixel(x, y)), QColor(unfocused.pixel(x, y))) >= 3.0) {
+                ++strong;
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    if (strong == 0) {
+        why = "no pixel changes by 3:1";
+        return false;
+    }
+    const int perimeter = 2 * (right - left + 1) + 2 * (bottom - top + 1);
+    why = std::to_string(strong) + " pixels at 3:1 around a box of perimeter " + std::to_string(perimeter);
+    return right - left >= 8 && bottom - top >= 8 && strong >= perimeter * 8 / 10;
+}
+
 struct TempFolder {
     fs::path dir;
     TempFolder() {
@@ -275,7 +317,7 @@ TEST(SettingsWindow, ClosingCommitsTheFieldBeingEdited) {
     Window w;
     auto& win = w.open();
     w.type(w.field(Setting::saverStart), "600", false); // no Return, no Tab
-    QTest::keyClick(w.field(Setting::saverStart), Qt::Key_Escape);
+    QTest::keyClick(w.field(Setting::saverStart), Qt::Key_W, Qt::ControlModifier);
     EXPECT_FALSE(win.isVisible());
     EXPECT_EQ(w.host.settingsValue.saverStart, 600);
     ASSERT_EQ(w.host.saved.size(), 1u);
@@ -802,5 +844,123 @@ TEST(SettingsWindow, NoPageNamesTheMac) {
         const QString text = win.outline(pane);
         for (const char* word : {"Mac", "macOS", "Apple", "menu bar"})
             EXPECT_FALSE(text.contains(QLatin1String(word))) << word << " on " << text.toStdString();
+    }
+}
+
+TEST(SettingsWindow, EveryFocusableControlOfEveryPageShowsARingOfThreeToOne) {
+    inBothAppearances([](const char* appearance) {
+        for (P pane : SettingsPanes::allCases) {
+            Window w;
+            auto& win = w.open();
+            win.show(pane, true);
+            win.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&win));
+            std::vector<QWidget*> stops;
+            win.searchField()->setFocus(Qt::TabFocusReason);
+            for (QWidget* at = win.searchField(); stops.empty() || at != stops.front();
+                 at = QApplication::focusWidget()) {
+                ASSERT_NE(at, nullptr);
+                stops.push_back(at);
+                ASSERT_LT(stops.size(), 60u);
+                QTest::keyClick(at, Qt::Key_Tab);
+            }
+            for (QWidget* stop : stops) {
+                QWidget* elsewhere =
+                    stop == win.searchField() ? static_cast<QWidget*>(win.sidebar()) : win.searchField();
+                if (win.paneScroll()->widget()->isAncestorOf(stop))
+                    win.paneScroll()->ensureWidgetVisible(stop, 8, 8);
+                stop->setFocus(Qt::TabFocusReason);
+                QTest::qWait(10);
+                const QImage focused = around(win, stop);
+                elsewhere->setFocus(Qt::TabFocusReason);
+                QTest::qWait(10);
+                std::string why;
+                EXPECT_TRUE(ringAtThreeToOne(focused, around(win, stop), why))
+                    << appearance << ", " << SettingsPanes::rawValue(pane) << ": "
+                    << stop->metaObject()->className() << " \"" << stop->accessibleName().toStdString()
+                    << "\": " << why;
+            }
+        }
+    });
+}
+
+TEST(SettingsWindow, EscapeInAnEditedFieldDropsTheEditAndASecondOneCloses) {
+    const struct {
+        P pane;
+        Setting setting;
+        const char* typed;
+    } cases[] = {{P::security, Setting::exitPassword, "typed"}, {P::general, Setting::saverStart, "600"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Window w;
+        auto& win = w.open();
+        win.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&win));
+        arrowTo(win, c.pane);
+        ASSERT_EQ(win.navigator().selected(), c.pane);
+        QLineEdit* field = w.field(c.setting);
+        if (c.setting == Setting::exitPassword) {
+            ASSERT_TRUE(tabTo(field));
+            QTest::keyClicks(field, "stored");
+            QTest::keyClick(field, Qt::Key_Return);
+            ASSERT_TRUE(PasswordHash::verify("stored", w.host.settingsValue.exitPassword));
+        }
+        const MachineSettings before = w.host.settingsValue;
+        const QString shown = field->text();
+        const std::size_t saves = w.host.saved.size();
+
+        win.sidebar()->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(tabTo(field));
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, c.typed);
+        QTest::keyClick(field, Qt::Key_Escape);
+        EXPECT_TRUE(win.isVisible()) << "the first Escape only drops the edit";
+        EXPECT_EQ(field->text(), shown);
+        EXPECT_EQ(QApplication::focusWidget(), field);
+        EXPECT_EQ(w.host.settingsValue.exitPassword, before.exitPassword);
+        EXPECT_EQ(w.host.settingsValue.saverStart, before.saverStart);
+        EXPECT_EQ(w.host.saved.size(), saves);
+
+        QTest::keyClick(field, Qt::Key_Escape);
+        EXPECT_FALSE(win.isVisible());
+        EXPECT_EQ(w.host.settingsValue.exitPassword, before.exitPassword) << "closing stored nothing";
+        EXPECT_EQ(w.host.settingsValue.saverStart, before.saverStart);
+        EXPECT_EQ(w.host.saved.size(), saves);
+    }
+}
+
+TEST(SettingsWindow, TheHistoryPagerIsAnsweredFromTheKeyboard) {
+    Window w;
+    auto& win = w.open();
+    win.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&win));
+    arrowTo(win, P::about);
+    ASSERT_EQ(win.navigator().selected(), P::about);
+    CRTMonitorView* monitor = win.aboutMonitor();
+    ASSERT_NE(monitor, nullptr);
+    LinkButton* link = nullptr;
+    for (LinkButton* l : win.paneView(P::about)->findChildren<LinkButton*>())
+        if (l->text() == "Read the full history") link = l;
+    ASSERT_NE(link, nullptr);
+    ASSERT_TRUE(tabTo(link));
+    QTest::keyClick(link, Qt::Key_Space);
+    EXPECT_EQ(QApplication::focusWidget(), monitor) << "the link hands the keyboard to the monitor";
+
+    auto runToPrompt = [monitor] {
+        for (int i = 0; i < 200000 && !monitor->demo().moreWaiting && monitor->demo().running(); ++i)
+            monitor->demo().wake();
+        return monitor->demo().moreWaiting;
+    };
+    // Both "-- More --" prompts of the history and the closing one go on with Space, Return or
+    // keypad Enter, with the link out of the way.
+    const Qt::Key keys[] = {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter};
+    for (Qt::Key key : keys) {
+        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+        ASSERT_TRUE(runToPrompt());
+        QTest::keyClick(QApplication::focusWidget(), key,
+                        key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        EXPECT_TRUE(monitor->demo().moreGoOn) << "the prompt goes on, the history does not start again";
+        monitor->demo().wake();
+        EXPECT_FALSE(monitor->demo().moreWaiting);
     }
 }
