@@ -17,6 +17,7 @@
 #include "SettingsWidgets.hpp"
 
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QToolButton>
 
@@ -75,6 +76,12 @@ void takeFocusPictures(const QString& dir, const QString& prefix) {
     QTest::keyClick(window.control({Setting::saverStart}), Qt::Key_Tab); // on to its stepper
     shot("focus-stepper");
     focusOn(window.control({Setting::warpFactor}), "focus-slider");
+    focusOn(window.control({Setting::idleTimeout}), "focus-popup");
+    focusOn(window.control({Setting::startAtLogin}), "focus-switch");
+    window.show(SettingsPane::log, true);
+    focusOn(window.commandButton(Command::clearLog), "focus-button");
+    focusOn(window.logTextView(), "focus-log-viewer");
+    window.show(SettingsPane::general, true);
     focusOn(window.sidebar(), "focus-sidebar");
     window.show(SettingsPane::about, true);
     QTest::qWait(500);
