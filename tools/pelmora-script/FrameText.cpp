@@ -13,7 +13,7 @@ namespace {
 
 struct Match {
     int x = 0, y = 0;
-    char character = ' ';
+    char32_t character = U' ';
     int setPixels = 0;
 };
 
@@ -42,10 +42,19 @@ bool glyphAt(const std::vector<std::uint8_t>& px, int width, int x, int y,
     return true;
 }
 
-char slotCharacter(int slot) {
-    if (slot == 64) return '#'; // the pound sign
-    if (slot == 95) return 'C'; // the copyright sign
-    return static_cast<char>(32 + slot);
+char32_t slotCharacter(int slot) {
+    if (slot == 64) return U'\u00A3'; // the pound sign
+    if (slot == 95) return U'\u00A9'; // the copyright sign
+    return static_cast<char32_t>(32 + slot);
+}
+
+void appendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
 }
 
 } // namespace
@@ -81,7 +90,7 @@ std::string qlFrameText(const DOSPixelFrame& frame) {
         return a.y != b.y ? a.y < b.y : a.x < b.x;
     });
     std::vector<std::uint8_t> taken(static_cast<std::size_t>(width * height), 0);
-    std::map<int, std::string> lines;
+    std::map<int, std::u32string> lines;
     for (const Match& m : found) {
         bool free = true;
         for (int r = 0; r < qlGlyphHeight && free; ++r)
@@ -91,9 +100,9 @@ std::string qlFrameText(const DOSPixelFrame& frame) {
         for (int r = 0; r < qlGlyphHeight; ++r)
             for (int c = 0; c < qlGlyphWidth; ++c)
                 taken[static_cast<std::size_t>((m.y + r) * width + m.x + c)] = 1;
-        std::string& line = lines[m.y];
+        std::u32string& line = lines[m.y];
         const auto column = static_cast<std::size_t>(m.x / qlGlyphWidth);
-        if (line.size() <= column) line.resize(column + 1, ' ');
+        if (line.size() <= column) line.resize(column + 1, U' ');
         line[column] = m.character;
     }
 
@@ -104,7 +113,8 @@ std::string qlFrameText(const DOSPixelFrame& frame) {
         out.append(static_cast<std::size_t>(3 - std::min<std::ptrdiff_t>(end - digits, 3)), ' ');
         out.append(digits, end);
         out += '|';
-        out += line;
+        for (char32_t c : line)
+            appendUtf8(out, c);
         out += '\n';
     }
     return out;
