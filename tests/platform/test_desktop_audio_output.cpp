@@ -87,6 +87,28 @@ struct FiniteSource final : AudioSource {
     }
 };
 
+// How often the output's threads were switched to so far, from /proc.
+long wakeupsOfAudioThreads() {
+    long total = 0;
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        std::ifstream status(task.path() / "status");
+        std::string line;
+        bool ours = false;
+        while (std::getline(status, line)) {
+            if (line.rfind("Name:", 0) == 0) ours = line.find("pelmora-audio") != std::string::npos;
+            if (ours && line.find("ctxt_switches:") != std::string::npos) total += std::stol(line.substr(line.find(':') + 1));
+        }
+    }
+    return total;
+}
+
+// A stopped output sleeps: its thread is not woken at all over a while.
+void expectNoWakeups() {
+    const long before = wakeupsOfAudioThreads();
+    std::this_thread::sleep_for(300ms); // real time: the thread's own waits are what is measured
+    EXPECT_EQ(wakeupsOfAudioThreads(), before) << "the stopped output's thread woke";
+}
+
 const DesktopAudioOutput::Devices kNothing{"unix:/nonexistent/pelmora/native", "pelmora_no_such_device"};
 
 // Neither a server nor an ALSA device: every start answers (false once the first try is in),
@@ -102,6 +124,7 @@ TEST(DesktopAudioOutput, WithoutServerOrDeviceStaysSilentAndLogsOnce) {
         output.stop();
         output.stop();
         EXPECT_EQ(output.backend(), DesktopAudioOutput::Backend::none);
+        expectNoWakeups();
     }
     const auto lines = tap.sound();
     ASSERT_EQ(lines.size(), 1u);
@@ -334,6 +357,7 @@ TEST_F(SoundServer, TheMachinesSoundsAreHeardFromTheServersMonitor) {
         ASSERT_TRUE(eventually([] { return linesOf("sink-inputs") == 0 && !clientConnected(); }))
             << "the stream and the connection close with the engine";
         recorder.end();
+        expectNoWakeups();
 
         // Measured as heard: the sound's stretch above 1 % of full scale, and below the tone's
         // third harmonic its zero crossings give the pitch.
@@ -369,7 +393,9 @@ TEST_F(SoundServer, AShowKeepsTheStreamOpenUntilItsEnd) {
     ASSERT_TRUE(eventually([] { return linesOf("sink-inputs") == 1; }));
     clock.advance(10min);
     const std::size_t at = output->frames;
+    const long wakeups = wakeupsOfAudioThreads();
     ASSERT_TRUE(eventually([&] { return output->frames - at > AudioOutput::kSampleRate / 4; }));
+    EXPECT_GT(wakeupsOfAudioThreads(), wakeups) << "a playing thread is seen waking";
     EXPECT_EQ(linesOf("sink-inputs"), 1);
     EXPECT_TRUE(sound.engineRunning());
     sound.setShowRunning(false);

@@ -4,6 +4,8 @@
 #include <alsa/asoundlib.h>
 #include <pulse/pulseaudio.h>
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cstdarg>
 #include <vector>
@@ -208,6 +210,7 @@ bool DesktopAudioOutput::probed() const {
 }
 
 void DesktopAudioOutput::run() {
+    pthread_setname_np(pthread_self(), "pelmora-audio");
     std::unique_lock g(lock_);
     for (;;) {
         wake_.wait(g, [this] { return exit_ || source_ || probeAsked_; });
@@ -360,8 +363,9 @@ void DesktopAudioOutput::opened(Backend backend) {
     loggedFailure_ = false;
     if (backend == backend_) return;
     backend_ = backend;
-    debugLog(backend == Backend::soundServer ? std::string("Sound: playing through the sound server")
-                                             : "Sound: playing through the ALSA device " + devices_.alsaDevice);
+    debugLog(backend == Backend::soundServer ? std::string("Sound: the machine plays through the sound server")
+                                             : "Sound: no sound server; the machine plays through the ALSA device " +
+                                                   devices_.alsaDevice);
 }
 
 void DesktopAudioOutput::failed(const std::string& why) {
