@@ -251,16 +251,23 @@ class SoundServer : public testing::Test {
         server_ = "unix:" + (*folder_ / "native").string();
         setenv("PULSE_SERVER", server_.c_str(), 1);
         daemon_ = new Child;
-        daemon_->pid = spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disable-shm=yes",
-                              "--use-pid-file=no", "--log-target=stderr",
-                              "-L", "module-native-protocol-unix socket=" + (*folder_ / "native").string(),
-                              "-L", "module-null-sink sink_name=pelmora_test rate=44100 channels=1 format=s16le"},
-                             *folder_ / "pulseaudio.log");
-        ready_ = daemon_->pid > 0 && eventually([] {
-                     int status = -1;
-                     capture("pactl info", &status);
-                     return status == 0;
-                 });
+        daemon_->pid = startDaemon("native");
+        ready_ = daemon_->pid > 0 && answers(server_);
+    }
+    // A pulseaudio with one null sink, pelmora_test, listening on the socket `name` in the folder.
+    static pid_t startDaemon(const std::string& name) {
+        return spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disable-shm=yes",
+                      "--use-pid-file=no", "--log-target=stderr",
+                      "-L", "module-native-protocol-unix socket=" + (*folder_ / name).string(),
+                      "-L", "module-null-sink sink_name=pelmora_test rate=44100 channels=1 format=s16le"},
+                     *folder_ / (name + ".log"));
+    }
+    static bool answers(const std::string& server) {
+        return eventually([&] {
+            int status = -1;
+            capture("pactl -s " + server + " info", &status);
+            return status == 0;
+        });
     }
     static void TearDownTestSuite() {
         delete daemon_;
@@ -268,7 +275,7 @@ class SoundServer : public testing::Test {
     }
     void SetUp() override {
         if (!folder_) GTEST_SKIP() << "pulseaudio, pactl, parec or sox is not installed";
-        ASSERT_TRUE(ready_) << "the private pulseaudio did not start; see " << (*folder_ / "pulseaudio.log");
+        ASSERT_TRUE(ready_) << "the private pulseaudio did not start; see " << (*folder_ / "native.log");
     }
 
     static int linesOf(const std::string& what) {
@@ -401,6 +408,42 @@ TEST_F(SoundServer, AShowKeepsTheStreamOpenUntilItsEnd) {
     sound.setShowRunning(false);
     clock.advance(DOSSound::kIdleStopDelay + 1s);
     EXPECT_TRUE(eventually([] { return linesOf("sink-inputs") == 0; }));
+}
+
+// The server going away in the middle of a show: the machine goes silent, keeps its timing (the
+// output pulls in real time), stops when the show ends, and the next sound is refused at once.
+TEST_F(SoundServer, AServerThatGoesAwayLeavesTheMachineSilentNotStuck) {
+    LogTap tap;
+    Child doomed;
+    doomed.pid = startDaemon("doomed");
+    const std::string server = "unix:" + (*folder_ / "doomed").string();
+    ASSERT_TRUE(answers(server));
+    VirtualClock clock;
+    auto output = std::make_shared<CountingOutput>(DesktopAudioOutput::Devices{server, ""});
+    ASSERT_TRUE(eventually([&] { return output->real.probed(); }));
+    DOSSound sound(clock);
+    sound.setOutput(output);
+    sound.setShowRunning(true);
+    ASSERT_TRUE(eventually([&] { return output->frames > 0; }));
+
+    kill(doomed.pid, SIGKILL);
+    waitpid(doomed.pid, nullptr, 0);
+    doomed.pid = -1;
+    ASSERT_TRUE(eventually([&] {
+        for (const auto& line : tap.sound())
+            if (line.find("the machine stays silent") != std::string::npos) return true;
+        return false;
+    }));
+    const std::size_t at = output->frames;
+    ASSERT_TRUE(eventually([&] { return output->frames - at >= AudioOutput::kSampleRate / 5; }))
+        << "without a device the engine is still pulled";
+    EXPECT_TRUE(sound.engineRunning());
+
+    sound.setShowRunning(false);
+    clock.advance(DOSSound::kIdleStopDelay + 1s);
+    ASSERT_TRUE(eventually([&] { return !sound.engineRunning(); }));
+    sound.tone(440, 100);
+    EXPECT_FALSE(sound.engineRunning()) << "a start without a server is refused, not waited for";
 }
 
 } // namespace
