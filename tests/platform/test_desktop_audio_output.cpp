@@ -111,13 +111,16 @@ void expectNoWakeups() {
 
 const DesktopAudioOutput::Devices kNothing{"unix:/nonexistent/pelmora/native", "pelmora_no_such_device"};
 
-// Neither a server nor an ALSA device: every start answers (false once the first try is in),
-// one line goes to the log, and nothing hangs, however often the sound device asks.
+// Neither a server nor an ALSA device: nothing is tried before the first sound; then every
+// start answers (false once the first try is in), one line goes to the log, and nothing hangs,
+// however often the sound device asks.
 TEST(DesktopAudioOutput, WithoutServerOrDeviceStaysSilentAndLogsOnce) {
     LogTap tap;
     FiniteSource source(AudioOutput::kSampleRate / 10);
     {
         DesktopAudioOutput output(kNothing);
+        EXPECT_FALSE(output.probed());
+        EXPECT_TRUE(output.start(source)); // the first is tried on the thread
         ASSERT_TRUE(eventually([&] { return output.probed(); }));
         for (int i = 0; i < 20; ++i)
             EXPECT_FALSE(output.start(source));
@@ -133,16 +136,15 @@ TEST(DesktopAudioOutput, WithoutServerOrDeviceStaysSilentAndLogsOnce) {
     DesktopAudioOutput unused(kNothing); // made and dropped at once, while its first try runs
 }
 
-// A start made before the first try answered is pulled in real time all the same, so the
-// engine goes idle as it would; the next start answers false.
-TEST(DesktopAudioOutput, AStartBeforeTheAnswerStillEndsWhenTheSourceGoesIdle) {
-    FiniteSource source(AudioOutput::kSampleRate / 5);
+// The first start, answered before anything was tried, is pulled in real time all the same
+// when nothing can play, so the engine goes idle as it would; the next start answers false.
+TEST(DesktopAudioOutput, TheFirstStartEndsWhenTheSourceGoesIdleThoughNothingPlays) {
+    FiniteSource source(AudioOutput::kSampleRate / 2);
     DesktopAudioOutput output(kNothing);
-    if (output.start(source)) {
-        ASSERT_TRUE(eventually([&] { return source.pulled >= source.count; }));
-        EXPECT_EQ(source.rendersAfterEnd, 0) << "the pulling stops with the source's idle answer";
-    }
-    ASSERT_TRUE(eventually([&] { return output.probed(); }));
+    ASSERT_TRUE(output.start(source));
+    ASSERT_TRUE(eventually([&] { return source.pulled >= source.count; }));
+    EXPECT_EQ(source.rendersAfterEnd, 0) << "the pulling stops with the source's idle answer";
+    EXPECT_TRUE(output.probed());
     EXPECT_FALSE(output.start(source));
 }
 
@@ -152,11 +154,10 @@ TEST(DesktopAudioOutput, AlsaWritesEverySampleAndStopsWhenAsked) {
     const fs::path file = freshFolder("alsa") / "out.raw";
     const DesktopAudioOutput::Devices devices{"unix:/nonexistent/pelmora/native", "tee:null,'" + file.string() + "',raw"};
     DesktopAudioOutput output(devices);
-    ASSERT_TRUE(eventually([&] { return output.probed(); }));
-    ASSERT_EQ(output.backend(), DesktopAudioOutput::Backend::alsa);
     FiniteSource source(AudioOutput::kSampleRate / 4);
     ASSERT_TRUE(output.start(source));
     ASSERT_TRUE(eventually([&] { return source.pulled >= source.count; }));
+    EXPECT_EQ(output.backend(), DesktopAudioOutput::Backend::alsa);
     ASSERT_TRUE(eventually([&] { return fs::exists(file) && fs::file_size(file) >= source.count * 2; }));
     std::ifstream in(file, std::ios::binary);
     std::vector<std::int16_t> got(source.count);
@@ -320,8 +321,6 @@ struct CountingOutput final : AudioOutput, AudioSource {
 TEST_F(SoundServer, TheMachinesSoundsAreHeardFromTheServersMonitor) {
     VirtualClock clock;
     auto output = std::make_shared<CountingOutput>(DesktopAudioOutput::Devices{server_, ""});
-    ASSERT_TRUE(eventually([&] { return output->real.probed(); }));
-    ASSERT_EQ(output->real.backend(), DesktopAudioOutput::Backend::soundServer);
     DOSSound sound(clock);
     sound.setOutput(output);
 
@@ -356,6 +355,7 @@ TEST_F(SoundServer, TheMachinesSoundsAreHeardFromTheServersMonitor) {
         const auto needed = static_cast<std::size_t>((length + 0.5) * AudioOutput::kSampleRate);
         ASSERT_TRUE(eventually([&] { return output->frames - before >= needed; }));
         EXPECT_EQ(linesOf("sink-inputs"), 1);
+        EXPECT_EQ(output->real.backend(), DesktopAudioOutput::Backend::soundServer);
         std::printf("%s: %s", c.name, capture("pactl list sink-inputs | grep -i latency").c_str());
 
         // Outside a show the engine stops 3 s after the last sound, and with it the stream.
@@ -393,9 +393,9 @@ TEST_F(SoundServer, TheMachinesSoundsAreHeardFromTheServersMonitor) {
 TEST_F(SoundServer, AShowKeepsTheStreamOpenUntilItsEnd) {
     VirtualClock clock;
     auto output = std::make_shared<CountingOutput>(DesktopAudioOutput::Devices{server_, ""});
-    ASSERT_TRUE(eventually([&] { return output->real.probed(); }));
     DOSSound sound(clock);
     sound.setOutput(output);
+    EXPECT_FALSE(clientConnected()) << "nothing is opened before a sound";
     sound.setShowRunning(true);
     ASSERT_TRUE(eventually([] { return linesOf("sink-inputs") == 1; }));
     clock.advance(10min);
@@ -420,7 +420,6 @@ TEST_F(SoundServer, AServerThatGoesAwayLeavesTheMachineSilentNotStuck) {
     ASSERT_TRUE(answers(server));
     VirtualClock clock;
     auto output = std::make_shared<CountingOutput>(DesktopAudioOutput::Devices{server, ""});
-    ASSERT_TRUE(eventually([&] { return output->real.probed(); }));
     DOSSound sound(clock);
     sound.setOutput(output);
     sound.setShowRunning(true);

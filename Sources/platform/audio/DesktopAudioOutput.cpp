@@ -5,9 +5,10 @@
 #include <pulse/pulseaudio.h>
 
 #include <pthread.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <cstdarg>
+#include <cstdlib>
 #include <vector>
 
 #include "DebugLog.hpp"
@@ -22,13 +23,21 @@ constexpr std::size_t kBytesPerFrame = sizeof(float);
 constexpr std::uint32_t kLatencyMs = 40;
 constexpr std::uint32_t kRequestMs = 10;
 constexpr std::size_t kAlsaChunk = AudioOutput::kSampleRate / 100; // 10 ms per write
-constexpr std::size_t kDrainChunk = AudioOutput::kSampleRate / 10; // 100 ms per wake without a device
+constexpr std::size_t kDrainChunk = AudioOutput::kSampleRate / 4; // 250 ms per wake without a device
 constexpr pa_usec_t kConnectTimeout = 5 * PA_USEC_PER_SEC;
 // A start that found nothing asks again at most this often.
 constexpr auto kProbeInterval = std::chrono::seconds(2);
 
 std::uint32_t bytesFor(std::uint32_t ms) {
     return static_cast<std::uint32_t>(AudioOutput::kSampleRate / 1000 * ms * kBytesPerFrame);
+}
+
+// Without a runtime folder libpulse looks for the desktop's server through a link it makes in
+// the user's configuration folder; the session's usual socket is asked instead, so that nothing
+// is written there.
+std::string serverToAsk(const std::string& configured) {
+    if (!configured.empty() || std::getenv("PULSE_SERVER") || std::getenv("XDG_RUNTIME_DIR")) return configured;
+    return "unix:/run/user/" + std::to_string(getuid()) + "/pulse/native";
 }
 
 // ALSA reports an unknown device on stderr as well as in its answer; the answer is enough.
@@ -70,9 +79,9 @@ class DesktopAudioOutput::Session {
         context_ = pa_context_new_with_proplist(pa_mainloop_get_api(loop_), "Pelmora", props);
         pa_proplist_free(props);
         if (!context_) return fail("no sound server client");
-        const char* server = owner_.devices_.pulseServer.empty() ? nullptr : owner_.devices_.pulseServer.c_str();
+        const std::string server = serverToAsk(owner_.devices_.pulseServer);
         // Only a server that runs: none is started for us.
-        if (pa_context_connect(context_, server, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+        if (pa_context_connect(context_, server.empty() ? nullptr : server.c_str(), PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
             return fail(pa_strerror(pa_context_errno(context_)));
         return waitFor(keepGoing, [this] {
             const pa_context_state_t s = pa_context_get_state(context_);
@@ -184,7 +193,7 @@ bool DesktopAudioOutput::start(AudioSource& source) {
         return false;
     }
     // Not known yet, or known to play: the thread opens the stream; should that fail, it pulls
-    // in real time without a device, so the engine still goes idle as it would.
+    // in real time without a device, so that the engine still goes idle as it would.
     source_ = &source;
     ++generation_;
     wake_.notify_all();
@@ -332,7 +341,7 @@ void DesktopAudioOutput::drainWithoutDevice() {
     std::vector<float> mix(kDrainChunk);
     while (pull(mix.data(), mix.size())) {
         std::unique_lock g(lock_);
-        wake_.wait_for(g, std::chrono::milliseconds(100), [this] { return exit_ || !source_; });
+        wake_.wait_for(g, std::chrono::milliseconds(250), [this] { return exit_ || !source_; });
     }
 }
 

@@ -3,8 +3,9 @@
 // Plays the machine's mix through the desktop's sound server (libpulse, which PipeWire serves
 // too), or straight through ALSA where no server runs. One thread of its own opens the stream,
 // pulls 44.1 kHz samples and writes them; while stopped it sleeps and holds no connection.
-// start and stop never wait on the server: a start that cannot be played is known from an
-// earlier try (the first try runs when the output is made), logged once, and answered false.
+// start and stop never wait on the server: the first start is answered true and tried on the
+// thread; once a try found nothing to play on, that is logged once and later starts answer false
+// (asking again now and then). Until the first sound nothing is opened or probed.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -34,9 +35,9 @@ class DesktopAudioOutput final : public AudioOutput {
     bool start(AudioSource& source) override;
     void stop() override;
 
-    // What the last try opened (none while it has not answered yet, or when nothing opened).
+    // What the last try opened (none before the first, or when nothing opened).
     Backend backend() const;
-    // True once the first try has answered.
+    // True once a try has answered.
     bool probed() const;
 
   private:
@@ -66,7 +67,7 @@ class DesktopAudioOutput final : public AudioOutput {
     std::uint64_t generation_ = 0; // raised by every start
     bool rendering_ = false;
     bool exit_ = false;
-    bool probeAsked_ = true; // the first try runs at once
+    bool probeAsked_ = false;
     Known known_ = Known::unknown;
     Backend backend_ = Backend::none;
     bool loggedFailure_ = false;
