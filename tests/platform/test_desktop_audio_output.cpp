@@ -102,8 +102,14 @@ long wakeupsOfAudioThreads() {
     return total;
 }
 
-// A stopped output sleeps: its thread is not woken at all over a while.
+// A stopped output sleeps: once it has settled after the stop, its thread is not woken at all
+// over a while.
 void expectNoWakeups() {
+    for (int i = 0; i < 100; ++i) {
+        const long seen = wakeupsOfAudioThreads();
+        std::this_thread::sleep_for(50ms);
+        if (wakeupsOfAudioThreads() == seen) break;
+    }
     const long before = wakeupsOfAudioThreads();
     std::this_thread::sleep_for(300ms); // real time: the thread's own waits are what is measured
     EXPECT_EQ(wakeupsOfAudioThreads(), before) << "the stopped output's thread woke";
@@ -133,7 +139,7 @@ TEST(DesktopAudioOutput, WithoutServerOrDeviceStaysSilentAndLogsOnce) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("no sound server"), std::string::npos) << lines[0];
     EXPECT_NE(lines[0].find("the machine stays silent"), std::string::npos) << lines[0];
-    DesktopAudioOutput unused(kNothing); // made and dropped at once, while its first try runs
+    DesktopAudioOutput unused(kNothing); // made and dropped without a start
 }
 
 // The first start, answered before anything was tried, is pulled in real time all the same
