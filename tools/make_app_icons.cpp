@@ -64,8 +64,12 @@ struct Image {
             if (i < left || i >= right || j < top || j >= bottom) return false;
             const int r = std::max(0, radius - inset);
             // Distance from the corner's centre, measured at the pixel's centre (doubled).
-            const int cx = i < left + r ? 2 * (left + r) - 1 - 2 * i : i >= right - r ? 2 * i + 1 - 2 * (right - r) : 0;
-            const int cy = j < top + r ? 2 * (top + r) - 1 - 2 * j : j >= bottom - r ? 2 * j + 1 - 2 * (bottom - r) : 0;
+            const int cx = i < left + r     ? 2 * (left + r) - 1 - 2 * i
+                           : i >= right - r ? 2 * i + 1 - 2 * (right - r)
+                                            : 0;
+            const int cy = j < top + r       ? 2 * (top + r) - 1 - 2 * j
+                           : j >= bottom - r ? 2 * j + 1 - 2 * (bottom - r)
+                                             : 0;
             return cx <= 0 || cy <= 0 || cx * cx + cy * cy <= (2 * r - 1) * (2 * r - 1);
         };
         for (int j = y; j < y + h; ++j)
@@ -79,7 +83,8 @@ struct Letters {
     int scale;
     int width() const {
         int w = -1;
-        for (const Glyph& g : *glyphs) w += static_cast<int>(g[0].size()) + 1;
+        for (const Glyph& g : *glyphs)
+            w += static_cast<int>(g[0].size()) + 1;
         return w * scale;
     }
     int height() const { return static_cast<int>((*glyphs)[0].size()) * scale; }
@@ -99,7 +104,8 @@ struct Letters {
 Letters lettersFor(int room) {
     auto best = [&](const std::vector<Glyph>& glyphs) {
         Letters l{&glyphs, 1};
-        while (Letters{&glyphs, l.scale + 1}.width() + 2 * (l.scale + 1) <= room) ++l.scale;
+        while (Letters{&glyphs, l.scale + 1}.width() + 2 * (l.scale + 1) <= room)
+            ++l.scale;
         return l;
     };
     const Letters small = best(kSmall), large = best(kLarge);
@@ -138,13 +144,14 @@ Image draw(int size) {
     image.fill(neckX, top + caseH - edge, neckW, neckH + 2 * edge, kCaseEdge);
     image.fill(neckX + edge, top + caseH - edge, neckW - 2 * edge, neckH + 2 * edge, kCase);
     const int footW = width * 9 / 16 + (width * 9 / 16 + size) % 2;
-    image.roundedBox((size - footW) / 2, top + caseH + neckH, footW, footH, std::max(0, radius / 2), edge, kCase,
-                     kCaseEdge);
+    image.roundedBox((size - footW) / 2, top + caseH + neckH, footW, footH, std::max(0, radius / 2), edge,
+                     kCase, kCaseEdge);
 
     image.roundedBox(pad, top, width, caseH, radius, edge, kCase, kCaseEdge);
     const int screenX = pad + bezel, screenY = top + bezel;
     image.roundedBox(screenX, screenY, screenW, screenH, std::max(0, radius / 2), edge, kScreen, kScreenEdge);
-    letters.draw(image, screenX + (screenW - letters.width()) / 2, screenY + (screenH - letters.height()) / 2);
+    letters.draw(image, screenX + (screenW - letters.width()) / 2,
+                 screenY + (screenH - letters.height()) / 2);
     // The power lamp on the bezel under the screen's right corner.
     const int lampW = std::max(2, bezel / 2), lampH = std::max(1, bezel / 4);
     image.fill(screenX + screenW - lampW, screenY + screenH + (bezel - lampH) / 2, lampW, lampH, kLamp);
@@ -173,9 +180,9 @@ std::string hex(const Colour& c) {
 // hold the same run.
 std::string svgOf(const Image& image) {
     const int n = image.size;
-    std::string out = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(n) + "\" height=\"" +
-                      std::to_string(n) + "\" viewBox=\"0 0 " + std::to_string(n) + " " + std::to_string(n) +
-                      "\" shape-rendering=\"crispEdges\">\n";
+    std::string out = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(n) +
+                      "\" height=\"" + std::to_string(n) + "\" viewBox=\"0 0 " + std::to_string(n) + " " +
+                      std::to_string(n) + "\" shape-rendering=\"crispEdges\">\n";
     std::vector<bool> done(static_cast<std::size_t>(n * n));
     auto pixel = [&](int x, int y) { return image.pixels[static_cast<std::size_t>(y * n + x)]; };
     for (int y = 0; y < n; ++y) {
@@ -186,14 +193,16 @@ std::string svgOf(const Image& image) {
                 continue;
             }
             int w = 1;
-            while (x + w < n && pixel(x + w, y) == c && !done[static_cast<std::size_t>(y * n + x + w)]) ++w;
+            while (x + w < n && pixel(x + w, y) == c && !done[static_cast<std::size_t>(y * n + x + w)])
+                ++w;
             int h = 1;
             auto rowRepeats = [&](int row) {
                 for (int i = x; i < x + w; ++i)
                     if (!(pixel(i, row) == c) || done[static_cast<std::size_t>(row * n + i)]) return false;
                 return true;
             };
-            while (y + h < n && rowRepeats(y + h)) ++h;
+            while (y + h < n && rowRepeats(y + h))
+                ++h;
             for (int j = y; j < y + h; ++j)
                 for (int i = x; i < x + w; ++i)
                     done[static_cast<std::size_t>(j * n + i)] = true;

@@ -48,7 +48,9 @@ fs::path iconRoot() {
     return root ? fs::path(root) : fs::path();
 }
 
-int brightness(std::uint32_t c) { return int(c >> 24) + int((c >> 16) & 0xff) + int((c >> 8) & 0xff); }
+int brightness(std::uint32_t c) {
+    return int(c >> 24) + int((c >> 16) & 0xff) + int((c >> 8) & 0xff);
+}
 
 const int kSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
 
@@ -56,7 +58,8 @@ TEST(AppIcons, EverySizeIsDrawnOnItsPixelGrid) {
     ASSERT_FALSE(iconRoot().empty()) << "PELMORA_ICON_ROOT names the installed hicolor folder";
     for (int size : kSizes) {
         SCOPED_TRACE(size);
-        const fs::path file = iconRoot() / (std::to_string(size) + "x" + std::to_string(size)) / "apps" / "pelmora.png";
+        const fs::path file =
+            iconRoot() / (std::to_string(size) + "x" + std::to_string(size)) / "apps" / "pelmora.png";
         Picture p;
         ASSERT_TRUE(readPng(file, p)) << file;
         EXPECT_EQ(p.width, size);
@@ -98,7 +101,8 @@ TEST(AppIcons, EverySizeIsDrawnOnItsPixelGrid) {
             if (whole) cell = k;
         }
         ASSERT_GT(cell, 0);
-        EXPECT_TRUE(h / cell == 7 || h / cell == 9) << "letters " << w << " by " << h << " in cells of " << cell;
+        EXPECT_TRUE(h / cell == 7 || h / cell == 9)
+            << "letters " << w << " by " << h << " in cells of " << cell;
         EXPECT_GE(w, size * 2 / 5) << "letters too small to read";
         EXPECT_GE(w / cell, 14) << "all four of C:\\> are there";
     }
@@ -115,10 +119,13 @@ TEST(AppIcons, TheScalableIconIsThe128PixelDrawing) {
     EXPECT_EQ(a.str(), b.str()) << "Resources/icons/pelmora.svg differs from the generator's; copy it over";
     EXPECT_NE(a.str().find("shape-rendering=\"crispEdges\""), std::string::npos);
 
-    if (std::system("command -v rsvg-convert >/dev/null 2>&1") != 0) GTEST_SKIP() << "rsvg-convert is not installed";
+    if (std::system("command -v rsvg-convert >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "rsvg-convert is not installed";
     const fs::path drawn = fs::path(PELMORA_TEST_ARTEFACTS) / "pelmora-svg-128.png";
     fs::create_directories(drawn.parent_path());
-    ASSERT_EQ(std::system(("rsvg-convert -w 128 -h 128 '" + svg.string() + "' -o '" + drawn.string() + "'").c_str()), 0);
+    ASSERT_EQ(std::system(
+                  ("rsvg-convert -w 128 -h 128 '" + svg.string() + "' -o '" + drawn.string() + "'").c_str()),
+              0);
     Picture fromSvg, png;
     ASSERT_TRUE(readPng(drawn, fromSvg));
     ASSERT_TRUE(readPng(iconRoot() / "128x128" / "apps" / "pelmora.png", png));

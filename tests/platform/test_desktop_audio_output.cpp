@@ -37,7 +37,8 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 fs::path freshFolder(const std::string& name) {
-    const fs::path folder = fs::path(PELMORA_TEST_LOG_DIR) / ("audio-" + name + "-" + std::to_string(getpid()));
+    const fs::path folder =
+        fs::path(PELMORA_TEST_LOG_DIR) / ("audio-" + name + "-" + std::to_string(getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
     return folder;
@@ -76,7 +77,9 @@ struct FiniteSource final : AudioSource {
     std::size_t count;
     std::atomic<std::size_t> pulled{0};
     std::atomic<int> rendersAfterEnd{0};
-    static float sample(std::size_t i) { return static_cast<float>(static_cast<int>(i % 200) - 100) / 128.0f; }
+    static float sample(std::size_t i) {
+        return static_cast<float>(static_cast<int>(i % 200) - 100) / 128.0f;
+    }
     bool render(float* out, std::size_t frames) override {
         const std::size_t at = pulled;
         if (at >= count) ++rendersAfterEnd;
@@ -96,7 +99,8 @@ long wakeupsOfAudioThreads() {
         bool ours = false;
         while (std::getline(status, line)) {
             if (line.rfind("Name:", 0) == 0) ours = line.find("pelmora-audio") != std::string::npos;
-            if (ours && line.find("ctxt_switches:") != std::string::npos) total += std::stol(line.substr(line.find(':') + 1));
+            if (ours && line.find("ctxt_switches:") != std::string::npos)
+                total += std::stol(line.substr(line.find(':') + 1));
         }
     }
     return total;
@@ -158,7 +162,8 @@ TEST(DesktopAudioOutput, TheFirstStartEndsWhenTheSourceGoesIdleThoughNothingPlay
 // stop returns with no render running, and no render follows.
 TEST(DesktopAudioOutput, AlsaWritesEverySampleAndStopsWhenAsked) {
     const fs::path file = freshFolder("alsa") / "out.raw";
-    const DesktopAudioOutput::Devices devices{"unix:/nonexistent/pelmora/native", "tee:null,'" + file.string() + "',raw"};
+    const DesktopAudioOutput::Devices devices{"unix:/nonexistent/pelmora/native",
+                                              "tee:null,'" + file.string() + "',raw"};
     DesktopAudioOutput output(devices);
     FiniteSource source(AudioOutput::kSampleRate / 4);
     ASSERT_TRUE(output.start(source));
@@ -264,9 +269,9 @@ class SoundServer : public testing::Test {
     // A pulseaudio with one null sink, pelmora_test, listening on the socket `name` in the folder.
     static pid_t startDaemon(const std::string& name) {
         return spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disable-shm=yes",
-                      "--use-pid-file=no", "--log-target=stderr",
-                      "-L", "module-native-protocol-unix socket=" + (*folder_ / name).string(),
-                      "-L", "module-null-sink sink_name=pelmora_test rate=44100 channels=1 format=s16le"},
+                      "--use-pid-file=no", "--log-target=stderr", "-L",
+                      "module-native-protocol-unix socket=" + (*folder_ / name).string(), "-L",
+                      "module-null-sink sink_name=pelmora_test rate=44100 channels=1 format=s16le"},
                      *folder_ / (name + ".log"));
     }
     static bool answers(const std::string& server) {
@@ -333,13 +338,23 @@ TEST_F(SoundServer, TheMachinesSoundsAreHeardFromTheServersMonitor) {
     struct Case {
         const char* name;
         std::function<double(DOSSound&)> play; // the sound's length in seconds
-        double frequency;                     // of a tone; 0 for a recording
-        DOSSound::Recording recording;        // for a recording: heard as its file at the node's volume
+        double frequency;                      // of a tone; 0 for a recording
+        DOSSound::Recording recording;         // for a recording: heard as its file at the node's volume
     };
     using R = DOSSound::Recording;
     const Case cases[] = {
-        {"tone 440 Hz", [](DOSSound& s) { s.tone(440, 400); return 0.4; }, 440, R::step},
-        {"tone 1000 Hz", [](DOSSound& s) { s.tone(1000, 150); return 0.15; }, 1000, R::step},
+        {"tone 440 Hz",
+         [](DOSSound& s) {
+             s.tone(440, 400);
+             return 0.4;
+         },
+         440, R::step},
+        {"tone 1000 Hz",
+         [](DOSSound& s) {
+             s.tone(1000, 150);
+             return 0.15;
+         },
+         1000, R::step},
         {"drive calibration", [](DOSSound& s) { return s.play(R::calibrateShort); }, 0, R::calibrateShort},
     };
     // Every stretch of silence longer than 2 ms goes, inside too: a late wake that left a gap does
@@ -380,11 +395,12 @@ TEST_F(SoundServer, TheMachinesSoundsAreHeardFromTheServersMonitor) {
         if (c.frequency > 0) {
             EXPECT_NEAR(statOf(heard, "Length \\(seconds\\)"), length, 0.03 + length * 0.05) << heard;
             EXPECT_NEAR(statOf(heard, "RMS +amplitude"), 0.8 * SoundMixer::kToneVolume, 0.01) << heard;
-            const std::string pitch = capture("sox '" + wav.string() + "' -n" +
-                                              " sinc -" + std::to_string(2 * c.frequency) + trim);
+            const std::string pitch =
+                capture("sox '" + wav.string() + "' -n" + " sinc -" + std::to_string(2 * c.frequency) + trim);
             EXPECT_NEAR(statOf(pitch, "Rough +frequency"), c.frequency, c.frequency * 0.05) << pitch;
         } else {
-            const auto file = ResourceBundle::resource(std::string(DOSSound::resourceName(c.recording)), "wav");
+            const auto file =
+                ResourceBundle::resource(std::string(DOSSound::resourceName(c.recording)), "wav");
             ASSERT_TRUE(file);
             const std::string original = capture("sox '" + file->string() + "' -n vol " +
                                                  std::to_string(SoundMixer::kSampleVolume) + trim);

@@ -23,7 +23,7 @@ constexpr std::size_t kBytesPerFrame = sizeof(float);
 constexpr std::uint32_t kLatencyMs = 40;
 constexpr std::uint32_t kRequestMs = 10;
 constexpr std::size_t kAlsaChunk = AudioOutput::kSampleRate / 100; // 10 ms per write
-constexpr std::size_t kDrainChunk = AudioOutput::kSampleRate / 4; // 250 ms per wake without a device
+constexpr std::size_t kDrainChunk = AudioOutput::kSampleRate / 4;  // 250 ms per wake without a device
 constexpr pa_usec_t kConnectTimeout = 5 * PA_USEC_PER_SEC;
 // A start that found nothing asks again at most this often.
 constexpr auto kProbeInterval = std::chrono::seconds(2);
@@ -36,7 +36,8 @@ std::uint32_t bytesFor(std::uint32_t ms) {
 // the user's configuration folder; the session's usual socket is asked instead, so that nothing
 // is written there.
 std::string serverToAsk(const std::string& configured) {
-    if (!configured.empty() || std::getenv("PULSE_SERVER") || std::getenv("XDG_RUNTIME_DIR")) return configured;
+    if (!configured.empty() || std::getenv("PULSE_SERVER") || std::getenv("XDG_RUNTIME_DIR"))
+        return configured;
     return "unix:/run/user/" + std::to_string(getuid()) + "/pulse/native";
 }
 
@@ -81,7 +82,8 @@ class DesktopAudioOutput::Session {
         if (!context_) return fail("no sound server client");
         const std::string server = serverToAsk(owner_.devices_.pulseServer);
         // Only a server that runs: none is started for us.
-        if (pa_context_connect(context_, server.empty() ? nullptr : server.c_str(), PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+        if (pa_context_connect(context_, server.empty() ? nullptr : server.c_str(), PA_CONTEXT_NOAUTOSPAWN,
+                               nullptr) < 0)
             return fail(pa_strerror(pa_context_errno(context_)));
         return waitFor(keepGoing, [this] {
             const pa_context_state_t s = pa_context_get_state(context_);
@@ -104,7 +106,8 @@ class DesktopAudioOutput::Session {
         attr.prebuf = static_cast<std::uint32_t>(-1);
         attr.minreq = bytesFor(kRequestMs);
         attr.fragsize = static_cast<std::uint32_t>(-1);
-        if (pa_stream_connect_playback(stream_, nullptr, &attr, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) < 0)
+        if (pa_stream_connect_playback(stream_, nullptr, &attr, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) <
+            0)
             return fail(pa_strerror(pa_context_errno(context_)));
         return waitFor(&DesktopAudioOutput::wanted, [this] {
             const pa_stream_state_t s = pa_stream_get_state(stream_);
@@ -115,7 +118,8 @@ class DesktopAudioOutput::Session {
     // Runs the loop until the pulling ends (stopped, idle) or the server goes away.
     Outcome play() {
         while (owner_.wanted()) {
-            if (pa_mainloop_iterate(loop_, 1, nullptr) < 0 || !PA_STREAM_IS_GOOD(pa_stream_get_state(stream_)) ||
+            if (pa_mainloop_iterate(loop_, 1, nullptr) < 0 ||
+                !PA_STREAM_IS_GOOD(pa_stream_get_state(stream_)) ||
                 !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_))) {
                 error_ = pa_strerror(pa_context_errno(context_));
                 return Outcome::brokeOff;
@@ -138,7 +142,9 @@ class DesktopAudioOutput::Session {
         bool timedOut = false;
         pa_time_event* timer = pa_context_rttime_new(
             context_, pa_rtclock_now() + kConnectTimeout,
-            [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* flag) { *static_cast<bool*>(flag) = true; },
+            [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* flag) {
+                *static_cast<bool*>(flag) = true;
+            },
             &timedOut);
         int answer = 0;
         while ((answer = state()) == 0 && !timedOut && (owner_.*keepGoing)())
@@ -259,7 +265,8 @@ void DesktopAudioOutput::probe() {
         snd_pcm_close(pcm);
         return opened(Backend::alsa);
     }
-    failed("no sound server (" + serverError + ") and no ALSA device " + devices_.alsaDevice + " (" + alsaError + ")");
+    failed("no sound server (" + serverError + ") and no ALSA device " + devices_.alsaDevice + " (" +
+           alsaError + ")");
 }
 
 void DesktopAudioOutput::play() {
@@ -280,7 +287,8 @@ void DesktopAudioOutput::play() {
     }
     std::string alsaError;
     if (playThroughAlsa(alsaError) == Outcome::ended || !wanted()) return;
-    failed("no sound server (" + serverError + ") and no ALSA device " + devices_.alsaDevice + " (" + alsaError + ")");
+    failed("no sound server (" + serverError + ") and no ALSA device " + devices_.alsaDevice + " (" +
+           alsaError + ")");
     drainWithoutDevice();
 }
 
@@ -372,9 +380,10 @@ void DesktopAudioOutput::opened(Backend backend) {
     loggedFailure_ = false;
     if (backend == backend_) return;
     backend_ = backend;
-    debugLog(backend == Backend::soundServer ? std::string("Sound: the machine plays through the sound server")
-                                             : "Sound: no sound server; the machine plays through the ALSA device " +
-                                                   devices_.alsaDevice);
+    debugLog(backend == Backend::soundServer
+                 ? std::string("Sound: the machine plays through the sound server")
+                 : "Sound: no sound server; the machine plays through the ALSA device " +
+                       devices_.alsaDevice);
 }
 
 void DesktopAudioOutput::failed(const std::string& why) {

@@ -21,8 +21,8 @@ struct _snd_pcm;
 class DesktopAudioOutput final : public AudioOutput {
   public:
     struct Devices {
-        std::string pulseServer;             // empty: the desktop's own (PULSE_SERVER, client.conf)
-        std::string alsaDevice = "default";  // empty: no ALSA
+        std::string pulseServer;            // empty: the desktop's own (PULSE_SERVER, client.conf)
+        std::string alsaDevice = "default"; // empty: no ALSA
     };
     enum class Backend { none, soundServer, alsa };
 
