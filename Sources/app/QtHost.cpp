@@ -7,7 +7,7 @@
 
 #include "AppPreferencesHost.hpp"
 #include "DebugLog.hpp"
-#include "QtAudioOutput.hpp"
+#include "DesktopAudioOutput.hpp"
 #include "QtDOSWindow.hpp"
 #include "QtStatusItem.hpp"
 #include "XkbLayout.hpp"
@@ -47,7 +47,7 @@ void QtHost::launch() {
                     Clock::system(),
                     std::nullopt,
                     qtPreferencesFactory(),
-                    std::make_shared<QtAudioOutput>()};
+                    std::make_shared<DesktopAudioOutput>()};
     ports.idleSource = &desktop_;
     if (QGuiApplication::platformName().startsWith(QStringLiteral("wayland"))) {
         waylandIdle_ = std::make_unique<WaylandIdle>();
