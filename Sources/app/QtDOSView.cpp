@@ -2,6 +2,7 @@
 #include "QtDOSView.hpp"
 
 #include "DebugLog.hpp"
+#include "WaylandWindowPixels.hpp"
 #include "X11WindowPixels.hpp"
 
 #include <algorithm>
@@ -25,7 +26,8 @@ QtDOSView::QtDOSView(DOSView& view, QWidget* parent) : QWidget(parent), view_(vi
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
     ownPixels_ = X11WindowPixels::open();
-    if (ownPixels_) {
+    if (!ownPixels_) waylandPixels_ = WaylandWindowPixels::open();
+    if (ownPixels_ || waylandPixels_) {
         setAttribute(Qt::WA_NativeWindow);
         setAttribute(Qt::WA_PaintOnScreen);
     }
@@ -33,6 +35,7 @@ QtDOSView::QtDOSView(DOSView& view, QWidget* parent) : QWidget(parent), view_(vi
     view_.setOnRelease([this] {
         scaled_ = ScaledPicture{};
         if (ownPixels_) ownPixels_->release();
+        if (waylandPixels_) waylandPixels_->release();
 #ifdef __GLIBC__
         malloc_trim(0);
 #endif
@@ -104,11 +107,12 @@ void QtDOSView::drawInto(QImage& target, QPoint offset, const QRegion& region, c
 
 QPaintEngine* QtDOSView::paintEngine() const {
     // Drawn without Qt's painter while the view puts its own pixels.
-    return ownPixels_ ? nullptr : QWidget::paintEngine();
+    return ownPixels_ || waylandPixels_ ? nullptr : QWidget::paintEngine();
 }
 
 void QtDOSView::drawThroughQt() {
     ownPixels_.reset();
+    waylandPixels_.reset();
     setAttribute(Qt::WA_PaintOnScreen, false);
     // The damage this paint took is not drawn: everything is made afresh.
     scaled_ = ScaledPicture{};
@@ -164,6 +168,17 @@ void QtDOSView::paintEvent(QPaintEvent* event) {
         ownPixels_->put(region);
         return;
     }
+    if (waylandPixels_) {
+        QImage* pixels = waylandPixels_->begin(windowHandle(), device.width(), device.height());
+        if (!pixels) {
+            debugLog("The show's own pixels could not be had on Wayland: it draws through Qt");
+            drawThroughQt();
+            return;
+        }
+        drawStraight(*pixels, QPoint(0, 0));
+        waylandPixels_->put(region);
+        return;
+    }
     // The scaled pixels go straight into the window's backing store, the one copy the window
     // system reads. Only where that is no plain picture of the window's pixels is the whole
     // scaled picture kept and painted from.
@@ -192,6 +207,7 @@ void QtDOSView::hideEvent(QHideEvent* event) {
     // memory); it grows back to the window's size at the next show's first paint.
     if (QBackingStore* store = window()->backingStore()) store->resize(QSize(1, 1));
     if (ownPixels_) ownPixels_->release();
+    if (waylandPixels_) waylandPixels_->release();
     if (!view_.rendering()) view_.releasePictures();
     QWidget::hideEvent(event);
 }

@@ -10,6 +10,7 @@
 #include "ScaledPicture.hpp"
 
 class QPainter;
+class WaylandWindowPixels;
 class X11WindowPixels;
 
 class QtDOSView final : public QWidget {
@@ -44,6 +45,8 @@ class QtDOSView final : public QWidget {
     bool keepsCopy_ = false; // scaled_ holds the whole scaled picture, kept up to date by the damage
     // On X11 the view is a window of its own whose pixels go to the server straight.
     std::unique_ptr<X11WindowPixels> ownPixels_;
+    // On Wayland the view is a surface of its own whose buffers it keeps.
+    std::unique_ptr<WaylandWindowPixels> waylandPixels_;
     void drawThroughQt();
     QSize deviceSize() const;
     // The core view's bounds in device pixels, brought up to the widget's size and scale.
