@@ -173,6 +173,8 @@ typist() {
 # The welcome panel stays 8 s; its monitor switches on as it fades in.
 welcome_phase() {
     local label=$1
+    # Shown at a version's first launch only: each phase is one.
+    rm -f "$config/Pelmora/Pelmora.conf"
     "$app" >/dev/null 2>&1 &
     pid=$!
     wait_for shown 'Welcome to Pelmora'
