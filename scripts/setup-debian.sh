@@ -8,9 +8,9 @@ packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libssl-dev zlib1g-dev libpng-dev console-data
-  qt6-base-dev libpulse-dev libasound2-dev pulseaudio pulseaudio-utils
+  qt6-base-dev qt6-base-private-dev libpulse-dev libasound2-dev pulseaudio pulseaudio-utils
   libx11-dev libxss-dev libxext-dev libxi-dev
-  libwayland-dev wayland-protocols plasma-wayland-protocols qt6-wayland sway wtype
+  libwayland-dev wayland-protocols plasma-wayland-protocols qt6-wayland sway wtype grim
   xvfb xauth xdotool x11-apps imagemagick dbus dbus-bin sox librsvg2-bin
   x11-xserver-utils x11-xkb-utils x11-utils tigervnc-standalone-server desktop-file-utils xscreensaver
   python3-dbus python3-gi

@@ -99,9 +99,10 @@ void DOSView::updateBlinkTimer() {
     }
 }
 
-void DOSView::setBounds(double width, double height) {
+void DOSView::setBounds(double width, double height, double scale) {
     boundsWidth_ = width;
     boundsHeight_ = height;
+    scale_ = scale > 0 ? scale : 1;
 }
 
 ViewRect DOSView::contentRect(std::optional<double> aspect) const {

@@ -61,7 +61,10 @@ class DOSView {
     // Called with the part of the bounds to repaint (view coordinates, y downward).
     void setNeedsDisplay(std::function<void(const ViewRect&)> handler) { needsDisplay_ = std::move(handler); }
 
-    void setBounds(double width, double height);
+    // The bounds in device pixels, `scale` of them to a point of the window system (the
+    // pointer moves in points).
+    void setBounds(double width, double height, double scale = 1);
+    double scale() const { return scale_; }
     double boundsWidth() const { return boundsWidth_; }
     double boundsHeight() const { return boundsHeight_; }
     // The largest centred rectangle of ratio `aspect` (1.6 when none) inside the bounds.
@@ -113,7 +116,7 @@ class DOSView {
     std::shared_ptr<int> show_;
     std::function<void()> onRelease_;
     std::function<void(const ViewRect&)> needsDisplay_;
-    double boundsWidth_ = 0, boundsHeight_ = 0;
+    double boundsWidth_ = 0, boundsHeight_ = 0, scale_ = 1;
 
     std::optional<RGBAImage> pixelImage_;
     std::uint64_t pixelImageGeneration_ = UINT64_MAX;

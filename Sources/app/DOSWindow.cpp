@@ -54,7 +54,7 @@ void DOSWindow::syncMouseCapture() {
             if (contentView_) {
                 const auto aspect = mouse.aspect();
                 const ViewRect r = contentView_->contentRect(aspect);
-                if (r.width > 0) mouse.setPixelsPerPoint(640.0 / r.width);
+                if (r.width > 0) mouse.setPixelsPerPoint(640.0 * contentView_->scale() / r.width);
             }
             captured = true;
         } else {

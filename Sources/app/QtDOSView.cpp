@@ -2,6 +2,7 @@
 #include "QtDOSView.hpp"
 
 #include "DebugLog.hpp"
+#include "WaylandWindowPixels.hpp"
 #include "X11WindowPixels.hpp"
 
 #include <algorithm>
@@ -25,7 +26,8 @@ QtDOSView::QtDOSView(DOSView& view, QWidget* parent) : QWidget(parent), view_(vi
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
     ownPixels_ = X11WindowPixels::open();
-    if (ownPixels_) {
+    if (!ownPixels_) waylandPixels_ = WaylandWindowPixels::open();
+    if (ownPixels_ || waylandPixels_) {
         setAttribute(Qt::WA_NativeWindow);
         setAttribute(Qt::WA_PaintOnScreen);
     }
@@ -33,14 +35,19 @@ QtDOSView::QtDOSView(DOSView& view, QWidget* parent) : QWidget(parent), view_(vi
     view_.setOnRelease([this] {
         scaled_ = ScaledPicture{};
         if (ownPixels_) ownPixels_->release();
+        if (waylandPixels_) waylandPixels_->release();
 #ifdef __GLIBC__
         malloc_trim(0);
 #endif
     });
     view_.setNeedsDisplay([this](const ViewRect& r) {
-        const int x = static_cast<int>(std::floor(r.x)), y = static_cast<int>(std::floor(r.y));
-        update(QRect(x, y, static_cast<int>(std::ceil(r.x + r.width)) - x,
-                     static_cast<int>(std::ceil(r.y + r.height)) - y));
+        // Device pixels to points, outward; the point of margin covers how the window system
+        // rounds a repainted rectangle back to device pixels at a fractional scale.
+        const double s = view_.scale();
+        const int margin = s == 1 ? 0 : 1;
+        const int x = static_cast<int>(std::floor(r.x / s)) - margin, y = static_cast<int>(std::floor(r.y / s)) - margin;
+        update(QRect(x, y, static_cast<int>(std::ceil((r.x + r.width) / s)) + margin - x,
+                     static_cast<int>(std::ceil((r.y + r.height) / s)) + margin - y));
     });
 }
 
@@ -68,7 +75,7 @@ void QtDOSView::drawPicture(QPainter& painter, const QRect& area, const DOSView:
 }
 
 bool QtDOSView::plainPixels(const QImage& target) {
-    return target.devicePixelRatio() == 1 && target.depth() == 32 && target.isDetached() &&
+    return target.depth() == 32 && target.isDetached() &&
            (target.format() == QImage::Format_RGB32 || target.format() == QImage::Format_ARGB32 ||
             target.format() == QImage::Format_ARGB32_Premultiplied);
 }
@@ -100,11 +107,12 @@ void QtDOSView::drawInto(QImage& target, QPoint offset, const QRegion& region, c
 
 QPaintEngine* QtDOSView::paintEngine() const {
     // Drawn without Qt's painter while the view puts its own pixels.
-    return ownPixels_ ? nullptr : QWidget::paintEngine();
+    return ownPixels_ || waylandPixels_ ? nullptr : QWidget::paintEngine();
 }
 
 void QtDOSView::drawThroughQt() {
     ownPixels_.reset();
+    waylandPixels_.reset();
     setAttribute(Qt::WA_PaintOnScreen, false);
     // The damage this paint took is not drawn: everything is made afresh.
     scaled_ = ScaledPicture{};
@@ -112,17 +120,45 @@ void QtDOSView::drawThroughQt() {
     update();
 }
 
+QRegion QtDOSView::toDevicePixels(const QRegion& region, double scale) {
+    if (scale == 1) return region;
+    QRegion out;
+    for (const QRect& r : region) {
+        const int x0 = static_cast<int>(std::floor(r.left() * scale)), y0 = static_cast<int>(std::floor(r.top() * scale));
+        const int x1 = static_cast<int>(std::ceil((r.right() + 1) * scale));
+        const int y1 = static_cast<int>(std::ceil((r.bottom() + 1) * scale));
+        out += QRect(x0, y0, x1 - x0, y1 - y0);
+    }
+    return out;
+}
+
+QSize QtDOSView::deviceSize() const {
+    const double s = devicePixelRatioF();
+    return QSize(static_cast<int>(std::lround(width() * s)), static_cast<int>(std::lround(height() * s)));
+}
+
+void QtDOSView::followScale() {
+    // The picture is scaled once, from the machine's frame to device pixels, at any scale.
+    const QSize device = deviceSize();
+    const double s = devicePixelRatioF();
+    if (view_.boundsWidth() != device.width() || view_.boundsHeight() != device.height() || view_.scale() != s)
+        view_.setBounds(device.width(), device.height(), s);
+}
+
 void QtDOSView::paintEvent(QPaintEvent* event) {
+    followScale();
     const DOSView::Picture picture = view_.picture();
     const int scrolled = view_.takeScroll();
     const std::optional<PixelArea> damage = view_.takeDamage();
-    const QRegion region = event->region().intersected(rect());
+    const double s = devicePixelRatioF();
+    const QSize device = deviceSize();
+    const QRegion region = toDevicePixels(event->region().intersected(rect()), s).intersected(QRect(QPoint(0, 0), device));
     auto drawStraight = [&](QImage& target, QPoint offset) {
         if (picture.image) scaled_.follow(*picture.image, picture.rect.width, picture.rect.height, scrolled, damage);
         drawInto(target, offset, region, picture, scaled_);
     };
     if (ownPixels_) {
-        QImage* pixels = devicePixelRatioF() == 1 ? ownPixels_->begin(winId(), width(), height()) : nullptr;
+        QImage* pixels = ownPixels_->begin(winId(), device.width(), device.height());
         if (!pixels) {
             debugLog("The show's own pixels could not be had: it draws through Qt");
             drawThroughQt();
@@ -132,21 +168,37 @@ void QtDOSView::paintEvent(QPaintEvent* event) {
         ownPixels_->put(region);
         return;
     }
+    if (waylandPixels_) {
+        QImage* pixels = waylandPixels_->begin(windowHandle(), device.width(), device.height());
+        if (!pixels) {
+            debugLog("The show's own pixels could not be had on Wayland: it draws through Qt");
+            drawThroughQt();
+            return;
+        }
+        drawStraight(*pixels, QPoint(0, 0));
+        waylandPixels_->put(region);
+        return;
+    }
     // The scaled pixels go straight into the window's backing store, the one copy the window
     // system reads. Only where that is no plain picture of the window's pixels is the whole
     // scaled picture kept and painted from.
     QBackingStore* store = backingStore();
-    QPaintDevice* device = store ? store->paintDevice() : nullptr;
-    if (device && device->devType() == QInternal::Image && plainPixels(*static_cast<QImage*>(device))) {
-        drawStraight(*static_cast<QImage*>(device), mapTo(window(), QPoint(0, 0)));
+    QPaintDevice* paintDevice = store ? store->paintDevice() : nullptr;
+    if (paintDevice && paintDevice->devType() == QInternal::Image && plainPixels(*static_cast<QImage*>(paintDevice))) {
+        const QPoint at = mapTo(window(), QPoint(0, 0));
+        drawStraight(*static_cast<QImage*>(paintDevice),
+                     QPoint(static_cast<int>(std::lround(at.x() * s)), static_cast<int>(std::lround(at.y() * s))));
         keepsCopy_ = false;
         return;
     }
     QPainter painter(this);
+    // In device pixels, so that the picture is not scaled a second time.
+    if (s != 1) painter.scale(1 / s, 1 / s);
     // A copy kept earlier missed the changes drawn straight since.
     std::optional<PixelArea> changed = damage;
     if (!keepsCopy_ && picture.image) changed = PixelArea{0, 0, picture.image->width, picture.image->height};
-    drawPicture(painter, event->rect(), picture, changed, scaled_, keepsCopy_ ? scrolled : 0);
+    drawPicture(painter, toDevicePixels(QRegion(event->rect()), s).boundingRect(), picture, changed, scaled_,
+                keepsCopy_ ? scrolled : 0);
     keepsCopy_ = true;
 }
 
@@ -155,11 +207,12 @@ void QtDOSView::hideEvent(QHideEvent* event) {
     // memory); it grows back to the window's size at the next show's first paint.
     if (QBackingStore* store = window()->backingStore()) store->resize(QSize(1, 1));
     if (ownPixels_) ownPixels_->release();
+    if (waylandPixels_) waylandPixels_->release();
     if (!view_.rendering()) view_.releasePictures();
     QWidget::hideEvent(event);
 }
 
 void QtDOSView::resizeEvent(QResizeEvent* event) {
-    view_.setBounds(event->size().width(), event->size().height());
+    followScale();
     QWidget::resizeEvent(event);
 }

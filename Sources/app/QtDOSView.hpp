@@ -10,6 +10,7 @@
 #include "ScaledPicture.hpp"
 
 class QPainter;
+class WaylandWindowPixels;
 class X11WindowPixels;
 
 class QtDOSView final : public QWidget {
@@ -17,16 +18,19 @@ class QtDOSView final : public QWidget {
     QtDOSView(DOSView& view, QWidget* parent);
     ~QtDOSView() override;
 
-    // One redraw into `painter` over `area` (view points): `scaled` follows the picture by its
+    // One redraw into `painter` over `area` (device pixels): `scaled` follows the picture by its
     // `damage` (picture pixels changed since the last redraw), after its rows moved up by `scrolled`.
     static void drawPicture(QPainter& painter, const QRect& area, const DOSView::Picture& picture,
                             std::optional<PixelArea> damage, ScaledPicture& scaled, int scrolled = 0);
     // Whether `target` is a plain 32-bit picture of the window's pixels, to be written straight.
     static bool plainPixels(const QImage& target);
-    // One redraw of `region` (view points) straight into `target`, where the view's top left is
+    // One redraw of `region` (device pixels) straight into `target`, where the view's top left is
     // at `offset`, with `scaled` following the picture already.
     static void drawInto(QImage& target, QPoint offset, const QRegion& region, const DOSView::Picture& picture,
                          ScaledPicture& scaled);
+
+    // `region` of points as the device pixels it covers at `scale`, rounded outward.
+    static QRegion toDevicePixels(const QRegion& region, double scale);
 
     QPaintEngine* paintEngine() const override;
 
@@ -41,5 +45,10 @@ class QtDOSView final : public QWidget {
     bool keepsCopy_ = false; // scaled_ holds the whole scaled picture, kept up to date by the damage
     // On X11 the view is a window of its own whose pixels go to the server straight.
     std::unique_ptr<X11WindowPixels> ownPixels_;
+    // On Wayland the view is a surface of its own whose buffers it keeps.
+    std::unique_ptr<WaylandWindowPixels> waylandPixels_;
     void drawThroughQt();
+    QSize deviceSize() const;
+    // The core view's bounds in device pixels, brought up to the widget's size and scale.
+    void followScale();
 };

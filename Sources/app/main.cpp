@@ -60,6 +60,10 @@ int main(int argc, char** argv) {
     // manager's work area keeps the welcome panel and the C:\> window off the desktop's panels.
     if (!qEnvironmentVariableIsSet("QT_RELY_ON_NET_WORKAREA_ATOM"))
         qputenv("QT_RELY_ON_NET_WORKAREA_ATOM", "1");
+    // Nothing here draws with OpenGL: on Wayland Qt would otherwise load the EGL driver stack
+    // (some 50 MB) for buffers it never makes.
+    if (!qEnvironmentVariableIsSet("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION"))
+        qputenv("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION", "none");
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Pelmora"));
     QApplication::setApplicationName(QStringLiteral("Pelmora"));

@@ -115,6 +115,19 @@ TEST(ShowWindow, CaptureFollowsEnableFocusAndPermission) {
     EXPECT_EQ(f.trace.size(), 4u);
 }
 
+TEST(ShowWindow, PointerMovesInPointsAtAnyScale) {
+    // The view's bounds are device pixels; the pointer's deltas come in points, so a guest's
+    // pointer crosses its screen in the same hand movement at every scale.
+    for (const double scale : {1.0, 1.25, 1.5, 2.0}) {
+        WindowFixture f;
+        f.view.setBounds(2560 * scale, 1440 * scale, scale);
+        f.showRunning();
+        f.mouse.setAspect(4.0 / 3.0);
+        f.mouse.setEnabled(true);
+        EXPECT_DOUBLE_EQ(f.mouse.pixelsPerPoint(), 640.0 / 1920.0) << "scale " << scale;
+    }
+}
+
 TEST(ShowWindow, HiddenWindowNeverCaptures) {
     WindowFixture f;
     f.window.mouseCaptureAllowed = true;

@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#pragma once
+// A native child window's pixels put on its Wayland surface straight from shared memory. Qt's
+// backing store copies its whole previous buffer into the next one whenever the compositor still
+// holds it, and asks for a frame callback at every flush; here each buffer learns the areas it
+// missed and takes only those from the one shown, the surface is told only the damaged
+// rectangles, and nothing but a change wakes anybody. The compositor's word that it let a buffer
+// go is an event on a queue of our own, read only at the next repaint.
+#include <QImage>
+#include <QRegion>
+#include <memory>
+
+class QWindow;
+
+class WaylandWindowPixels {
+  public:
+    // Null when this is not a Wayland desktop or the compositor offers no shared memory.
+    static std::unique_ptr<WaylandWindowPixels> open();
+    ~WaylandWindowPixels();
+    WaylandWindowPixels(const WaylandWindowPixels&) = delete;
+    WaylandWindowPixels& operator=(const WaylandWindowPixels&) = delete;
+
+    // The pixels of `window`'s surface, `width` x `height` device pixels, to draw into; they
+    // hold what was put last while the size stays. Null when they cannot be had (no surface, a
+    // compositor scale of its own): the caller draws some other way from then on.
+    QImage* begin(QWindow* window, int width, int height);
+    // Puts `region` of the pixels on the surface.
+    void put(const QRegion& region);
+    // Lets the buffers go; the next begin makes them again.
+    void release();
+
+  private:
+    struct State;
+    explicit WaylandWindowPixels(std::unique_ptr<State> state);
+    std::unique_ptr<State> s_;
+};
