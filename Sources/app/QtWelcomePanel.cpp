@@ -242,9 +242,9 @@ void QtWelcomePanel::fade(double alpha, double seconds, std::function<void()> do
         if (done) done();
         return;
     }
-    if (!composited_) {
-        // Only a compositor shows a window's opacity: without one it is set once, and the fade
-        // still ends when it would.
+    if (!composited_ || QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        // Only a compositor shows a window's opacity, and Qt gives none to a Wayland window:
+        // there it is set once, and the fade still ends when it would.
         w->setWindowOpacity(alpha);
         fade_.reset();
         if (!done) return;

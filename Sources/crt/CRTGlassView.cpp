@@ -15,6 +15,7 @@
 
 #include "CRTBlur.hpp"
 #include "CRTMonitorView.hpp"
+#include "WaylandWindowPixels.hpp"
 #include "X11WindowPixels.hpp"
 
 namespace {
@@ -797,11 +798,14 @@ void CRTGlassView::paintEvent(QPaintEvent* event) {
         }
     }
     QImage* own = nullptr;
-    if (ownPixels_) {
-        own = devicePixelRatioF() == 1 ? ownPixels_->begin(winId(), width(), height()) : nullptr;
+    if (ownPixels_ || waylandPixels_) {
+        if (devicePixelRatioF() == 1)
+            own = ownPixels_ ? ownPixels_->begin(winId(), width(), height())
+                             : waylandPixels_->begin(windowHandle(), width(), height());
         if (!own) {
             // Drawn through Qt from now on.
             ownPixels_.reset();
+            waylandPixels_.reset();
             setAttribute(Qt::WA_PaintOnScreen, false);
             update();
             return;
@@ -819,13 +823,15 @@ void CRTGlassView::paintEvent(QPaintEvent* event) {
         p.drawImage(QPointF(0, 0), *image);
     }
     p.end();
-    if (own) ownPixels_->put(QRegion(area));
+    if (own && ownPixels_) ownPixels_->put(QRegion(area));
+    if (own && waylandPixels_) waylandPixels_->put(QRegion(area));
 }
 
 void CRTGlassView::putOwnPixels() {
-    if (ownPixels_ || testAttribute(Qt::WA_WState_Created)) return;
+    if (ownPixels_ || waylandPixels_ || testAttribute(Qt::WA_WState_Created)) return;
     ownPixels_ = X11WindowPixels::open();
-    if (!ownPixels_) return;
+    if (!ownPixels_) waylandPixels_ = WaylandWindowPixels::open();
+    if (!ownPixels_ && !waylandPixels_) return;
     // A window of its own inside the top-level one; the widgets around it stay Qt's.
     setAttribute(Qt::WA_DontCreateNativeAncestors);
     setAttribute(Qt::WA_NativeWindow);
@@ -834,10 +840,11 @@ void CRTGlassView::putOwnPixels() {
 
 QPaintEngine* CRTGlassView::paintEngine() const {
     // Drawn without Qt's painter on the widget while the tube puts its own pixels.
-    return ownPixels_ ? nullptr : QWidget::paintEngine();
+    return ownPixels_ || waylandPixels_ ? nullptr : QWidget::paintEngine();
 }
 
 void CRTGlassView::hideEvent(QHideEvent* event) {
     if (ownPixels_) ownPixels_->release();
+    if (waylandPixels_) waylandPixels_->release();
     QWidget::hideEvent(event);
 }

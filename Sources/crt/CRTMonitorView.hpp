@@ -46,6 +46,7 @@ QColor beamGlow();
 // switch-on and switch-off effects. At rest it shows one image made at its own pixel size, of
 // which a new frame of the screen redraws only the rows that changed; an effect frame redraws
 // only the rows its beam, glow and dot reach now or reached in the frame before.
+class WaylandWindowPixels;
 class X11WindowPixels;
 
 class CRTGlassView final : public QWidget {
@@ -101,6 +102,7 @@ class CRTGlassView final : public QWidget {
 
   private:
     std::unique_ptr<X11WindowPixels> ownPixels_;
+    std::unique_ptr<WaylandWindowPixels> waylandPixels_; // the same on Wayland
     struct Taps;
     struct Glow {
         QImage image;
