@@ -41,6 +41,9 @@ bool sendAll(int fd, std::string_view bytes) {
 
 int main(int argc, char** argv) {
     constexpr int fd = STDIN_FILENO;
+    // Nothing else of the application's stays open here: a descriptor of its X connection or
+    // of a pipe it watches would outlive it in the guard.
+    ::close_range(3, ~0U, 0);
     if (!fromOurParent(fd)) {
         std::fputs("pelmora-guard is started by pelmora for each show, on a socket of its own\n", stderr);
         return 2;
@@ -73,5 +76,8 @@ int main(int argc, char** argv) {
         notifier.setEnabled(false);
         duty.endOfStream();
     });
-    return app.exec();
+    const int code = app.exec();
+    // A display thread that hangs on its server is left behind as the process ends.
+    std::fflush(nullptr);
+    ::_exit(code);
 }

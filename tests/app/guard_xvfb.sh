@@ -7,6 +7,7 @@
 #                  the note the next launch says once, and is gone
 #   kill-password: lock on EXIT off but an EXIT password set: the guard locks all the same
 #   kill-nolock:   lock on EXIT off and no password: nothing is locked, the rest as in kill
+#   xkill:         the X server drops the application's connection (xkill): as in kill
 #   clean [N]:     N EXITs and N --quit's (3 unless told) lock as they did without a guard, the
 #                  guard does nothing and is gone after each
 #   missing:       no guard beside the program: no show starts, and the log says why
@@ -113,7 +114,8 @@ if [ "$mode" = clean ]; then
     exit 0
 fi
 
-# kill, kill-password, kill-nolock
+# kill, kill-password, kill-nolock, xkill
+[ "$mode" = xkill ] && { command -v xkill >/dev/null || { echo "xkill missing: skipped"; exit 77; }; }
 xset s 300 60
 launch
 start_show
@@ -121,7 +123,12 @@ start_show
 xset s 7 7
 sleep 2
 killed=$(now) dead=$apppid
-kill -9 "$apppid"
+if [ "$mode" = xkill ]; then
+    xkill -id "$(xdotool search --onlyvisible --name '^Pelmora$' | head -1)" >/dev/null
+    within 10 gone "$apppid" || fail "the application outlived its X connection"
+else
+    kill -9 "$apppid"
+fi
 if [ "$mode" = kill-nolock ]; then
     within 10 logged "Show guard: .*the screen is not locked" || fail "the guard did not say why it does not lock"
 else
@@ -142,5 +149,5 @@ launch
 within 10 logged "The last show ended unexpectedly: Pelmora (PID $dead)" || fail "the next launch did not say it"
 [ -e "$marker" ] && fail "the note stayed after it was said"
 cp "$debuglog" "$out/Pelmora_debug.log"
-echo "$mode: ${locked_after:+locked ${locked_after} s after kill -9; }$(grep -o 'Show guard: display.*' "$debuglog" | head -1)"
+echo "$mode: ${locked_after:+locked ${locked_after} s after the application was ended; }$(grep -o 'Show guard: display.*' "$debuglog" | head -1)"
 exit 0
