@@ -3,8 +3,9 @@
 # xscreensaver itself as the locker at EXIT, run by a user other than root (xscreensaver will not
 # lock for root): on a virtual X server with a private session bus, the show starts by itself,
 # EXIT ends it, the screen locks through xscreensaver-command and nothing is logged as failed.
-# With "kill" the application is killed (-9) 2 s into the show instead, and its show guard locks.
-# Usage: lock_xscreensaver.sh <pelmora> <artefact folder> [exit|kill]
+# With "kill" the application is killed (-9) 2 s into the show instead, and its show guard locks;
+# with "kill-nolock" the same with lock on EXIT off and no password, and nothing locks.
+# Usage: lock_xscreensaver.sh <pelmora> <artefact folder> [exit|kill|kill-nolock]
 set -u
 for tool in xscreensaver xscreensaver-command xvfb-run dbus-run-session xdotool import; do
     command -v $tool >/dev/null || { echo "$tool missing: skipped"; exit 77; }
@@ -53,6 +54,7 @@ fail() {
     exit 1
 }
 
+[ "$mode" = kill-nolock ] && printf 'LockOnExit=OFF\n' >"$XDG_CONFIG_HOME/Pelmora/pelm.cfg"
 xscreensaver -no-splash >"$work/xscreensaver.log" 2>&1 &
 pids+=($!)
 within 10 sh -c 'xscreensaver-command -time | grep -q non-blanked' || fail "xscreensaver did not start"
@@ -62,6 +64,17 @@ apppid=$!
 pids+=($apppid)
 within 15 show_visible || fail "the show did not start by itself"
 import -window root "$work/show.png"
+if [ "$mode" = kill-nolock ]; then
+    guard=$(pgrep -P "$apppid" -x pelmora-guard) || fail "no guard watches the show"
+    sleep 2
+    kill -9 "$apppid"
+    within 10 logged "Show guard: .*the screen is not locked" || fail "the guard did not say why it does not lock"
+    within 10 sh -c '[ ! -e "/proc/$0" ]' "$guard" || fail "the guard stayed after its work"
+    xscreensaver-command -time | grep -q "non-blanked" || fail "xscreensaver is not idle: $(xscreensaver-command -time)"
+    cp "$debuglog" "$work/Pelmora_debug.log"
+    echo "kill -9 with lock off: xscreensaver: $(xscreensaver-command -time)"
+    exit 0
+fi
 if [ "$mode" = kill ]; then
     guard=$(pgrep -P "$apppid" -x pelmora-guard) || fail "no guard watches the show"
     sleep 2
