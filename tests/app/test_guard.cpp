@@ -2,6 +2,7 @@
 // The show guard's duty over fake lockers and a fake display, and the delegate with a fake guard:
 // no show before its guard watches, the guard released only once the show's end is complete,
 // and the note of an unexpected end said once in the status menu. In host virtual time.
+#include "DisplaySettings.hpp"
 #include "GuardDuty.hpp"
 #include "ScreenLock.hpp"
 #include "test_idle_host.hpp"
@@ -154,6 +155,57 @@ TEST(GuardDuty, OrdersOfAnotherProcessOrNoneAtAllGuardNothing) {
         EXPECT_EQ(h.count("give display back"), 0) << c.what;
         EXPECT_FALSE(h.marked()) << c.what;
     }
+}
+
+TEST(GuardDisplay, WhatDiffersFromTheShowsStartIsGivenBack) {
+    DisplaySettings before;
+    before.dpms = true;
+    before.dpmsEnabled = true;
+    before.standby = before.suspend = before.off = 600;
+    before.saver = true;
+    before.timeout = 300;
+    before.interval = 60;
+    before.preferBlanking = 1;
+    before.allowExposures = 1;
+    struct Case {
+        const char* what;
+        std::function<void(DisplaySettings&)> during; // what became of the settings mid-show
+        bool timeouts;
+        std::optional<bool> enabled;
+        bool saver;
+        const char* report;
+    };
+    const Case cases[] = {
+        {"as before", [](DisplaySettings&) {}, false, std::nullopt, false,
+         "display settings were as before the show (DPMS on, timeouts 600/600/600 s; X screen saver after 300 s)"},
+        // What a show that dies leaves: DPMS switched off to keep the display on.
+        {"DPMS left off", [](DisplaySettings& s) { s.dpmsEnabled = false; }, false, true, false,
+         "display settings given back: DPMS on (DPMS on, timeouts 600/600/600 s; X screen saver after 300 s)"},
+        {"other timeouts", [](DisplaySettings& s) { s.off = 0; }, true, std::nullopt, false, nullptr},
+        {"the X screen saver's cycle", [](DisplaySettings& s) { s.interval = 7; }, false, std::nullopt, true,
+         nullptr},
+        {"all of it", [](DisplaySettings& s) { s = DisplaySettings{true, false, 1, 2, 3, true, 9, 9, 0, 0}; }, true,
+         true, true,
+         "display settings given back: DPMS timeouts, DPMS on, X screen saver (DPMS on, timeouts 600/600/600 s; X "
+         "screen saver after 300 s)"},
+        // DPMS gone from the server since: nothing of it to set.
+        {"no DPMS now", [](DisplaySettings& s) { s.dpms = false; }, false, std::nullopt, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        DisplaySettings now = before;
+        c.during(now);
+        const DisplaySettings::Changes changes = before.changesFrom(now);
+        EXPECT_EQ(changes.dpmsTimeouts, c.timeouts) << c.what;
+        EXPECT_EQ(changes.dpmsEnabled, c.enabled) << c.what;
+        EXPECT_EQ(changes.saver, c.saver) << c.what;
+        if (c.report) {
+            EXPECT_EQ(before.report(changes), c.report) << c.what;
+        }
+    }
+    // A user who had DPMS off gets it off again, not on.
+    DisplaySettings off = before;
+    off.dpmsEnabled = false;
+    EXPECT_EQ(off.changesFrom(before).dpmsEnabled, std::optional<bool>(false));
 }
 
 // ---- the delegate and its guard ----
