@@ -63,16 +63,23 @@ launch() {
     pids+=($apppid)
     within 10 xdotool search --onlyvisible --name '^C:\\>$' || fail "no C:\\> status window"
 }
-# Starts a show and answers its guard's process id.
+# Starts a show and answers its guard's process id; returns once the show's prompt waits.
 start_show() {
-    local shows
+    local shows prompts
     shows=$(count "DOS fullscreen active" "$debuglog")
+    prompts=$(count "editLine entered" "$debuglog")
     env PATH="$work/bin" "$app" --start >>"$work/app.log" 2>&1
     within 15 sh -c '[ "$(grep -c "DOS fullscreen active" "$0")" -gt "$1" ]' "$debuglog" "$shows" ||
         fail "no show started"
     within 10 show_visible || fail "the show window did not come up"
     guard=$(pgrep -P "$apppid" -x pelmora-guard)
     [ -n "$guard" ] || fail "no guard process watches the show"
+    within 20 sh -c '[ "$(grep -c "editLine entered" "$0")" -gt "$1" ]' "$debuglog" "$prompts" ||
+        fail "the show's prompt did not come"
+}
+type_exit_now() {
+    xdotool type --delay 60 'exit'
+    xdotool key Return
 }
 
 if [ "$mode" = missing ]; then
@@ -90,7 +97,7 @@ if [ "$mode" = clean ]; then
     for i in $(seq "$rounds"); do
         locks=$(count "^lock login1" "$services")
         start_show
-        type_exit
+        type_exit_now
         within 10 sh -c '[ "$(grep -c "^lock login1" "$0")" -gt "$1" ]' "$services" "$locks" || fail "EXIT $i did not lock"
         within 10 sh -c '! xdotool search --onlyvisible --name "^Pelmora$"' || fail "the show window stayed up after EXIT $i"
         within 10 gone "$guard" || fail "the guard of EXIT $i is still there"
