@@ -41,7 +41,8 @@ struct DutyHost {
                   ::testing::UnitTest::GetInstance()->current_test_info()->name()) /
                  "Pelmora") {
         duty = std::make_unique<GuardDuty>(GuardDuty::Ports{
-            locker, timers, display, kParent, [this](std::string_view bytes) { trace.push_back("reply " + std::string(bytes)); },
+            locker, timers, display, kParent,
+            [this](std::string_view bytes) { trace.push_back("reply " + std::string(bytes)); },
             [this] {
                 ++finished;
                 finishedAt = timers.now;
@@ -56,8 +57,8 @@ struct DutyHost {
         duty->received(GuardProtocol::encode(o));
     }
     int count(const std::string& prefix) const {
-        return static_cast<int>(
-            std::count_if(trace.begin(), trace.end(), [&](const std::string& t) { return t.rfind(prefix, 0) == 0; }));
+        return static_cast<int>(std::count_if(trace.begin(), trace.end(),
+                                              [&](const std::string& t) { return t.rfind(prefix, 0) == 0; }));
     }
     std::ptrdiff_t at(const std::string& entry) const {
         return std::find(trace.begin(), trace.end(), entry) - trace.begin();
@@ -104,7 +105,9 @@ TEST(GuardDuty, TheApplicationGoneMidShowLocksAtOnceGivesTheDisplayBackAndLeaves
         const std::string lockLine = c.lockLine;
         // The lock is asked for before anything else is done.
         EXPECT_EQ(h.count("lock logind"), lockLine.empty() ? 0 : 1) << c.what;
-        if (!lockLine.empty()) { EXPECT_LT(h.at("lock logind"), h.at("give display back")) << c.what; }
+        if (!lockLine.empty()) {
+            EXPECT_LT(h.at("lock logind"), h.at("give display back")) << c.what;
+        }
         EXPECT_EQ(h.count("give display back"), 1) << c.what;
         EXPECT_TRUE(h.marked()) << c.what;
         h.timers.advance(60);
@@ -112,10 +115,13 @@ TEST(GuardDuty, TheApplicationGoneMidShowLocksAtOnceGivesTheDisplayBackAndLeaves
         EXPECT_NEAR(h.finishedAt.value_or(-1), c.finishedAt, 1e-6) << c.what;
         EXPECT_EQ(h.log.starting("Show guard: Pelmora (PID 4242) ended during a show without a clean end"), 1)
             << c.what;
-        if (!lockLine.empty()) { EXPECT_EQ(h.log.count(lockLine), 1) << c.what; }
-        EXPECT_EQ(h.log.count("Show guard: Pelmora (PID 4242) ended during a show without a clean end; lock on "
-                              "EXIT is off and no EXIT password is set: the screen is not locked"),
-                  lockLine.empty() ? 1 : 0)
+        if (!lockLine.empty()) {
+            EXPECT_EQ(h.log.count(lockLine), 1) << c.what;
+        }
+        EXPECT_EQ(
+            h.log.count("Show guard: Pelmora (PID 4242) ended during a show without a clean end; lock on "
+                        "EXIT is off and no EXIT password is set: the screen is not locked"),
+            lockLine.empty() ? 1 : 0)
             << c.what;
         EXPECT_EQ(h.log.count("Show guard: display settings given back"), 1) << c.what;
     }
@@ -177,16 +183,19 @@ TEST(GuardDisplay, WhatDiffersFromTheShowsStartIsGivenBack) {
     };
     const Case cases[] = {
         {"as before", [](DisplaySettings&) {}, false, std::nullopt, false,
-         "display settings were as before the show (DPMS on, timeouts 600/600/600 s; X screen saver after 300 s)"},
+         "display settings were as before the show (DPMS on, timeouts 600/600/600 s; X screen saver after "
+         "300 s)"},
         // What a show that dies leaves: DPMS switched off to keep the display on.
         {"DPMS left off", [](DisplaySettings& s) { s.dpmsEnabled = false; }, false, true, false,
-         "display settings given back: DPMS on (DPMS on, timeouts 600/600/600 s; X screen saver after 300 s)"},
+         "display settings given back: DPMS on (DPMS on, timeouts 600/600/600 s; X screen saver after 300 "
+         "s)"},
         {"other timeouts", [](DisplaySettings& s) { s.off = 0; }, true, std::nullopt, false, nullptr},
         {"the X screen saver's cycle", [](DisplaySettings& s) { s.interval = 7; }, false, std::nullopt, true,
          nullptr},
-        {"all of it", [](DisplaySettings& s) { s = DisplaySettings{true, false, 1, 2, 3, true, 9, 9, 0, 0}; }, true,
-         true, true,
-         "display settings given back: DPMS timeouts, DPMS on, X screen saver (DPMS on, timeouts 600/600/600 s; X "
+        {"all of it", [](DisplaySettings& s) { s = DisplaySettings{true, false, 1, 2, 3, true, 9, 9, 0, 0}; },
+         true, true, true,
+         "display settings given back: DPMS timeouts, DPMS on, X screen saver (DPMS on, timeouts 600/600/600 "
+         "s; X "
          "screen saver after 300 s)"},
         // DPMS gone from the server since: nothing of it to set.
         {"no DPMS now", [](DisplaySettings& s) { s.dpms = false; }, false, std::nullopt, false, nullptr},
@@ -219,7 +228,8 @@ class FakeShowGuard final : public ShowGuard {
     std::function<void(std::optional<std::string>)> pending;
     int released = 0;
 
-    void start(const GuardProtocol::Orders& orders, std::function<void(std::optional<std::string>)> ready) override {
+    void start(const GuardProtocol::Orders& orders,
+               std::function<void(std::optional<std::string>)> ready) override {
         started.push_back(orders);
         trace_.push_back("guard start");
         if (answersAtOnce)
@@ -231,7 +241,9 @@ class FakeShowGuard final : public ShowGuard {
         ++released;
         trace_.push_back("guard release");
     }
-    void answer(std::optional<std::string> f = std::nullopt) { std::exchange(pending, nullptr)(std::move(f)); }
+    void answer(std::optional<std::string> f = std::nullopt) {
+        std::exchange(pending, nullptr)(std::move(f));
+    }
 
   private:
     Trace& trace_;
@@ -261,7 +273,7 @@ TEST(ShowGuard, TheShowBeginsOnlyOnceItsGuardWatches) {
     EXPECT_FALSE(h.app->isInFullscreen);
     EXPECT_EQ(h.count("window front"), 0);
     EXPECT_EQ(h.count("display kept on"), 0); // the guard notes the display before the show changes it
-    h.app->menuStartDOS(); // asked again meanwhile: still one guard
+    h.app->menuStartDOS();                    // asked again meanwhile: still one guard
     EXPECT_EQ(h.guard.started.size(), 1u);
     h.guard.answer();
     EXPECT_TRUE(h.app->isInFullscreen);
@@ -276,7 +288,8 @@ TEST(ShowGuard, TheGuardLocksWhenLockOnExitIsOnOrAPasswordIsSet) {
         const char* password;
         bool lock;
     };
-    const Case cases[] = {{true, "", true}, {false, "", false}, {false, "secret", true}, {true, "secret", true}};
+    const Case cases[] = {
+        {true, "", true}, {false, "", false}, {false, "secret", true}, {true, "secret", true}};
     for (const Case& c : cases) {
         GuardedHost h;
         h.launch();
@@ -345,12 +358,16 @@ TEST(ShowGuard, TheGuardIsReleasedOnlyOnceTheShowsEndIsComplete) {
         else
             h.app->leaveDOS();
         // Until then a crash would leave the desktop to the guard.
-        if (c.releasedAt > 0) { EXPECT_EQ(h.guard.released, 0) << c.what; }
+        if (c.releasedAt > 0) {
+            EXPECT_EQ(h.guard.released, 0) << c.what;
+        }
         h.run(5);
         EXPECT_EQ(h.guard.released, 1) << c.what;
         ASSERT_TRUE(releasedAt) << c.what; // released when the show window went, not later
         EXPECT_NEAR(*releasedAt - endedAt, c.releasedAt, 0.11) << c.what;
-        if (c.quit) { EXPECT_LT(h.at("guard release"), h.at("terminate")) << c.what; }
+        if (c.quit) {
+            EXPECT_LT(h.at("guard release"), h.at("terminate")) << c.what;
+        }
     }
 }
 

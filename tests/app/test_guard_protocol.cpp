@@ -15,13 +15,15 @@
 
 #include "GuardProcess.hpp"
 #include "GuardProtocol.hpp"
+#include "GuardTestEnvironment.hpp"
 
 namespace {
 
 using GuardProtocol::Reader;
 using Event = Reader::Event;
 
-std::string orders(std::uint32_t pid = 4242, bool lock = true, const std::string& folder = "/home/u/.config/Pelmora") {
+std::string orders(std::uint32_t pid = 4242, bool lock = true,
+                   const std::string& folder = "/home/u/.config/Pelmora") {
     GuardProtocol::Orders o;
     o.appPid = pid;
     o.lock = lock;
@@ -104,27 +106,20 @@ TEST(GuardReader, OrdersThatAreNotOursAreRefused) {
         {"a relative folder", replaced("marker /", "marker ")},
         {"a line more", replaced("lock 1\n", "lock 1\nlock 0\n")},
         {"a NUL byte", replaced("/home", std::string("/ho\0me", 6))},
-        {"no end, too long", good.substr(0, good.size() - 4) + std::string(GuardProtocol::kMaxOrdersBytes, 'x')},
+        {"no end, too long",
+         good.substr(0, good.size() - 4) + std::string(GuardProtocol::kMaxOrdersBytes, 'x')},
         {"too long with its end", replaced("/home", "/" + std::string(GuardProtocol::kMaxOrdersBytes, 'x'))},
     };
     for (const Case& c : cases) {
         Reader reader;
-        const std::vector<Event> events = readAll(reader, {c.text, std::string(GuardProtocol::kCleanEnd)}, true);
+        const std::vector<Event> events =
+            readAll(reader, {c.text, std::string(GuardProtocol::kCleanEnd)}, true);
         ASSERT_FALSE(events.empty()) << c.what;
         EXPECT_EQ(events.front(), Event::refused) << c.what;
         EXPECT_EQ(std::count(events.begin(), events.end(), Event::orders), 0) << c.what;
         EXPECT_FALSE(reader.problem().empty()) << c.what;
     }
 }
-
-struct ScratchFolder {
-    std::filesystem::path path;
-    ScratchFolder() {
-        char name[] = "/tmp/pelmora-guard-test-XXXXXX";
-        path = ::mkdtemp(name);
-    }
-    ~ScratchFolder() { std::filesystem::remove_all(path); }
-};
 
 TEST(GuardMarker, WrittenOnceTakenOnce) {
     ScratchFolder scratch;
@@ -161,43 +156,6 @@ TEST(GuardMarker, NeverThroughALinkNorInAFolderOthersMayWrite) {
 }
 
 // ---- the real guard, with this test as its application ----
-
-// The guard's surroundings while a test runs: no session bus, no system bus, no display, no
-// locker commands, and its debug log in the scratch folder, so nothing of the desktop's is touched.
-class GuardEnvironment {
-  public:
-    explicit GuardEnvironment(const std::filesystem::path& scratch) {
-        const std::string nowhere = "unix:path=" + (scratch / "no-bus").string();
-        std::filesystem::create_directory(scratch / "bin");
-        set("DBUS_SESSION_BUS_ADDRESS", nowhere);
-        set("DBUS_SYSTEM_BUS_ADDRESS", nowhere);
-        set("PATH", (scratch / "bin").string());
-        set("PELMORA_DEBUG_LOG_DIR", (scratch / "log").string());
-        set("DISPLAY", std::nullopt);
-        set("WAYLAND_DISPLAY", std::nullopt);
-    }
-    ~GuardEnvironment() {
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-            if (it->second)
-                ::setenv(it->first.c_str(), it->second->c_str(), 1);
-            else
-                ::unsetenv(it->first.c_str());
-        }
-    }
-    GuardEnvironment(const GuardEnvironment&) = delete;
-    GuardEnvironment& operator=(const GuardEnvironment&) = delete;
-
-  private:
-    void set(const std::string& name, std::optional<std::string> value) {
-        const char* old = std::getenv(name.c_str());
-        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        if (value)
-            ::setenv(name.c_str(), value->c_str(), 1);
-        else
-            ::unsetenv(name.c_str());
-    }
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
 
 struct FakeApp {
     ScratchFolder scratch;
@@ -240,7 +198,9 @@ struct FakeApp {
         s << in.rdbuf();
         return s.str();
     }
-    std::string orders(bool lock) const { return ::orders(static_cast<std::uint32_t>(::getpid()), lock, folder()); }
+    std::string orders(bool lock) const {
+        return ::orders(static_cast<std::uint32_t>(::getpid()), lock, folder());
+    }
 };
 
 TEST(GuardProcess, AfterACleanEndTheGuardLeavesWithoutDoingAnything) {
@@ -271,7 +231,8 @@ TEST(GuardProcess, WhenTheApplicationGoesMidShowTheGuardActsAndLeaves) {
                   std::string::npos)
             << log;
         // With no session bus and no locker command, every locker is asked and none locks.
-        EXPECT_EQ(log.find("Show guard: no locker of this session locked the screen") != std::string::npos, lock)
+        EXPECT_EQ(log.find("Show guard: no locker of this session locked the screen") != std::string::npos,
+                  lock)
             << log;
         EXPECT_EQ(log.find("the screen is not locked") != std::string::npos, !lock) << log;
         EXPECT_NE(log.find("Show guard: no X server was there"), std::string::npos) << log;
