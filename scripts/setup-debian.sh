@@ -14,6 +14,7 @@ packages=(
   xvfb xauth xdotool x11-apps imagemagick dbus dbus-bin sox librsvg2-bin
   x11-xserver-utils x11-xkb-utils x11-utils tigervnc-standalone-server desktop-file-utils xscreensaver
   python3-dbus python3-gi
+  procps
   fonts-glasstty locales
   lintian appstream man-db trayer openbox
 )

@@ -1,6 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "AppDelegate.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+
 #include "DebugLog.hpp"
+#include "Paths.hpp"
 
 void AppDelegate::refuseShow(const std::string& why) {
     // The idle check asks every 5 s while the screen stays locked: said once.
@@ -18,26 +24,71 @@ void AppDelegate::enterDOS() {
         refuseShow("the screen is locked");
         return;
     }
-    // Behind a locker the show would run unseen, without the keyboard, with its sounds.
+    // Behind a locker the show would run unseen, without the keyboard, with its sounds. And no
+    // show runs unguarded: its guard must watch before the show touches the display.
     showAsked_ = true;
+    const unsigned request = ++showRequest_;
+    lockersAnswer_.reset();
+    guardAnswer_.reset();
     std::weak_ptr<AppDelegate> weak = weak_from_this();
-    LockerCheck::anyActive(ports_.locker.lockPaths(), ports_.timers, [weak](std::optional<std::string> holder) {
-        auto self = weak.lock();
-        if (!self) return;
-        self->showAsked_ = false;
-        if (holder) {
-            self->refuseShow(*holder + " holds the screen");
-            return;
-        }
-        self->beginShow();
-    });
+    if (ports_.showGuard) {
+        GuardProtocol::Orders orders;
+        orders.appPid = static_cast<std::uint32_t>(::getpid());
+        orders.lock = dosLogic->settings.lockOnExit || !dosLogic->settings.exitPassword.empty();
+        orders.markerFolder = (ports_.supportDir ? *ports_.supportDir : Paths::applicationSupport()) / "Pelmora";
+        guardHeld_ = true;
+        ports_.showGuard->start(orders, [weak, request](std::optional<std::string> failure) {
+            auto self = weak.lock();
+            if (!self || request != self->showRequest_ || self->guardAnswer_) return;
+            self->guardAnswer_ = std::move(failure);
+            self->showAnswered();
+        });
+    } else {
+        guardAnswer_.emplace();
+    }
+    LockerCheck::anyActive(ports_.locker.lockPaths(), ports_.timers,
+                           [weak, request](std::optional<std::string> holder) {
+                               auto self = weak.lock();
+                               if (!self || request != self->showRequest_ || self->lockersAnswer_) return;
+                               self->lockersAnswer_ = std::move(holder);
+                               self->showAnswered();
+                           });
+}
+
+void AppDelegate::showAnswered() {
+    if (!showAsked_ || !lockersAnswer_ || !guardAnswer_) return;
+    showAsked_ = false;
+    if (*lockersAnswer_) {
+        releaseGuard();
+        refuseShow(**lockersAnswer_ + " holds the screen");
+        return;
+    }
+    if (*guardAnswer_) {
+        guardHeld_ = false;
+        refuseShow("the show guard could not start: " + **guardAnswer_);
+        return;
+    }
+    beginShow();
+}
+
+void AppDelegate::releaseGuard() {
+    if (!guardHeld_) return;
+    guardHeld_ = false;
+    if (ports_.showGuard) ports_.showGuard->release();
 }
 
 void AppDelegate::beginShow() {
-    if (isInFullscreen || showEnding) return;
+    if (isInFullscreen || showEnding) {
+        releaseGuard();
+        return;
+    }
     isInFullscreen = true;
     lastRefusal_.reset();
     debugLog("enterDOS");
+    if (lastShowEndedUnexpectedly) {
+        lastShowEndedUnexpectedly = false;
+        setMenuNotice(kShowEndedMenuTag, kShowEndedText, false);
+    }
     if (preferencesController) preferencesController->close();
     if (idleTimer) {
         ports_.timers.cancel(*idleTimer);
@@ -143,22 +194,45 @@ void AppDelegate::lockFinished(std::optional<std::string> lockedBy) {
 void AppDelegate::setLockFailed(bool failed) {
     if (failed == lockFailed) return;
     lockFailed = failed;
+    setMenuNotice(kLockFailedMenuTag, kLockFailedText, failed);
+}
+
+void AppDelegate::setMenuNotice(int tag, const char* text, bool shown) {
+    // A notice is a disabled entry and a separator at the top of the status menu.
     auto& entries = statusMenu.entries;
-    if (failed) {
+    const auto at = std::find_if(entries.begin(), entries.end(),
+                                 [tag](const MenuEntry& e) { return !e.separator && e.tag == tag; });
+    if (shown && at == entries.end()) {
         MenuEntry notice;
-        notice.title = kLockFailedText;
-        notice.tag = kLockFailedMenuTag;
+        notice.title = text;
+        notice.tag = tag;
         notice.enabled = false;
         entries.insert(entries.begin(), {notice, MenuEntry::separatorEntry()});
-    } else if (entries.size() >= 2 && !entries[0].separator && entries[0].tag == kLockFailedMenuTag) {
-        entries.erase(entries.begin(), entries.begin() + 2);
+    } else if (!shown && at != entries.end()) {
+        entries.erase(at, std::next(at) != entries.end() && std::next(at)->separator ? at + 2 : at + 1);
+    } else {
+        return;
     }
     if (statusItem) ports_.menus.refreshStatusMenu(statusMenu);
+}
+
+void AppDelegate::noteUnexpectedShowEnd() {
+    const std::filesystem::path folder = (ports_.supportDir ? *ports_.supportDir : Paths::applicationSupport()) / "Pelmora";
+    const std::optional<std::string> note = GuardProtocol::takeMarker(folder);
+    if (!note) return;
+    std::string what = *note;
+    while (!what.empty() && what.back() == '\n')
+        what.pop_back();
+    debugLog("The last show ended unexpectedly" + (what.empty() ? std::string() : ": " + what));
+    lastShowEndedUnexpectedly = true;
+    setMenuNotice(kShowEndedMenuTag, kShowEndedText, true);
 }
 
 void AppDelegate::restoreDesktop() {
     const bool blanked = showEnding;
     showEnding = false;
+    // The show's end is complete, its lock included: the guard leaves.
+    releaseGuard();
     ports_.presentation.setCursorHidden(false);
     dosView->stopRendering();
     ports_.presentation.orderWindowOut();

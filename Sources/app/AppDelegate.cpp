@@ -89,6 +89,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     ports_.menus.installMainMenu(mainMenu);
 
     setupMenuBar();
+    noteUnexpectedShowEnd();
     startUpdater();
 
     const bool relaunched = ports_.defaults.boolean(kRelaunchedKey);

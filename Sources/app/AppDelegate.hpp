@@ -22,6 +22,7 @@
 #include "HostPorts.hpp"
 #include "MainQueue.hpp"
 #include "ScreenLock.hpp"
+#include "ShowGuard.hpp"
 #include "StatusMenu.hpp"
 #include "UpdateController.hpp"
 #include "WelcomePanel.hpp"
@@ -67,6 +68,8 @@ struct HostPorts {
     WelcomePresenter* welcome = nullptr;
     UpdateFeed* updateFeed = nullptr;
     UpdateUserInterface* updateInterface = nullptr;
+    // Left out (tests of other things): shows run without a guard process.
+    ShowGuard* showGuard = nullptr;
 };
 
 enum class TerminateReply { cancel, now };
@@ -139,6 +142,11 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
     void keyboardGrabbed();
     bool showEnding = false; // the show is over; its window covers the desktop while it locks
     bool lockFailed = false; // the last lock at EXIT found no locker that locked
+    static constexpr int kShowEndedMenuTag = 102;
+    static constexpr const char* kShowEndedText = "The last show ended unexpectedly";
+    // At launch: the guard of an earlier run left word that its show ended unexpectedly.
+    void noteUnexpectedShowEnd();
+    bool lastShowEndedUnexpectedly = false; // said in the status menu until the next show
 
     // Idle monitor and watchers (AppDelegate+Idle.cpp).
     static constexpr double kIdleCheckSeconds = 5.0;
@@ -210,6 +218,9 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
     void restoreDesktop();
     void lockFinished(std::optional<std::string> lockedBy);
     void setLockFailed(bool failed);
+    void setMenuNotice(int tag, const char* text, bool shown);
+    void showAnswered();
+    void releaseGuard();
     void refuseShow(const std::string& why);
     double hostNow();
     double secondsSince(const std::optional<double>& date);
@@ -219,6 +230,11 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
     bool idleUnknownLogged_ = false;
     bool inhibitRefusedLogged_ = false;
     bool showAsked_ = false;               // the lockers are being asked before a show
+    // The answers a show waits for: the lockers' (a holder, or none) and its guard's (why it
+    // could not start, or none).
+    std::optional<std::optional<std::string>> lockersAnswer_, guardAnswer_;
+    unsigned showRequest_ = 0;
+    bool guardHeld_ = false; // a guard was started for the show asked for or running
     bool machineWaitsForKeyboard_ = false; // the show runs, paused, until the grab holds
     bool terminateWhenShowEnded_ = false;
     unsigned leaveGeneration_ = 0;

@@ -62,6 +62,7 @@ void QtHost::launch() {
     ports.updateFeed = &updateFeed_;
     ports.updateInterface = &updateWindow_;
     ports.welcome = welcome_.get();
+    ports.showGuard = &showGuard_;
     delegate_ = std::make_shared<AppDelegate>(std::move(ports));
 
     // Every way out of the event loop asks the delegate first; during a show the answer is no.

@@ -13,6 +13,7 @@
 #include "QtMainQueue.hpp"
 #include "QtQuitGuard.hpp"
 #include "QtScreenCovers.hpp"
+#include "QtShowGuard.hpp"
 #include "QtUpdateFeed.hpp"
 #include "QtUpdateWindow.hpp"
 #include "QtUserDefaults.hpp"
@@ -62,6 +63,7 @@ class QtHost final : public QObject, public Presentation, public ApplicationCont
     DBusNotifier notifier_;
     DBusSessionInhibitors inhibitors_;
     DBusSessionWatcher sessionWatcher_{&desktop_};
+    QtShowGuard showGuard_;
     QtUpdateFeed updateFeed_;
     QtUpdateWindow updateWindow_;
     std::unique_ptr<QtWelcomePanel> welcome_;

@@ -6,6 +6,7 @@ Inhibit, and the notification service. Every call is written to the log file.
 Usage: fake_lockers.py <log file> <service>...
   login1            logind; a lock sets LockedHint
   login1:nohint     logind takes the lock, but nothing ever sets LockedHint
+  login1:unlocks    logind locks, and the user unlocks 0.5 s after each lock
   saver:NAME        a screen saver (NAME such as org.mate.ScreenSaver) that locks 0.3 s after Lock
   saver:NAME:active the same, active from the start until SIGUSR1
   notifications     org.freedesktop.Notifications"""
@@ -36,9 +37,9 @@ class Manager(dbus.service.Object):
 
 
 class Session(dbus.service.Object):
-    def __init__(self, bus, hint):
+    def __init__(self, bus, hint, unlocks=False):
         super().__init__(bus, SESSION_PATH)
-        self.hint, self.locked = hint, False
+        self.hint, self.locked, self.unlocks = hint, False, unlocks
 
     @dbus.service.method(LOGIN1 + ".Session")
     def Lock(self):
@@ -50,6 +51,14 @@ class Session(dbus.service.Object):
         self.locked = True
         note("locked login1")
         self.PropertiesChanged(LOGIN1 + ".Session", {"LockedHint": dbus.Boolean(True)}, dbus.Array([], signature="s"))
+        if self.unlocks:
+            GLib.timeout_add(500, self.unlock_now)
+        return False
+
+    def unlock_now(self):
+        self.locked = False
+        note("unlocked login1")
+        self.PropertiesChanged(LOGIN1 + ".Session", {"LockedHint": dbus.Boolean(False)}, dbus.Array([], signature="s"))
         return False
 
     @dbus.service.signal(dbus.PROPERTIES_IFACE, signature="sa{sv}as")
@@ -123,7 +132,8 @@ def main():
     for spec in sys.argv[2:]:
         parts = spec.split(":")
         if parts[0] == "login1":
-            keep += [Manager(bus), Session(bus, parts[1:] != ["nohint"]), dbus.service.BusName(LOGIN1, bus)]
+            keep += [Manager(bus), Session(bus, parts[1:] != ["nohint"], parts[1:] == ["unlocks"]),
+                     dbus.service.BusName(LOGIN1, bus)]
         elif parts[0] == "saver":
             saver = saver_class(parts[1])(bus, parts[2:] == ["active"])
             if saver.active:

@@ -13,6 +13,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 cmake --install "$build" --prefix "$prefix" >/dev/null || fail "cmake --install failed"
 [ -x "$prefix/bin/pelmora" ] || fail "no bin/pelmora"
+[ -x "$prefix/bin/pelmora-guard" ] || fail "no bin/pelmora-guard beside it"
 [ -f "$prefix/share/pelmora/Pelmora_Pelmora.bundle/LICENSES.txt" ] || fail "no bundle in share/pelmora"
 desktop=$prefix/share/applications/io.pelmora.Pelmora.desktop
 [ -f "$desktop" ] || fail "no .desktop entry"

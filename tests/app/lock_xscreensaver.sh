@@ -3,14 +3,16 @@
 # xscreensaver itself as the locker at EXIT, run by a user other than root (xscreensaver will not
 # lock for root): on a virtual X server with a private session bus, the show starts by itself,
 # EXIT ends it, the screen locks through xscreensaver-command and nothing is logged as failed.
-# Usage: lock_xscreensaver.sh <pelmora> <artefact folder>
+# With "kill" the application is killed (-9) 2 s into the show instead, and its show guard locks;
+# with "kill-nolock" the same with lock on EXIT off and no password, and nothing locks.
+# Usage: lock_xscreensaver.sh <pelmora> <artefact folder> [exit|kill|kill-nolock]
 set -u
 for tool in xscreensaver xscreensaver-command xvfb-run dbus-run-session xdotool import; do
     command -v $tool >/dev/null || { echo "$tool missing: skipped"; exit 77; }
 done
 
 if [ "${1:-}" != --as-user ]; then
-    app=$(readlink -f "$1") out=$2
+    app=$(readlink -f "$1") out=$2 mode=${3:-exit}
     mkdir -p "$out"
     rm -f "$out"/*.png "$out"/*.log
     # What the test user runs is copied where it can read it: the build may sit in a folder only
@@ -21,6 +23,7 @@ if [ "${1:-}" != --as-user ]; then
     cp "$0" "$share/lock_xscreensaver.sh"
     cp "$(dirname "$0")/lock_common.sh" "$share/"
     cp "$app" "$share/pelmora"
+    cp "$(dirname "$app")/pelmora-guard" "$share/pelmora-guard"
     cp -r "$(dirname "$app")/Pelmora_Pelmora.bundle" "$share/"
     chmod -R a+rX "$share"
     mkdir "$share/home"
@@ -34,13 +37,13 @@ if [ "${1:-}" != --as-user ]; then
     fi
     "${runas[@]}" env -i PATH="$PATH" HOME="$share/home" \
         xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- \
-        "$share/lock_xscreensaver.sh" --as-user "$share/pelmora" "$share/home"
+        "$share/lock_xscreensaver.sh" --as-user "$share/pelmora" "$share/home" "$mode"
     rc=$?
     cp "$share"/home/*.png "$share"/home/*.log "$out/" 2>/dev/null
     exit $rc
 fi
 
-app=$2 work=$3
+app=$2 work=$3 mode=$4
 cd "$work" || exit 1
 keep_work=1 # the artefacts are copied from here afterwards
 . "$(dirname "$0")/lock_common.sh"
@@ -51,14 +54,42 @@ fail() {
     exit 1
 }
 
+[ "$mode" = kill-nolock ] && printf 'LockOnExit=OFF\n' >"$XDG_CONFIG_HOME/Pelmora/pelm.cfg"
 xscreensaver -no-splash >"$work/xscreensaver.log" 2>&1 &
 pids+=($!)
 within 10 sh -c 'xscreensaver-command -time | grep -q non-blanked' || fail "xscreensaver did not start"
 
 "$app" >"$work/app.log" 2>&1 &
-pids+=($!)
+apppid=$!
+pids+=($apppid)
 within 15 show_visible || fail "the show did not start by itself"
 import -window root "$work/show.png"
+if [ "$mode" = kill-nolock ]; then
+    guard=$(pgrep -P "$apppid" -x pelmora-guard) || fail "no guard watches the show"
+    sleep 2
+    kill -9 "$apppid"
+    within 10 logged "Show guard: .*the screen is not locked" || fail "the guard did not say why it does not lock"
+    within 10 sh -c '[ ! -e "/proc/$0" ]' "$guard" || fail "the guard stayed after its work"
+    xscreensaver-command -time | grep -q "non-blanked" || fail "xscreensaver is not idle: $(xscreensaver-command -time)"
+    cp "$debuglog" "$work/Pelmora_debug.log"
+    echo "kill -9 with lock off: xscreensaver: $(xscreensaver-command -time)"
+    exit 0
+fi
+if [ "$mode" = kill ]; then
+    guard=$(pgrep -P "$apppid" -x pelmora-guard) || fail "no guard watches the show"
+    sleep 2
+    killed=$(date +%s.%N)
+    kill -9 "$apppid"
+    within 10 sh -c 'xscreensaver-command -time | grep -q "screen locked"' || fail "xscreensaver did not lock after kill -9"
+    locked=$(date +%s.%N)
+    within 10 logged "Show guard: screen locked by xscreensaver-command -lock" || fail "the guard did not log the lock"
+    within 10 sh -c '[ ! -e "/proc/$0" ]' "$guard" || fail "the guard stayed after its work"
+    sleep 1
+    import -window root "$work/locked.png"
+    cp "$debuglog" "$work/Pelmora_debug.log"
+    echo "kill -9: locked $(awk -v a="$killed" -v b="$locked" 'BEGIN { printf "%.2f", b - a }') s later; $(grep -o 'Show guard: display.*' "$debuglog"); xscreensaver: $(xscreensaver-command -time)"
+    exit 0
+fi
 type_exit
 within 10 logged "leaveDOS" || fail "EXIT did not end the show"
 within 10 logged "Screen lock" || fail "no word on the lock"

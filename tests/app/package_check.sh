@@ -21,7 +21,7 @@ lintian --allow-root --fail-on error,warning "$deb" || fail "lintian reports the
 
 root=$work/root
 dpkg-deb -x "$deb" "$root"
-for f in usr/bin/pelmora usr/share/pelmora/Pelmora_Pelmora.bundle/cp437_8x16.png \
+for f in usr/bin/pelmora usr/bin/pelmora-guard usr/share/pelmora/Pelmora_Pelmora.bundle/cp437_8x16.png \
          usr/share/applications/io.pelmora.Pelmora.desktop usr/share/metainfo/io.pelmora.Pelmora.metainfo.xml \
          usr/share/man/man1/pelmora.1.gz usr/share/icons/hicolor/scalable/apps/pelmora.svg \
          usr/share/icons/hicolor/16x16/apps/pelmora.png usr/share/doc/pelmora/copyright; do

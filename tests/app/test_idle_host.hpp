@@ -269,6 +269,7 @@ struct AroundHost : DelegateFakes {
     FakeUpdateFeed feed;
     FakeUpdateWindow updateWindow{trace};
     std::shared_ptr<AppDelegate> app;
+    ShowGuard* showGuard = nullptr; // none: shows run without a guard
     int showsStarted = 0;
 
     AroundHost() : DelegateFakes("pelmora-around-") {
@@ -294,6 +295,7 @@ struct AroundHost : DelegateFakes {
         ports.welcome = &welcome;
         ports.updateFeed = &feed;
         ports.updateInterface = &updateWindow;
+        ports.showGuard = showGuard;
         app = std::make_shared<AppDelegate>(std::move(ports));
         app->applicationDidFinishLaunching();
     }

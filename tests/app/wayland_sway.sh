@@ -21,6 +21,7 @@ if [ "$(id -u)" -eq 0 ]; then
     trap 'rm -rf "$stage"' EXIT
     chmod 755 "$stage"
     cp "$0" "$stage/wayland_sway.sh" && cp "$app" "$stage/pelmora" &&
+        cp "$(dirname "$app")/pelmora-guard" "$stage/" &&
         cp -r "$(dirname "$app")/Pelmora_Pelmora.bundle" "$stage/" ||
         { echo "cannot copy the application for the test user: skipped"; exit 77; }
     mkdir "$stage/out"

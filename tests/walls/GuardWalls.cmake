@@ -1,0 +1,76 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
+# The show guard's walls, checked on this build's own compile commands: its code reaches QtCore
+# and QtDBus (the guard) or plain C++ (what the application shares with it), never Qt's widgets
+# or GUI, nor the simulated machine. A probe that must pass shows the command itself works.
+# Needs COMPILE_COMMANDS, SOURCE_DIR, WORK_DIR and GUARD_BINARY.
+file(READ ${COMPILE_COMMANDS} commands)
+file(MAKE_DIRECTORY ${WORK_DIR})
+string(REGEX REPLACE "([][+.*()^$?|\\])" "\\\\\\1" source_pattern "${SOURCE_DIR}")
+set(failures "")
+
+function(probe target command name text expect_pass)
+  set(file ${WORK_DIR}/${name}.cpp)
+  file(WRITE ${file} "${text}\nint probe_main() { return 0; }\n")
+  separate_arguments(args UNIX_COMMAND "${command}")
+  set(kept "")
+  set(skip FALSE)
+  foreach(arg IN LISTS args)
+    if(skip)
+      set(skip FALSE)
+    elseif(arg MATCHES "^-(o|c|MF|MT|Xclang)$")
+      set(skip TRUE)
+    elseif(NOT arg STREQUAL "-MD")
+      list(APPEND kept "${arg}")
+    endif()
+  endforeach()
+  execute_process(COMMAND ${kept} -E -o ${WORK_DIR}/${name}.i ${file}
+    RESULT_VARIABLE result OUTPUT_QUIET ERROR_VARIABLE errors)
+  if(expect_pass AND NOT result EQUAL 0)
+    set(failures "${failures}\n${target}: the probe ${name} does not preprocess:\n${errors}" PARENT_SCOPE)
+  elseif(NOT expect_pass AND result EQUAL 0)
+    set(failures "${failures}\n${target}: ${name} reaches past the wall" PARENT_SCOPE)
+  endif()
+endfunction()
+
+function(command_of target source out)
+  string(REGEX MATCH "\"command\": \"[^\n]*CMakeFiles/${target}\\.dir/[^\n]* -c ${source_pattern}/Sources/guard/${source}\"" line "${commands}")
+  string(REGEX REPLACE "^\"command\": \"(.*)\",?$" "\\1" command "${line}")
+  string(REPLACE "\\\"" "\"" command "${command}")
+  if(command STREQUAL "")
+    message(FATAL_ERROR "no compile command of Sources/guard/${source} (${target}) in ${COMPILE_COMMANDS}")
+  endif()
+  set(${out} "${command}" PARENT_SCOPE)
+endfunction()
+
+command_of(pelmora-guard main.cpp guard)
+probe(pelmora-guard "${guard}" guard_own
+  "#include <QtCore/QObject>\n#include <QtDBus/QDBusConnection>\n#include \"GuardDuty.hpp\"\n#include \"SessionScreenLocker.hpp\"" TRUE)
+command_of(pelmora_guard_core GuardDuty.cpp core)
+probe(pelmora_guard_core "${core}" core_own "#include \"GuardDuty.hpp\"\n#include \"GuardProcess.hpp\"" TRUE)
+foreach(pair "guard|${guard}" "core|${core}")
+  string(FIND "${pair}" "|" bar)
+  string(SUBSTRING "${pair}" 0 ${bar} tag)
+  math(EXPR from "${bar} + 1")
+  string(SUBSTRING "${pair}" ${from} -1 command)
+  probe(${tag} "${command}" ${tag}_qt_widgets "#include <QWidget>" FALSE)
+  probe(${tag} "${command}" ${tag}_qt_gui "#include <QGuiApplication>" FALSE)
+  probe(${tag} "${command}" ${tag}_machine "#include \"DOSLogic.hpp\"" FALSE)
+endforeach()
+probe(core "${core}" core_qt_core "#include <QtCore/QObject>" FALSE)
+
+# Qt's module folders share one parent on the include path, so the link side is read too: the
+# guard loads no widgets, no GUI and none of the machine's libraries.
+execute_process(COMMAND readelf -d ${GUARD_BINARY} OUTPUT_VARIABLE dynamic RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  set(failures "${failures}\nreadelf could not read ${GUARD_BINARY}")
+endif()
+foreach(library Qt6Widgets Qt6Gui Qt6Multimedia libpng libcrypto libpulse)
+  if(dynamic MATCHES "NEEDED[^\n]*${library}")
+    set(failures "${failures}\npelmora-guard loads ${library}")
+  endif()
+endforeach()
+
+if(NOT failures STREQUAL "")
+  message(FATAL_ERROR "${failures}")
+endif()
+message(STATUS "the show guard stays inside its walls")
