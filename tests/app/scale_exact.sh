@@ -20,6 +20,7 @@ if [ "$mode" = sway ]; then
         trap 'rm -rf "$stage"' EXIT
         chmod 755 "$stage"
         cp "$0" "$stage/scale_exact.sh" && cp "$app" "$stage/pelmora" && cp "$check" "$stage/screenshot_check" &&
+            cp "$(dirname "$app")/pelmora-guard" "$stage/" &&
             cp -r "$(dirname "$app")/Pelmora_Pelmora.bundle" "$stage/" ||
             { echo "cannot copy the application for the test user: skipped"; exit 77; }
         mkdir "$stage/out"
