@@ -49,6 +49,7 @@ if [ -z "${PELMORA_SHOW_CPU_INNER:-}" ]; then
         chmod 755 "$stage"
         cp "$0" "$stage/show_cpu.sh"
         cp "$app" "$stage/pelmora"
+        cp "$(dirname "$app")/pelmora-guard" "$stage/"
         cp -r "$(dirname "$app")/Pelmora_Pelmora.bundle" "$stage/"
         runuser -u "$user" -- env -i PATH="$PATH" PELMORA_SHOW_CPU_INNER=1 dbus-run-session "$stage/show_cpu.sh" "$stage/pelmora" \
             "$seconds" "$phases" sway
