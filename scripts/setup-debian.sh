@@ -16,6 +16,8 @@ packages=(
   python3-dbus python3-gi
   fonts-glasstty locales
   lintian appstream man-db trayer openbox
+  # The source package (dpkg-buildpackage), hardening-check, and a fresh root for check-package.sh.
+  debhelper dpkg-dev devscripts debootstrap
 )
 
 missing=()
