@@ -2,7 +2,6 @@
 // Program entry: the command line first (it needs no display), then one instance per session;
 // the application lives in the status item until it is quit from there.
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include <QApplication>
@@ -35,13 +34,11 @@ int handOver(QtSingleInstance& instance, const QStringList& arguments) {
 // (Not const: it is handed on as an argument.)
 char desktopId[] = "io.pelmora.Pelmora";
 
+// Our command line takes no "-name" of its own (it is refused as unknown before this).
 std::vector<char*> withInstanceName(int argc, char** argv) {
-    std::vector<char*> out(argv, argv + argc);
-    bool named = false;
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "-name") == 0) named = true;
     static char option[] = "-name";
-    if (!named) out.insert(out.begin() + (argc > 0 ? 1 : 0), {option, desktopId});
+    std::vector<char*> out(argv, argv + argc);
+    out.insert(out.begin() + (argc > 0 ? 1 : 0), {option, desktopId});
     out.push_back(nullptr);
     return out;
 }
