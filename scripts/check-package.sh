@@ -2,9 +2,11 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Installs a Pelmora package into a fresh minimal Debian 12 root, the way a user would
 # (apt install ./pelmora_*.deb, which pulls in what it depends on), and runs it there: every
-# library of the binary resolves, `pelmora --version` names the package's version, and the
-# application comes up on Qt's offscreen platform with its bundle. Takes a few minutes; run it
-# before a release, as root (debootstrap and chroot need it).
+# library of the binary and of Qt's X11 plugin resolves, and the package's own smoke test
+# (debian/tests/smoke: the version, the menu entry, the AppStream data, a launch on Qt's
+# offscreen platform with its bundle) passes. Counts the packages an install with the
+# recommended ones pulls in (at most 200), purges the package and checks nothing of it is left.
+# Takes a few minutes; run it before a release, as root (debootstrap and chroot need it).
 # Usage: scripts/check-package.sh <pelmora_*.deb> [Debian mirror]
 set -euo pipefail
 deb=$(readlink -f "${1:?usage: $0 <pelmora_*.deb> [Debian mirror]}")
@@ -18,7 +20,9 @@ mirror=${2:-$(apt_mirror)}
 [ -f "$deb" ] || { echo "no package $deb" >&2; exit 2; }
 [ "$(id -u)" -eq 0 ] || { echo "run as root (debootstrap and chroot need it)" >&2; exit 2; }
 command -v debootstrap >/dev/null || { echo "debootstrap missing: apt-get install debootstrap" >&2; exit 2; }
-version=$(dpkg-deb -f "$deb" Version)
+smoke=$(readlink -f "$(dirname "$0")/../debian/tests/smoke")
+[ -f "$smoke" ] || { echo "no $smoke" >&2; exit 2; }
+limit=200
 
 root=$(mktemp -d)
 chmod 755 "$root" # apt downloads as its own user
@@ -39,34 +43,39 @@ mount -t proc proc "$root/proc" && mounted+=("$root/proc")
 
 in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "$@"; }
 
-step "apt install ./$(basename "$deb")"
+name=$(basename "$deb")
 cp "$deb" "$root/tmp/"
 in_root apt-get update -q >/dev/null
-# Without the recommended packages: what it depends on alone must be enough to run.
-in_root sh -c "cd /tmp && DEBIAN_FRONTEND=noninteractive apt install -y -q --no-install-recommends ./$(basename "$deb")" \
+step "what apt install ./$name pulls in with the recommended packages"
+in_root sh -c "cd /tmp && apt-get install -s ./$name" >"$root/tmp/simulate.log" 2>&1 ||
+    { tail -30 "$root/tmp/simulate.log"; fail "apt cannot install the package"; }
+pulled=$(sed -n 's/^\([0-9]*\) upgraded, \([0-9]*\) newly installed.*/\2/p' "$root/tmp/simulate.log")
+[ -n "$pulled" ] || { tail -5 "$root/tmp/simulate.log"; fail "apt did not say how many packages it installs"; }
+echo "with recommends: $pulled new packages (the package itself included)"
+
+step "apt install --no-install-recommends ./$name"
+# What it depends on alone must be enough to run.
+before=$(in_root dpkg-query -W -f '${Package}\n' | sort)
+in_root sh -c "cd /tmp && DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends ./$name" \
     >"$root/tmp/apt.log" 2>&1 || { tail -30 "$root/tmp/apt.log"; fail "apt install failed"; }
+echo "without recommends: $(($(in_root dpkg-query -W -f '${Package}\n' | wc -l) - $(wc -l <<<"$before"))) new packages"
 
 step "the installed application"
-in_root test -x /usr/bin/pelmora || fail "no /usr/bin/pelmora"
-missing=$(in_root ldd /usr/bin/pelmora | grep 'not found' || true)
-[ -z "$missing" ] || fail "libraries that do not resolve: $missing"
 plugin=$(in_root sh -c 'ls /usr/lib/*/qt6/plugins/platforms/libqxcb.so' 2>/dev/null || true)
 [ -n "$plugin" ] || fail "no Qt X11 platform plugin installed"
 missing=$(in_root ldd "$plugin" | grep 'not found' || true)
 [ -z "$missing" ] || fail "libraries of the X11 platform plugin that do not resolve: $missing"
-echo "every library of /usr/bin/pelmora and of Qt's X11 plugin resolves"
+# The smoke test's own needs (debian/tests/control), then the test itself.
+in_root sh -c "DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends appstream desktop-file-utils" \
+    >>"$root/tmp/apt.log" 2>&1 || { tail -30 "$root/tmp/apt.log"; fail "cannot install the smoke test's needs"; }
+cp "$smoke" "$root/tmp/smoke"
+in_root sh /tmp/smoke || fail "the smoke test failed in the fresh root"
 
-out=$(in_root pelmora --version 2>&1) || fail "pelmora --version failed: $out"
-echo "pelmora --version: $out"
-grep -qF "$version" <<<"$out" || fail "pelmora --version does not name the package's version $version"
+step "apt purge pelmora"
+in_root sh -c "DEBIAN_FRONTEND=noninteractive apt-get purge -y -q pelmora" >>"$root/tmp/apt.log" 2>&1 ||
+    { tail -30 "$root/tmp/apt.log"; fail "apt purge failed"; }
+left=$(in_root sh -c 'ls -d /usr/bin/pelmora /usr/share/pelmora /usr/share/doc/pelmora /usr/share/applications/io.pelmora.Pelmora.desktop 2>/dev/null' || true)
+[ -z "$left" ] || fail "purged, the package leaves: $left"
 
-# Up on the offscreen platform with its bundle, in a home of its own, for a few seconds.
-in_root mkdir -p /tmp/home
-rc=0
-in_root env HOME=/tmp/home XDG_CONFIG_HOME=/tmp/home/.config PELMORA_DEBUG_LOG_DIR=/tmp \
-    QT_QPA_PLATFORM=offscreen timeout 5 pelmora >"$root/tmp/run.log" 2>&1 || rc=$?
-[ "$rc" -eq 124 ] || { cat "$root/tmp/run.log"; fail "pelmora ended by itself (status $rc) instead of running"; }
-grep -q "App ready" "$root/tmp/Pelmora_debug.log" ||
-    { cat "$root/tmp/run.log" "$root/tmp/Pelmora_debug.log"; fail "pelmora did not finish its launch"; }
-echo "pelmora came up in the fresh root and ran until it was stopped"
-step "$(basename "$deb") installs and runs on a fresh Debian 12"
+[ "$pulled" -le "$limit" ] || fail "with recommends the package pulls in $pulled new packages, more than $limit"
+step "$name installs, runs and purges on a fresh Debian 12"

@@ -17,6 +17,8 @@ packages=(
   procps
   fonts-glasstty locales
   lintian appstream man-db trayer openbox
+  # The source package (dpkg-buildpackage), hardening-check, and a fresh root for check-package.sh.
+  debhelper dpkg-dev devscripts debootstrap
 )
 
 missing=()

@@ -70,10 +70,24 @@ std::string execValue(const std::filesystem::path& program) {
 }
 
 std::string entryText(const std::filesystem::path& program) {
+    // TryExec: once the program is gone (the package purged) the desktop skips the entry instead
+    // of failing at every login. It is a plain string value, no command line.
+    std::string tryExec;
+    for (char c : program.string()) {
+        if (c == '\\')
+            tryExec += "\\\\";
+        else if (c == '\n')
+            tryExec += "\\n";
+        else
+            tryExec += c;
+    }
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Name=Pelmora\n"
            "Comment=A simulated early-1990s PC that takes over the idle desktop\n"
+           "TryExec=" +
+           tryExec +
+           "\n"
            "Exec=" +
            execValue(program) +
            "\n"

@@ -2,8 +2,10 @@
 // Program entry: the command line first (it needs no display), then one instance per session;
 // the application lives in the status item until it is quit from there.
 #include <cstdio>
+#include <vector>
 
 #include <QApplication>
+#include <QIcon>
 #include <QTimer>
 
 #include "QtCommandLine.hpp"
@@ -24,6 +26,30 @@ int handOver(QtSingleInstance& instance, const QStringList& arguments) {
     if (instance.forward(arguments.mid(1), &why)) return 0;
     std::fprintf(stderr, "pelmora: the running Pelmora did not answer: %s\n", qPrintable(why));
     return 1;
+}
+
+// The menu entry's name: docks, task switchers and the dash match windows to the entry (and its
+// icon) by it. Wayland takes the desktop file name as the app id; X11 takes WM_CLASS, whose
+// instance part Qt's X11 platform reads from "-name".
+// (Not const: it is handed on as an argument.)
+char desktopId[] = "io.pelmora.Pelmora";
+
+// Our command line takes no "-name" of its own (it is refused as unknown before this).
+std::vector<char*> withInstanceName(int argc, char** argv) {
+    static char option[] = "-name";
+    std::vector<char*> out(argv, argv + argc);
+    out.insert(out.begin() + (argc > 0 ? 1 : 0), {option, desktopId});
+    out.push_back(nullptr);
+    return out;
+}
+
+// The application icon of the menu entry, at each size the theme has, so no window shows a
+// generic one.
+QIcon applicationIcon() {
+    QIcon icon;
+    for (int size : {16, 22, 24, 32, 48, 64, 128})
+        icon.addFile(QStringLiteral(":/icons/%1x%1/apps/pelmora.png").arg(size), QSize(size, size));
+    return icon;
 }
 
 } // namespace
@@ -64,7 +90,11 @@ int main(int argc, char** argv) {
     // (some 50 MB) for buffers it never makes.
     if (!qEnvironmentVariableIsSet("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION"))
         qputenv("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION", "none");
-    QApplication app(argc, argv);
+    std::vector<char*> qtArguments = withInstanceName(argc, argv);
+    int qtCount = int(qtArguments.size()) - 1;
+    QApplication app(qtCount, qtArguments.data());
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(desktopId));
+    QApplication::setWindowIcon(applicationIcon());
     QApplication::setOrganizationName(QStringLiteral("Pelmora"));
     QApplication::setApplicationName(QStringLiteral("Pelmora"));
     QApplication::setQuitOnLastWindowClosed(false);

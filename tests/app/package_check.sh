@@ -1,39 +1,67 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
-# The Debian package of a release build: cpack makes it, lintian finds nothing to report, and it
-# holds the stripped binary, the bundle, the menu entry, the icons, a clean manual page and valid
-# AppStream data whose newest release is the package's version.
-# Usage: package_check.sh <build folder> <version>
+# A Debian package of Pelmora: lintian finds nothing to report, and it holds the stripped binary
+# (no .comment), the bundle, the menu entry, the icons, a clean manual page, valid AppStream data
+# whose newest release is the package's version, a machine-readable copyright and xz-compressed
+# contents. Given a build folder it checks the quick package cpack makes there; given a .deb
+# (from dpkg-buildpackage), that one, with lintian --pedantic: no tag but the overridden ones.
+# Usage: package_check.sh <build folder | pelmora_*.deb> <version>
 set -u
-build=$1 version=$2
-for tool in cpack lintian dpkg-deb dpkg-shlibdeps desktop-file-validate appstreamcli man lexgrog readelf; do
+given=$1 version=$2
+tools="lintian dpkg-deb desktop-file-validate appstreamcli man lexgrog readelf"
+[ -d "$given" ] && tools="$tools cpack dpkg-shlibdeps"
+for tool in $tools; do
     command -v $tool >/dev/null || { echo "$tool missing: skipped"; exit 77; }
 done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-(cd "$build" && cpack -G DEB -B "$work/out") >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; fail "cpack failed"; }
-deb=$work/out/pelmora_${version}_$(dpkg --print-architecture).deb
-[ -f "$deb" ] || { ls "$work/out"; fail "no $(basename "$deb")"; }
-
-lintian --allow-root --fail-on error,warning "$deb" || fail "lintian reports the package"
-
+if [ -d "$given" ]; then
+    (cd "$given" && cpack -G DEB -B "$work/out") >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; fail "cpack failed"; }
+    deb=$work/out/pelmora_${version}_$(dpkg --print-architecture).deb
+    [ -f "$deb" ] || { ls "$work/out"; fail "no $(basename "$deb")"; }
+    # The quick package is built with the build's own flags, not Debian's hardening.
+    lintian --allow-root --fail-on error,warning "$deb" || fail "lintian reports the package"
+else
+    deb=$(readlink -f "$given")
+    [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "$(basename "$deb") is not version $version"
+    report=$(lintian --allow-root --pedantic --display-info --fail-on error,warning,info,pedantic "$deb") ||
+        { echo "$report"; fail "lintian --pedantic reports the package"; }
+    echo "${report:-lintian --pedantic: no tag}"
+fi
+ar t "$deb" | grep -qx 'data.tar.xz' || fail "the contents are not xz-compressed: $(ar t "$deb" | tr '\n' ' ')"
 root=$work/root
 dpkg-deb -x "$deb" "$root"
 for f in usr/bin/pelmora usr/bin/pelmora-guard usr/share/pelmora/Pelmora_Pelmora.bundle/cp437_8x16.png \
          usr/share/applications/io.pelmora.Pelmora.desktop usr/share/metainfo/io.pelmora.Pelmora.metainfo.xml \
          usr/share/man/man1/pelmora.1.gz usr/share/icons/hicolor/scalable/apps/pelmora.svg \
-         usr/share/icons/hicolor/16x16/apps/pelmora.png usr/share/doc/pelmora/copyright; do
+         usr/share/icons/hicolor/16x16/apps/pelmora.png usr/share/doc/pelmora/copyright \
+         usr/share/doc/pelmora/changelog.gz usr/share/lintian/overrides/pelmora; do
     [ -s "$root/$f" ] || fail "the package holds no /$f"
 done
 readelf -S "$root/usr/bin/pelmora" | grep -q '\.debug_\|\.symtab' && fail "the packaged binary is not stripped"
+readelf -S "$root/usr/bin/pelmora" | grep -q '\.comment' && fail "the packaged binary keeps the compiler's .comment"
+head -1 "$root/usr/share/doc/pelmora/copyright" |
+    grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "the copyright file is not machine-readable"
+for license in GPL-2+ GPL-2 OFL-1.1; do
+    grep -qx "License: $license" "$root/usr/share/doc/pelmora/copyright" || fail "the copyright file has no $license"
+done
 dpkg-deb -f "$deb" Depends | grep -q libqt6widgets6 || fail "Depends names no Qt: $(dpkg-deb -f "$deb" Depends)"
-dpkg-deb -f "$deb" Recommends | grep -q dbus-user-session || fail "the session bus is not recommended"
+recommends=$(dpkg-deb -f "$deb" Recommends) suggests=$(dpkg-deb -f "$deb" Suggests)
+grep -qF 'default-dbus-session-bus | dbus-session-bus' <<<"$recommends" || fail "the session bus is not recommended: $recommends"
+grep -qF 'dbus-user-session' <<<"$recommends" && fail "dbus-user-session (and with it systemd) is recommended"
+for p in fonts-glasstty gnome-shell-extension-appindicator; do
+    grep -qw "$p" <<<"$suggests" || fail "$p is not suggested: $suggests"
+done
 
-desktop-file-validate "$root/usr/share/applications/io.pelmora.Pelmora.desktop" || fail "invalid .desktop entry"
+desktop=$root/usr/share/applications/io.pelmora.Pelmora.desktop
+desktop-file-validate "$desktop" || fail "invalid .desktop entry"
+grep -qx 'StartupWMClass=io.pelmora.Pelmora' "$desktop" || fail "the .desktop entry names no StartupWMClass of its own"
 metainfo=$root/usr/share/metainfo/io.pelmora.Pelmora.metainfo.xml
 appstreamcli validate --no-net "$metainfo" || fail "invalid AppStream data"
+grep -q '<project_license>GPL-2.0-or-later</project_license>' "$metainfo" || fail "the AppStream data names no licence"
 launchable=$(grep -o '<launchable type="desktop-id">[^<]*' "$metainfo" | cut -d'>' -f2)
 [ -f "$root/usr/share/applications/$launchable" ] || fail "the AppStream data launches $launchable, which the package lacks"
 [ "${launchable%.desktop}" = "$(grep -o '<id>[^<]*' "$metainfo" | cut -d'>' -f2)" ] ||

@@ -41,6 +41,20 @@ TEST(LoginItem, ExecValueQuotesAndEscapesAsDesktopEntriesRead) {
         EXPECT_EQ(LoginItem::execValue(c.program), c.exec) << c.program;
 }
 
+TEST(LoginItem, TryExecNamesTheProgramItselfSoAGoneProgramIsSkipped) {
+    struct Case {
+        const char* program;
+        const char* line; // as written in the file
+    };
+    const Case cases[] = {
+        {"/usr/bin/pelmora", "\nTryExec=/usr/bin/pelmora\n"},
+        {"/opt/My Apps/100%/pelmora", "\nTryExec=/opt/My Apps/100%/pelmora\n"},
+        {"/opt/back\\slash/pelmora", "\nTryExec=/opt/back\\\\slash/pelmora\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_NE(LoginItem::entryText(c.program).find(c.line), std::string::npos) << c.program;
+}
+
 TEST(LoginItem, TheEntryFollowsXdgConfigHome) {
     const char* old = std::getenv("XDG_CONFIG_HOME");
     const std::string saved = old ? old : "";
