@@ -182,12 +182,10 @@ std::optional<PanelRect> QtWelcomePanel::statusButtonFrame() {
     const std::optional<QRect> frame = button_ ? button_() : std::nullopt;
     if (!frame) return std::nullopt;
     if (!frame->isEmpty()) return panelRect(*frame);
-    // A tray that keeps its icon's place to itself: the usual corner, the top right.
+    // A tray that keeps its icon's place to itself: at the end of the desktop's panel.
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return std::nullopt;
-    const QRect area = workArea(screen);
-    return PanelRect{static_cast<double>(area.right() + 1 - 24), static_cast<double>(area.top() - 24), 24,
-                     24};
+    return Welcome::assumedButton(panelRect(screen->geometry()), panelRect(workArea(screen)));
 }
 
 std::optional<PanelRect> QtWelcomePanel::visibleFrame() {

@@ -24,7 +24,7 @@ struct PlacedPanel {
                 [translucent] { return translucent; }, [] { return &shownFont(); }) {
         const auto [monitor, caption] = panel.build(
             460, Welcome::kTitle, Welcome::kSubtitle, [] {}, [] {});
-        layout = Welcome::layout(*panel.statusButtonFrame(), panel.visibleFrame(), monitor, caption, false);
+        layout = Welcome::layout(*panel.statusButtonFrame(), panel.visibleFrame(), monitor, caption, Welcome::Edge::top);
         captionSize = caption;
         panel.place(layout);
     }
@@ -54,7 +54,7 @@ TEST(QtWelcomePanel, BuildsPlacesAndClosesTheWindow) {
         460, Welcome::kTitle, Welcome::kSubtitle, [&] { ++clicks; }, [] {});
     EXPECT_DOUBLE_EQ(monitor.height, 388.7);
     const WelcomeLayout layout =
-        Welcome::layout(*panel.statusButtonFrame(), panel.visibleFrame(), monitor, caption, false);
+        Welcome::layout(*panel.statusButtonFrame(), panel.visibleFrame(), monitor, caption, Welcome::Edge::top);
     panel.place(layout);
     QWidget* window = panel.window();
     ASSERT_TRUE(window);
