@@ -50,10 +50,14 @@ PanelRect assumedButton(const PanelRect& screen, const PanelRect& visible) {
     return {visible.right() - size, visible.y - size, size, size};
 }
 
-double fittingMonitorWidth(const std::optional<PanelRect>& visible, PanelSize caption) {
+double fittingMonitorWidth(const PanelRect& button, const std::optional<PanelRect>& visible, PanelSize caption,
+                           Edge edge) {
     if (!visible) return kMonitorWidth;
+    double room = visible->height;
+    if (edge == Edge::top) room = visible->bottom() - std::max(visible->y, button.bottom() + kButtonGap);
+    if (edge == Edge::bottom) room = std::min(visible->bottom(), button.y - kButtonGap) - visible->y;
     // The panel's height is the caption's, the monitor's and 80; the monitor's is (w - 50) * 3/4 + 81.2.
-    const double byHeight = (visible->height - caption.height - kExtraHeight - 81.2) * 4.0 / 3.0 + 50;
+    const double byHeight = (room - caption.height - kExtraHeight - 81.2) * 4.0 / 3.0 + 50;
     const double byWidth = visible->width - 2 * kScreenInset;
     const double width = std::floor(std::min({kMonitorWidth, byHeight, byWidth}));
     // Below this the tube shows too few letters to be read; the panel then overhangs.

@@ -148,24 +148,37 @@ TEST(WelcomeLayout, TheMonitorShrinksToFitASmallWorkArea) {
     struct Case {
         const char* name;
         std::optional<PanelRect> visible;
+        std::optional<PanelRect> button; // none: a tray icon just above the work area's right end
         double width;
     };
     const Case cases[] = {
-        {"1080 lines", PanelRect{0, 28, 1920, 1052}, 460},
-        {"scale 2 with a top panel", PanelRect{0, 40, 960, 500}, 425},
-        {"no screen", std::nullopt, 460},
-        {"narrow", PanelRect{0, 0, 400, 1000}, 384},
-        {"tiny: not below 200", PanelRect{0, 0, 300, 200}, 200},
+        {"1080 lines", PanelRect{0, 28, 1920, 1052}, std::nullopt, 460},
+        {"scale 2 with a top panel", PanelRect{0, 40, 960, 500}, std::nullopt, 420},
+        // The C:\> window, 44 high, stands in the work area: the panel goes under it.
+        {"scale 2 under the C:\\> window", PanelRect{0, 0, 960, 540}, PanelRect{884, 0, 76, 44}, 415},
+        {"scale 2, panel at the bottom", PanelRect{0, 0, 960, 500}, PanelRect{936, 505, 24, 24}, 425},
+        {"no screen", std::nullopt, std::nullopt, 460},
+        {"narrow", PanelRect{0, 0, 400, 1000}, std::nullopt, 384},
+        {"tiny: not below 200", PanelRect{0, 0, 300, 200}, std::nullopt, 200},
     };
     for (const Case& c : cases) {
-        const double width = Welcome::fittingMonitorWidth(c.visible, kCaption);
+        const PanelRect button =
+            c.button ? *c.button : PanelRect{c.visible ? c.visible->right() - 24 : 0, c.visible ? c.visible->y - 24 : 0, 24, 24};
+        const Welcome::Edge edge = Welcome::edgeOf(button, c.visible);
+        const double width = Welcome::fittingMonitorWidth(button, c.visible, kCaption, edge);
         EXPECT_DOUBLE_EQ(width, c.width) << c.name;
         if (!c.visible || width == 200) continue;
         const PanelSize monitor{width, Welcome::monitorHeight(width)};
-        const WelcomeLayout l = Welcome::layout(PanelRect{c.visible->right() - 24, c.visible->y - 24, 24, 24},
-                                                c.visible, monitor, kCaption, Welcome::Edge::top);
+        const WelcomeLayout l = Welcome::layout(button, c.visible, monitor, kCaption, edge);
         EXPECT_GE(l.frame.y, c.visible->y) << c.name;
         EXPECT_LE(l.frame.bottom(), c.visible->bottom() + 1e-9) << c.name;
+        // Clear of the button: under it, or above it at the bottom.
+        if (edge == Welcome::Edge::top) {
+            EXPECT_GE(l.frame.y, button.bottom()) << c.name;
+        }
+        if (edge == Welcome::Edge::bottom) {
+            EXPECT_LE(l.frame.bottom(), button.y) << c.name;
+        }
     }
 }
 
