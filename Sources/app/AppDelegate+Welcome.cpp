@@ -20,6 +20,14 @@ void AppDelegate::showWelcomePanel() {
     }
     // Over a running show nobody would see it; it comes at the next launch instead.
     if (welcomeWindow || isInFullscreen) return;
+    // Next to where the status item ends up, not where it stood before the tray came.
+    if (const double wait = presenter->statusItemSettlesIn(); wait > 0) {
+        std::weak_ptr<AppDelegate> weak = weak_from_this();
+        ports_.timers.postAfter(wait, [weak] {
+            if (auto self = weak.lock()) self->showWelcomePanel();
+        });
+        return;
+    }
     const auto visible = presenter->visibleFrame();
     const Welcome::Edge edge = Welcome::edgeOf(*button, visible);
     const std::string subtitle = Welcome::subtitleFor(edge);

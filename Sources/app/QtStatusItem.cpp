@@ -23,6 +23,9 @@
 
 namespace {
 
+// Trays of one panel come up within moments of each other: the choice waits for them.
+constexpr int kSettleMilliseconds = 250;
+
 QKeySequence shortcutOf(const MenuEntry& e) {
     if (e.keyEquivalent.empty()) return {};
     const QString key = QString::fromStdString(e.keyEquivalent).toUpper();
@@ -194,6 +197,7 @@ void QtStatusItem::installStatusItem(const std::string& title, const Menu& menu)
     title_ = title;
     statusMenu_ = menu;
     place_ = Place::pending;
+    installed_.start();
     setTrayMode(true);
     rebuildMenu();
 
@@ -236,14 +240,31 @@ void QtStatusItem::installStatusItem(const std::string& title, const Menu& menu)
 
 void QtStatusItem::settleSoon() {
     if (place_ == Place::none) return;
-    settle_.start(300);
+    settle_.start(kSettleMilliseconds);
+}
+
+double QtStatusItem::settlesIn() const {
+    if (place_ == Place::none) return 0;
+    if (settle_.isActive() || place_ == Place::pending) return 0.5;
+    // A panel started with Pelmora brings its tray up within a few seconds.
+    constexpr qint64 kYoung = 3000;
+    if (place_ == Place::window && installed_.isValid() && installed_.elapsed() < kYoung)
+        return std::min<qint64>(500, kYoung - installed_.elapsed()) / 1000.0;
+    return 0;
 }
 
 void QtStatusItem::choosePlace() {
     if (!watcherPresent_) return;
-    const Place want = *watcherPresent_          ? Place::statusNotifier
-                       : QtXEmbedIcon::trayPresent() ? Place::xembed
-                                                     : Place::window;
+    // An XEmbed tray gives the icon a slot of its own size, drawn for exactly that; hosts of
+    // StatusNotifierItems pick one of the offered sizes (Xfce's the largest) and scale it. KDE's
+    // XEmbed tray is a proxy into its StatusNotifierItem host, which then takes the item itself.
+    const bool xembed = QtXEmbedIcon::trayPresent();
+    const bool proxy = qEnvironmentVariable("XDG_CURRENT_DESKTOP").contains(QLatin1String("KDE"), Qt::CaseInsensitive);
+    Place want = Place::window;
+    if (xembed && !(proxy && *watcherPresent_))
+        want = Place::xembed;
+    else if (*watcherPresent_)
+        want = Place::statusNotifier;
     // The same XEmbed tray keeps the icon; a new one (the panel restarted) takes it in afresh.
     if (want == place_ && (want != Place::xembed || (xembedIcon_ && xembedIcon_->docked()))) return;
     moveTo(want);

@@ -12,6 +12,7 @@
 
 #include <QList>
 #include <QMenu>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include "DOSFont.hpp"
@@ -46,6 +47,10 @@ class QtStatusItem final : public MenuPresenter {
     // answered, give an empty rectangle.
     std::optional<QRect> buttonGeometry() const;
 
+    // Seconds until the item's place can be trusted: while the C:\> window stands in during the
+    // first seconds after launch a tray may still be starting, and a move may be settling.
+    double settlesIn() const;
+
     enum class Place { none, pending, window, xembed, statusNotifier };
     Place place() const { return place_; }
 
@@ -53,8 +58,9 @@ class QtStatusItem final : public MenuPresenter {
     void fill(QMenu& into, const std::vector<MenuEntry>& entries);
     void rebuildMenu();
     void popupAt(QPoint at);
-    // Chooses the place from what the desktop offers now: a StatusNotifierItem host first (it
-    // takes the drawn pixels of every size), then an XEmbed tray, else the window.
+    // Chooses the place from what the desktop offers now: an XEmbed tray first (the icon is
+    // drawn for its slot's size), then a StatusNotifierItem host (it gets the drawn pixels of
+    // every size), else the window.
     void choosePlace();
     void settleSoon();
     void moveTo(Place place);
@@ -78,6 +84,7 @@ class QtStatusItem final : public MenuPresenter {
     // for them to settle, and waits a little for the bus's first answer.
     QTimer settle_;
     QTimer firstAnswer_;
+    QElapsedTimer installed_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     // Only the stand-in window has the Ctrl+, and Ctrl+Q shortcuts.
     bool shortcutsWork_ = true;

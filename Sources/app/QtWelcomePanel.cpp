@@ -153,8 +153,9 @@ class QtWelcomeWindow final : public QWidget {
 };
 
 QtWelcomePanel::QtWelcomePanel(ButtonFrame button, std::function<bool()> translucent,
-                               std::function<const DOSFont*()> font)
-    : button_(std::move(button)), translucent_(std::move(translucent)), font_(std::move(font)) {}
+                               std::function<const DOSFont*()> font, std::function<double()> settlesIn)
+    : button_(std::move(button)), translucent_(std::move(translucent)), font_(std::move(font)),
+      settlesIn_(std::move(settlesIn)) {}
 
 QtWelcomePanel::~QtWelcomePanel() {
     fade_.reset();

@@ -108,4 +108,7 @@ class WelcomePresenter {
     // Orders the panel out and lets the monitor go.
     virtual void close() = 0;
     virtual bool reduceMotion() = 0;
+    // Seconds until the status item's place can be trusted: a tray that starts with Pelmora
+    // (at login) takes the item in moments after launch. 0: now.
+    virtual double statusItemSettlesIn() { return 0; }
 };

@@ -230,6 +230,24 @@ TEST(WelcomePanel, AboveABottomTrayTheCaptionPointsDown) {
     EXPECT_DOUBLE_EQ(h.welcome.placed.frame.bottom(), 1040);
 }
 
+// At login the tray comes moments after Pelmora: the panel waits for the item to settle and then
+// goes where the item went.
+TEST(WelcomePanel, WaitsForTheStatusItemToSettle) {
+    AroundHost h;
+    h.welcome.settles = {0.5, 0.5};
+    h.launch();
+    h.trace.clear();
+    h.timers.advance(0.2);
+    h.timers.advance(0.5);
+    EXPECT_EQ(h.count("place"), 0);
+    h.welcome.button = PanelRect{1800, 1048, 24, 24}; // the tray came, at the bottom
+    h.welcome.visible = PanelRect{0, 0, 1920, 1040};
+    h.timers.advance(0.5);
+    EXPECT_EQ(h.count("place"), 1);
+    EXPECT_EQ(h.welcome.subtitle, "Start it from C:\\> in the menu bar below.");
+    EXPECT_DOUBLE_EQ(h.welcome.placed.frame.bottom(), 1040);
+}
+
 TEST(WelcomePanel, WithoutAStatusButtonNothingIsShown) {
     AroundHost h;
     h.welcome.button.reset();
