@@ -246,6 +246,9 @@ void QtStatusItem::settleSoon() {
 double QtStatusItem::settlesIn() const {
     if (place_ == Place::none) return 0;
     if (settle_.isActive() || place_ == Place::pending) return 0.5;
+    // Until the tray has taken the icon in, its place on the desktop is unknown.
+    if (place_ == Place::xembed && xembedIcon_ && !xembedIcon_->embedded() && installed_.elapsed() < 10000)
+        return 0.25;
     // A panel started with Pelmora brings its tray up within a few seconds.
     constexpr qint64 kYoung = 3000;
     if (place_ == Place::window && installed_.isValid() && installed_.elapsed() < kYoung)

@@ -200,10 +200,21 @@ bool QtXEmbedIcon::docked() const {
     return dockedIn_ && dockedIn_ == trayWindow();
 }
 
+bool QtXEmbedIcon::embedded() const {
+    xcb_connection_t* c = xcbConnection();
+    const xcb_window_t root = c ? rootWindow(c) : 0;
+    if (!root || !testAttribute(Qt::WA_WState_Created)) return false;
+    xcb_query_tree_reply_t* tree =
+        xcb_query_tree_reply(c, xcb_query_tree(c, static_cast<xcb_window_t>(winId())), nullptr);
+    const bool inside = tree && tree->parent != root && tree->parent != 0;
+    std::free(tree);
+    return inside;
+}
+
 QRect QtXEmbedIcon::globalGeometry() const {
     xcb_connection_t* c = xcbConnection();
     const xcb_window_t root = c ? rootWindow(c) : 0;
-    if (!root || !testAttribute(Qt::WA_WState_Created)) return {};
+    if (!root || !embedded()) return {};
     // The tray placed the window inside its own: only the server knows where that is.
     xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
         c, xcb_translate_coordinates(c, static_cast<xcb_window_t>(winId()), root, 0, 0), nullptr);

@@ -19,7 +19,9 @@ class QtXEmbedIcon final : public QWidget {
     bool dock();
     // Still in the tray it was docked in (a panel that restarts brings a new tray window).
     bool docked() const;
-    // Where the tray shows the icon on the desktop.
+    // The tray has taken the window in (it is no longer the root window's child).
+    bool embedded() const;
+    // Where the tray shows the icon on the desktop; empty until it is embedded.
     QRect globalGeometry() const;
     bool translucent() const { return translucent_; }
 
