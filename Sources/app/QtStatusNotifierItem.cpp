@@ -131,21 +131,10 @@ const QString kItemInterface = QStringLiteral("org.kde.StatusNotifierItem");
 const QString kMenuInterface = QStringLiteral("com.canonical.dbusmenu");
 const QString kPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 
-// Every size a tray may ask for, drawn for that size: a tray that finds its own size among
-// them shows those pixels unscaled.
-SniPixmaps iconPixmaps() {
+SniPixmaps wirePixmaps() {
     SniPixmaps out;
-    for (int size : QtTrayIcon::sizes) {
-        const QImage image = QtTrayIcon::render(size).convertToFormat(QImage::Format_ARGB32);
-        SniPixmap p{image.width(), image.height(), QByteArray()};
-        p.argb.resize(image.width() * image.height() * 4);
-        auto* out32 = reinterpret_cast<quint32*>(p.argb.data());
-        for (int y = 0; y < image.height(); ++y) {
-            const auto* row = reinterpret_cast<const quint32*>(image.constScanLine(y));
-            for (int x = 0; x < image.width(); ++x) *out32++ = qToBigEndian<quint32>(row[x]);
-        }
-        out << p;
-    }
+    for (const QtStatusNotifierItem::Pixmap& p : QtStatusNotifierItem::iconPixmaps())
+        out << SniPixmap{p.width, p.height, p.argb};
     return out;
 }
 
@@ -227,7 +216,7 @@ class QtStatusNotifierItem::Objects {
             return false;
         }
         QVariantMap properties() const {
-            static const SniPixmaps pixmaps = iconPixmaps();
+            static const SniPixmaps pixmaps = wirePixmaps();
             return {
                 {QStringLiteral("Category"), QStringLiteral("ApplicationStatus")},
                 {QStringLiteral("Id"), QStringLiteral("pelmora")},
@@ -535,6 +524,24 @@ void QtStatusNotifierItem::registerWithWatcher() {
 
 void QtStatusNotifierItem::setMenu(const Menu& menu) {
     objects_->setMenu(menu);
+}
+
+// Every size a tray may ask for, drawn for that size: a tray that finds its own size among
+// them shows those pixels unscaled.
+std::vector<QtStatusNotifierItem::Pixmap> QtStatusNotifierItem::iconPixmaps() {
+    std::vector<Pixmap> out;
+    for (int size : QtTrayIcon::sizes) {
+        const QImage image = QtTrayIcon::render(size).convertToFormat(QImage::Format_ARGB32);
+        Pixmap p{image.width(), image.height(), QByteArray()};
+        p.argb.resize(image.width() * image.height() * 4);
+        auto* out32 = reinterpret_cast<quint32*>(p.argb.data());
+        for (int y = 0; y < image.height(); ++y) {
+            const auto* row = reinterpret_cast<const quint32*>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x) *out32++ = qToBigEndian<quint32>(row[x]);
+        }
+        out.push_back(std::move(p));
+    }
+    return out;
 }
 
 QString QtStatusNotifierItem::serviceName() const {

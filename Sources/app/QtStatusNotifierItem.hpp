@@ -7,6 +7,9 @@
 // The icon goes as pixels drawn for every size a tray may ask, never as a theme name.
 #include <functional>
 #include <memory>
+#include <vector>
+
+#include <QByteArray>
 
 #include <QDBusConnection>
 #include <QPoint>
@@ -29,6 +32,13 @@ class QtStatusNotifierItem {
     void setMenu(const Menu& menu);
     // The bus name the item answers under.
     QString serviceName() const;
+
+    // The icon as the item hands it over: one picture per size, ARGB32 in network byte order.
+    struct Pixmap {
+        int width = 0, height = 0;
+        QByteArray argb;
+    };
+    static std::vector<Pixmap> iconPixmaps();
 
   private:
     class Objects;
