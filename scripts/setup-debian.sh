@@ -15,7 +15,7 @@ packages=(
   x11-xserver-utils x11-xkb-utils x11-utils tigervnc-standalone-server desktop-file-utils xscreensaver
   python3-dbus python3-gi
   fonts-glasstty locales
-  lintian appstream man-db trayer openbox
+  lintian appstream man-db trayer openbox xcompmgr
 )
 
 missing=()

@@ -19,6 +19,7 @@
 #include "DebugLog.hpp"
 #include "QtStatusNotifierItem.hpp"
 #include "QtTrayIcon.hpp"
+#include "QtX11Selection.hpp"
 #include "QtXEmbedIcon.hpp"
 
 namespace {
@@ -89,8 +90,8 @@ class QtStatusWindow final : public QWidget {
 };
 
 struct QtStatusItem::XEmbedWatch {
-    explicit XEmbedWatch(std::function<void()> changed) : watch(std::move(changed)) {}
-    QtXEmbedIcon::Watch watch;
+    explicit XEmbedWatch(std::function<void()> changed) : watch("_NET_SYSTEM_TRAY_S", std::move(changed)) {}
+    QtX11Selection::Watch watch;
 };
 
 QtStatusItem::QtStatusItem(FontSource font, Perform perform)

@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include "CRTMonitorView.hpp"
+#include "QtX11Selection.hpp"
 
 namespace {
 
@@ -80,6 +81,16 @@ class QtWelcomeWindow final : public QWidget {
     }
 
     void setMonitorWidget(QWidget* widget) { monitorWidget_ = widget; }
+
+    // A compositor that goes away leaves a translucent window's clear pixels black: the window
+    // then keeps to its outline, as one made without a compositor does.
+    void compositorChanged(bool composited) {
+        if (!translucent_) return;
+        if (composited)
+            clearMask();
+        else
+            setMask(outline());
+    }
 
     QRectF monitorArea() const { return monitor_; }
     QRectF captionArea() const { return caption_; }
@@ -158,6 +169,7 @@ QtWelcomePanel::QtWelcomePanel(ButtonFrame button, std::function<bool()> translu
       settlesIn_(std::move(settlesIn)) {}
 
 QtWelcomePanel::~QtWelcomePanel() {
+    compositorWatch_.reset();
     fade_.reset();
     window_.reset();
 }
@@ -223,6 +235,12 @@ std::pair<PanelSize, PanelSize> QtWelcomePanel::build(double monitorWidth, const
 
 void QtWelcomePanel::place(const WelcomeLayout& layout) {
     if (!window_) return;
+    // The compositor may come or go while the panel is up (a window manager starting at login).
+    compositorWatch_ = std::make_unique<QtX11Selection::Watch>("_NET_WM_CM_S", [this] {
+        if (!window_) return;
+        composited_ = translucent_ && translucent_();
+        window_->compositorChanged(composited_);
+    });
     window_->arrange(layout, monitorSize_, captionSize_);
     window_->setWindowOpacity(0.0);
     window_->show();
@@ -279,6 +297,7 @@ void QtWelcomePanel::powerOffMonitor(bool animated) {
 }
 
 void QtWelcomePanel::close() {
+    compositorWatch_.reset();
     if (!window_) return;
     window_->hide();
     monitor_ = nullptr;

@@ -9,6 +9,7 @@
 
 #include <QRect>
 
+#include "QtX11Selection.hpp"
 #include "WelcomePanel.hpp"
 
 class CRTMonitorView;
@@ -55,6 +56,7 @@ class QtWelcomePanel final : public WelcomePresenter {
     std::unique_ptr<QtWelcomeWindow> window_;
     CRTMonitorView* monitor_ = nullptr; // a child of window_
     std::unique_ptr<QTimer> fade_;
+    std::unique_ptr<QtX11Selection::Watch> compositorWatch_;
     bool composited_ = false; // a compositor shows the panel's opacity
     PanelSize monitorSize_, captionSize_;
 };

@@ -5,8 +5,6 @@
 #include <cstdlib>
 #include <string>
 
-#include <QAbstractEventDispatcher>
-#include <QAbstractNativeEventFilter>
 #include <QBitmap>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -19,6 +17,7 @@
 #include <xcb/xcb.h>
 
 #include "QtTrayIcon.hpp"
+#include "QtX11Selection.hpp"
 
 namespace {
 
@@ -36,43 +35,12 @@ xcb_atom_t atom(xcb_connection_t* c, const std::string& name) {
     return out;
 }
 
-// The screen number of the display name (":0.1"): the tray takes its selection by it.
-int screenNumber() {
-    const QString display = qEnvironmentVariable("DISPLAY");
-    const int dot = display.lastIndexOf(QLatin1Char('.'));
-    return dot > display.lastIndexOf(QLatin1Char(':')) ? display.mid(dot + 1).toInt() : 0;
-}
-
-xcb_atom_t traySelection(xcb_connection_t* c) {
-    static const xcb_atom_t selection = atom(c, "_NET_SYSTEM_TRAY_S" + std::to_string(screenNumber()));
-    return selection;
-}
-
 xcb_window_t rootWindow(xcb_connection_t* c) {
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
-    for (int i = screenNumber(); i > 0 && it.rem; --i) xcb_screen_next(&it);
-    return it.rem ? it.data->root : 0;
+    return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
 }
 
 xcb_window_t trayWindow() {
-    xcb_connection_t* c = xcbConnection();
-    if (!c) return 0;
-    xcb_get_selection_owner_reply_t* reply =
-        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, traySelection(c)), nullptr);
-    const xcb_window_t owner = reply ? reply->owner : 0;
-    std::free(reply);
-    return owner;
-}
-
-// Adds `mask` to the events this client takes from `window`, keeping what Qt asked for.
-void listen(xcb_connection_t* c, xcb_window_t window, uint32_t mask) {
-    xcb_get_window_attributes_reply_t* now =
-        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
-    if (!now) return;
-    const uint32_t value = now->your_event_mask | mask;
-    std::free(now);
-    xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &value);
-    xcb_flush(c);
+    return static_cast<xcb_window_t>(QtX11Selection::owner("_NET_SYSTEM_TRAY_S"));
 }
 
 // The tray's visual (_NET_SYSTEM_TRAY_VISUAL) has an alpha channel: 32 bits deep.
@@ -92,66 +60,6 @@ bool trayVisualHasAlpha(xcb_connection_t* c, xcb_window_t tray) {
 }
 
 } // namespace
-
-// Hears the tray's MANAGER announcement on the root window (Qt listens to the root's structure
-// events) and the tray window's destruction (Qt follows the tray window it found).
-class QtXEmbedIcon::Watch::Filter final : public QAbstractNativeEventFilter {
-  public:
-    explicit Filter(std::function<void()> changed) : changed_(std::move(changed)) {
-        xcb_connection_t* c = xcbConnection();
-        if (!c) return;
-        manager_ = atom(c, "MANAGER");
-        selection_ = traySelection(c);
-        // A tray announces itself to the root window's structure listeners.
-        if (const xcb_window_t root = rootWindow(c)) listen(c, root, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
-        follow(trayWindow());
-        QCoreApplication::instance()->installNativeEventFilter(this);
-    }
-    ~Filter() override {
-        if (manager_ && QCoreApplication::instance())
-            QCoreApplication::instance()->removeNativeEventFilter(this);
-    }
-
-    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
-        if (type != "xcb_generic_event_t") return false;
-        const auto* event = static_cast<const xcb_generic_event_t*>(message);
-        const int kind = event->response_type & 0x7f;
-        bool news = false;
-        if (kind == XCB_CLIENT_MESSAGE) {
-            const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(event);
-            news = m->format == 32 && m->type == manager_ && m->data.data32[1] == selection_;
-        } else if (kind == XCB_DESTROY_NOTIFY) {
-            const auto* d = reinterpret_cast<const xcb_destroy_notify_event_t*>(event);
-            news = tray_ && d->window == tray_;
-        }
-        // Looked at once Qt has dealt with the event itself.
-        if (news)
-            QTimer::singleShot(0, qApp, [this, alive = alive_] {
-                if (!*alive) return;
-                follow(trayWindow());
-                changed_();
-            });
-        return false;
-    }
-
-  private:
-    void follow(xcb_window_t tray) {
-        tray_ = tray;
-        if (xcb_connection_t* c = xcbConnection(); c && tray) listen(c, tray, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
-    }
-    std::function<void()> changed_;
-    xcb_atom_t manager_ = XCB_ATOM_NONE, selection_ = XCB_ATOM_NONE;
-    xcb_window_t tray_ = 0;
-
-  public:
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-};
-
-QtXEmbedIcon::Watch::Watch(std::function<void()> changed) : filter_(std::make_unique<Filter>(std::move(changed))) {}
-
-QtXEmbedIcon::Watch::~Watch() {
-    *filter_->alive_ = false;
-}
 
 QtXEmbedIcon::QtXEmbedIcon(std::function<void(QPoint)> clicked)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint),

@@ -28,20 +28,6 @@ class QtXEmbedIcon final : public QWidget {
     // Is there an XEmbed tray on the primary screen now? (One round trip to the X server.)
     static bool trayPresent();
 
-    // Calls `changed` (from the event loop) whenever a tray takes the selection or the tray
-    // window goes away, as long as the watch lives. Nothing on other window systems.
-    class Watch {
-      public:
-        explicit Watch(std::function<void()> changed);
-        ~Watch();
-        Watch(const Watch&) = delete;
-        Watch& operator=(const Watch&) = delete;
-
-      private:
-        class Filter;
-        std::unique_ptr<Filter> filter_;
-    };
-
   protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
