@@ -3,7 +3,7 @@
 # The welcome panel over a light backdrop under a compositor (xcompmgr): the desktop shows around
 # its monitor and caption, also once the compositor has gone away while the panel is up (no black
 # rectangle), and at scale 2 on a 1080-line screen the whole panel stays on the screen.
-# Run under xvfb-run (1920x1080) and dbus-run-session.
+# Run under xvfb-run (1920x1080), without a session bus.
 # Usage: welcome_compositor_xvfb.sh <pelmora> <artefact folder>
 set -u
 app=$1 out=$2
