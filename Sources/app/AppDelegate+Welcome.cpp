@@ -36,9 +36,11 @@ void AppDelegate::showWelcomePanel() {
     const auto dismiss = [weak] {
         if (auto self = weak.lock()) self->dismissWelcomePanel();
     };
-    auto [monitor, caption] = presenter->build(Welcome::kMonitorWidth, Welcome::kTitle, subtitle, dismiss, dismiss);
+    auto [monitor, caption] =
+        presenter->build(Welcome::kMonitorWidth, Welcome::kTitle, subtitle, dismiss, dismiss);
     // A screen too small for the whole panel gets a smaller monitor.
-    if (const double fitting = Welcome::fittingMonitorWidth(*button, visible, caption, edge); fitting < monitor.width)
+    if (const double fitting = Welcome::fittingMonitorWidth(*button, visible, caption, edge);
+        fitting < monitor.width)
         std::tie(monitor, caption) = presenter->build(fitting, Welcome::kTitle, subtitle, dismiss, dismiss);
     const WelcomeLayout layout = Welcome::layout(*button, visible, monitor, caption, edge);
     presenter->place(layout);

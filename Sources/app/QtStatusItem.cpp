@@ -4,15 +4,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
-#include <QGuiApplication>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QScreen>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 
@@ -211,7 +211,8 @@ void QtStatusItem::installStatusItem(const std::string& title, const Menu& menu)
         choosePlace();
         return;
     }
-    watcherWatch_ = std::make_unique<QDBusServiceWatcher>(watcherName, bus, QDBusServiceWatcher::WatchForOwnerChange);
+    watcherWatch_ =
+        std::make_unique<QDBusServiceWatcher>(watcherName, bus, QDBusServiceWatcher::WatchForOwnerChange);
     QObject::connect(watcherWatch_.get(), &QDBusServiceWatcher::serviceOwnerChanged, &menu_,
                      [this](const QString&, const QString& oldOwner, const QString& newOwner) {
                          watcherPresent_ = !newOwner.isEmpty();
@@ -221,10 +222,9 @@ void QtStatusItem::installStatusItem(const std::string& title, const Menu& menu)
                          settleSoon();
                      });
     // Asked without waiting; until the answer the item's place is open.
-    QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
-                                                      QStringLiteral("/org/freedesktop/DBus"),
-                                                      QStringLiteral("org.freedesktop.DBus"),
-                                                      QStringLiteral("NameHasOwner"));
+    QDBusMessage ask = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
     ask << watcherName;
     auto* answer = new QDBusPendingCallWatcher(bus.asyncCall(ask, 5000));
     QObject::connect(answer, &QDBusPendingCallWatcher::finished, answer,
@@ -251,7 +251,7 @@ double QtStatusItem::settlesIn() const {
     if (place_ == Place::xembed && xembedIcon_ && !xembedIcon_->embedded() && installed_.elapsed() < 10000)
         return 0.25;
     // A panel started with Pelmora brings its tray up within a few seconds.
-    constexpr qint64 kYoung = 3000;
+    constexpr qint64 kYoung = 5000;
     if (place_ == Place::window && installed_.isValid() && installed_.elapsed() < kYoung)
         return std::min<qint64>(500, kYoung - installed_.elapsed()) / 1000.0;
     return 0;
@@ -263,7 +263,8 @@ void QtStatusItem::choosePlace() {
     // StatusNotifierItems pick one of the offered sizes (Xfce's the largest) and scale it. KDE's
     // XEmbed tray is a proxy into its StatusNotifierItem host, which then takes the item itself.
     const bool xembed = QtXEmbedIcon::trayPresent();
-    const bool proxy = qEnvironmentVariable("XDG_CURRENT_DESKTOP").contains(QLatin1String("KDE"), Qt::CaseInsensitive);
+    const bool proxy =
+        qEnvironmentVariable("XDG_CURRENT_DESKTOP").contains(QLatin1String("KDE"), Qt::CaseInsensitive);
     Place want = Place::window;
     if (xembed && !(proxy && *watcherPresent_))
         want = Place::xembed;

@@ -10,9 +10,9 @@
 #include <optional>
 #include <string>
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QMenu>
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include "DOSFont.hpp"

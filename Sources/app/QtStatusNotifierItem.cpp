@@ -70,7 +70,8 @@ QDBusArgument& operator<<(QDBusArgument& a, const DBusMenuNode& n) {
     a.beginStructure();
     a << n.id << n.properties;
     a.beginArray(qMetaTypeId<QDBusVariant>());
-    for (const DBusMenuNode& child : n.children) a << QDBusVariant(QVariant::fromValue(child));
+    for (const DBusMenuNode& child : n.children)
+        a << QDBusVariant(QVariant::fromValue(child));
     a.endArray();
     a.endStructure();
     return a;
@@ -151,10 +152,9 @@ class QtStatusNotifierItem::Objects {
   public:
     Objects(QDBusConnection bus, QString tooltip, Perform perform, std::function<void(QPoint)> popup)
         : bus_(std::move(bus)), tooltip_(std::move(tooltip)), perform_(std::move(perform)),
-          popup_(std::move(popup)),
-          service_(QStringLiteral("org.kde.StatusNotifierItem-%1-%2")
-                       .arg(QCoreApplication::applicationPid())
-                       .arg(++instanceCount)),
+          popup_(std::move(popup)), service_(QStringLiteral("org.kde.StatusNotifierItem-%1-%2")
+                                                 .arg(QCoreApplication::applicationPid())
+                                                 .arg(++instanceCount)),
           item_(*this), menu_(*this) {}
 
     // The status item's own object.
@@ -309,8 +309,8 @@ class QtStatusNotifierItem::Objects {
             if (member == QLatin1String("GetProperty") && args.size() == 2) {
                 const int id = args[0].toInt();
                 const QVariantMap props = o_.known(id) ? o_.properties(id, {}) : QVariantMap();
-                connection.send(message.createReply(
-                    QVariant::fromValue(QDBusVariant(props.value(args[1].toString())))));
+                connection.send(
+                    message.createReply(QVariant::fromValue(QDBusVariant(props.value(args[1].toString())))));
                 return true;
             }
             if (member == QLatin1String("Event") && args.size() == 4) {
@@ -359,8 +359,8 @@ class QtStatusNotifierItem::Objects {
                           const QString& interface, const QVariantMap& values) {
         const QList<QVariant> args = message.arguments();
         if (message.member() == QLatin1String("GetAll")) {
-            connection.send(message.createReply(QVariant::fromValue(
-                args.value(0).toString() == interface ? values : QVariantMap())));
+            connection.send(message.createReply(
+                QVariant::fromValue(args.value(0).toString() == interface ? values : QVariantMap())));
             return true;
         }
         if (message.member() == QLatin1String("Get") && args.size() == 2) {
@@ -381,7 +381,8 @@ class QtStatusNotifierItem::Objects {
         add(0, menu.entries);
         ++revision_;
         if (!exported_) return;
-        QDBusMessage signal = QDBusMessage::createSignal(kMenuPath, kMenuInterface, QStringLiteral("LayoutUpdated"));
+        QDBusMessage signal =
+            QDBusMessage::createSignal(kMenuPath, kMenuInterface, QStringLiteral("LayoutUpdated"));
         signal << revision_ << 0;
         bus_.send(signal);
     }
@@ -428,12 +429,14 @@ class QtStatusNotifierItem::Objects {
         const MenuEntry& e = nodes_[static_cast<std::size_t>(id)].entry;
         if (e.separator || e.hasSubmenu || !e.enabled || e.action == MenuAction::none) return;
         // After the tray's menu has closed, and never from inside the bus's dispatch.
-        QTimer::singleShot(0, qApp, [perform = perform_, action = e.action, tag = e.tag] { perform(action, tag); });
+        QTimer::singleShot(0, qApp,
+                           [perform = perform_, action = e.action, tag = e.tag] { perform(action, tag); });
     }
 
     void exportObjects() {
         registerTypes();
-        exported_ = bus_.registerVirtualObject(kItemPath, &item_) && bus_.registerVirtualObject(kMenuPath, &menu_);
+        exported_ =
+            bus_.registerVirtualObject(kItemPath, &item_) && bus_.registerVirtualObject(kMenuPath, &menu_);
         if (!exported_) debugLog("Status item: could not export its objects on the session bus");
         // The well-known name, asked without waiting; the watcher hears of the item once it is ours.
         QDBusMessage request = QDBusMessage::createMethodCall(
@@ -458,13 +461,15 @@ class QtStatusNotifierItem::Objects {
         // Without the well-known name the watcher takes the object path with the sender's name.
         call << (named_ ? service_ : kItemPath);
         auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, 5000));
-        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [](QDBusPendingCallWatcher* w) {
-            w->deleteLater();
-            if (w->isError())
-                debugLog("Status item: the tray's watcher did not take it: " + w->error().message().toStdString());
-            else
-                debugLog("Status item shown in the tray (StatusNotifierItem)");
-        });
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                         [](QDBusPendingCallWatcher* w) {
+                             w->deleteLater();
+                             if (w->isError())
+                                 debugLog("Status item: the tray's watcher did not take it: " +
+                                          w->error().message().toStdString());
+                             else
+                                 debugLog("Status item shown in the tray (StatusNotifierItem)");
+                         });
     }
 
     ~Objects() {
@@ -537,7 +542,8 @@ std::vector<QtStatusNotifierItem::Pixmap> QtStatusNotifierItem::iconPixmaps() {
         auto* out32 = reinterpret_cast<quint32*>(p.argb.data());
         for (int y = 0; y < image.height(); ++y) {
             const auto* row = reinterpret_cast<const quint32*>(image.constScanLine(y));
-            for (int x = 0; x < image.width(); ++x) *out32++ = qToBigEndian<quint32>(row[x]);
+            for (int x = 0; x < image.width(); ++x)
+                *out32++ = qToBigEndian<quint32>(row[x]);
         }
         out.push_back(std::move(p));
     }

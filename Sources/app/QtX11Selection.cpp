@@ -19,8 +19,8 @@ xcb_connection_t* xcbConnection() {
 }
 
 xcb_atom_t atom(xcb_connection_t* c, const std::string& name) {
-    xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(name.size()), name.c_str()), nullptr);
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 0, static_cast<uint16_t>(name.size()), name.c_str()), nullptr);
     const xcb_atom_t out = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(reply);
     return out;
@@ -39,7 +39,8 @@ xcb_atom_t selectionAtom(xcb_connection_t* c, const std::string& prefix) {
 
 xcb_window_t rootWindow(xcb_connection_t* c) {
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
-    for (int i = screenNumber(); i > 0 && it.rem; --i) xcb_screen_next(&it);
+    for (int i = screenNumber(); i > 0 && it.rem; --i)
+        xcb_screen_next(&it);
     return it.rem ? it.data->root : 0;
 }
 
@@ -66,7 +67,6 @@ void listen(xcb_connection_t* c, xcb_window_t window, uint32_t mask) {
 
 } // namespace QtX11Connection
 
-
 using namespace QtX11Connection;
 
 unsigned long QtX11Selection::owner(const std::string& prefix) {
@@ -76,7 +76,8 @@ unsigned long QtX11Selection::owner(const std::string& prefix) {
 // Hears a manager's announcement on the root window and the owner window's destruction.
 class QtX11Selection::Watch::Filter final : public QAbstractNativeEventFilter {
   public:
-    Filter(std::string prefix, std::function<void()> changed) : prefix_(std::move(prefix)), changed_(std::move(changed)) {
+    Filter(std::string prefix, std::function<void()> changed)
+        : prefix_(std::move(prefix)), changed_(std::move(changed)) {
         xcb_connection_t* c = xcbConnection();
         if (!c) return;
         manager_ = atom(c, "MANAGER");
@@ -116,7 +117,8 @@ class QtX11Selection::Watch::Filter final : public QAbstractNativeEventFilter {
   private:
     void follow(xcb_window_t owner) {
         owner_ = owner;
-        if (xcb_connection_t* c = xcbConnection(); c && owner) listen(c, owner, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+        if (xcb_connection_t* c = xcbConnection(); c && owner)
+            listen(c, owner, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
     }
     std::string prefix_;
     std::function<void()> changed_;
@@ -133,4 +135,3 @@ QtX11Selection::Watch::Watch(std::string prefix, std::function<void()> changed)
 QtX11Selection::Watch::~Watch() {
     *filter_->alive_ = false;
 }
-

@@ -28,8 +28,8 @@ xcb_connection_t* xcbConnection() {
 }
 
 xcb_atom_t atom(xcb_connection_t* c, const std::string& name) {
-    xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(name.size()), name.c_str()), nullptr);
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 0, static_cast<uint16_t>(name.size()), name.c_str()), nullptr);
     const xcb_atom_t out = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(reply);
     return out;
@@ -46,7 +46,8 @@ xcb_window_t trayWindow() {
 // The tray's visual (_NET_SYSTEM_TRAY_VISUAL) has an alpha channel: 32 bits deep.
 bool trayVisualHasAlpha(xcb_connection_t* c, xcb_window_t tray) {
     xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        c, xcb_get_property(c, 0, tray, atom(c, "_NET_SYSTEM_TRAY_VISUAL"), XCB_ATOM_VISUALID, 0, 1), nullptr);
+        c, xcb_get_property(c, 0, tray, atom(c, "_NET_SYSTEM_TRAY_VISUAL"), XCB_ATOM_VISUALID, 0, 1),
+        nullptr);
     xcb_visualid_t visual = 0;
     if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
         visual = *static_cast<const uint32_t*>(xcb_get_property_value(reply));
@@ -54,7 +55,8 @@ bool trayVisualHasAlpha(xcb_connection_t* c, xcb_window_t tray) {
     if (!visual) return false;
     for (xcb_screen_iterator_t s = xcb_setup_roots_iterator(xcb_get_setup(c)); s.rem; xcb_screen_next(&s))
         for (xcb_depth_iterator_t d = xcb_screen_allowed_depths_iterator(s.data); d.rem; xcb_depth_next(&d))
-            for (xcb_visualtype_iterator_t v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
+            for (xcb_visualtype_iterator_t v = xcb_depth_visuals_iterator(d.data); v.rem;
+                 xcb_visualtype_next(&v))
                 if (v.data->visual_id == visual) return d.data->depth == 32;
     return false;
 }

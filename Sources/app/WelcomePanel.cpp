@@ -44,14 +44,17 @@ PanelRect assumedButton(const PanelRect& screen, const PanelRect& visible) {
     const double top = visible.y - screen.y, bottom = screen.bottom() - visible.bottom();
     const double left = visible.x - screen.x, right = screen.right() - visible.right();
     const double widest = std::max({top, bottom, left, right});
-    if (widest > 0 && widest == bottom && bottom > top) return {visible.right() - size, visible.bottom(), size, size};
-    if (widest > 0 && widest == left && left > top) return {visible.x - size, visible.bottom() - size, size, size};
-    if (widest > 0 && widest == right && right > top) return {visible.right(), visible.bottom() - size, size, size};
+    if (widest > 0 && widest == bottom && bottom > top)
+        return {visible.right() - size, visible.bottom(), size, size};
+    if (widest > 0 && widest == left && left > top)
+        return {visible.x - size, visible.bottom() - size, size, size};
+    if (widest > 0 && widest == right && right > top)
+        return {visible.right(), visible.bottom() - size, size, size};
     return {visible.right() - size, visible.y - size, size, size};
 }
 
-double fittingMonitorWidth(const PanelRect& button, const std::optional<PanelRect>& visible, PanelSize caption,
-                           Edge edge) {
+double fittingMonitorWidth(const PanelRect& button, const std::optional<PanelRect>& visible,
+                           PanelSize caption, Edge edge) {
     if (!visible) return kMonitorWidth;
     double room = visible->height;
     if (edge == Edge::top) room = visible->bottom() - std::max(visible->y, button.bottom() + kButtonGap);

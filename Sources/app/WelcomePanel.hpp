@@ -73,8 +73,8 @@ PanelRect assumedButton(const PanelRect& screen, const PanelRect& visible);
 // The monitor's width: 460, or less where the panel would not fit the visible frame beside the
 // button (a small screen, a large scale), so that the whole panel stays inside it and clear of
 // the button.
-double fittingMonitorWidth(const PanelRect& button, const std::optional<PanelRect>& visible, PanelSize caption,
-                           Edge edge);
+double fittingMonitorWidth(const PanelRect& button, const std::optional<PanelRect>& visible,
+                           PanelSize caption, Edge edge);
 
 // Where the panel and its parts go: next to the button on the side away from the edge (under an
 // item at the top, above one at the bottom, beside one at the left or right), the monitor kept

@@ -422,7 +422,8 @@ void PreferencesWindowController::fitToScreen() {
     const QMargins frame = decorationMargins();
     QPoint at = area.center() - QPoint(width / 2, height / 2);
     at.setX(std::max(area.left() + frame.left(), std::min(at.x(), area.right() + 1 - frame.right() - width)));
-    at.setY(std::max(area.top() + frame.top(), std::min(at.y(), area.bottom() + 1 - frame.bottom() - height)));
+    at.setY(
+        std::max(area.top() + frame.top(), std::min(at.y(), area.bottom() + 1 - frame.bottom() - height)));
     // move() places the frame; the frame's top left is the content's less its margins.
     move(at - QPoint(frame.left(), frame.top()));
 }

@@ -87,16 +87,30 @@ TEST(WelcomeLayout, TheItemsSideOfTheWorkArea) {
         const char* subtitle;
     };
     const Case cases[] = {
-        {"in a top panel", {1800, 2, 24, 24}, Welcome::Edge::top, "Start it from C:\\> in the menu bar above."},
-        {"in a bottom panel", {1800, 1050, 24, 24}, Welcome::Edge::bottom,
+        {"in a top panel",
+         {1800, 2, 24, 24},
+         Welcome::Edge::top,
+         "Start it from C:\\> in the menu bar above."},
+        {"in a bottom panel",
+         {1800, 1050, 24, 24},
+         Welcome::Edge::bottom,
          "Start it from C:\\> in the menu bar below."},
-        {"in a left panel", {-30, 600, 24, 24}, Welcome::Edge::left,
+        {"in a left panel",
+         {-30, 600, 24, 24},
+         Welcome::Edge::left,
          "Start it from C:\\> in the menu bar on the left."},
-        {"in a right panel", {1930, 600, 24, 24}, Welcome::Edge::right,
+        {"in a right panel",
+         {1930, 600, 24, 24},
+         Welcome::Edge::right,
          "Start it from C:\\> in the menu bar on the right."},
         // The C:\> window stands inside the work area, at its top right.
-        {"the C:\\> window", {1844, 28, 76, 44}, Welcome::Edge::top, "Start it from C:\\> in the menu bar above."},
-        {"a tray over the work area, low", {1800, 1000, 24, 24}, Welcome::Edge::bottom,
+        {"the C:\\> window",
+         {1844, 28, 76, 44},
+         Welcome::Edge::top,
+         "Start it from C:\\> in the menu bar above."},
+        {"a tray over the work area, low",
+         {1800, 1000, 24, 24},
+         Welcome::Edge::bottom,
          "Start it from C:\\> in the menu bar below."},
     };
     for (const Case& c : cases) {
@@ -118,7 +132,10 @@ TEST(WelcomeLayout, AnIconWhosePlaceTheTrayKeepsIsAtTheEndOfThePanel) {
         {"bottom panel", {0, 0, 1920, 1040}, Welcome::Edge::bottom, {1896, 1040}},
         {"left panel", {48, 0, 1872, 1080}, Welcome::Edge::left, {24, 1056}},
         {"right panel", {0, 0, 1872, 1080}, Welcome::Edge::right, {1872, 1056}},
-        {"panels top and bottom, the bottom one taller", {0, 24, 1920, 1016}, Welcome::Edge::bottom, {1896, 1040}},
+        {"panels top and bottom, the bottom one taller",
+         {0, 24, 1920, 1016},
+         Welcome::Edge::bottom,
+         {1896, 1040}},
         {"no panel", {0, 0, 1920, 1080}, Welcome::Edge::top, {1896, -24}},
     };
     for (const Case& c : cases) {
@@ -162,8 +179,9 @@ TEST(WelcomeLayout, TheMonitorShrinksToFitASmallWorkArea) {
         {"tiny: not below 200", PanelRect{0, 0, 300, 200}, std::nullopt, 200},
     };
     for (const Case& c : cases) {
-        const PanelRect button =
-            c.button ? *c.button : PanelRect{c.visible ? c.visible->right() - 24 : 0, c.visible ? c.visible->y - 24 : 0, 24, 24};
+        const PanelRect button = c.button ? *c.button
+                                          : PanelRect{c.visible ? c.visible->right() - 24 : 0,
+                                                      c.visible ? c.visible->y - 24 : 0, 24, 24};
         const Welcome::Edge edge = Welcome::edgeOf(button, c.visible);
         const double width = Welcome::fittingMonitorWidth(button, c.visible, kCaption, edge);
         EXPECT_DOUBLE_EQ(width, c.width) << c.name;

@@ -150,7 +150,8 @@ TEST(TrayIcon, AStatusNotifierHostGetsThePixelsDrawnForEverySize) {
                 const unsigned char* px = bytes + 4 * (y * size + x); // A, R, G, B
                 const QRgb want = drawn.pixel(x, y);
                 ASSERT_EQ(px[0], qAlpha(want)) << x << "," << y;
-                ASSERT_EQ(QColor(px[1], px[2], px[3]).rgb() & 0xffffff, px[0] ? (want & 0xffffff) : (QRgb(0) & 0xffffff))
+                ASSERT_EQ(QColor(px[1], px[2], px[3]).rgb() & 0xffffff,
+                          px[0] ? (want & 0xffffff) : (QRgb(0) & 0xffffff))
                     << x << "," << y;
                 EXPECT_TRUE(px[0] == 0 || px[0] == 255);
                 transparent += px[0] == 0;

@@ -14,8 +14,10 @@
 int main(int argc, char** argv) {
     // Two offscreen screens: a 1080-line one first, and the 540 logical lines that one shows at
     // scale 2 beside it.
-    const QString screens = QDir::temp().filePath(QStringLiteral("pelmora-prefs-screens-%1.json").arg(::getpid()));
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || qEnvironmentVariable("QT_QPA_PLATFORM") == QLatin1String("offscreen")) {
+    const QString screens =
+        QDir::temp().filePath(QStringLiteral("pelmora-prefs-screens-%1.json").arg(::getpid()));
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ||
+        qEnvironmentVariable("QT_QPA_PLATFORM") == QLatin1String("offscreen")) {
         QFile config(screens);
         if (config.open(QIODevice::WriteOnly))
             config.write(R"({"screens": [{"name": "large", "x": 0, "y": 0, "width": 1920, "height": 1080},
