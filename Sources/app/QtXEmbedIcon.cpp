@@ -78,6 +78,9 @@ QtXEmbedIcon::QtXEmbedIcon(std::function<void(QPoint)> clicked)
     if (xcb_connection_t* c = xcbConnection())
         if (const xcb_window_t tray = trayWindow()) translucent_ = trayVisualHasAlpha(c, tray);
     setAttribute(Qt::WA_TranslucentBackground, translucent_);
+    settlePaint_.setSingleShot(true);
+    QObject::connect(&settlePaint_, &QTimer::timeout, this, [this] { update(); });
+    sinceResize_.start();
     if (!translucent_) setAttribute(Qt::WA_NoSystemBackground);
 }
 
@@ -147,11 +150,19 @@ void QtXEmbedIcon::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setCompositionMode(QPainter::CompositionMode_Source);
     if (translucent_) p.fillRect(rect(), Qt::transparent);
+    // Trays that lay an icon with an alpha channel over their panel themselves (MATE's) keep what
+    // they laid there before a resize where the new picture is clear: the icon waits until the
+    // tray has settled its slot's size, and shows nothing until then.
+    if (translucent_ && sinceResize_.isValid() && sinceResize_.elapsed() < kSettleMilliseconds) {
+        if (!settlePaint_.isActive()) settlePaint_.start(kSettleMilliseconds);
+        return;
+    }
     p.drawImage(QPoint(0, 0), picture());
 }
 
 void QtXEmbedIcon::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
+    sinceResize_.start();
     // Without an alpha channel only the icon's own pixels are the window's: the tray's panel
     // shows through everywhere else.
     if (!translucent_) {

@@ -7,7 +7,9 @@
 #include <functional>
 #include <memory>
 
+#include <QElapsedTimer>
 #include <QRect>
+#include <QTimer>
 #include <QWidget>
 
 class QtXEmbedIcon final : public QWidget {
@@ -38,4 +40,7 @@ class QtXEmbedIcon final : public QWidget {
     std::function<void(QPoint)> clicked_;
     bool translucent_ = false;
     quintptr dockedIn_ = 0;
+    static constexpr int kSettleMilliseconds = 200;
+    QElapsedTimer sinceResize_;
+    QTimer settlePaint_;
 };
