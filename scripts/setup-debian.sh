@@ -9,14 +9,14 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libssl-dev zlib1g-dev libpng-dev console-data
   qt6-base-dev qt6-base-private-dev libpulse-dev libasound2-dev pulseaudio pulseaudio-utils
-  libx11-dev libxss-dev libxext-dev libxi-dev
+  libx11-dev libxss-dev libxext-dev libxi-dev libxcb1-dev
   libwayland-dev wayland-protocols plasma-wayland-protocols qt6-wayland sway wtype grim
   xvfb xauth xdotool x11-apps imagemagick dbus dbus-bin sox librsvg2-bin
   x11-xserver-utils x11-xkb-utils x11-utils tigervnc-standalone-server desktop-file-utils xscreensaver
   python3-dbus python3-gi
   procps
   fonts-glasstty locales
-  lintian appstream man-db trayer openbox
+  lintian appstream man-db trayer openbox xcompmgr
   # The source package (dpkg-buildpackage), hardening-check, and a fresh root for check-package.sh.
   debhelper dpkg-dev devscripts debootstrap
 )

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+#include <tuple>
+
 #include "AppDelegate.hpp"
 #include "DebugLog.hpp"
 #include "Text.hpp"
@@ -18,17 +20,29 @@ void AppDelegate::showWelcomePanel() {
     }
     // Over a running show nobody would see it; it comes at the next launch instead.
     if (welcomeWindow || isInFullscreen) return;
+    // Next to where the status item ends up, not where it stood before the tray came.
+    if (const double wait = presenter->statusItemSettlesIn(); wait > 0) {
+        std::weak_ptr<AppDelegate> weak = weak_from_this();
+        ports_.timers.postAfter(wait, [weak] {
+            if (auto self = weak.lock()) self->showWelcomePanel();
+        });
+        return;
+    }
     const auto visible = presenter->visibleFrame();
-    const bool above = Welcome::panelAbove(*button, visible);
+    const Welcome::Edge edge = Welcome::edgeOf(*button, visible);
+    const std::string subtitle = Welcome::subtitleFor(edge);
 
     std::weak_ptr<AppDelegate> weak = weak_from_this();
     const auto dismiss = [weak] {
         if (auto self = weak.lock()) self->dismissWelcomePanel();
     };
-    const auto [monitor, caption] =
-        presenter->build(Welcome::kMonitorWidth, Welcome::kTitle,
-                         above ? Welcome::kSubtitleBelow : Welcome::kSubtitle, dismiss, dismiss);
-    const WelcomeLayout layout = Welcome::layout(*button, visible, monitor, caption, above);
+    auto [monitor, caption] =
+        presenter->build(Welcome::kMonitorWidth, Welcome::kTitle, subtitle, dismiss, dismiss);
+    // A screen too small for the whole panel gets a smaller monitor.
+    if (const double fitting = Welcome::fittingMonitorWidth(*button, visible, caption, edge);
+        fitting < monitor.width)
+        std::tie(monitor, caption) = presenter->build(fitting, Welcome::kTitle, subtitle, dismiss, dismiss);
+    const WelcomeLayout layout = Welcome::layout(*button, visible, monitor, caption, edge);
     presenter->place(layout);
     presenter->fade(1.0, Welcome::kFadeInSeconds, {});
     presenter->powerOnMonitor(true);

@@ -22,7 +22,8 @@ QtHost::QtHost() {
     welcome_ = std::make_unique<QtWelcomePanel>(
         [this] { return status_ ? status_->buttonGeometry() : std::nullopt; },
         [this] { return desktop_.compositorRunning(); },
-        [this]() -> const DOSFont* { return delegate_ ? delegate_->dosFont.get() : nullptr; });
+        [this]() -> const DOSFont* { return delegate_ ? delegate_->dosFont.get() : nullptr; },
+        [this] { return status_ ? status_->settlesIn() : 0.0; });
 }
 
 QtHost::~QtHost() {

@@ -4,18 +4,28 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
-#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
 
 #include "DebugLog.hpp"
+#include "QtStatusNotifierItem.hpp"
 #include "QtTrayIcon.hpp"
+#include "QtX11Selection.hpp"
+#include "QtXEmbedIcon.hpp"
 
 namespace {
+
+// Trays of one panel come up within moments of each other: the choice waits for them.
+constexpr int kSettleMilliseconds = 250;
 
 QKeySequence shortcutOf(const MenuEntry& e) {
     if (e.keyEquivalent.empty()) return {};
@@ -79,10 +89,29 @@ class QtStatusWindow final : public QWidget {
     QMetaObject::Connection areaWatch_;
 };
 
+struct QtStatusItem::XEmbedWatch {
+    explicit XEmbedWatch(std::function<void()> changed) : watch("_NET_SYSTEM_TRAY_S", std::move(changed)) {}
+    QtX11Selection::Watch watch;
+};
+
 QtStatusItem::QtStatusItem(FontSource font, Perform perform)
-    : font_(std::move(font)), perform_(std::move(perform)) {}
+    : font_(std::move(font)), perform_(std::move(perform)) {
+    settle_.setSingleShot(true);
+    QObject::connect(&settle_, &QTimer::timeout, &menu_, [this] { choosePlace(); });
+    firstAnswer_.setSingleShot(true);
+    QObject::connect(&firstAnswer_, &QTimer::timeout, &menu_, [this] {
+        if (watcherPresent_) return;
+        debugLog("Status item: the session bus did not say in time whether a tray watcher runs");
+        watcherPresent_ = false;
+        choosePlace();
+    });
+}
 
 QtStatusItem::~QtStatusItem() {
+    *alive_ = false;
+    notifierItem_.reset();
+    xembedIcon_.reset();
+    window_.reset();
     qDeleteAll(mainMenuActions_);
 }
 
@@ -166,40 +195,149 @@ void QtStatusItem::installMainMenu(const Menu& menu) {
 }
 
 void QtStatusItem::installStatusItem(const std::string& title, const Menu& menu) {
-    setTrayMode(QSystemTrayIcon::isSystemTrayAvailable());
-    refreshStatusMenu(menu);
-    const QString qtitle = QString::fromStdString(title);
-    static const DOSFont noFont;
-    const DOSFont& font = font_() ? *font_() : noFont;
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        tray_ = std::make_unique<QSystemTrayIcon>();
-        tray_->setIcon(QtTrayIcon::icon());
-        tray_->setToolTip(qtitle);
-        tray_->setContextMenu(&menu_);
-        QObject::connect(tray_.get(), &QSystemTrayIcon::activated, &menu_,
-                         [this](QSystemTrayIcon::ActivationReason r) {
-                             if (r == QSystemTrayIcon::Trigger) menu_.popup(QCursor::pos());
-                         });
-        tray_->show();
-        debugLog("Status item shown in the system tray");
+    title_ = title;
+    statusMenu_ = menu;
+    place_ = Place::pending;
+    installed_.start();
+    setTrayMode(true);
+    rebuildMenu();
+
+    xembedWatch_ = std::make_unique<XEmbedWatch>([this] { settleSoon(); });
+
+    const QString watcherName = QStringLiteral("org.kde.StatusNotifierWatcher");
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        watcherPresent_ = false;
+        choosePlace();
         return;
     }
-    window_ = std::make_unique<QtStatusWindow>(qtitle, renderTitle(font, title, 2), menu_);
-    window_->addActions(mainMenuActions_);
-    window_->show();
-    debugLog("No system tray: status item shown as a window at the top right");
+    watcherWatch_ =
+        std::make_unique<QDBusServiceWatcher>(watcherName, bus, QDBusServiceWatcher::WatchForOwnerChange);
+    QObject::connect(watcherWatch_.get(), &QDBusServiceWatcher::serviceOwnerChanged, &menu_,
+                     [this](const QString&, const QString& oldOwner, const QString& newOwner) {
+                         watcherPresent_ = !newOwner.isEmpty();
+                         // A new watcher in place of the old one learns of the item afresh.
+                         if (!oldOwner.isEmpty() && !newOwner.isEmpty() && notifierItem_)
+                             notifierItem_->registerWithWatcher();
+                         settleSoon();
+                     });
+    // Asked without waiting; until the answer the item's place is open.
+    QDBusMessage ask = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+    ask << watcherName;
+    auto* answer = new QDBusPendingCallWatcher(bus.asyncCall(ask, 5000));
+    QObject::connect(answer, &QDBusPendingCallWatcher::finished, answer,
+                     [this, alive = alive_](QDBusPendingCallWatcher* w) {
+                         w->deleteLater();
+                         if (!*alive || watcherPresent_) return;
+                         const QDBusPendingReply<bool> reply = *w;
+                         watcherPresent_ = !reply.isError() && reply.value();
+                         firstAnswer_.stop();
+                         choosePlace();
+                     });
+    firstAnswer_.start(1000);
 }
 
-void QtStatusItem::refreshStatusMenu(const Menu& menu) {
+void QtStatusItem::settleSoon() {
+    if (place_ == Place::none) return;
+    settle_.start(kSettleMilliseconds);
+}
+
+double QtStatusItem::settlesIn() const {
+    if (place_ == Place::none) return 0;
+    if (settle_.isActive() || place_ == Place::pending) return 0.5;
+    // Until the tray has taken the icon in, its place on the desktop is unknown.
+    if (place_ == Place::xembed && xembedIcon_ && !xembedIcon_->embedded() && installed_.elapsed() < 10000)
+        return 0.25;
+    // A panel started with Pelmora brings its tray up within a few seconds.
+    constexpr qint64 kYoung = 5000;
+    if (place_ == Place::window && installed_.isValid() && installed_.elapsed() < kYoung)
+        return std::min<qint64>(500, kYoung - installed_.elapsed()) / 1000.0;
+    return 0;
+}
+
+void QtStatusItem::choosePlace() {
+    if (!watcherPresent_) return;
+    // An XEmbed tray gives the icon a slot of its own size, drawn for exactly that; hosts of
+    // StatusNotifierItems pick one of the offered sizes (Xfce's the largest) and scale it. KDE's
+    // XEmbed tray is a proxy into its StatusNotifierItem host, which then takes the item itself.
+    const bool xembed = QtXEmbedIcon::trayPresent();
+    const bool proxy =
+        qEnvironmentVariable("XDG_CURRENT_DESKTOP").contains(QLatin1String("KDE"), Qt::CaseInsensitive);
+    Place want = Place::window;
+    if (xembed && !(proxy && *watcherPresent_))
+        want = Place::xembed;
+    else if (*watcherPresent_)
+        want = Place::statusNotifier;
+    // The same XEmbed tray keeps the icon; a new one (the panel restarted) takes it in afresh.
+    if (want == place_ && (want != Place::xembed || (xembedIcon_ && xembedIcon_->docked()))) return;
+    moveTo(want);
+}
+
+void QtStatusItem::moveTo(Place place) {
+    const QString qtitle = QString::fromStdString(title_);
+    notifierItem_.reset();
+    if (xembedIcon_) xembedIcon_->hide();
+    xembedIcon_.reset();
+    if (window_) window_->hide();
+    window_.reset();
+    place_ = place;
+    if (place == Place::statusNotifier) {
+        notifierItem_ = std::make_unique<QtStatusNotifierItem>(
+            QDBusConnection::sessionBus(), qtitle, statusMenu_, perform_, [this](QPoint at) { popupAt(at); });
+    } else if (place == Place::xembed) {
+        xembedIcon_ = std::make_unique<QtXEmbedIcon>([this](QPoint at) { popupAt(at); });
+        xembedIcon_->setToolTip(qtitle);
+        if (xembedIcon_->dock()) {
+            debugLog(std::string("Status item shown in the system tray (XEmbed") +
+                     (xembedIcon_->translucent() ? ")" : ", shaped)"));
+        } else {
+            xembedIcon_.reset();
+            place_ = Place::window;
+        }
+    }
+    if (place_ == Place::window) {
+        static const DOSFont noFont;
+        const DOSFont& font = font_() ? *font_() : noFont;
+        window_ = std::make_unique<QtStatusWindow>(qtitle, renderTitle(font, title_, 2), menu_);
+        window_->addActions(mainMenuActions_);
+        window_->show();
+        debugLog("No system tray: status item shown as a window at the top right");
+    }
+    setTrayMode(place_ != Place::window);
+    rebuildMenu();
+}
+
+void QtStatusItem::popupAt(QPoint at) {
+    menu_.popup(at);
+}
+
+void QtStatusItem::rebuildMenu() {
     menu_.clear();
     // clear() keeps submenus alive as children; they are rebuilt below.
     for (QMenu* sub : menu_.findChildren<QMenu*>(Qt::FindDirectChildrenOnly))
         delete sub;
-    fill(menu_, menu.entries);
+    fill(menu_, statusMenu_.entries);
+}
+
+void QtStatusItem::refreshStatusMenu(const Menu& menu) {
+    statusMenu_ = menu;
+    rebuildMenu();
+    if (notifierItem_) notifierItem_->setMenu(menu);
 }
 
 std::optional<QRect> QtStatusItem::buttonGeometry() const {
-    if (window_) return window_->frameGeometry();
-    if (tray_) return tray_->geometry();
-    return std::nullopt;
+    switch (place_) {
+    case Place::none:
+        return std::nullopt;
+    case Place::window:
+        return window_ ? std::optional<QRect>(window_->frameGeometry()) : std::nullopt;
+    case Place::xembed:
+        return xembedIcon_ ? xembedIcon_->globalGeometry() : QRect();
+    case Place::pending:
+    case Place::statusNotifier:
+        break;
+    }
+    return QRect();
 }

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "QtTrayIcon.hpp"
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
@@ -142,11 +140,4 @@ QImage QtTrayIcon::render(QSize size) {
 
 QIcon QtTrayIcon::drawnIcon() {
     return QIcon(new DrawnEngine);
-}
-
-QIcon QtTrayIcon::icon() {
-    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
-    if (bus && bus->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher")))
-        return QIcon::fromTheme(QStringLiteral("pelmora-symbolic"), drawnIcon());
-    return drawnIcon();
 }

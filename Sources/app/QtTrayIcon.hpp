@@ -9,12 +9,11 @@
 
 namespace QtTrayIcon {
 // The sizes trays commonly ask for, at 1x and 2x; other sizes are drawn as they are asked for.
-inline constexpr int sizes[] = {16, 22, 24, 32, 44, 48, 64};
+// A StatusNotifierItem host gets the pixels of each of them and picks its own.
+inline constexpr int sizes[] = {16, 20, 22, 24, 32, 40, 44, 48, 64};
 // One picture of `size` pixels, transparent around the plate.
 QImage render(QSize size);
 QImage render(int size);
-// The drawn icon, at every size; where a StatusNotifierItem host draws the tray, the themed
-// symbolic icon comes first, so the host can colour it to fit its panel.
+// The drawn icon, at every size, without a theme name: whoever shows it gets its pixels.
 QIcon drawnIcon();
-QIcon icon();
 } // namespace QtTrayIcon

@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include "CRTMonitorView.hpp"
+#include "QtX11Selection.hpp"
 
 namespace {
 
@@ -80,6 +81,16 @@ class QtWelcomeWindow final : public QWidget {
     }
 
     void setMonitorWidget(QWidget* widget) { monitorWidget_ = widget; }
+
+    // A compositor that goes away leaves a translucent window's clear pixels black: the window
+    // then keeps to its outline, as one made without a compositor does.
+    void compositorChanged(bool composited) {
+        if (!translucent_) return;
+        if (composited)
+            clearMask();
+        else
+            setMask(outline());
+    }
 
     QRectF monitorArea() const { return monitor_; }
     QRectF captionArea() const { return caption_; }
@@ -153,10 +164,12 @@ class QtWelcomeWindow final : public QWidget {
 };
 
 QtWelcomePanel::QtWelcomePanel(ButtonFrame button, std::function<bool()> translucent,
-                               std::function<const DOSFont*()> font)
-    : button_(std::move(button)), translucent_(std::move(translucent)), font_(std::move(font)) {}
+                               std::function<const DOSFont*()> font, std::function<double()> settlesIn)
+    : button_(std::move(button)), translucent_(std::move(translucent)), font_(std::move(font)),
+      settlesIn_(std::move(settlesIn)) {}
 
 QtWelcomePanel::~QtWelcomePanel() {
+    compositorWatch_.reset();
     fade_.reset();
     window_.reset();
 }
@@ -182,12 +195,10 @@ std::optional<PanelRect> QtWelcomePanel::statusButtonFrame() {
     const std::optional<QRect> frame = button_ ? button_() : std::nullopt;
     if (!frame) return std::nullopt;
     if (!frame->isEmpty()) return panelRect(*frame);
-    // A tray that keeps its icon's place to itself: the usual corner, the top right.
+    // A tray that keeps its icon's place to itself: at the end of the desktop's panel.
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return std::nullopt;
-    const QRect area = workArea(screen);
-    return PanelRect{static_cast<double>(area.right() + 1 - 24), static_cast<double>(area.top() - 24), 24,
-                     24};
+    return Welcome::assumedButton(panelRect(screen->geometry()), panelRect(workArea(screen)));
 }
 
 std::optional<PanelRect> QtWelcomePanel::visibleFrame() {
@@ -224,6 +235,12 @@ std::pair<PanelSize, PanelSize> QtWelcomePanel::build(double monitorWidth, const
 
 void QtWelcomePanel::place(const WelcomeLayout& layout) {
     if (!window_) return;
+    // The compositor may come or go while the panel is up (a window manager starting at login).
+    compositorWatch_ = std::make_unique<QtX11Selection::Watch>("_NET_WM_CM_S", [this] {
+        if (!window_) return;
+        composited_ = translucent_ && translucent_();
+        window_->compositorChanged(composited_);
+    });
     window_->arrange(layout, monitorSize_, captionSize_);
     window_->setWindowOpacity(0.0);
     window_->show();
@@ -280,6 +297,7 @@ void QtWelcomePanel::powerOffMonitor(bool animated) {
 }
 
 void QtWelcomePanel::close() {
+    compositorWatch_.reset();
     if (!window_) return;
     window_->hide();
     monitor_ = nullptr;

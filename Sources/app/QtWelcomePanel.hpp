@@ -9,6 +9,7 @@
 
 #include <QRect>
 
+#include "QtX11Selection.hpp"
 #include "WelcomePanel.hpp"
 
 class CRTMonitorView;
@@ -22,8 +23,9 @@ class QtWelcomePanel final : public WelcomePresenter {
     using ButtonFrame = std::function<std::optional<QRect>()>;
     // `translucent` says whether transparent parts of a window show the desktop behind them.
     // `font` answers the shared DOSFont for the monitor widget; without one the area stays dark.
+    // `settlesIn` answers how long the status item may still move into a tray that is starting.
     QtWelcomePanel(ButtonFrame button, std::function<bool()> translucent,
-                   std::function<const DOSFont*()> font = {});
+                   std::function<const DOSFont*()> font = {}, std::function<double()> settlesIn = {});
     ~QtWelcomePanel() override;
 
     std::optional<PanelRect> statusButtonFrame() override;
@@ -37,6 +39,7 @@ class QtWelcomePanel final : public WelcomePresenter {
     void powerOffMonitor(bool animated) override;
     void close() override;
     bool reduceMotion() override;
+    double statusItemSettlesIn() override { return settlesIn_ ? settlesIn_() : 0; }
 
     // The caption box of a title and a subtitle: their fitting widths and heights rounded up,
     // 22 at the sides, 12 above and below, 3 between the lines.
@@ -49,9 +52,11 @@ class QtWelcomePanel final : public WelcomePresenter {
     ButtonFrame button_;
     std::function<bool()> translucent_;
     std::function<const DOSFont*()> font_;
+    std::function<double()> settlesIn_;
     std::unique_ptr<QtWelcomeWindow> window_;
     CRTMonitorView* monitor_ = nullptr; // a child of window_
     std::unique_ptr<QTimer> fade_;
+    std::unique_ptr<QtX11Selection::Watch> compositorWatch_;
     bool composited_ = false; // a compositor shows the panel's opacity
     PanelSize monitorSize_, captionSize_;
 };

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The welcome panel shown shortly after launch: the monitor widget above a caption, hung under
-// the status item (or set above it when the item sits at the bottom of the screen). The layout
+// the status item, or set above or beside it where the desktop's panel is at the bottom or a side. The layout
 // is worked out here; the window system draws it through WelcomePresenter.
 #include <functional>
 #include <optional>
@@ -47,20 +47,41 @@ inline constexpr double kPowerOffWaitSeconds = 0.9;
 inline constexpr double kFadeOutSeconds = 0.25;
 
 inline const char* const kTitle = "Welcome to Pelmora!";
-inline const char* const kSubtitle = "Start it any time from C:\\> above.";
-// Said instead when the panel stands above a status item at the bottom of the screen.
-inline const char* const kSubtitleBelow = "Start it any time from C:\\> below.";
+// The hint under the title, by the side of the work area the status item is on.
+inline const char* const kSubtitle = "Start it from C:\\> in the menu bar above.";
+inline const char* const kSubtitleBelow = "Start it from C:\\> in the menu bar below.";
+inline const char* const kSubtitleLeft = "Start it from C:\\> in the menu bar on the left.";
+inline const char* const kSubtitleRight = "Start it from C:\\> in the menu bar on the right.";
+
+// The side of the work area the status item is on.
+enum class Edge { top, bottom, left, right };
 
 // The monitor widget's height for a width: (width - 50) * 3/4 + 81.2.
 double monitorHeight(double width);
 
-// The status item sits in the lower half of its screen: the panel goes above it.
-bool panelAbove(const PanelRect& button, const std::optional<PanelRect>& visible);
+// Where the status item is next to the visible frame: beyond one of its sides, or, inside it,
+// nearest to which. Without a visible frame: the top.
+Edge edgeOf(const PanelRect& button, const std::optional<PanelRect>& visible);
+const char* subtitleFor(Edge edge);
 
-// Where the panel and its parts go: the monitor kept off the visible frame's sides, the panel
-// inside it from top to bottom. Without a visible frame nothing is clamped.
+// For a tray that keeps its icon's place to itself: the icon is taken to be at the end of the
+// desktop panel, which sits on the side where the screen reaches furthest beyond the work area
+// (its right end, or its bottom end for a panel at the left or right); at the top right when the
+// work area is the whole screen.
+PanelRect assumedButton(const PanelRect& screen, const PanelRect& visible);
+
+// The monitor's width: 460, or less where the panel would not fit the visible frame beside the
+// button (a small screen, a large scale), so that the whole panel stays inside it and clear of
+// the button.
+double fittingMonitorWidth(const PanelRect& button, const std::optional<PanelRect>& visible,
+                           PanelSize caption, Edge edge);
+
+// Where the panel and its parts go: next to the button on the side away from the edge (under an
+// item at the top, above one at the bottom, beside one at the left or right), the monitor kept
+// off the visible frame's sides, the panel inside it from top to bottom. Without a visible frame
+// nothing is clamped.
 WelcomeLayout layout(const PanelRect& button, const std::optional<PanelRect>& visible, PanelSize monitor,
-                     PanelSize caption, bool above);
+                     PanelSize caption, Edge edge);
 } // namespace Welcome
 
 // The window-system side of the panel. Main thread only.
@@ -87,4 +108,7 @@ class WelcomePresenter {
     // Orders the panel out and lets the monitor go.
     virtual void close() = 0;
     virtual bool reduceMotion() = 0;
+    // Seconds until the status item's place can be trusted: a tray that starts with Pelmora
+    // (at login) takes the item in moments after launch. 0: now.
+    virtual double statusItemSettlesIn() { return 0; }
 };

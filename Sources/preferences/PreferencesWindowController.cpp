@@ -258,8 +258,6 @@ PreferencesWindowController::PreferencesWindowController(PreferencesHost& host, 
     show(rememberedPane(host_.storedPane()), true);
     sidebarTable_->setFocus(); // the page list, not a blinking search field, has the keyboard first
     qApp->installEventFilter(this);
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
 }
 
 PreferencesWindowController::~PreferencesWindowController() {
@@ -416,10 +414,36 @@ void PreferencesWindowController::fitHeightToTallestPane() {
             page->hasHeightForWidth() ? page->heightForWidth(kWidth - kPaneLeft) : page->sizeHint().height();
         tallest = std::max(tallest, fitting + kPaneTop);
     }
-    int limit = tallest;
+    tallest_ = tallest;
+    fitToScreen();
+}
+
+void PreferencesWindowController::fitToScreen() {
+    int width = kWidth, height = std::max(kHeight, tallest_);
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    if (screen) limit = std::min(screen->availableGeometry().height() - 40, tallest);
-    if (limit > kHeight) setFixedSize(kWidth, limit);
+    if (screen) {
+        // The work area less the title bar: on a small screen or at a large scale the window
+        // gets lower (its page scrolls) rather than cut off below the screen's edge.
+        const QRect area = screen->availableGeometry();
+        height = std::min(height, area.height() - 40);
+    }
+    if (size() != QSize(width, height)) setFixedSize(width, height);
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    const QMargins frame = decorationMargins();
+    QPoint at = area.center() - QPoint(width / 2, height / 2);
+    at.setX(std::max(area.left() + frame.left(), std::min(at.x(), area.right() + 1 - frame.right() - width)));
+    at.setY(
+        std::max(area.top() + frame.top(), std::min(at.y(), area.bottom() + 1 - frame.bottom() - height)));
+    // move() places the frame; the frame's top left is the content's less its margins.
+    move(at - QPoint(frame.left(), frame.top()));
+}
+
+QMargins PreferencesWindowController::decorationMargins() const {
+    if (!isVisible()) return QMargins(0, 40, 0, 0);
+    const QRect outer = frameGeometry(), inner = geometry();
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                    outer.bottom() - inner.bottom());
 }
 
 QWidget* PreferencesWindowController::paneView(SettingsPane pane) const {
@@ -514,6 +538,8 @@ void PreferencesWindowController::goForward() {
 void PreferencesWindowController::showWindow() {
     loadFromModel(); // a show may have changed the settings since
     if (navigator_.selected() == SettingsPane::log) reloadLogContent();
+    // The screen may have changed size or scale since the window was made.
+    if (!isVisible()) fitToScreen();
     // Window managers offer minimising even to a window that asks for no such button: it
     // comes back as it was, in front and with the keyboard.
     showNormal();

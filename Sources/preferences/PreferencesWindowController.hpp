@@ -98,6 +98,9 @@ class PreferencesWindowController final : public QWidget {
   private:
     void buildUI();
     void fitHeightToTallestPane();
+    // The window's size within the work area of its screen, and its place in the middle of it.
+    void fitToScreen();
+    QMargins decorationMargins() const;
     void rebuildSidebarRows();
     void syncSidebarSelection();
     void sidebarSelectionChanged();
@@ -144,6 +147,7 @@ class PreferencesWindowController final : public QWidget {
     QListWidget* sidebarTable_ = nullptr;
     std::vector<SidebarRow> sidebarRows_;
     bool syncingSelection_ = false;
+    int tallest_ = 0; // the fitting height of the tallest page, with the page area's top
     QToolButton* backButton_ = nullptr;
     QToolButton* forwardButton_ = nullptr;
     QLabel* paneTitleLabel_ = nullptr;

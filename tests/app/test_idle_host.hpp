@@ -149,6 +149,14 @@ class FakeWelcome final : public WelcomePresenter {
     WelcomeLayout placed;
 
     std::optional<PanelRect> statusButtonFrame() override { return button; }
+    // The answers to statusItemSettlesIn, one per question; 0 once they are used up.
+    std::vector<double> settles;
+    double statusItemSettlesIn() override {
+        if (settles.empty()) return 0;
+        const double s = settles.front();
+        settles.erase(settles.begin());
+        return s;
+    }
     std::optional<PanelRect> visibleFrame() override { return visible; }
     std::pair<PanelSize, PanelSize> build(double width, const std::string& title, const std::string& sub,
                                           std::function<void()> click, std::function<void()> power) override {

@@ -20,7 +20,10 @@ printf '[General]\nPelmora_WelcomeVersion=%s\n' "$("$app" --version | awk '{prin
 fail() { echo "FAIL: $*"; import -window root "$out/failure.png" 2>/dev/null; exit 1; }
 until_ok() { for _ in $(seq 100); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done; return 1; }
 # The icon's window: the one named Pelmora inside trayer's panel.
-icon_window() { xwininfo -root -tree | awk '/"panel": \("panel" "trayer"\)/ {inside=1; next} inside && /"Pelmora"/ {print $1; exit}'; }
+icon_window() {
+    xwininfo -root -tree | awk '/"panel": \("panel" "trayer"\)/ {depth = match($0, /[^ ]/); next}
+        depth && match($0, /[^ ]/) <= depth {exit} depth && /"Pelmora"/ {print $1; exit}' | grep .
+}
 
 for panel in eeeeee 222222; do
     for height in 16 32; do

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "QtStatusNotifierItem.hpp"
 #include "QtTrayIcon.hpp"
 
 namespace {
@@ -128,5 +129,34 @@ TEST(TrayIcon, TraysGetThePictureDrawnForTheirPixelSize) {
             painted.setDevicePixelRatio(1.0);
             EXPECT_EQ(painted, expected);
         }
+    }
+}
+
+// A StatusNotifierItem host gets the icon as pixels, not a theme name: every size a panel
+// commonly shows, each the picture drawn for that size, crisp, on a transparent background.
+TEST(TrayIcon, AStatusNotifierHostGetsThePixelsDrawnForEverySize) {
+    const auto pixmaps = QtStatusNotifierItem::iconPixmaps();
+    for (int size : {16, 20, 22, 24, 32, 48}) {
+        SCOPED_TRACE(size);
+        const auto it = std::find_if(pixmaps.begin(), pixmaps.end(),
+                                     [size](const auto& p) { return p.width == size && p.height == size; });
+        ASSERT_NE(it, pixmaps.end()) << "no pixmap of this size";
+        ASSERT_EQ(it->argb.size(), size * size * 4);
+        const QImage drawn = QtTrayIcon::render(size).convertToFormat(QImage::Format_ARGB32);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(it->argb.constData());
+        int transparent = 0;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                const unsigned char* px = bytes + 4 * (y * size + x); // A, R, G, B
+                const QRgb want = drawn.pixel(x, y);
+                ASSERT_EQ(px[0], qAlpha(want)) << x << "," << y;
+                ASSERT_EQ(QColor(px[1], px[2], px[3]).rgb() & 0xffffff,
+                          px[0] ? (want & 0xffffff) : (QRgb(0) & 0xffffff))
+                    << x << "," << y;
+                EXPECT_TRUE(px[0] == 0 || px[0] == 255);
+                transparent += px[0] == 0;
+            }
+        EXPECT_EQ(bytes[0], 0) << "the corner shows the panel";
+        EXPECT_GT(transparent, 0);
     }
 }

@@ -24,7 +24,8 @@ struct PlacedPanel {
                 [translucent] { return translucent; }, [] { return &shownFont(); }) {
         const auto [monitor, caption] = panel.build(
             460, Welcome::kTitle, Welcome::kSubtitle, [] {}, [] {});
-        layout = Welcome::layout(*panel.statusButtonFrame(), panel.visibleFrame(), monitor, caption, false);
+        layout = Welcome::layout(*panel.statusButtonFrame(), panel.visibleFrame(), monitor, caption,
+                                 Welcome::Edge::top);
         captionSize = caption;
         panel.place(layout);
     }
@@ -53,8 +54,8 @@ TEST(QtWelcomePanel, BuildsPlacesAndClosesTheWindow) {
     const auto [monitor, caption] = panel.build(
         460, Welcome::kTitle, Welcome::kSubtitle, [&] { ++clicks; }, [] {});
     EXPECT_DOUBLE_EQ(monitor.height, 388.7);
-    const WelcomeLayout layout =
-        Welcome::layout(*panel.statusButtonFrame(), panel.visibleFrame(), monitor, caption, false);
+    const WelcomeLayout layout = Welcome::layout(*panel.statusButtonFrame(), panel.visibleFrame(), monitor,
+                                                 caption, Welcome::Edge::top);
     panel.place(layout);
     QWidget* window = panel.window();
     ASSERT_TRUE(window);

@@ -172,6 +172,26 @@ TEST(SettingsWindow, FirstOpeningShowsGeneralWithAnEmptyHistory) {
     EXPECT_EQ(win.backButton()->accessibleName(), "Back");
 }
 
+// At scale 2 a 1080-line monitor has 540 lines: the window fits the work area, lower, with its
+// page scrolling, and stands inside the screen.
+TEST(SettingsWindow, FitsTheWorkAreaOfASmallScreen) {
+    QScreen* small = nullptr;
+    for (QScreen* s : QGuiApplication::screens())
+        if (s->geometry().height() == 540) small = s;
+    if (!small) GTEST_SKIP() << "no small screen on this platform";
+    Window w;
+    w.window = std::make_unique<PreferencesWindowController>(w.host);
+    w.window->setScreen(small);
+    w.window->showWindow();
+    PreferencesWindowController& win = *w.window;
+    const QRect area = small->availableGeometry();
+    EXPECT_LE(win.height(), area.height() - 40);
+    EXPECT_EQ(win.width(), 880);
+    EXPECT_TRUE(area.contains(win.geometry())) << "inside the work area";
+    EXPECT_EQ(win.paneScroll()->geometry().bottom() < win.height(), true);
+    EXPECT_GT(win.paneScroll()->verticalScrollBar()->maximum(), 0) << "the page scrolls";
+}
+
 TEST(SettingsWindow, TheRememberedPageOpens) {
     struct Case {
         std::optional<std::string> stored;
