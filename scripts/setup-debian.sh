@@ -8,7 +8,7 @@ packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libssl-dev zlib1g-dev libpng-dev console-data
-  qt6-base-dev qt6-multimedia-dev
+  qt6-base-dev qt6-base-private-dev qt6-multimedia-dev
   libx11-dev libxss-dev libxext-dev libxi-dev
   libwayland-dev wayland-protocols plasma-wayland-protocols qt6-wayland sway wtype
   xvfb xauth xdotool x11-apps imagemagick dbus dbus-bin sox librsvg2-bin

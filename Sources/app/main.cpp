@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QTimer>
 
+#include "DebugLog.hpp"
 #include "QtCommandLine.hpp"
 #include "QtHost.hpp"
 #include "QtSingleInstance.hpp"
@@ -60,7 +61,17 @@ int main(int argc, char** argv) {
     // manager's work area keeps the welcome panel and the C:\> window off the desktop's panels.
     if (!qEnvironmentVariableIsSet("QT_RELY_ON_NET_WORKAREA_ATOM"))
         qputenv("QT_RELY_ON_NET_WORKAREA_ATOM", "1");
+    // On a Wayland session without Qt's wayland platform (a recommended package), XWayland.
+    const bool waylandFirst = !line.platformGiven && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
+                              !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    if (waylandFirst) qputenv("QT_QPA_PLATFORM", "wayland;xcb");
     QApplication app(argc, argv);
+    if (waylandFirst) qunsetenv("QT_QPA_PLATFORM"); // the programs we start choose their own
+    if (waylandFirst && !QGuiApplication::platformName().startsWith(QStringLiteral("wayland")))
+        debugLog("Qt's wayland platform is not installed (package qt6-wayland): running through XWayland; "
+                 "the Wayland idle time and the screen-saver inhibit still serve");
+    // The Wayland app id: the desktop finds our menu entry, icon and permissions by it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.pelmora.Pelmora"));
     QApplication::setOrganizationName(QStringLiteral("Pelmora"));
     QApplication::setApplicationName(QStringLiteral("Pelmora"));
     QApplication::setQuitOnLastWindowClosed(false);

@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#pragma once
+// On a Wayland desktop no window can grab the keyboard; a window may only ask the compositor to
+// hand it the desktop's own shortcuts (Super, Alt+Tab, ...) while it has the focus
+// (keyboard-shortcuts-inhibit). The compositor may ask the user first (GNOME, once per
+// application) or refuse without a word. Over Qt's own connection, main thread only.
+#include <functional>
+#include <map>
+#include <memory>
+
+class QWindow;
+
+class WaylandShortcutsInhibit final {
+  public:
+    enum class Answer {
+        none,    // not asked for this window (or it has no surface now)
+        waiting, // asked, the compositor has not said yet
+        active,  // the shortcuts come to the window while it has the focus
+        inactive // the compositor took them back (or never gave them)
+    };
+
+    // Unavailable outside Qt's wayland platform and where the compositor lacks the protocol.
+    WaylandShortcutsInhibit();
+    ~WaylandShortcutsInhibit();
+    WaylandShortcutsInhibit(const WaylandShortcutsInhibit&) = delete;
+    WaylandShortcutsInhibit& operator=(const WaylandShortcutsInhibit&) = delete;
+
+    bool available() const;
+    // Asks for the window's current surface; asking again for the same surface does nothing.
+    void inhibit(QWindow* window);
+    // Before the window is hidden or deleted: its surface goes with it.
+    void release(QWindow* window);
+    Answer answer(QWindow* window) const;
+    // Runs whenever the compositor answers for a window.
+    void setOnAnswer(std::function<void(QWindow*, Answer)> onAnswer) { onAnswer_ = std::move(onAnswer); }
+
+    struct Wayland;
+    struct Request;
+
+  private:
+    std::unique_ptr<Wayland> wayland_;
+    std::map<QWindow*, std::unique_ptr<Request>> requests_;
+    std::function<void(QWindow*, Answer)> onAnswer_;
+};
