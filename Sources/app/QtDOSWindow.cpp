@@ -30,6 +30,8 @@ constexpr int kGrabQuickAttempts = 30;
 constexpr int kFrontCheckMs = 3000;
 constexpr int kInhibitAnswerMs = 1000;
 constexpr int kFocusMoveMs = 100;
+// A question about the inhibit that nobody answers: somebody walked away from it.
+constexpr int kQuestionMs = 30000;
 } // namespace
 
 bool QtDOSWindow::desktopWithoutGrabs() {
@@ -80,14 +82,21 @@ QtDOSWindow::QtDOSWindow(DOSWindow& window, DOSView& view)
     frontCheck_.setSingleShot(true);
     frontCheck_.setInterval(kFrontCheckMs);
     QObject::connect(&frontCheck_, &QTimer::timeout, this, [this] {
-        if (keyboardHeld_ && isVisible() && !active_ && !questionOpen_ && onLost_)
-            onLost_("the show did not come to the front");
+        if (!keyboardHeld_ || !isVisible() || focused()) return;
+        if (waylandPlatform_ && !inhibitAnswered_ && !questionOpen_) {
+            // GNOME may ask the user before the show ever gets the focus; the machine waits.
+            questionOpen_ = true;
+            debugLog("The show waits for the desktop's answer to its shortcuts inhibit");
+            frontCheck_.start(kQuestionMs);
+            return;
+        }
+        if (onLost_) onLost_("the show did not come to the front");
     });
     answerWait_.setSingleShot(true);
     answerWait_.setInterval(kInhibitAnswerMs);
     QObject::connect(&answerWait_, &QTimer::timeout, this, [this] {
         // No answer and no question: the compositor keeps its shortcuts; a lost focus tells.
-        if (inhibitAnswered_ || !active_) return;
+        if (inhibitAnswered_ || !focused()) return;
         inhibitAnswered_ = true;
         debugLog("The desktop did not answer the shortcuts inhibit: a lost focus guards the show");
         updateHeldWithoutGrabs();
@@ -159,7 +168,7 @@ void QtDOSWindow::holdKeyboard(bool hold) {
     // once the compositor has answered the shortcuts inhibit.
     if (waylandPlatform_) {
         inhibitAnswered_ = !inhibit_ || !inhibit_->available();
-        if (active_) focusCameWithoutGrabs();
+        if (focused()) focusCameWithoutGrabs();
         updateHeldWithoutGrabs();
         return;
     }
@@ -226,6 +235,7 @@ void QtDOSWindow::focusWentWithoutGrabs() {
             // GNOME asks the user once, in a dialog over the show; the machine waits for it.
             questionOpen_ = true;
             answerWait_.stop();
+            frontCheck_.start(kQuestionMs);
             debugLog("The desktop asks about the shortcuts inhibit: the show waits for the answer");
             return;
         }
@@ -233,9 +243,38 @@ void QtDOSWindow::focusWentWithoutGrabs() {
     focusLostCheck_.start();
 }
 
+void QtDOSWindow::keyboardFocus(QWindow* window, bool has) {
+    if (window != windowHandle()) {
+        if (has)
+            coverFocus_ = window;
+        else if (coverFocus_ == window)
+            coverFocus_ = nullptr;
+        return;
+    }
+    surfaceFocusKnown_ = true;
+    if (has == surfaceFocus_) return;
+    surfaceFocus_ = has;
+    if (!noGrabs_ || !keyboardHeld_) return;
+    if (has)
+        focusCameWithoutGrabs();
+    else
+        focusWentWithoutGrabs();
+}
+
+void QtDOSWindow::superKey(QWindow* window) {
+    if (!noGrabs_ || !keyboardHeld_ || !isVisible() || !inhibit_) return;
+    // Granted, the key is the show's; otherwise the desktop acts on it before we could know.
+    if (inhibit_->answer(window) == WaylandShortcutsInhibit::Answer::active) return;
+    if (onLost_) onLost_("the desktop's Super key, its shortcuts not inhibited");
+}
+
 void QtDOSWindow::checkFocusLost() {
-    if (!keyboardHeld_ || !isVisible() || active_) return;
-    QWindow* focus = QGuiApplication::focusWindow();
+    if (!keyboardHeld_ || !isVisible() || focused()) return;
+    if (coverFocus_) {
+        activateWindow(); // a click on a cover: the focus goes back to the show
+        return;
+    }
+    QWindow* focus = surfaceFocusKnown_ ? nullptr : QGuiApplication::focusWindow();
     if (focus && focus != windowHandle()) {
         // One of our black covers (a click on another screen): the focus goes back to the show.
         for (QWidget* top : QApplication::topLevelWidgets())
@@ -249,7 +288,7 @@ void QtDOSWindow::checkFocusLost() {
 
 void QtDOSWindow::updateHeldWithoutGrabs() {
     if (!waylandPlatform_ || !keyboardHeld_) return;
-    const bool held = active_ && inhibitAnswered_;
+    const bool held = focused() && inhibitAnswered_;
     if (held == keyboardGrabbed_) return;
     keyboardGrabbed_ = held;
     if (held && onGrabbed_) onGrabbed_();
@@ -347,7 +386,7 @@ bool QtDOSWindow::event(QEvent* e) {
                 window_.resignKey();
             if (!active && keyboardHeld_ && isVisible())
                 QTimer::singleShot(0, this, [this] { reclaimFocus(); });
-            if (noGrabs_ && keyboardHeld_) {
+            if (noGrabs_ && keyboardHeld_ && !surfaceFocusKnown_) {
                 if (active)
                     focusCameWithoutGrabs();
                 else

@@ -38,6 +38,10 @@ class QtDOSWindow final : public QWidget, public PointerGrab {
     void setOnShowLost(std::function<void(const std::string& why)> lost) { onLost_ = std::move(lost); }
     // The compositor answered the inhibit request of one of our windows.
     void inhibitAnswered(QWindow* window);
+    // The compositor gave or took the keyboard focus of one of our windows.
+    void keyboardFocus(QWindow* window, bool has);
+    // The Super key went down in one of our windows while it had the keyboard.
+    void superKey(QWindow* window);
     // Blank: the picture hidden, the window black.
     void setBlank(bool blank);
     // The window accepts a close only while the application terminates.
@@ -77,6 +81,8 @@ class QtDOSWindow final : public QWidget, public PointerGrab {
     void focusWentWithoutGrabs();
     void checkFocusLost();
     void updateHeldWithoutGrabs();
+    // The keyboard focus as the compositor says, where it is told; Qt's activation otherwise.
+    bool focused() const { return surfaceFocusKnown_ ? surfaceFocus_ : active_; }
 
     DOSWindow& window_;
     QtDOSView* view_;
@@ -99,4 +105,7 @@ class QtDOSWindow final : public QWidget, public PointerGrab {
     bool inhibitAnswered_ = false;
     bool questionOpen_ = false; // the desktop asks the user about the inhibit, over the show
     bool orderingOut_ = false;
+    bool surfaceFocusKnown_ = false;
+    bool surfaceFocus_ = false;
+    QWindow* coverFocus_ = nullptr; // one of our covers has the keyboard focus
 };

@@ -57,6 +57,13 @@ void QtHost::launch() {
         shortcuts_->setOnAnswer([this](QWindow* window, WaylandShortcutsInhibit::Answer) {
             if (window_) window_->inhibitAnswered(window);
         });
+        shortcuts_->setOnKeyboardFocus([this](QWindow* window, bool has) {
+            if (window_) window_->keyboardFocus(window, has);
+        });
+        shortcuts_->setOnSuperKey([this](QWindow* window) {
+            if (window_) window_->superKey(window);
+        });
+
         covers_.setShortcutsInhibit(shortcuts_.get());
         overview_ = std::make_unique<WaylandOverview>();
         overview_->setOnChanged([this](bool active) {

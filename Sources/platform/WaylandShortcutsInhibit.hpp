@@ -9,6 +9,7 @@
 #include <memory>
 
 class QWindow;
+struct wl_surface;
 
 class WaylandShortcutsInhibit final {
   public:
@@ -33,12 +34,26 @@ class WaylandShortcutsInhibit final {
     Answer answer(QWindow* window) const;
     // Runs whenever the compositor answers for a window.
     void setOnAnswer(std::function<void(QWindow*, Answer)> onAnswer) { onAnswer_ = std::move(onAnswer); }
+    // The keyboard focus itself, as the compositor gives and takes it for the windows asked
+    // for: Qt follows the window's activated state instead, which GNOME Shell keeps while its
+    // overview or a dialog holds the keyboard.
+    void setOnKeyboardFocus(std::function<void(QWindow*, bool has)> onFocus) { onFocus_ = std::move(onFocus); }
+    // The Super (logo) key went down in one of those windows. Where the shortcuts are not
+    // inhibited it belongs to the desktop (GNOME opens its overview on it), and the window sees
+    // only the change of modifiers.
+    void setOnSuperKey(std::function<void(QWindow*)> onSuper) { onSuper_ = std::move(onSuper); }
 
     struct Wayland;
     struct Request;
+
+    void focusChanged(wl_surface* surface, bool has);
+    void superDown();
 
   private:
     std::unique_ptr<Wayland> wayland_;
     std::map<QWindow*, std::unique_ptr<Request>> requests_;
     std::function<void(QWindow*, Answer)> onAnswer_;
+    std::function<void(QWindow*, bool)> onFocus_;
+    std::function<void(QWindow*)> onSuper_;
+    wl_surface* focus_ = nullptr;
 };
