@@ -67,9 +67,8 @@ int main(int argc, char** argv) {
     if (waylandFirst) qputenv("QT_QPA_PLATFORM", "wayland;xcb");
     QApplication app(argc, argv);
     if (waylandFirst) qunsetenv("QT_QPA_PLATFORM"); // the programs we start choose their own
-    if (waylandFirst && !QGuiApplication::platformName().startsWith(QStringLiteral("wayland")))
-        debugLog("Qt's wayland platform is not installed (package qt6-wayland): running through XWayland; "
-                 "the Wayland idle time and the screen-saver inhibit still serve");
+    const bool throughXWayland =
+        waylandFirst && !QGuiApplication::platformName().startsWith(QStringLiteral("wayland"));
     // The Wayland app id: the desktop finds our menu entry, icon and permissions by it.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.pelmora.Pelmora"));
     QApplication::setOrganizationName(QStringLiteral("Pelmora"));
@@ -83,6 +82,9 @@ int main(int argc, char** argv) {
     });
     if (instance.claim() == QtSingleInstance::Role::second) return handOver(instance, arguments);
     if (line.request == LaunchRequest::quit) return 0; // nothing runs that could end
+    if (throughXWayland)
+        debugLog("Qt's wayland platform is not installed (package qt6-wayland): running through XWayland; "
+                 "the Wayland idle time and the screen-saver inhibit still serve");
 
     ResourceBundle::require();
     QtHost host;

@@ -41,6 +41,22 @@ if [ "$(id -u)" -eq 0 ]; then
 fi
 desktop_entry=$here/io.pelmora.Pelmora.desktop
 [ -f "$desktop_entry" ] || desktop_entry=$here/../../Sources/app/io.pelmora.Pelmora.desktop
+# A session bus without the desktop portals, whose document store mounts a file system that
+# outlives the bus.
+private_bus_config() {
+    mkdir -p "$1/services"
+    for f in /usr/share/dbus-1/services/*.service; do
+        case $(basename "$f") in org.freedesktop.portal.*) ;; *) ln -sf "$f" "$1/services/" ;; esac
+    done
+    sed "s|<standard_session_servicedirs */>|<servicedir>$1/services</servicedir>|" /usr/share/dbus-1/session.conf >"$1/bus.conf"
+}
+# Ends what the bus started and left behind: every process of ours with this variable.
+end_bus_leftovers() {
+    local p
+    for p in $(pgrep -u "$(id -u)"); do
+        tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qxF "$1" && kill "$p" 2>/dev/null
+    done
+}
 if [ -z "${PELMORA_GNOME_TEST_WORK:-}" ]; then
     # A session bus of the test's own, which GNOME Shell, the permission store and Pelmora share;
     # the services it starts see the test's home, so the home is made first.
@@ -51,8 +67,10 @@ if [ -z "${PELMORA_GNOME_TEST_WORK:-}" ]; then
     mkdir -p "$XDG_DATA_HOME/applications" "$XDG_CONFIG_HOME/Pelmora"
     # GNOME Shell finds Pelmora's windows by their app id in its menu entry, before it starts.
     sed "s|^Exec=.*|Exec=$app|" "$desktop_entry" >"$XDG_DATA_HOME/applications/io.pelmora.Pelmora.desktop"
-    PELMORA_GNOME_TEST_WORK=$work dbus-run-session -- "$0" "$@"
+    private_bus_config "$work"
+    PELMORA_GNOME_TEST_WORK=$work dbus-run-session --config-file="$work/bus.conf" -- "$0" "$@"
     rc=$?
+    end_bus_leftovers "PELMORA_GNOME_TEST_WORK=$work"
     rm -rf "$work"
     exit $rc
 fi

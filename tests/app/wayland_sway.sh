@@ -37,7 +37,23 @@ work=$(mktemp -d)
 export PELMORA_DEBUG_LOG_DIR=$work/log
 debuglog=$PELMORA_DEBUG_LOG_DIR/Pelmora_debug.log
 pids=()
-trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; wait 2>/dev/null; rm -rf "$work"' EXIT
+# A session bus without the desktop portals, whose document store mounts a file system that
+# outlives the bus.
+private_bus_config() {
+    mkdir -p "$1/services"
+    for f in /usr/share/dbus-1/services/*.service; do
+        case $(basename "$f") in org.freedesktop.portal.*) ;; *) ln -sf "$f" "$1/services/" ;; esac
+    done
+    sed "s|<standard_session_servicedirs */>|<servicedir>$1/services</servicedir>|" /usr/share/dbus-1/session.conf >"$1/bus.conf"
+}
+# Ends what the bus started and left behind: every process of ours with this variable.
+end_bus_leftovers() {
+    local p
+    for p in $(pgrep -u "$(id -u)"); do
+        tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qxF "$1" && kill "$p" 2>/dev/null
+    done
+}
+trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; wait 2>/dev/null; end_bus_leftovers "HOME=$work"; rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; for f in sway.log app.log log/Pelmora_debug.log; do echo "--- $f"; tail -30 "$work/$f"; done; exit 1; }
 within() { local t=$1; shift; for _ in $(seq $((t * 10))); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done; return 1; }
 
@@ -58,7 +74,8 @@ printf '[General]\nPelmora_IdleTimeout=%d\n' $idle >"$XDG_CONFIG_HOME/Pelmora/Pe
 printf 'Log=ON\n' >"$XDG_CONFIG_HOME/Pelmora/pelm.cfg"
 show_up() { swaymsg -t get_tree | grep -q '"name": "Pelmora"'; }
 
-QT_QPA_PLATFORM=wayland dbus-run-session -- "$app" >"$work/app.log" 2>&1 &
+private_bus_config "$work"
+QT_QPA_PLATFORM=wayland dbus-run-session --config-file="$work/bus.conf" -- "$app" >"$work/app.log" 2>&1 &
 pids+=($!)
 within 10 grep -q "Wayland idle time from" "$debuglog" || fail "no word on the idle source"
 grep -o "Wayland idle time from.*" "$debuglog" | head -1
