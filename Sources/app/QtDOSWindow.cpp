@@ -36,7 +36,7 @@ constexpr int kQuestionMs = 30000;
 
 bool QtDOSWindow::desktopWithoutGrabs() {
     return QGuiApplication::platformName().startsWith(QStringLiteral("wayland")) ||
-           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+           (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && qgetenv("XDG_SESSION_TYPE") != "x11");
 }
 
 QtDOSWindow::QtDOSWindow(DOSWindow& window, DOSView& view)

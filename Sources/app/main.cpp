@@ -61,9 +61,11 @@ int main(int argc, char** argv) {
     // manager's work area keeps the welcome panel and the C:\> window off the desktop's panels.
     if (!qEnvironmentVariableIsSet("QT_RELY_ON_NET_WORKAREA_ATOM"))
         qputenv("QT_RELY_ON_NET_WORKAREA_ATOM", "1");
-    // On a Wayland session without Qt's wayland platform (a recommended package), XWayland.
+    // On a Wayland session Qt's wayland platform first, and XWayland where that is not installed
+    // (a recommended package). An X display in a session that is not Wayland's stays X11.
     const bool waylandFirst = !line.platformGiven && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
-                              !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+                              !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+                              (qEnvironmentVariableIsEmpty("DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland");
     if (waylandFirst) qputenv("QT_QPA_PLATFORM", "wayland;xcb");
     QApplication app(argc, argv);
     if (waylandFirst) qunsetenv("QT_QPA_PLATFORM"); // the programs we start choose their own

@@ -92,7 +92,7 @@ start_kwin() {
     pids+=($kwin_pid)
     within 20 test -s "$work/names" || fail "KWin did not start"
     read -r WAYLAND_DISPLAY DISPLAY <"$work/names"
-    export WAYLAND_DISPLAY DISPLAY
+    export WAYLAND_DISPLAY DISPLAY XDG_SESSION_TYPE=wayland
     [ -n "$DISPLAY" ] || fail "KWin started no XWayland"
 }
 
