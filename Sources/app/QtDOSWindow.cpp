@@ -221,7 +221,12 @@ void QtDOSWindow::focusCameWithoutGrabs() {
 }
 
 void QtDOSWindow::inhibitAnswered(QWindow* window) {
-    if (window != windowHandle() || !keyboardHeld_) return;
+    if (!keyboardHeld_) return;
+    if (window != windowHandle()) {
+        // The desktop asked about a cover's surface; the show asks again once it has the focus.
+        if (!focused() && isVisible()) activateWindow();
+        return;
+    }
     inhibitAnswered_ = true;
     answerWait_.stop();
     updateHeldWithoutGrabs();
@@ -249,6 +254,9 @@ void QtDOSWindow::keyboardFocus(QWindow* window, bool has) {
             coverFocus_ = window;
         else if (coverFocus_ == window)
             coverFocus_ = nullptr;
+        // A cover took the keyboard (a click on it, or the focus back after the desktop's
+        // question): it goes to the show.
+        if (has && noGrabs_ && keyboardHeld_ && isVisible()) activateWindow();
         return;
     }
     surfaceFocusKnown_ = true;

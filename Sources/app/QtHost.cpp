@@ -54,8 +54,12 @@ void QtHost::launch() {
         waylandIdle_ = std::make_unique<WaylandIdle>();
         if (waylandIdle_->available()) ports.idleSource = waylandIdle_.get();
         shortcuts_ = std::make_unique<WaylandShortcutsInhibit>();
-        shortcuts_->setOnAnswer([this](QWindow* window, WaylandShortcutsInhibit::Answer) {
-            if (window_) window_->inhibitAnswered(window);
+        shortcuts_->setOnAnswer([this](QWindow* window, WaylandShortcutsInhibit::Answer answer) {
+            if (!window_) return;
+            window_->inhibitAnswered(window);
+            if (answer == WaylandShortcutsInhibit::Answer::active && window == window_->windowHandle() &&
+                covers_.shown())
+                covers_.askShortcuts();
         });
         shortcuts_->setOnKeyboardFocus([this](QWindow* window, bool has) {
             if (window_) window_->keyboardFocus(window, has);

@@ -80,12 +80,19 @@ void QtScreenCovers::show() {
 
 void QtScreenCovers::hide() {
     shown_ = false;
+    askShortcuts_ = false;
     for (auto& [screen, connection] : geometryWatch_)
         QObject::disconnect(connection);
     geometryWatch_.clear();
     for (auto& [screen, cover] : covers_)
         releaseInhibit(cover.get());
     covers_.clear();
+}
+
+void QtScreenCovers::askShortcuts() {
+    askShortcuts_ = true;
+    for (auto& [screen, cover] : covers_)
+        if (inhibit_) inhibit_->inhibit(cover->windowHandle());
 }
 
 void QtScreenCovers::releaseInhibit(QWidget* cover) {
@@ -107,7 +114,10 @@ void QtScreenCovers::follow() {
     for (QScreen* screen : screens) {
         if (screen == primary || covers_.count(screen)) continue;
         covers_[screen] = makeCover(screen);
-        if (inhibit_) inhibit_->inhibit(covers_[screen]->windowHandle());
+        if (inhibit_ && askShortcuts_)
+            inhibit_->inhibit(covers_[screen]->windowHandle());
+        else if (inhibit_)
+            inhibit_->watch(covers_[screen]->windowHandle());
         debugLog("Black cover on " + describe(screen));
         geometryWatch_[screen] =
             connect(screen, &QScreen::geometryChanged, this, [this, screen](const QRect& area) {

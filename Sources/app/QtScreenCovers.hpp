@@ -26,6 +26,8 @@ class QtScreenCovers final : public QObject {
     QWidget* coverOf(QScreen* screen) const;
     // On Wayland a cover takes the focus when clicked: it asks for the shortcuts too.
     void setShortcutsInhibit(WaylandShortcutsInhibit* inhibit) { inhibit_ = inhibit; }
+    // Once the show's own request was granted (GNOME then asks no more).
+    void askShortcuts();
 
   private:
     // Brings the covers in line with the screens: one on each but the primary.
@@ -37,4 +39,5 @@ class QtScreenCovers final : public QObject {
     std::map<QScreen*, QMetaObject::Connection> geometryWatch_;
     bool shown_ = false;
     WaylandShortcutsInhibit* inhibit_ = nullptr;
+    bool askShortcuts_ = false;
 };

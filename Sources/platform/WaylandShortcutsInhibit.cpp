@@ -169,21 +169,34 @@ bool WaylandShortcutsInhibit::available() const {
 }
 
 void WaylandShortcutsInhibit::inhibit(QWindow* window) {
+    follow(window, true);
+}
+
+void WaylandShortcutsInhibit::watch(QWindow* window) {
+    follow(window, false);
+}
+
+void WaylandShortcutsInhibit::follow(QWindow* window, bool ask) {
     if (!window || !available()) return;
     auto* surface = static_cast<wl_surface*>(
         QGuiApplication::platformNativeInterface()->nativeResourceForWindow("surface", window));
     if (!surface) return;
     auto it = requests_.find(window);
-    if (it != requests_.end() && it->second->surface == surface) return;
-    auto request = std::make_unique<Request>();
-    request->owner = this;
-    request->window = window;
-    request->surface = surface;
-    request->inhibitor = zwp_keyboard_shortcuts_inhibit_manager_v1_inhibit_shortcuts(wayland_->manager, surface,
-                                                                                     wayland_->seat());
-    zwp_keyboard_shortcuts_inhibitor_v1_add_listener(request->inhibitor, &kInhibitorListener, request.get());
+    if (it == requests_.end() || it->second->surface != surface) {
+        auto request = std::make_unique<Request>();
+        request->owner = this;
+        request->window = window;
+        request->surface = surface;
+        request->answer = Answer::none;
+        it = requests_.insert_or_assign(window, std::move(request)).first;
+    }
+    Request& request = *it->second;
+    if (!ask || request.inhibitor) return;
+    request.answer = Answer::waiting;
+    request.inhibitor = zwp_keyboard_shortcuts_inhibit_manager_v1_inhibit_shortcuts(wayland_->manager, surface,
+                                                                                    wayland_->seat());
+    zwp_keyboard_shortcuts_inhibitor_v1_add_listener(request.inhibitor, &kInhibitorListener, &request);
     wl_display_flush(wayland_->display);
-    requests_[window] = std::move(request);
 }
 
 void WaylandShortcutsInhibit::focusChanged(wl_surface* surface, bool has) {

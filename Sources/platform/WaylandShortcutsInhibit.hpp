@@ -29,6 +29,8 @@ class WaylandShortcutsInhibit final {
     bool available() const;
     // Asks for the window's current surface; asking again for the same surface does nothing.
     void inhibit(QWindow* window);
+    // Follows the window's keyboard focus without asking (GNOME asks the user once per request).
+    void watch(QWindow* window);
     // Before the window is hidden or deleted: its surface goes with it.
     void release(QWindow* window);
     Answer answer(QWindow* window) const;
@@ -48,6 +50,7 @@ class WaylandShortcutsInhibit final {
 
     void focusChanged(wl_surface* surface, bool has);
     void superDown();
+    void follow(QWindow* window, bool ask);
 
   private:
     std::unique_ptr<Wayland> wayland_;

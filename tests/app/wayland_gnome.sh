@@ -9,7 +9,8 @@
 # that reached the show shows the black show and cover, never the overview. GNOME Shell without
 # its display manager does not lock: the lock requests are seen on the bus, and after them the
 # overview must go again and the cover stand.
-# Usage: wayland_gnome.sh <pelmora> <artefact folder> GRANTED|DENIED
+# ASKED stores nothing: GNOME asks at the first show, and the test answers Allow as a person would.
+# Usage: wayland_gnome.sh <pelmora> <artefact folder> GRANTED|DENIED|ASKED
 set -u
 app=$(readlink -f "$1") out=$2 answer=${3:-GRANTED}
 here=$(dirname "$(readlink -f "$0")")
@@ -156,6 +157,15 @@ run_phase() {
     if [ "$start_in_overview" = open ]; then set_overview true; within 5 overview_is true || fail "overview did not open"; fi
     "$app" --start
     within 10 more_than "$shown" "DOS fullscreen active" "$debuglog" || fail "$name: the show did not start"
+    if [ "$answer" = ASKED ] && ! grep -q "shortcuts inhibited" "$debuglog"; then
+        # Nothing stored: GNOME asks, over the show, which waits with its machine stopped.
+        within 10 grep -q "waits for the desktop's answer\|desktop asks about the shortcuts inhibit" "$debuglog" ||
+            fail "$name: the show did not wait for GNOME's question"
+        gnome-screenshot -f "$out/gnome-$name-question.png"
+        grep -q "mainLoop started" <(tail -n +"$(lines "" "$debuglog")" "$debuglog") &&
+            fail "$name: the machine ran during the question"
+        send chord Return || fail "$name: the answer did not go out" # Allow has the focus
+    fi
     within 10 more_than "$held" "Keyboard held: the show goes on" "$debuglog" ||
         fail "$name: the show never got the keyboard"
     sleep 1
@@ -212,7 +222,7 @@ run_phase() {
 
 set_overview false
 within 5 overview_is false || fail "the overview did not close"
-permission "$answer"
+[ "$answer" = ASKED ] || permission "$answer"
 run_phase "$answer" closed
 [ "$answer" = DENIED ] || grep -q "shortcuts inhibited" "$debuglog" || fail "the granted shortcuts inhibit never became active"
 run_phase "$answer" open
