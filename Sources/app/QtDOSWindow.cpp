@@ -172,6 +172,12 @@ void QtDOSWindow::holdKeyboard(bool hold) {
         updateHeldWithoutGrabs();
         return;
     }
+    // A platform without a window system (offscreen): the keys go where the focus is.
+    if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
+        tryKeyboardGrab();
+        keyboardGrabbed_ = true;
+        return;
+    }
     // A window manager maps the window a moment after it is shown; until then the server refuses.
     grabAttempts_ = 0;
     grabRetry_.setInterval(kGrabRetryMs);

@@ -67,7 +67,6 @@ void QtHost::launch() {
         shortcuts_->setOnSuperKey([this](QWindow* window) {
             if (window_) window_->superKey(window);
         });
-
         covers_.setShortcutsInhibit(shortcuts_.get());
         overview_ = std::make_unique<WaylandOverview>();
         overview_->setOnChanged([this](bool active) {

@@ -29,7 +29,8 @@ WaylandOverview::WaylandOverview() {
 void WaylandOverview::ask() {
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kProperties, QStringLiteral("Get"));
     call << kInterface << kProperty;
-    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, kDeadlineMs), this);
+    auto* watcher =
+        new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, kDeadlineMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
         w->deleteLater();
         const QDBusPendingReply<QDBusVariant> reply = *w;
@@ -47,7 +48,8 @@ void WaylandOverview::set(bool active) {
     if (changed_) changed_(active);
 }
 
-void WaylandOverview::propertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList&) {
+void WaylandOverview::propertiesChanged(const QString& interface, const QVariantMap& changed,
+                                        const QStringList&) {
     if (interface != kInterface) return;
     auto it = changed.find(kProperty);
     if (it != changed.end()) set(it->toBool());
@@ -58,9 +60,11 @@ void WaylandOverview::leave() {
     debugLog("Closing GNOME Shell's overview for the show");
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kProperties, QStringLiteral("Set"));
     call << kInterface << kProperty << QVariant::fromValue(QDBusVariant(false));
-    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, kDeadlineMs), this);
+    auto* watcher =
+        new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, kDeadlineMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [](QDBusPendingCallWatcher* w) {
         w->deleteLater();
-        if (w->isError()) debugLog("GNOME Shell did not close its overview: " + w->error().message().toStdString());
+        if (w->isError())
+            debugLog("GNOME Shell did not close its overview: " + w->error().message().toStdString());
     });
 }

@@ -25,7 +25,8 @@ class WaylandOverview final : public QObject {
     void setOnChanged(std::function<void(bool active)> changed) { changed_ = std::move(changed); }
 
   private slots:
-    void propertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList& invalidated);
+    void propertiesChanged(const QString& interface, const QVariantMap& changed,
+                           const QStringList& invalidated);
 
   private:
     void ask();

@@ -37,7 +37,8 @@ struct WaylandShortcutsInhibit::Wayland {
     static void global(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
                        std::uint32_t) {
         auto* self = static_cast<Wayland*>(data);
-        if (std::strcmp(interface, zwp_keyboard_shortcuts_inhibit_manager_v1_interface.name) == 0 && !self->manager)
+        if (std::strcmp(interface, zwp_keyboard_shortcuts_inhibit_manager_v1_interface.name) == 0 &&
+            !self->manager)
             self->manager = static_cast<zwp_keyboard_shortcuts_inhibit_manager_v1*>(
                 wl_registry_bind(registry, name, &zwp_keyboard_shortcuts_inhibit_manager_v1_interface, 1));
         else if (std::strcmp(interface, wl_seat_interface.name) == 0 && !self->ownSeat) {
@@ -66,10 +67,11 @@ struct WaylandShortcutsInhibit::Wayland {
             void* text = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
             if (text != MAP_FAILED) {
                 if (!self->xkb) self->xkb = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-                xkb_keymap* map = self->xkb ? xkb_keymap_new_from_string(self->xkb, static_cast<const char*>(text),
-                                                                          XKB_KEYMAP_FORMAT_TEXT_V1,
-                                                                          XKB_KEYMAP_COMPILE_NO_FLAGS)
-                                            : nullptr;
+                xkb_keymap* map =
+                    self->xkb
+                        ? xkb_keymap_new_from_string(self->xkb, static_cast<const char*>(text),
+                                                     XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS)
+                        : nullptr;
                 if (map) {
                     const xkb_mod_index_t logo = xkb_keymap_mod_get_index(map, XKB_MOD_NAME_LOGO);
                     self->logoMask = logo == XKB_MOD_INVALID ? 0 : 1u << logo;
@@ -128,8 +130,9 @@ struct WaylandShortcutsInhibit::Request {
     void answered(Answer now) {
         if (answer == now) return;
         answer = now;
-        debugLog(now == Answer::active ? "The desktop's shortcuts come to the show now (shortcuts inhibited)"
-                                       : "The desktop keeps its own shortcuts over the show (inhibit not active)");
+        debugLog(now == Answer::active
+                     ? "The desktop's shortcuts come to the show now (shortcuts inhibited)"
+                     : "The desktop keeps its own shortcuts over the show (inhibit not active)");
         if (owner->onAnswer_) owner->onAnswer_(window, now);
     }
 };
@@ -148,7 +151,8 @@ const zwp_keyboard_shortcuts_inhibitor_v1_listener kInhibitorListener = {
 WaylandShortcutsInhibit::WaylandShortcutsInhibit() {
     if (!QGuiApplication::platformName().startsWith(QStringLiteral("wayland"))) return;
     QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
-    auto* display = native ? static_cast<wl_display*>(native->nativeResourceForIntegration("wl_display")) : nullptr;
+    auto* display =
+        native ? static_cast<wl_display*>(native->nativeResourceForIntegration("wl_display")) : nullptr;
     if (!display) return;
     wayland_ = std::make_unique<Wayland>();
     wayland_->display = display;
@@ -193,8 +197,8 @@ void WaylandShortcutsInhibit::follow(QWindow* window, bool ask) {
     Request& request = *it->second;
     if (!ask || request.inhibitor) return;
     request.answer = Answer::waiting;
-    request.inhibitor = zwp_keyboard_shortcuts_inhibit_manager_v1_inhibit_shortcuts(wayland_->manager, surface,
-                                                                                    wayland_->seat());
+    request.inhibitor = zwp_keyboard_shortcuts_inhibit_manager_v1_inhibit_shortcuts(
+        wayland_->manager, surface, wayland_->seat());
     zwp_keyboard_shortcuts_inhibitor_v1_add_listener(request.inhibitor, &kInhibitorListener, &request);
     wl_display_flush(wayland_->display);
 }

@@ -39,7 +39,9 @@ class WaylandShortcutsInhibit final {
     // The keyboard focus itself, as the compositor gives and takes it for the windows asked
     // for: Qt follows the window's activated state instead, which GNOME Shell keeps while its
     // overview or a dialog holds the keyboard.
-    void setOnKeyboardFocus(std::function<void(QWindow*, bool has)> onFocus) { onFocus_ = std::move(onFocus); }
+    void setOnKeyboardFocus(std::function<void(QWindow*, bool has)> onFocus) {
+        onFocus_ = std::move(onFocus);
+    }
     // The Super (logo) key went down in one of those windows. Where the shortcuts are not
     // inhibited it belongs to the desktop (GNOME opens its overview on it), and the window sees
     // only the change of modifiers.
