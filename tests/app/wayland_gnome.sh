@@ -210,6 +210,7 @@ run_phase() {
     within 5 more_than "$typed" "	VER	" "$XDG_CONFIG_HOME/Pelmora/pelm.log" ||
         fail "$name: VER typed after the keys did not reach the machine"
     [ "$answer" = DENIED ] || [ "$reached" -eq 4 ] || fail "$name: a key reached the desktop with its shortcuts inhibited"
+    [ "$start_in_overview" = open ] && return # the last phase: its end is the test's
     # EXIT with its password ends the show, asking for the lock first.
     local locks=$(lines "member=Lock" "$work/monitor.log") ended=$(lines "leaveDOS" "$debuglog")
     local failed=$(lines "Screen lock failed: no locker" "$debuglog")

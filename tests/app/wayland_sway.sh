@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Pelmora on a Wayland desktop: a headless sway (which runs only as a user other than root),
 # Qt's wayland platform, keys typed through the virtual-keyboard protocol. The show starts by
-# itself after the idle time, a typed command reaches the machine, EXIT ends the show.
+# itself after the idle time, sway grants it the shortcuts inhibit, a typed command reaches the
+# machine, EXIT ends the show.
 # Usage: wayland_sway.sh <pelmora> <artefact folder>
 set -u
 app=$(readlink -f "$1") out=$2
@@ -84,6 +85,8 @@ grep -q "Wayland idle time from org_kde_kwin_idle\|Wayland idle time from ext-id
 started=$(date +%s)
 within $((idle + 20)) show_up || fail "the show did not start by itself after $idle s idle"
 echo "show started by itself $(($(date +%s) - started)) s after launch"
+# sway passes its shortcuts to the show without asking.
+within 5 grep -q "shortcuts inhibited" "$debuglog" || fail "sway did not grant the shortcuts inhibit"
 sleep 2
 # Every wtype run is a new virtual keyboard whose first keys can arrive before its keymap (more
 # so on a busy machine): a Shift press and release and a space erased by Backspace go first (lost
