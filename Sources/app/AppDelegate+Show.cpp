@@ -137,6 +137,66 @@ void AppDelegate::keyboardGrabbed() {
     startMachine();
 }
 
+void AppDelegate::showLost(const std::string& why) {
+    if (!isInFullscreen || showEnding || lostShowLocking_) return;
+    const MachineSettings& settings = dosLogic->settings;
+    if (!settings.lockOnExit && settings.exitPassword.empty()) {
+        debugLog("The show was lost (" + why + "): it ends as EXIT does");
+        leaveDOS();
+        return;
+    }
+    debugLog("The show was lost (" + why + "): locking the session, the machine stops");
+    lostShowLocking_ = true;
+    machineWaitsForKeyboard_ = false;
+    dosWindow->mouseCaptureAllowed = false;
+    dosMouse->setEnabled(false);
+    dosWindow->syncMouseCapture();
+    dosWindow->releaseHeldArrows();
+    dosLogic->stop([this](double seconds, std::function<void()> work) { ports_.timers.postAfter(seconds, std::move(work)); });
+    dosLogic->sound.setShowRunning(false);
+    ports_.presentation.setWindowBlank(true);
+    dosView->stopRendering();
+    // Back in front of whatever took it, where the desktop lets it.
+    ports_.presentation.orderWindowFront();
+    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    lockSequence_ = ScreenLockSequence::start(ports_.locker.lockPaths(), ports_.timers,
+                                              [weak](std::optional<std::string> lockedBy) {
+                                                  if (auto self = weak.lock())
+                                                      self->lostShowLockFinished(std::move(lockedBy));
+                                              });
+}
+
+void AppDelegate::lostShowLockFinished(std::optional<std::string> lockedBy) {
+    lostShowLocking_ = false;
+    if (!isInFullscreen || showEnding) return;
+    if (lockedBy) {
+        // Whoever unlocks has shown who they are: after the lock the desktop is theirs.
+        debugLog("Screen locked by " + *lockedBy + " after the show was lost: the show ends as EXIT does");
+        setLockFailed(false);
+        ports_.presentation.setWindowBlank(false); // the end blanks it again where it locks
+        leaveDOS();
+        return;
+    }
+    if (dosLogic->settings.exitPassword.empty()) {
+        debugLog("Screen lock failed after the show was lost: the show ends as EXIT does");
+        ports_.presentation.setWindowBlank(false);
+        leaveDOS();
+        return;
+    }
+    setLockFailed(true);
+    if (ports_.notifier) ports_.notifier->notify(kLockFailedText);
+    // Ending now would leave the desktop open past the EXIT password.
+    debugLog("Screen lock failed after the show was lost: the show goes on behind its EXIT password");
+    ports_.presentation.setWindowBlank(false);
+    dosWindow->mouseCaptureAllowed = true;
+    dosView->startRendering();
+    ports_.presentation.orderWindowFront();
+    if (ports_.presentation.keyboardHeld())
+        startMachine();
+    else
+        machineWaitsForKeyboard_ = true;
+}
+
 void AppDelegate::leaveDOS() {
     if (!isInFullscreen) return;
     debugLog("leaveDOS");

@@ -140,6 +140,11 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
     void leaveDOS();
     // From the host: the show window holds the keyboard after it was refused at first.
     void keyboardGrabbed();
+    // From the host, on a desktop without keyboard grabs: the show lost the keyboard or the front
+    // without EXIT (an overview, a window switcher, a refused shortcuts inhibit, a VT switch).
+    // Guarded by a lock or a password, the machine stops at once and the session locks; the
+    // show then ends as EXIT does, or goes on where no locker locked. Unguarded, it just ends.
+    void showLost(const std::string& why);
     bool showEnding = false; // the show is over; its window covers the desktop while it locks
     bool lockFailed = false; // the last lock at EXIT found no locker that locked
     static constexpr int kShowEndedMenuTag = 102;
@@ -217,6 +222,7 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
     void startMachine();
     void restoreDesktop();
     void lockFinished(std::optional<std::string> lockedBy);
+    void lostShowLockFinished(std::optional<std::string> lockedBy);
     void setLockFailed(bool failed);
     void setMenuNotice(int tag, const char* text, bool shown);
     void showAnswered();
@@ -236,6 +242,7 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
     unsigned showRequest_ = 0;
     bool guardHeld_ = false; // a guard was started for the show asked for or running
     bool machineWaitsForKeyboard_ = false; // the show runs, paused, until the grab holds
+    bool lostShowLocking_ = false;         // the show was lost; the session is being locked
     bool terminateWhenShowEnded_ = false;
     unsigned leaveGeneration_ = 0;
     std::optional<std::string> lastRefusal_; // said once until it changes

@@ -16,6 +16,7 @@
 
 #include "DebugLog.hpp"
 #include "QtDOSView.hpp"
+#include "WaylandShortcutsInhibit.hpp"
 #include "X11Focus.hpp"
 
 namespace {
@@ -24,10 +25,24 @@ namespace {
 constexpr int kGrabRetryMs = 100;
 constexpr int kGrabSlowRetryMs = 1000;
 constexpr int kGrabQuickAttempts = 30;
+// Without grabs: how long a shown show may take to get the focus, how long the compositor may
+// take to answer the inhibit request, and how long a focus may take to move between our windows.
+constexpr int kFrontCheckMs = 3000;
+constexpr int kInhibitAnswerMs = 1000;
+constexpr int kFocusMoveMs = 100;
+// A question about the inhibit that nobody answers: somebody walked away from it.
+constexpr int kQuestionMs = 30000;
 } // namespace
 
+bool QtDOSWindow::desktopWithoutGrabs() {
+    return QGuiApplication::platformName().startsWith(QStringLiteral("wayland")) ||
+           (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && qgetenv("XDG_SESSION_TYPE") != "x11");
+}
+
 QtDOSWindow::QtDOSWindow(DOSWindow& window, DOSView& view)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), window_(window) {
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), window_(window),
+      noGrabs_(desktopWithoutGrabs()),
+      waylandPlatform_(QGuiApplication::platformName().startsWith(QStringLiteral("wayland"))) {
     setWindowTitle(QStringLiteral("Pelmora"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     QPalette black = palette();
@@ -64,6 +79,31 @@ QtDOSWindow::QtDOSWindow(DOSWindow& window, DOSView& view)
             grabRetry_.setInterval(kGrabSlowRetryMs);
         }
     });
+    frontCheck_.setSingleShot(true);
+    frontCheck_.setInterval(kFrontCheckMs);
+    QObject::connect(&frontCheck_, &QTimer::timeout, this, [this] {
+        if (!keyboardHeld_ || !isVisible() || focused()) return;
+        if (waylandPlatform_ && !inhibitAnswered_ && !questionOpen_) {
+            // GNOME may ask the user before the show ever gets the focus; the machine waits.
+            questionOpen_ = true;
+            debugLog("The show waits for the desktop's answer to its shortcuts inhibit");
+            frontCheck_.start(kQuestionMs);
+            return;
+        }
+        if (onLost_) onLost_("the show did not come to the front");
+    });
+    answerWait_.setSingleShot(true);
+    answerWait_.setInterval(kInhibitAnswerMs);
+    QObject::connect(&answerWait_, &QTimer::timeout, this, [this] {
+        // No answer and no question: the compositor keeps its shortcuts; a lost focus tells.
+        if (inhibitAnswered_ || !focused()) return;
+        inhibitAnswered_ = true;
+        debugLog("The desktop did not answer the shortcuts inhibit: a lost focus guards the show");
+        updateHeldWithoutGrabs();
+    });
+    focusLostCheck_.setSingleShot(true);
+    focusLostCheck_.setInterval(kFocusMoveMs);
+    QObject::connect(&focusLostCheck_, &QTimer::timeout, this, [this] { checkFocusLost(); });
 }
 
 QtDOSWindow::~QtDOSWindow() = default;
@@ -93,11 +133,16 @@ void QtDOSWindow::orderFront() {
     placeOnPrimaryScreen();
     showFullScreen();
     raise();
+    // On Wayland Qt asks for the activation with an xdg-activation token.
     activateWindow();
+    if (inhibit_) inhibit_->inhibit(windowHandle());
 }
 
 void QtDOSWindow::orderOut() {
+    if (inhibit_) inhibit_->release(windowHandle());
+    orderingOut_ = true;
     hide();
+    orderingOut_ = false;
 }
 
 bool QtDOSWindow::tryKeyboardGrab() {
@@ -109,12 +154,25 @@ bool QtDOSWindow::tryKeyboardGrab() {
 void QtDOSWindow::holdKeyboard(bool hold) {
     keyboardHeld_ = hold;
     grabRetry_.stop();
+    frontCheck_.stop();
+    answerWait_.stop();
+    focusLostCheck_.stop();
+    questionOpen_ = false;
     if (!hold) {
         keyboardGrabbed_ = false;
         if (QWindow* handle = windowHandle()) handle->setKeyboardGrabEnabled(false);
         return;
     }
-    // A Wayland compositor grants no grabs: the keys go where it puts the focus, on the show.
+    if (noGrabs_) frontCheck_.start();
+    // A Wayland compositor grants no grabs: the keyboard is the show's while it has the focus,
+    // once the compositor has answered the shortcuts inhibit.
+    if (waylandPlatform_) {
+        inhibitAnswered_ = !inhibit_ || !inhibit_->available();
+        if (focused()) focusCameWithoutGrabs();
+        updateHeldWithoutGrabs();
+        return;
+    }
+    // A platform without a window system (offscreen): the keys go where the focus is.
     if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
         tryKeyboardGrab();
         keyboardGrabbed_ = true;
@@ -149,6 +207,105 @@ void QtDOSWindow::reclaimFocus() {
         grabRetry_.setInterval(kGrabRetryMs);
         grabRetry_.start();
     }
+}
+
+void QtDOSWindow::focusCameWithoutGrabs() {
+    focusLostCheck_.stop();
+    frontCheck_.stop();
+    if (waylandPlatform_) {
+        if (inhibit_) inhibit_->inhibit(windowHandle());
+        if (questionOpen_) {
+            // The desktop's question about the shortcuts has been answered, one way or the other.
+            questionOpen_ = false;
+            inhibitAnswered_ = true;
+        }
+        if (inhibit_ && inhibit_->answer(windowHandle()) == WaylandShortcutsInhibit::Answer::active)
+            inhibitAnswered_ = true;
+        if (!inhibitAnswered_ && !answerWait_.isActive()) answerWait_.start();
+        updateHeldWithoutGrabs();
+    }
+}
+
+void QtDOSWindow::inhibitAnswered(QWindow* window) {
+    if (!keyboardHeld_) return;
+    if (window != windowHandle()) {
+        // The desktop asked about a cover's surface; the show asks again once it has the focus.
+        if (!focused() && isVisible()) activateWindow();
+        return;
+    }
+    inhibitAnswered_ = true;
+    answerWait_.stop();
+    updateHeldWithoutGrabs();
+}
+
+void QtDOSWindow::focusWentWithoutGrabs() {
+    if (!isVisible()) return;
+    if (waylandPlatform_) {
+        updateHeldWithoutGrabs();
+        if (!inhibitAnswered_) {
+            // GNOME asks the user once, in a dialog over the show; the machine waits for it.
+            questionOpen_ = true;
+            answerWait_.stop();
+            frontCheck_.start(kQuestionMs);
+            debugLog("The desktop asks about the shortcuts inhibit: the show waits for the answer");
+            return;
+        }
+    }
+    focusLostCheck_.start();
+}
+
+void QtDOSWindow::keyboardFocus(QWindow* window, bool has) {
+    if (window != windowHandle()) {
+        if (has)
+            coverFocus_ = window;
+        else if (coverFocus_ == window)
+            coverFocus_ = nullptr;
+        // A cover took the keyboard (a click on it, or the focus back after the desktop's
+        // question): it goes to the show.
+        if (has && noGrabs_ && keyboardHeld_ && isVisible()) activateWindow();
+        return;
+    }
+    surfaceFocusKnown_ = true;
+    if (has == surfaceFocus_) return;
+    surfaceFocus_ = has;
+    if (!noGrabs_ || !keyboardHeld_) return;
+    if (has)
+        focusCameWithoutGrabs();
+    else
+        focusWentWithoutGrabs();
+}
+
+void QtDOSWindow::superKey(QWindow* window) {
+    if (!noGrabs_ || !keyboardHeld_ || !isVisible() || !inhibit_) return;
+    // Granted, the key is the show's; otherwise the desktop acts on it before we could know.
+    if (inhibit_->answer(window) == WaylandShortcutsInhibit::Answer::active) return;
+    if (onLost_) onLost_("the desktop's Super key, its shortcuts not inhibited");
+}
+
+void QtDOSWindow::checkFocusLost() {
+    if (!keyboardHeld_ || !isVisible() || focused()) return;
+    if (coverFocus_) {
+        activateWindow(); // a click on a cover: the focus goes back to the show
+        return;
+    }
+    QWindow* focus = surfaceFocusKnown_ ? nullptr : QGuiApplication::focusWindow();
+    if (focus && focus != windowHandle()) {
+        // One of our black covers (a click on another screen): the focus goes back to the show.
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top != this && top->windowHandle() == focus && top->windowTitle() == windowTitle()) {
+                activateWindow();
+                return;
+            }
+    }
+    if (onLost_) onLost_("the show lost the keyboard focus");
+}
+
+void QtDOSWindow::updateHeldWithoutGrabs() {
+    if (!waylandPlatform_ || !keyboardHeld_) return;
+    const bool held = focused() && inhibitAnswered_;
+    if (held == keyboardGrabbed_) return;
+    keyboardGrabbed_ = held;
+    if (held && onGrabbed_) onGrabbed_();
 }
 
 QPoint QtDOSWindow::centre() const {
@@ -243,6 +400,12 @@ bool QtDOSWindow::event(QEvent* e) {
                 window_.resignKey();
             if (!active && keyboardHeld_ && isVisible())
                 QTimer::singleShot(0, this, [this] { reclaimFocus(); });
+            if (noGrabs_ && keyboardHeld_ && !surfaceFocusKnown_) {
+                if (active)
+                    focusCameWithoutGrabs();
+                else
+                    focusWentWithoutGrabs();
+            }
         }
     }
     return QWidget::event(e);
@@ -301,6 +464,7 @@ void QtDOSWindow::showEvent(QShowEvent* e) {
 
 void QtDOSWindow::hideEvent(QHideEvent* e) {
     window_.setVisible(false);
+    if (noGrabs_ && keyboardHeld_ && !orderingOut_ && onLost_) onLost_("the show window was hidden");
     QWidget::hideEvent(e);
 }
 

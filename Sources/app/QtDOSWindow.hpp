@@ -13,6 +13,7 @@
 #include "HostPorts.hpp"
 
 class QtDOSView;
+class WaylandShortcutsInhibit;
 
 class QtDOSWindow final : public QWidget, public PointerGrab {
   public:
@@ -29,6 +30,18 @@ class QtDOSWindow final : public QWidget, public PointerGrab {
     bool keyboardGrabbed() const { return keyboardGrabbed_; }
     // Runs when a grab refused before holds.
     void setOnKeyboardGrabbed(std::function<void()> grabbed) { onGrabbed_ = std::move(grabbed); }
+    // A desktop that grants no keyboard grab (Wayland, XWayland under it): there the show asks
+    // for the desktop's shortcuts instead, and holds the keyboard while it has the focus.
+    static bool desktopWithoutGrabs();
+    void setShortcutsInhibit(WaylandShortcutsInhibit* inhibit) { inhibit_ = inhibit; }
+    // Runs, on such a desktop, when the show lost the keyboard or the front without EXIT.
+    void setOnShowLost(std::function<void(const std::string& why)> lost) { onLost_ = std::move(lost); }
+    // The compositor answered the inhibit request of one of our windows.
+    void inhibitAnswered(QWindow* window);
+    // The compositor gave or took the keyboard focus of one of our windows.
+    void keyboardFocus(QWindow* window, bool has);
+    // The Super key went down in one of our windows while it had the keyboard.
+    void superKey(QWindow* window);
     // Blank: the picture hidden, the window black.
     void setBlank(bool blank);
     // The window accepts a close only while the application terminates.
@@ -63,6 +76,13 @@ class QtDOSWindow final : public QWidget, public PointerGrab {
     void followPrimaryScreen();
     // Another window took the focus during a show: take it and the keyboard back.
     void reclaimFocus();
+    // Without grabs: the focus came or went while the show wants the keyboard.
+    void focusCameWithoutGrabs();
+    void focusWentWithoutGrabs();
+    void checkFocusLost();
+    void updateHeldWithoutGrabs();
+    // The keyboard focus as the compositor says, where it is told; Qt's activation otherwise.
+    bool focused() const { return surfaceFocusKnown_ ? surfaceFocus_ : active_; }
 
     DOSWindow& window_;
     QtDOSView* view_;
@@ -74,4 +94,18 @@ class QtDOSWindow final : public QWidget, public PointerGrab {
     bool active_ = false;
     bool closeAllowed_ = false;
     QMetaObject::Connection screenWatch_;
+    // Without grabs.
+    const bool noGrabs_;
+    const bool waylandPlatform_;
+    WaylandShortcutsInhibit* inhibit_ = nullptr;
+    std::function<void(const std::string&)> onLost_;
+    QTimer frontCheck_;     // the show must have the focus this soon after it was shown
+    QTimer answerWait_;     // the compositor's answer to the inhibit request
+    QTimer focusLostCheck_; // a focus moving between our own windows is not lost
+    bool inhibitAnswered_ = false;
+    bool questionOpen_ = false; // the desktop asks the user about the inhibit, over the show
+    bool orderingOut_ = false;
+    bool surfaceFocusKnown_ = false;
+    bool surfaceFocus_ = false;
+    QWindow* coverFocus_ = nullptr; // one of our covers has the keyboard focus
 };

@@ -50,9 +50,33 @@ void QtHost::launch() {
                     qtPreferencesFactory(),
                     std::make_shared<DesktopAudioOutput>()};
     ports.idleSource = &desktop_;
-    if (QGuiApplication::platformName().startsWith(QStringLiteral("wayland"))) {
+    // Through XWayland too: the X server there sees only the input of X clients.
+    if (QtDOSWindow::desktopWithoutGrabs()) {
         waylandIdle_ = std::make_unique<WaylandIdle>();
         if (waylandIdle_->available()) ports.idleSource = waylandIdle_.get();
+        shortcuts_ = std::make_unique<WaylandShortcutsInhibit>();
+        shortcuts_->setOnAnswer([this](QWindow* window, WaylandShortcutsInhibit::Answer answer) {
+            if (!window_) return;
+            window_->inhibitAnswered(window);
+            if (answer == WaylandShortcutsInhibit::Answer::active && window == window_->windowHandle() &&
+                covers_.shown())
+                covers_.askShortcuts();
+        });
+        shortcuts_->setOnKeyboardFocus([this](QWindow* window, bool has) {
+            if (window_) window_->keyboardFocus(window, has);
+        });
+        shortcuts_->setOnSuperKey([this](QWindow* window) {
+            if (window_) window_->superKey(window);
+        });
+        covers_.setShortcutsInhibit(shortcuts_.get());
+        overview_ = std::make_unique<WaylandOverview>();
+        overview_->setOnChanged([this](bool active) {
+            if (!delegate_ || !delegate_->isInFullscreen || !window_) return;
+            if (active)
+                delegate_->showLost("GNOME Shell's overview opened over the show");
+            else if (window_->isVisible())
+                window_->orderFront(); // now it can come to the front
+        });
     }
     ports.clickMonitor = &desktop_;
     ports.displayPower = &desktop_;
@@ -89,6 +113,10 @@ void QtHost::createShowWindow(DOSWindow& window, DOSView& view) {
     window_->setOnKeyboardGrabbed([this] {
         if (delegate_) delegate_->keyboardGrabbed();
     });
+    window_->setShortcutsInhibit(shortcuts_.get());
+    window_->setOnShowLost([this](const std::string& why) {
+        if (delegate_) delegate_->showLost(why);
+    });
 }
 
 void QtHost::setActivationPolicy(ActivationPolicy policy) {
@@ -100,6 +128,8 @@ void QtHost::setActivationPolicy(ActivationPolicy policy) {
 void QtHost::activateIgnoringOtherApps() {}
 
 void QtHost::orderWindowFront() {
+    // A window mapped under GNOME Shell's open overview stays a thumbnail in it.
+    if (overview_ && overview_->active()) overview_->leave();
     covers_.show();
     if (window_) window_->orderFront();
 }

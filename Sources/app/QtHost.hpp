@@ -20,6 +20,8 @@
 #include "QtWelcomePanel.hpp"
 #include "SessionScreenLocker.hpp"
 #include "WaylandIdle.hpp"
+#include "WaylandOverview.hpp"
+#include "WaylandShortcutsInhibit.hpp"
 #include "X11Desktop.hpp"
 
 class QtDOSWindow;
@@ -59,6 +61,9 @@ class QtHost final : public QObject, public Presentation, public ApplicationCont
     X11Desktop desktop_;
     // On a Wayland desktop, in place of the X server's idle time.
     std::unique_ptr<WaylandIdle> waylandIdle_;
+    // Where no window can grab the keyboard: the shortcuts inhibit and GNOME Shell's overview.
+    std::unique_ptr<WaylandShortcutsInhibit> shortcuts_;
+    std::unique_ptr<WaylandOverview> overview_;
     DBusScreenSaverInhibitor inhibitor_{&desktop_};
     DBusNotifier notifier_;
     DBusSessionInhibitors inhibitors_;

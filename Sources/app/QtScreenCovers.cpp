@@ -9,6 +9,7 @@
 #include <QWindow>
 
 #include "DebugLog.hpp"
+#include "WaylandShortcutsInhibit.hpp"
 
 namespace {
 
@@ -50,6 +51,7 @@ QtScreenCovers::QtScreenCovers() {
         geometryWatch_.erase(screen);
         if (auto it = covers_.find(screen); it != covers_.end()) {
             debugLog("Screen removed during the show: " + screen->name().toStdString());
+            releaseInhibit(it->second.get());
             covers_.erase(it);
         }
         if (shown_) follow();
@@ -78,10 +80,23 @@ void QtScreenCovers::show() {
 
 void QtScreenCovers::hide() {
     shown_ = false;
+    askShortcuts_ = false;
     for (auto& [screen, connection] : geometryWatch_)
         QObject::disconnect(connection);
     geometryWatch_.clear();
+    for (auto& [screen, cover] : covers_)
+        releaseInhibit(cover.get());
     covers_.clear();
+}
+
+void QtScreenCovers::askShortcuts() {
+    askShortcuts_ = true;
+    for (auto& [screen, cover] : covers_)
+        if (inhibit_) inhibit_->inhibit(cover->windowHandle());
+}
+
+void QtScreenCovers::releaseInhibit(QWidget* cover) {
+    if (inhibit_) inhibit_->release(cover->windowHandle());
 }
 
 void QtScreenCovers::follow() {
@@ -90,6 +105,7 @@ void QtScreenCovers::follow() {
     for (auto it = covers_.begin(); it != covers_.end();) {
         if (it->first == primary || !screens.contains(it->first)) {
             geometryWatch_.erase(it->first);
+            releaseInhibit(it->second.get());
             it = covers_.erase(it);
         } else {
             ++it;
@@ -98,6 +114,10 @@ void QtScreenCovers::follow() {
     for (QScreen* screen : screens) {
         if (screen == primary || covers_.count(screen)) continue;
         covers_[screen] = makeCover(screen);
+        if (inhibit_ && askShortcuts_)
+            inhibit_->inhibit(covers_[screen]->windowHandle());
+        else if (inhibit_)
+            inhibit_->watch(covers_[screen]->windowHandle());
         debugLog("Black cover on " + describe(screen));
         geometryWatch_[screen] =
             connect(screen, &QScreen::geometryChanged, this, [this, screen](const QRect& area) {

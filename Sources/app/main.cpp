@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QTimer>
 
+#include "DebugLog.hpp"
 #include "QtCommandLine.hpp"
 #include "QtHost.hpp"
 #include "QtSingleInstance.hpp"
@@ -90,9 +91,20 @@ int main(int argc, char** argv) {
     // (some 50 MB) for buffers it never makes.
     if (!qEnvironmentVariableIsSet("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION"))
         qputenv("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION", "none");
+    // On a Wayland session Qt's wayland platform first, and XWayland where that is not installed
+    // (a recommended package). An X display in a session that is not Wayland's stays X11.
+    const bool waylandFirst = !line.platformGiven && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
+                              !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+                              (qEnvironmentVariableIsEmpty("DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland");
+    if (waylandFirst) qputenv("QT_QPA_PLATFORM", "wayland;xcb");
     std::vector<char*> qtArguments = withInstanceName(argc, argv);
     int qtCount = int(qtArguments.size()) - 1;
     QApplication app(qtCount, qtArguments.data());
+    if (waylandFirst) qunsetenv("QT_QPA_PLATFORM"); // the programs we start choose their own
+    const bool throughXWayland =
+        waylandFirst && !QGuiApplication::platformName().startsWith(QStringLiteral("wayland"));
+    // The Wayland app id and the X11 class: the desktop finds our menu entry, icon and
+    // permissions by it.
     QGuiApplication::setDesktopFileName(QString::fromLatin1(desktopId));
     QApplication::setWindowIcon(applicationIcon());
     QApplication::setOrganizationName(QStringLiteral("Pelmora"));
@@ -106,6 +118,9 @@ int main(int argc, char** argv) {
     });
     if (instance.claim() == QtSingleInstance::Role::second) return handOver(instance, arguments);
     if (line.request == LaunchRequest::quit) return 0; // nothing runs that could end
+    if (throughXWayland)
+        debugLog("Qt's wayland platform is not installed (package qt6-wayland): running through XWayland; "
+                 "the Wayland idle time and the screen-saver inhibit still serve");
 
     ResourceBundle::require();
     QtHost host;

@@ -397,6 +397,99 @@ TEST(Show, SnakeSaverBringsTheShowToTheFront) {
     EXPECT_TRUE(h.trace.empty());
 }
 
+// A desktop without keyboard grabs lets an overview or a switcher take the show away.
+TEST(LostShow, GuardedLocksAtOnceWithTheMachineStoppedThenEndsOrGoesOn) {
+    struct Case {
+        bool lockOnExit;
+        bool password;
+        bool locks;      // the session's locker locks
+        bool showGoesOn; // afterwards
+    };
+    const Case cases[] = {
+        {false, false, true, false}, // unguarded: ends as EXIT does, nothing locked
+        {true, false, true, false},  {false, true, true, false}, {true, true, true, false},
+        {true, false, false, false}, // no password to keep the desktop behind: ends as EXIT does
+        {true, true, false, true},   {false, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("lock on exit ") + (c.lockOnExit ? "on" : "off") + ", password " +
+                     (c.password ? "set" : "none") + (c.locks ? ", locker locks" : ", locker fails"));
+        Host h;
+        h.launch();
+        h.locker.path(0).takes = c.locks;
+        h.locker.path(0).note = [&] {
+            return std::string(h.logic().shouldStop ? " (machine stopping" : " (machine running") +
+                   (h.logic().sound.showRunning() ? ", sound on)" : ", silent)");
+        };
+        h.app->enterDOS();
+        h.logic().settings.lockOnExit = c.lockOnExit;
+        h.logic().settings.exitPassword = c.password ? "stored hash" : "";
+        h.trace.clear();
+        h.app->showLost("the overview opened");
+        const bool guarded = c.lockOnExit || c.password;
+        // Asked in the same turn, with the machine already told to stop and silent.
+        const auto firstLock = std::find_if(h.trace.begin(), h.trace.end(),
+                                            [](const std::string& t) { return t.rfind("lock ", 0) == 0; });
+        if (guarded) {
+            ASSERT_NE(firstLock, h.trace.end());
+            EXPECT_EQ(*firstLock, "lock logind (machine stopping, silent)");
+            // The window stood blank in front until then.
+            const auto blank = std::find(h.trace.begin(), firstLock, "window blank");
+            EXPECT_NE(blank, firstLock);
+            EXPECT_EQ(std::find(h.trace.begin(), firstLock, "window out"), firstLock);
+        } else {
+            EXPECT_EQ(firstLock, h.trace.end());
+        }
+        h.timers.advance(5);
+        EXPECT_EQ(h.app->isInFullscreen, c.showGoesOn);
+        EXPECT_FALSE(h.app->showEnding);
+        if (c.showGoesOn) {
+            EXPECT_EQ(std::count(h.trace.begin(), h.trace.end(), "window unblank"), 1);
+            EXPECT_TRUE(h.app->dosView->rendering());
+            EXPECT_TRUE(h.logic().isRunning);
+            EXPECT_TRUE(h.app->lockFailed);
+            EXPECT_EQ(std::count(h.trace.begin(), h.trace.end(), "notify Pelmora could not lock the screen"), 1);
+            h.app->leaveDOS();
+        } else {
+            EXPECT_EQ(std::count(h.trace.begin(), h.trace.end(), "window out"), 1);
+            // Blank only while it locks: the next show starts with its picture.
+            EXPECT_EQ(std::count(h.trace.begin(), h.trace.end(), "window blank"),
+                      std::count(h.trace.begin(), h.trace.end(), "window unblank"));
+        }
+        h.logic().joinWorker();
+    }
+}
+
+TEST(LostShow, OneLockWhileItRunsNoneOutsideAShowAgainAfterTheShowWentOn) {
+    Host h;
+    h.launch();
+    h.app->showLost("outside a show");
+    EXPECT_TRUE(h.trace.empty());
+    h.locker.path(0).takes = std::nullopt; // a locker that does not answer at once
+    h.app->enterDOS();
+    h.logic().settings.exitPassword = "stored hash";
+    h.trace.clear();
+    h.app->showLost("the overview opened");
+    h.app->showLost("the show lost the keyboard focus");
+    h.app->showLost("the show window was hidden");
+    EXPECT_EQ(std::count(h.trace.begin(), h.trace.end(), "lock logind"), 1);
+    h.timers.advance(5); // no locker locked: the show goes on behind its password
+    ASSERT_TRUE(h.app->isInFullscreen);
+    h.trace.clear();
+    h.app->showLost("the overview opened"); // lost again: asked again
+    EXPECT_EQ(std::count(h.trace.begin(), h.trace.end(), "lock logind"), 1);
+    h.timers.advance(5);
+    // During EXIT's own lock the show is already over.
+    h.locker.path(0).takes = true;
+    h.locker.path(0).locksAfter = 1;
+    h.app->leaveDOS();
+    h.trace.clear();
+    h.app->showLost("the overview opened");
+    EXPECT_TRUE(h.trace.empty());
+    h.timers.advance(5);
+    h.logic().joinWorker();
+}
+
 } // namespace
 
 namespace {

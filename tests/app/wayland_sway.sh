@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Pelmora on a Wayland desktop: a headless sway (which runs only as a user other than root),
 # Qt's wayland platform, keys typed through the virtual-keyboard protocol. The show starts by
-# itself after the idle time with the menu entry's app id, a typed command reaches the machine,
-# EXIT ends the show.
+# itself after the idle time with the menu entry's app id, sway grants it the shortcuts inhibit,
+# a typed command reaches the machine, EXIT ends the show.
 # Usage: wayland_sway.sh <pelmora> <artefact folder>
 set -u
 app=$(readlink -f "$1") out=$2
@@ -39,7 +39,23 @@ work=$(mktemp -d)
 export PELMORA_DEBUG_LOG_DIR=$work/log
 debuglog=$PELMORA_DEBUG_LOG_DIR/Pelmora_debug.log
 pids=()
-trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; wait 2>/dev/null; rm -rf "$work"' EXIT
+# A session bus without the desktop portals, whose document store mounts a file system that
+# outlives the bus.
+private_bus_config() {
+    mkdir -p "$1/services"
+    for f in /usr/share/dbus-1/services/*.service; do
+        case $(basename "$f") in org.freedesktop.portal.*) ;; *) ln -sf "$f" "$1/services/" ;; esac
+    done
+    sed "s|<standard_session_servicedirs */>|<servicedir>$1/services</servicedir>|" /usr/share/dbus-1/session.conf >"$1/bus.conf"
+}
+# Ends what the bus started and left behind: every process of ours with this variable.
+end_bus_leftovers() {
+    local p
+    for p in $(pgrep -u "$(id -u)"); do
+        tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qxF "$1" && kill "$p" 2>/dev/null
+    done
+}
+trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; wait 2>/dev/null; end_bus_leftovers "HOME=$work"; rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; for f in sway.log app.log log/Pelmora_debug.log; do echo "--- $f"; tail -30 "$work/$f"; done; exit 1; }
 within() { local t=$1; shift; for _ in $(seq $((t * 10))); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done; return 1; }
 
@@ -60,7 +76,8 @@ printf '[General]\nPelmora_IdleTimeout=%d\n' $idle >"$XDG_CONFIG_HOME/Pelmora/Pe
 printf 'Log=ON\n' >"$XDG_CONFIG_HOME/Pelmora/pelm.cfg"
 show_up() { swaymsg -t get_tree | grep -q '"name": "Pelmora"'; }
 
-QT_QPA_PLATFORM=wayland dbus-run-session -- "$app" >"$work/app.log" 2>&1 &
+private_bus_config "$work"
+QT_QPA_PLATFORM=wayland dbus-run-session --config-file="$work/bus.conf" -- "$app" >"$work/app.log" 2>&1 &
 pids+=($!)
 within 10 grep -q "Wayland idle time from" "$debuglog" || fail "no word on the idle source"
 grep -o "Wayland idle time from.*" "$debuglog" | head -1
@@ -73,6 +90,8 @@ echo "show started by itself $(($(date +%s) - started)) s after launch"
 app_ids=$(swaymsg -t get_tree | grep -o '"app_id": "[^"]*"' | sort -u)
 [ "$app_ids" = '"app_id": "io.pelmora.Pelmora"' ] || fail "the windows' app ids are $app_ids, not io.pelmora.Pelmora"
 echo "app id io.pelmora.Pelmora"
+# sway passes its shortcuts to the show without asking.
+within 5 grep -q "shortcuts inhibited" "$debuglog" || fail "sway did not grant the shortcuts inhibit"
 sleep 2
 # Every wtype run is a new virtual keyboard whose first keys can arrive before its keymap (more
 # so on a busy machine): a Shift press and release and a space erased by Backspace go first (lost

@@ -1,8 +1,10 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: GPL-2.0-or-later
 """Stand-ins for what a Wayland session offers on its session bus: GNOME's idle monitor
-(org.gnome.Mutter.IdleMonitor, answering a fixed idle time) and the desktop portal's idle
-inhibitor (org.freedesktop.portal.Inhibit, whose requests are closed through their handles).
+(org.gnome.Mutter.IdleMonitor, answering a fixed idle time), the desktop portal's idle
+inhibitor (org.freedesktop.portal.Inhibit, whose requests are closed through their handles) and
+GNOME Shell's overview (org.gnome.Shell's OverviewActive, open at the start, and the change
+reported when it is set).
 No org.freedesktop.ScreenSaver is offered. Every call is written to the log file.
 Usage: fake_wayland_session.py <log file> <idle milliseconds>"""
 import signal
@@ -47,10 +49,31 @@ class Portal(dbus.service.Object):
         return dbus.ObjectPath(path)
 
 
+class Shell(dbus.service.Object):
+    overview = True
+
+    @dbus.service.method(dbus.PROPERTIES_IFACE, in_signature="ss", out_signature="v")
+    def Get(self, interface, name):
+        log.write("get %s\n" % name)
+        return dbus.Boolean(Shell.overview)
+
+    @dbus.service.method(dbus.PROPERTIES_IFACE, in_signature="ssv")
+    def Set(self, interface, name, value):
+        log.write("set %s %s\n" % (name, bool(value)))
+        Shell.overview = bool(value)
+        self.PropertiesChanged("org.gnome.Shell", {"OverviewActive": dbus.Boolean(Shell.overview)}, [])
+
+    @dbus.service.signal(dbus.PROPERTIES_IFACE, signature="sa{sv}as")
+    def PropertiesChanged(self, interface, changed, invalidated):
+        pass
+
+
 dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
 bus = dbus.SessionBus()
 names = [dbus.service.BusName("org.gnome.Mutter.IdleMonitor", bus),
-         dbus.service.BusName("org.freedesktop.portal.Desktop", bus)]
+         dbus.service.BusName("org.freedesktop.portal.Desktop", bus),
+         dbus.service.BusName("org.gnome.Shell", bus)]
+Shell(bus, "/org/gnome/Shell")
 IdleMonitor(bus, "/org/gnome/Mutter/IdleMonitor/Core")
 Portal(bus, "/org/freedesktop/portal/desktop")
 log.write("session ready\n")

@@ -12,6 +12,7 @@
 #include "TestDebugLog.hpp"
 #include "IdleTracker.hpp"
 #include "WaylandIdle.hpp"
+#include "WaylandOverview.hpp"
 #include "XkbLayout.hpp"
 
 TEST(IdleTracker, CountsFromTheMomentTheSeatWentQuiet) {
@@ -64,6 +65,28 @@ TEST(WaylandSessionBus, GnomeIdleMonitorAndThePortalHold) {
     EXPECT_TRUE(text.contains("inhibit flags=8 reason=Pelmora keeps the screen saver away"))
         << text.toStdString();
     EXPECT_TRUE(text.contains("close /org/freedesktop/portal/desktop/request/test/1")) << text.toStdString();
+}
+
+// GNOME Shell's overview, open when the watcher starts: read, closed on request, the change seen.
+TEST(WaylandSessionBus, GnomeOverviewReadAndLeft) {
+    if (!std::getenv("PELMORA_FAKE_SESSION_LOG")) GTEST_SKIP() << "needs the stand-in session";
+    WaylandOverview overview;
+    std::vector<bool> changes;
+    overview.setOnChanged([&changes](bool active) { changes.push_back(active); });
+    const auto waitFor = [&](std::size_t count) {
+        QElapsedTimer waited;
+        waited.start();
+        while (changes.size() < count && waited.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    };
+    EXPECT_FALSE(overview.known());
+    waitFor(1);
+    ASSERT_EQ(changes, (std::vector<bool>{true}));
+    EXPECT_TRUE(overview.known() && overview.active());
+    overview.leave();
+    waitFor(2);
+    EXPECT_EQ(changes, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(overview.active());
 }
 
 int main(int argc, char** argv) {
