@@ -29,7 +29,7 @@ if [ "$(id -u)" -eq 0 ]; then
     trap 'rm -rf "$stage"' EXIT
     chmod 755 "$stage"
     cp "$0" "$stage/wayland_gnome.sh" && cp "$here/gnome_remote_keys.py" "$stage/" && cp "$app" "$stage/pelmora" &&
-        cp -r "$(dirname "$app")/Pelmora_Pelmora.bundle" "$stage/" &&
+        cp "$(dirname "$app")/pelmora-guard" "$stage/" && cp -r "$(dirname "$app")/Pelmora_Pelmora.bundle" "$stage/" &&
         cp "$here/../../Sources/app/io.pelmora.Pelmora.desktop" "$stage/" ||
         { echo "cannot copy the application for the test user: skipped"; exit 77; }
     mkdir "$stage/out"

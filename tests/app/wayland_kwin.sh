@@ -23,7 +23,8 @@ if [ "$(id -u)" -eq 0 ]; then
     chmod 755 "$stage"
     # A copy drops kwin_wayland's file capabilities, which a plain user cannot use.
     cp "$0" "$stage/wayland_kwin.sh" && cp "$(command -v kwin_wayland)" "$stage/kwin_wayland" &&
-        cp "$app" "$stage/pelmora" && cp -r "$(dirname "$app")/Pelmora_Pelmora.bundle" "$stage/" ||
+        cp "$app" "$stage/pelmora" && cp "$(dirname "$app")/pelmora-guard" "$stage/" &&
+            cp -r "$(dirname "$app")/Pelmora_Pelmora.bundle" "$stage/" ||
         { echo "cannot copy the application for the test user: skipped"; exit 77; }
     mkdir "$stage/out"
     chown "$user" "$stage/out"
@@ -149,7 +150,7 @@ plugins=$(dirname "$(find /usr/lib -path '*qt6/plugins/platforms/libqxcb.so' 2>/
 mkdir -p "$work/xwayland/plugins/platforms"
 for d in "$plugins"/../*; do [ "$(basename "$d")" = platforms ] || ln -s "$(readlink -f "$d")" "$work/xwayland/plugins/"; done
 ln -s "$plugins/libqxcb.so" "$work/xwayland/plugins/platforms/"
-cp "$app" "$work/xwayland/pelmora" && ln -s "$(dirname "$app")/Pelmora_Pelmora.bundle" "$work/xwayland/"
+cp "$app" "$work/xwayland/pelmora" && cp "$(dirname "$app")/pelmora-guard" "$work/xwayland/" && ln -s "$(dirname "$app")/Pelmora_Pelmora.bundle" "$work/xwayland/"
 printf '[Paths]\nPlugins=%s\n' "$work/xwayland/plugins" >"$work/xwayland/qt.conf"
 run xwayland "$work/xwayland/pelmora"
 grep -c "wayland platform is not installed" <<<"$run_log" | grep -qx 1 || fail "XWayland was not said once in the debug log"
