@@ -229,7 +229,7 @@ class FakeUpdateWindow final : public UpdateUserInterface {
 };
 
 inline UpdateItem updateItem(const std::string& version,
-                             const std::string& page = "https://example.org/release") {
+                             const std::string& page = "https://example.invalid/release") {
     UpdateItem item;
     item.version = version;
     item.displayVersion = version;

@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr const char* kFeed = "https://updates.example.org/appcast.xml";
+constexpr const char* kFeed = "https://updates.example.invalid/appcast.xml";
 
 std::vector<std::string> titles(const Menu& menu) {
     std::vector<std::string> out;
@@ -62,7 +62,7 @@ TEST(UpdateAnnouncement, OutsideAShowTheEntryAppearsAndTheWindowOpens) {
     EXPECT_TRUE(h.app->updateWaiting);
 
     h.updateWindow.updateDone(true); // "Open Release Page"
-    EXPECT_EQ(h.trace.back(), "browser https://example.org/release");
+    EXPECT_EQ(h.trace.back(), "browser https://example.invalid/release");
     EXPECT_FALSE(h.app->updateWaiting);
 }
 
@@ -109,7 +109,7 @@ TEST(UpdateAnnouncement, TheEndOfTheSessionClearsTheWaitingUpdate) {
     h.updateWindow.updateDone(false); // "Later"
     EXPECT_FALSE(h.app->updateWaiting);
     EXPECT_FALSE(h.app->updateMenuItem);
-    EXPECT_EQ(h.count("browser https://example.org/release"), 0);
+    EXPECT_EQ(h.count("browser https://example.invalid/release"), 0);
 }
 
 TEST(UpdateAnnouncement, AnAnswerArrivingAfterAShowBeganOpensNoWindow) {
@@ -135,7 +135,7 @@ TEST(UpdateCheck, WhatAPersonSeesWithoutANewVersion) {
     const Case cases[] = {
         {"no feed", std::nullopt, std::nullopt, "",
          "message No update feed is set, so Pelmora cannot look for a new version."},
-        {"plain http", "http://updates.example.org/appcast.xml", std::nullopt, "",
+        {"plain http", "http://updates.example.invalid/appcast.xml", std::nullopt, "",
          "message The update feed must be an https:// address."},
         {"unreadable", kFeed, std::nullopt, "Host not found",
          "message Pelmora could not read the update feed: Host not found"},
@@ -159,7 +159,7 @@ TEST(UpdateCheck, WhatAPersonSeesWithoutANewVersion) {
 }
 
 TEST(UpdateCheck, WithoutAFeedOrOverPlainHttpNothingIsFetched) {
-    for (const char* feed : {"", "http://updates.example.org/appcast.xml", "file:///tmp/appcast.xml"}) {
+    for (const char* feed : {"", "http://updates.example.invalid/appcast.xml", "file:///tmp/appcast.xml"}) {
         UpdateHost h;
         h.defaults.values[UpdateController::kFeedKey] = feed;
         h.launch();
@@ -247,7 +247,7 @@ TEST(UpdateVersions, Comparison) {
 
 TEST(UpdateVersions, TheNewestNewerItemIsChosen) {
     auto best = UpdateController::newestAfter(
-        {updateItem("1.1"), updateItem("1.3", "http://example.org/plain"), updateItem("1.2"), updateItem("")},
+        {updateItem("1.1"), updateItem("1.3", "http://example.invalid/plain"), updateItem("1.2"), updateItem("")},
         "1.0.0");
     ASSERT_TRUE(best);
     EXPECT_EQ(best->version, "1.3");

@@ -134,7 +134,7 @@ TEST(UserDefaults, EarlierFilesLoadAndEveryTextComesBackAsItWasSet) {
                   "Pelmora_IdleTimeout=300\n"
                   "Pelmora_RelaunchedByUpdater=true\n"
                   "Pelmora_SettingsPane=general\n"
-                  "Pelmora_UpdateFeedURL=\"https://example.org/feed?a=1,b=2\"\n"
+                  "Pelmora_UpdateFeedURL=\"https://example.invalid/feed?a=1,b=2\"\n"
                   "Quoted=\"a \\\"b\\\" \\\\ c\\n\"\n"
                   "At=@@home\n"
                   "\n[Other]\nx=1\n");
@@ -144,7 +144,7 @@ TEST(UserDefaults, EarlierFilesLoadAndEveryTextComesBackAsItWasSet) {
         EXPECT_EQ(defaults.integer("Pelmora_IdleTimeout"), 300);
         EXPECT_TRUE(defaults.boolean("Pelmora_RelaunchedByUpdater"));
         EXPECT_EQ(defaults.text("Pelmora_SettingsPane"), "general");
-        EXPECT_EQ(defaults.text("Pelmora_UpdateFeedURL"), "https://example.org/feed?a=1,b=2");
+        EXPECT_EQ(defaults.text("Pelmora_UpdateFeedURL"), "https://example.invalid/feed?a=1,b=2");
         EXPECT_EQ(defaults.text("Quoted"), "a \"b\" \\ c\n");
         EXPECT_EQ(defaults.text("At"), "@home");
         EXPECT_FALSE(defaults.text("x")); // another group's key is not ours
@@ -183,10 +183,10 @@ TEST(UserDefaults, AWriteKeepsWhatOthersWroteMeanwhile) {
     Folder f;
     QtUserDefaults defaults(f.conf());
     defaults.setInteger("Pelmora_IdleTimeout", 120);
-    put(f.conf(), "[General]\nPelmora_IdleTimeout=120\nPelmora_UpdateFeedURL=https://example.org/f\n");
+    put(f.conf(), "[General]\nPelmora_IdleTimeout=120\nPelmora_UpdateFeedURL=https://example.invalid/f\n");
     defaults.setText("Pelmora_SettingsPane", "ghost");
     QtUserDefaults again(f.conf());
-    EXPECT_EQ(again.text("Pelmora_UpdateFeedURL"), "https://example.org/f");
+    EXPECT_EQ(again.text("Pelmora_UpdateFeedURL"), "https://example.invalid/f");
     EXPECT_EQ(again.text("Pelmora_SettingsPane"), "ghost");
     EXPECT_EQ(again.integer("Pelmora_IdleTimeout"), 120);
 }

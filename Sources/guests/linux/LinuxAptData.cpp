@@ -6,10 +6,10 @@
 namespace LinuxAptData {
 
 const char* maintainers() {
-    return "pkg-nginx-maintainers@lists.example.net";
+    return "pkg-nginx-maintainers@lists.example.invalid";
 }
 const char* homePage() {
-    return "https://nginx.example.net";
+    return "https://nginx.example.invalid";
 }
 const char* author() {
     return "Ivo Stern";

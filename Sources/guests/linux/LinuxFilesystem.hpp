@@ -31,9 +31,9 @@ inline constexpr const char* gateway = "198.51.100.1";
 inline constexpr const char* broadcast = "198.51.100.255";
 inline constexpr const char* network = "198.51.100.0";
 inline constexpr const char* publicIPv6 = "2001:db8:0:1::1";
-inline constexpr const char* mirror = "deb.example.net";
-inline constexpr const char* securityMirror = "security.example.net";
-inline constexpr const char* kernelTeam = "debian-kernel@lists.example.net";
+inline constexpr const char* mirror = "deb.example.invalid";
+inline constexpr const char* securityMirror = "security.example.invalid";
+inline constexpr const char* kernelTeam = "debian-kernel@lists.example.invalid";
 } // namespace LinuxNet
 
 // A fresh map: the base tree, then the Debian additions.

@@ -299,9 +299,9 @@ const std::map<std::string, std::string, std::less<>>& texts() {
                             "VERSION=\"12 (bookworm)\"\n"
                             "VERSION_CODENAME=bookworm\n"
                             "ID=debian\n"
-                            "HOME_URL=\"https://www.example.net/\"\n"
-                            "SUPPORT_URL=\"https://www.example.net/support\"\n"
-                            "BUG_REPORT_URL=\"https://bugs.example.net/\""},
+                            "HOME_URL=\"https://www.example.invalid/\"\n"
+                            "SUPPORT_URL=\"https://www.example.invalid/support\"\n"
+                            "BUG_REPORT_URL=\"https://bugs.example.invalid/\""},
         {"/etc/apt/sources.list",
          std::string("deb http://") + LinuxNet::mirror +
              "/debian bookworm main contrib non-free non-free-firmware\n" + "deb-src http://" +

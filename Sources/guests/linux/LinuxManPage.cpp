@@ -31,5 +31,5 @@ const std::vector<std::string>& linuxManPage() {
 }
 
 const char* linuxCoreutilsAddress() {
-    return "https://www.example.net/software/coreutils/";
+    return "https://www.example.invalid/software/coreutils/";
 }

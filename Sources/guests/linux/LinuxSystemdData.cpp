@@ -30,7 +30,7 @@ const std::vector<JournalEntry>& journal() {
         {"systemd[1]:", "Started Session 12 of User root."},
         {"CRON[3421]:", "(root) CMD (/usr/local/bin/backup.sh)"},
         {"kernel:", "TCP: SYN flooding on port 80. Sending cookies."},
-        {"postfix/smtpd[4521]:", "connect from mail.example.net[203.0.113.5]"},
+        {"postfix/smtpd[4521]:", "connect from mail.example.invalid[203.0.113.5]"},
         {"postfix/smtpd[4521]:", "disconnect ehlo=1 quit=1 commands=2"},
         {"nginx[1236]:", "203.0.113.42 \"GET /api/v1/status\" 200 47"},
         {"systemd[1]:", "logrotate.service: Deactivated successfully."},

@@ -7,19 +7,19 @@ namespace {
 
 TEST(UpdateFeed, ReadsItemsFromElementsAndEnclosures) {
     const QByteArray xml = R"(<?xml version="1.0"?>
-<rss version="2.0" xmlns:u="http://example.org/xml-namespaces/updates">
+<rss version="2.0" xmlns:u="http://example.invalid/xml-namespaces/updates">
   <channel>
     <title>Pelmora</title>
     <item>
       <title>Pelmora 1.1</title>
       <u:version>1.1.0</u:version>
       <u:shortVersionString>1.1</u:shortVersionString>
-      <link>https://example.org/pelmora/1.1</link>
+      <link>https://example.invalid/pelmora/1.1</link>
     </item>
     <item>
       <title>Pelmora 1.2</title>
-      <u:releaseNotesLink>https://example.org/pelmora/1.2/notes</u:releaseNotesLink>
-      <enclosure url="https://example.org/pelmora-1.2.tar.gz" u:version="1.2.0" u:shortVersionString="1.2" />
+      <u:releaseNotesLink>https://example.invalid/pelmora/1.2/notes</u:releaseNotesLink>
+      <enclosure url="https://example.invalid/pelmora-1.2.tar.gz" u:version="1.2.0" u:shortVersionString="1.2" />
     </item>
   </channel>
 </rss>)";
@@ -30,10 +30,10 @@ TEST(UpdateFeed, ReadsItemsFromElementsAndEnclosures) {
     EXPECT_EQ((*items)[0].version, "1.1.0");
     EXPECT_EQ((*items)[0].displayVersion, "1.1");
     EXPECT_EQ((*items)[0].title, "Pelmora 1.1");
-    EXPECT_EQ((*items)[0].releasePage, "https://example.org/pelmora/1.1");
+    EXPECT_EQ((*items)[0].releasePage, "https://example.invalid/pelmora/1.1");
     EXPECT_EQ((*items)[1].version, "1.2.0");
     EXPECT_EQ((*items)[1].displayVersion, "1.2");
-    EXPECT_EQ((*items)[1].releasePage, "https://example.org/pelmora/1.2/notes"); // no link: the notes
+    EXPECT_EQ((*items)[1].releasePage, "https://example.invalid/pelmora/1.2/notes"); // no link: the notes
 }
 
 TEST(UpdateFeed, RejectsWhatIsNoFeed) {

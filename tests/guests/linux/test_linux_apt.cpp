@@ -42,9 +42,9 @@ TEST(LinuxApt, UpdateSearchShowRemoveAndUpgrade) {
     Server s;
     const auto update = s.lines("apt update");
     ASSERT_EQ(update.size(), 10u);
-    EXPECT_EQ(update[0], "Hit:1 http://deb.example.net/debian bookworm InRelease");
+    EXPECT_EQ(update[0], "Hit:1 http://deb.example.invalid/debian bookworm InRelease");
     EXPECT_EQ(update[1],
-              "Get:2 http://security.example.net/debian-security bookworm-security InRelease [48.0 kB]");
+              "Get:2 http://security.example.invalid/debian-security bookworm-security InRelease [48.0 kB]");
 
     const auto search = s.lines("apt search");
     ASSERT_EQ(search.size(), 16u);
@@ -54,7 +54,7 @@ TEST(LinuxApt, UpdateSearchShowRemoveAndUpgrade) {
     const auto show = s.lines("apt show");
     ASSERT_EQ(show.size(), 19u);
     EXPECT_EQ(show[0], "Package: nginx");
-    EXPECT_EQ(show[14], "APT-Sources: http://deb.example.net/debian bookworm/main amd64 Packages");
+    EXPECT_EQ(show[14], "APT-Sources: http://deb.example.invalid/debian bookworm/main amd64 Packages");
     EXPECT_EQ(show[16], " Nginx (\"engine X\") is a high-performance web and reverse proxy server");
     EXPECT_EQ(s.lines("apt show htop")[7],
               "Depends: htop-common (= 1.22.1-9), iproute2, libc6 (>= 2.34), libcrypt1 (>= 1:4.1.0)");
@@ -132,7 +132,7 @@ TEST(LinuxApt, AKeyEndsTheTranscriptAfterThePause) {
     s.ctx.settingsValue.warpFactor = 1;
     // The first pause lasts 80 to 250 ms.
     s.ctx.keyAt(30, DOSKey::ch('x'));
-    EXPECT_EQ(s.run("apt update"), "Hit:1 http://deb.example.net/debian bookworm InRelease\n");
+    EXPECT_EQ(s.run("apt update"), "Hit:1 http://deb.example.invalid/debian bookworm InRelease\n");
     EXPECT_EQ(s.ctx.keyboard().count(), 1u); // left for the editor
     EXPECT_LE(s.ctx.nowMs(), 260);
 }

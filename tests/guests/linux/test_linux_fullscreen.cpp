@@ -18,7 +18,7 @@ TEST(LinuxMan, OnePageForEveryName) {
         EXPECT_EQ(s.row(1), "GREP(1)                     User Commands                    GREP(1)");
         EXPECT_EQ(s.row(4), "       grep - grep command");
         EXPECT_EQ(s.row(7), "       grep [OPTION]... [FILE]...");
-        EXPECT_EQ(s.row(19), "       info grep, https://www.example.net/software/coreutils/");
+        EXPECT_EQ(s.row(19), "       info grep, https://www.example.invalid/software/coreutils/");
         EXPECT_EQ(s.row(21), "GNU coreutils 5.0          March 2003                     GREP(1)");
         EXPECT_EQ(s.row(22), " (END)");
         EXPECT_EQ(s.ctx.screen().getCell(80, 22).background, LinuxColour::grey);
