@@ -94,7 +94,7 @@ TEST(LinuxApt, InstallNamesItsDependencies) {
         EXPECT_EQ(newLine, expectedNew);
         for (int i = 0; i < packages; ++i) {
             const std::regex get(
-                "Get:" + std::to_string(i + 1) + " http://deb\\.example\\.net/debian bookworm/main amd64 " +
+                "Get:" + std::to_string(i + 1) + " http://deb\\.example\\.invalid/debian bookworm/main amd64 " +
                 all[static_cast<std::size_t>(i)] + " amd64 1\\.\\d\\.\\d-[123] \\[\\d+ kB\\]\n");
             EXPECT_TRUE(std::regex_search(text, get)) << i;
             EXPECT_NE(text.find("Setting up " + all[static_cast<std::size_t>(i)] + " (1."),
