@@ -119,7 +119,7 @@ void AppDelegate::leaveDOS() {
     ports_.timers.postAfter(kLockWindowSeconds, [weak, generation] {
         auto self = weak.lock();
         if (!self || !self->showEnding || generation != self->leaveGeneration_) return;
-        debugLog("The screen did not lock within 3 s: the desktop returns");
+        debugLog("The screen did not lock within 5 s: the desktop returns");
         self->restoreDesktop();
     });
     lockSequence_ = ScreenLockSequence::start(ports_.locker.lockPaths(), ports_.timers,

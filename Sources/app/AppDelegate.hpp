@@ -80,7 +80,7 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
     static constexpr const char* kRelaunchedKey = "Pelmora_RelaunchedByUpdater";
     static constexpr int kAutoStartMenuTag = 100;
     // The show window stays up black at most this long while the screen locks behind it.
-    static constexpr double kLockWindowSeconds = 3.0;
+    static constexpr double kLockWindowSeconds = 5.0;
     static constexpr int kLockFailedMenuTag = 101;
     static constexpr const char* kLockFailedText = "Pelmora could not lock the screen";
     static constexpr double kIdleResumeSeconds = 10.0;

@@ -275,7 +275,7 @@ TEST(Show, EndWithLockLocksBeforeTheDesktopReturns) {
     EXPECT_GE(h.queue.runPending(), 1);
     std::erase(h.trace, "post after " + seconds(1.0 / 30));
     EXPECT_EQ(h.trace, (Trace{"pointer release", "post after 0.2", "presentation off", "window blank", "cancel timer",
-                              "post after 3", "post after 2", "lock logind (machine stopping)", "cursor shown", "window out",
+                              "post after 5", "post after 5", "lock logind (machine stopping)", "cursor shown", "window out",
                               "window unblank", "policy accessory", "post after 10"}));
     EXPECT_FALSE(h.app->isInFullscreen);
     EXPECT_FALSE(h.app->dosWindow->mouseCaptureAllowed);
@@ -297,7 +297,7 @@ TEST(Show, FailedSessionLockFallsBackToTheScreenSaver) {
         h.app->leaveDOS();
         const auto lock = std::find(h.trace.begin(), h.trace.end(), "lock logind");
         ASSERT_GE(std::distance(lock, h.trace.end()), 3);
-        EXPECT_EQ(Trace(lock, lock + 3), (Trace{"lock logind", "post after 2", "lock org.freedesktop.ScreenSaver"}));
+        EXPECT_EQ(Trace(lock, lock + 3), (Trace{"lock logind", "post after 5", "lock org.freedesktop.ScreenSaver"}));
         // Whether or not the screen saver locks, the show has ended; with every locker refusing
         // at once nothing is left to wait for.
         EXPECT_FALSE(h.app->isInFullscreen);
