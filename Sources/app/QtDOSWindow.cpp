@@ -51,6 +51,11 @@ QtDOSWindow::QtDOSWindow(DOSWindow& window, DOSView& view)
         followPrimaryScreen();
         if (isVisible()) placeOnPrimaryScreen();
     });
+    // Another monitor's change may move this one's window too (a window manager re-placing).
+    for (auto signal : {&QGuiApplication::screenAdded, &QGuiApplication::screenRemoved})
+        QObject::connect(qApp, signal, this, [this] {
+            if (isVisible()) placement_.recheck();
+        });
     grabRetry_.setInterval(kGrabRetryMs);
     QObject::connect(&grabRetry_, &QTimer::timeout, this, [this] {
         if (!keyboardHeld_) {
@@ -70,8 +75,11 @@ QtDOSWindow::~QtDOSWindow() = default;
 
 void QtDOSWindow::placeOnPrimaryScreen() {
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        if (isVisible()) {
+            placement_.showOn(screen);
+            return;
+        }
         setGeometry(screen->geometry());
-        if (isVisible() && isFullScreen()) showFullScreen();
         if (windowHandle()) windowHandle()->setScreen(screen);
     } else {
         setGeometry(0, 0, DOSWindow::kFallbackWidth, DOSWindow::kFallbackHeight);
@@ -90,13 +98,16 @@ void QtDOSWindow::followPrimaryScreen() {
 }
 
 void QtDOSWindow::orderFront() {
-    placeOnPrimaryScreen();
-    showFullScreen();
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        placement_.showOn(screen);
+    else
+        showFullScreen();
     raise();
     activateWindow();
 }
 
 void QtDOSWindow::orderOut() {
+    placement_.stop();
     hide();
 }
 

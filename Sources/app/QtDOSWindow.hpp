@@ -11,6 +11,7 @@
 #include "DOSView.hpp"
 #include "DOSWindow.hpp"
 #include "HostPorts.hpp"
+#include "QtWindowPlacement.hpp"
 
 class QtDOSView;
 
@@ -74,4 +75,5 @@ class QtDOSWindow final : public QWidget, public PointerGrab {
     bool active_ = false;
     bool closeAllowed_ = false;
     QMetaObject::Connection screenWatch_;
+    QtWindowPlacement placement_{*this, "show window"};
 };

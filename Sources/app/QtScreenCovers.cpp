@@ -18,7 +18,7 @@ std::string describe(const QScreen* screen) {
            "+" + std::to_string(g.x()) + "+" + std::to_string(g.y());
 }
 
-std::unique_ptr<QWidget> makeCover(QScreen* screen) {
+std::unique_ptr<QWidget> makeCover() {
     auto cover =
         std::make_unique<QWidget>(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                                                Qt::WindowDoesNotAcceptFocus);
@@ -30,10 +30,6 @@ std::unique_ptr<QWidget> makeCover(QScreen* screen) {
     cover->setPalette(black);
     cover->setAutoFillBackground(true);
     cover->setCursor(Qt::BlankCursor);
-    cover->setGeometry(screen->geometry());
-    cover->winId(); // the native window exists, so it can be put on its screen before it shows
-    if (QWindow* handle = cover->windowHandle()) handle->setScreen(screen);
-    cover->showFullScreen();
     return cover;
 }
 
@@ -66,14 +62,21 @@ QtScreenCovers::~QtScreenCovers() {
 
 QWidget* QtScreenCovers::coverOf(QScreen* screen) const {
     auto it = covers_.find(screen);
-    return it == covers_.end() ? nullptr : it->second.get();
+    return it == covers_.end() ? nullptr : it->second.widget.get();
+}
+
+std::vector<QWidget*> QtScreenCovers::widgets() const {
+    std::vector<QWidget*> out;
+    for (const auto& [screen, cover] : covers_)
+        out.push_back(cover.widget.get());
+    return out;
 }
 
 void QtScreenCovers::show() {
     shown_ = true;
     follow();
     for (auto& [screen, cover] : covers_)
-        cover->raise();
+        cover.widget->raise();
 }
 
 void QtScreenCovers::hide() {
@@ -97,14 +100,16 @@ void QtScreenCovers::follow() {
     }
     for (QScreen* screen : screens) {
         if (screen == primary || covers_.count(screen)) continue;
-        covers_[screen] = makeCover(screen);
+        Cover& cover = covers_[screen];
+        cover.widget = makeCover();
+        cover.placement = std::make_unique<QtWindowPlacement>(*cover.widget, "cover");
+        cover.placement->showOn(screen);
         debugLog("Black cover on " + describe(screen));
-        geometryWatch_[screen] =
-            connect(screen, &QScreen::geometryChanged, this, [this, screen](const QRect& area) {
-                if (QWidget* cover = coverOf(screen)) {
-                    cover->setGeometry(area);
-                    cover->showFullScreen();
-                }
-            });
+        geometryWatch_[screen] = connect(screen, &QScreen::geometryChanged, this, [this, screen](const QRect&) {
+            if (auto it = covers_.find(screen); it != covers_.end()) it->second.placement->showOn(screen);
+        });
     }
+    // A window manager may move the covers that stay when the screens change.
+    for (auto& [screen, cover] : covers_)
+        cover.placement->recheck();
 }

@@ -5,9 +5,12 @@
 // the show are followed. The covers never take the focus: the keyboard stays with the show.
 #include <map>
 #include <memory>
+#include <vector>
 
 #include <QMetaObject>
 #include <QObject>
+
+#include "QtWindowPlacement.hpp"
 
 class QScreen;
 class QWidget;
@@ -23,12 +26,17 @@ class QtScreenCovers final : public QObject {
     // The covers standing now, each on its screen.
     int count() const { return static_cast<int>(covers_.size()); }
     QWidget* coverOf(QScreen* screen) const;
+    std::vector<QWidget*> widgets() const;
 
   private:
     // Brings the covers in line with the screens: one on each but the primary.
     void follow();
 
-    std::map<QScreen*, std::unique_ptr<QWidget>> covers_;
+    struct Cover {
+        std::unique_ptr<QWidget> widget;
+        std::unique_ptr<QtWindowPlacement> placement; // goes first: it watches the widget
+    };
+    std::map<QScreen*, Cover> covers_;
     std::map<QScreen*, QMetaObject::Connection> geometryWatch_;
     bool shown_ = false;
 };
