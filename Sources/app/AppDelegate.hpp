@@ -81,6 +81,10 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
     static constexpr int kAutoStartMenuTag = 100;
     // The show window stays up black at most this long while the screen locks behind it.
     static constexpr double kLockWindowSeconds = 5.0;
+    // How often the show looks whether the locker's windows are up, and how long it stays under
+    // them before it goes (a locker may still be fading in what lies beneath).
+    static constexpr double kCoverPollSeconds = 0.05;
+    static constexpr double kUnderLockSeconds = 0.5;
     static constexpr int kLockFailedMenuTag = 101;
     static constexpr const char* kLockFailedText = "Pelmora could not lock the screen";
     static constexpr double kIdleResumeSeconds = 10.0;
@@ -209,6 +213,8 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
     void startMachine();
     void restoreDesktop();
     void lockFinished(std::optional<std::string> lockedBy);
+    // After the lock: the desktop returns once the locker's windows cover the show's.
+    void restoreWhenCovered(unsigned generation);
     void setLockFailed(bool failed);
     void refuseShow(const std::string& why);
     double hostNow();

@@ -9,6 +9,7 @@
 #include "DebugLog.hpp"
 #include "QtAudioOutput.hpp"
 #include "QtDOSWindow.hpp"
+#include "X11Windows.hpp"
 #include "QtStatusItem.hpp"
 #include "XkbLayout.hpp"
 
@@ -117,6 +118,15 @@ bool QtHost::keyboardHeld() {
 
 void QtHost::setWindowBlank(bool blank) {
     if (window_) window_->setBlank(blank);
+}
+
+bool QtHost::showCoveredByOthers() {
+    if (!X11Windows::available()) return true;
+    std::vector<std::uintptr_t> windows;
+    if (window_ && window_->isVisible()) windows.push_back(static_cast<std::uintptr_t>(window_->winId()));
+    for (QWidget* cover : covers_.widgets())
+        windows.push_back(static_cast<std::uintptr_t>(cover->winId()));
+    return X11Windows::coveredByOthers(windows);
 }
 
 void QtHost::setCursorHidden(bool hidden) {

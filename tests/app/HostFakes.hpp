@@ -111,7 +111,11 @@ class FakePresentation final : public Presentation {
     }
     bool keyboardHeld() override { return presenting_ && grabSucceeds; }
     void setWindowBlank(bool blank) override { trace_.push_back(blank ? "window blank" : "window unblank"); }
+    bool showCoveredByOthers() override { return coveredAt && *coveredAt <= clock(); }
     bool grabSucceeds = true; // another program may hold the keyboard
+    // When a locker's windows lie over the show's (none: never), on `clock`.
+    std::optional<double> coveredAt = 0;
+    std::function<double()> clock = [] { return 0.0; };
     std::function<void()> onWindowOut;
     void setCursorHidden(bool hidden) override {
         trace_.push_back(hidden ? "cursor hidden" : "cursor shown");

@@ -3,14 +3,16 @@
 # xscreensaver itself as the locker at EXIT, run by a user other than root (xscreensaver will not
 # lock for root): on a virtual X server with a private session bus, the show starts by itself,
 # EXIT ends it, the screen locks through xscreensaver-command and nothing is logged as failed.
-# Usage: lock_xscreensaver.sh <pelmora> <artefact folder>
+# xscreensaver says it is locked at once and fades in over seconds: screenshots every 50 ms from
+# EXIT until it is up show none of the desktop's green background.
+# Usage: lock_xscreensaver.sh <pelmora> <x11_probe> <artefact folder>
 set -u
-for tool in xscreensaver xscreensaver-command xvfb-run dbus-run-session xdotool import; do
+for tool in xscreensaver xscreensaver-command xvfb-run dbus-run-session xdotool import convert xsetroot; do
     command -v $tool >/dev/null || { echo "$tool missing: skipped"; exit 77; }
 done
 
 if [ "${1:-}" != --as-user ]; then
-    app=$(readlink -f "$1") out=$2
+    app=$(readlink -f "$1") out=$3
     mkdir -p "$out"
     rm -f "$out"/*.png "$out"/*.log
     # What the test user runs is copied where it can read it: the build may sit in a folder only
@@ -21,6 +23,7 @@ if [ "${1:-}" != --as-user ]; then
     cp "$0" "$share/lock_xscreensaver.sh"
     cp "$(dirname "$0")/lock_common.sh" "$share/"
     cp "$app" "$share/pelmora"
+    cp "$2" "$share/x11_probe"
     cp -r "$(dirname "$app")/Pelmora_Pelmora.bundle" "$share/"
     chmod -R a+rX "$share"
     mkdir "$share/home"
@@ -34,13 +37,13 @@ if [ "${1:-}" != --as-user ]; then
     fi
     "${runas[@]}" env -i PATH="$PATH" HOME="$share/home" \
         xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- \
-        "$share/lock_xscreensaver.sh" --as-user "$share/pelmora" "$share/home"
+        "$share/lock_xscreensaver.sh" --as-user "$share/pelmora" "$share/home" "$share/x11_probe"
     rc=$?
     cp "$share"/home/*.png "$share"/home/*.log "$out/" 2>/dev/null
     exit $rc
 fi
 
-app=$2 work=$3
+app=$2 work=$3 probe=$4
 cd "$work" || exit 1
 keep_work=1 # the artefacts are copied from here afterwards
 . "$(dirname "$0")/lock_common.sh"
@@ -51,6 +54,7 @@ fail() {
     exit 1
 }
 
+xsetroot -solid '#00ff00'
 xscreensaver -no-splash >"$work/xscreensaver.log" 2>&1 &
 pids+=($!)
 within 10 sh -c 'xscreensaver-command -time | grep -q non-blanked' || fail "xscreensaver did not start"
@@ -60,14 +64,20 @@ pids+=($!)
 within 15 show_visible || fail "the show did not start by itself"
 import -window root "$work/show.png"
 type_exit
+frames_start
 within 10 logged "leaveDOS" || fail "EXIT did not end the show"
 within 10 logged "Screen lock" || fail "no word on the lock"
 within 5 logged "Screen locked by xscreensaver-command -lock" || fail "xscreensaver did not lock"
+within 10 sh -c '! xdotool search --onlyvisible --name "^Pelmora$"' || fail "the show window stayed up"
+sleep 0.5
+frames_stop
+green=$(green_frames)
+[ "$green" -eq 0 ] || fail "$green of $(frame_count) frames from EXIT to the lock show the desktop: $(green_seen)"
 xscreensaver-command -time | grep -q "screen locked" || fail "xscreensaver does not say it is locked"
 within 5 logged "Desktop screen saver free again" || fail "the screen-saver hold was kept while xscreensaver locked"
 sleep 1
 import -window root "$work/locked.png"
 cp "$debuglog" "$work/Pelmora_debug.log"
 ! logged "failed" || fail "a failure was logged: $(grep failed "$debuglog")"
-echo "$(grep -o 'Screen locked by.*' "$debuglog"); xscreensaver: $(xscreensaver-command -time)"
+echo "$(grep -o 'Screen locked by.*' "$debuglog"); no desktop in $(frame_count) frames from EXIT; xscreensaver: $(xscreensaver-command -time)"
 exit 0

@@ -6,8 +6,14 @@
 #   logind:  logind locks; nothing else is asked and no failure is told
 #   mate:    logind takes the lock but never sets its hint; MATE's screen saver, asked next,
 #            locks; it also got the screen-saver hold
-#   command: no lock service; the xflock4 command locks
-#   none:    nothing locks: a notification says "Pelmora could not lock the screen"
+#   silent:  a screen saver whose Lock never answers (as MATE's), yet locks
+#   late:    a screen saver whose Lock answers only once the screen is locked, after 2 s (as KDE's)
+#   command: the screen saver refuses the lock; the xflock4 command makes it lock, and its state
+#            shows it
+#   none:    nothing locks, though xflock4 ran: a notification says "Pelmora could not lock the
+#            screen"
+# Where a locker locks within its 5 s, screenshots every 50 ms from EXIT show no desktop: the
+# show's window stays up black until the locker's own window lies over it.
 #   gate:    a screen saver is active: no show starts until it ends
 #   grab:    another program holds the keyboard: the show waits, its machine not started, until
 #            the keyboard is free
@@ -19,7 +25,7 @@ set -u
 mode=$1 app=$2 probe=$3 check=$4 out=$5
 here=$(cd "$(dirname "$0")" && pwd)
 /usr/bin/python3 -c 'import dbus, gi' 2>/dev/null || { echo "python3-dbus or python3-gi missing: skipped"; exit 77; }
-for tool in xdotool import convert; do command -v $tool >/dev/null || { echo "$tool missing: skipped"; exit 77; }; done
+for tool in xdotool import convert xsetroot; do command -v $tool >/dev/null || { echo "$tool missing: skipped"; exit 77; }; done
 mkdir -p "$out"
 rm -f "$out"/*.png
 work=$(mktemp -d)
@@ -38,20 +44,26 @@ no_show_for() { for _ in $(seq "$1"); do show_visible >/dev/null 2>&1 && return 
 case $mode in
 logind) lockers="login1 notifications" ;;
 mate) lockers="login1:nohint saver:org.mate.ScreenSaver notifications" ;;
-command | none | grab | blank) lockers="notifications" ;;
+silent) lockers="saver:org.mate.ScreenSaver:silent notifications" ;;
+late) lockers="saver:org.freedesktop.ScreenSaver:late notifications" ;;
+command) lockers="saver:org.xfce.ScreenSaver:refuses notifications" ;;
+none | grab | blank) lockers="notifications" ;;
 gate) lockers="saver:org.xfce.ScreenSaver:active notifications" ;;
 *) fail "unknown mode" ;;
 esac
-/usr/bin/python3 "$here/fake_lockers.py" "$services" $lockers &
+FAKE_LOCK_COVER="$probe cover" /usr/bin/python3 "$here/fake_lockers.py" "$services" $lockers &
 fake=$!
 pids+=($fake)
 within 10 grep -q "lockers ready" "$services" || fail "the stand-in lockers did not start"
 
 # The lock commands the application may find are only the test's own.
-if [ "$mode" = command ]; then
-    printf '#!/bin/sh\necho "xflock4 ran" >>"%s"\n' "$services" >"$work/bin/xflock4"
-    chmod +x "$work/bin/xflock4"
-fi
+case $mode in
+command) printf '#!/bin/sh\necho "xflock4 ran" >>"%s"\nkill -USR2 %s\n' "$services" "$fake" >"$work/bin/xflock4" ;;
+none) printf '#!/bin/sh\necho "xflock4 ran" >>"%s"\n' "$services" >"$work/bin/xflock4" ;;
+esac
+[ -e "$work/bin/xflock4" ] && chmod +x "$work/bin/xflock4"
+case $mode in logind | silent | late | command) frames=1 ;; *) frames= ;; esac
+[ -n "$frames" ] && xsetroot -solid '#00ff00'
 
 if [ "$mode" = grab ]; then
     "$probe" grab-keyboard >"$work/grab.out" &
@@ -117,6 +129,7 @@ if [ "$mode" = grab ]; then
 fi
 
 type_exit
+[ -n "$frames" ] && frames_start
 within 10 logged "leaveDOS" || fail "EXIT did not end the show"
 if [ "$mode" = mate ]; then
     # While logind's hint is awaited the show window covers the desktop, black.
@@ -128,6 +141,12 @@ if [ "$mode" = mate ]; then
 fi
 within 10 sh -c '! xdotool search --onlyvisible --name "^Pelmora$"' || fail "the show window stayed up"
 within 5 logged "Screen lock" || fail "no word on the lock"
+if [ -n "$frames" ]; then
+    sleep 0.5
+    frames_stop
+    green=$(green_frames)
+    [ "$green" -eq 0 ] || fail "$green of $(frame_count) frames from EXIT to the lock show the desktop: $(green_seen)"
+fi
 
 case $mode in
 logind)
@@ -140,12 +159,20 @@ mate)
     grep -q "inhibit org.mate.ScreenSaver .* Pelmora: Pelmora keeps the screen saver away" "$services" ||
         fail "MATE's screen saver did not get the hold"
     ;;
+silent)
+    within 5 logged "Screen locked by org.mate.ScreenSaver" || fail "the silent screen saver's lock was not seen"
+    ;;
+late)
+    within 5 logged "Screen locked by org.freedesktop.ScreenSaver" || fail "the late screen saver's lock was not seen"
+    ;;
 command)
-    within 5 logged "Screen locked by xflock4" || fail "xflock4 did not lock"
+    within 5 logged "Screen locked by org.xfce.ScreenSaver" || fail "the lock xflock4 asked for was not seen"
     grep -q "xflock4 ran" "$services" || fail "xflock4 did not run"
     ;;
 none)
-    within 5 grep -q "notify Pelmora: Pelmora could not lock the screen" "$services" || fail "no notification"
+    within 15 grep -q "notify Pelmora: Pelmora could not lock the screen" "$services" || fail "no notification"
+    grep -q "xflock4 ran" "$services" || fail "xflock4 did not run"
+    logged "Screen locked by" && fail "a lock was claimed: $(grep 'Screen locked by' "$debuglog")"
     ;;
 esac
 # While the screen is locked the screen saver is free again (to blank and sleep as the locker says).
@@ -153,5 +180,5 @@ esac
     fail "the screen-saver hold was kept while the screen was locked"
 [ "$mode" = none ] || ! logged "failed" || fail "a failure was logged: $(grep failed "$debuglog")"
 grep -q "^notify" "$services" && [ "$mode" != none ] && fail "a failure was told"
-echo "$mode: $(grep -o 'Screen lock.*' "$debuglog" | tail -1)"
+echo "$mode: $(grep -o 'Screen lock.*' "$debuglog" | tail -1)${frames:+; no desktop in $(frame_count) frames from EXIT}"
 exit 0

@@ -161,22 +161,27 @@ struct LockHost : AroundHost {
     }
 };
 
-TEST(LockOnExit, TheWindowStaysUpBlackUntilTheLockerConfirmsOrFiveSeconds) {
+TEST(LockOnExit, TheWindowStaysUpBlackUntilTheLockerCoversItOrFiveSeconds) {
     struct Case {
         const char* what;
         std::optional<double> logindLocksAfter;
         bool logindHandsOn; // logind hands the lock to the screen saver, which does not set its hint
         std::optional<double> saverLocksAfter; // none: no screen saver
+        std::optional<double> coveredAfter;    // the locker's windows over the show's; none: never seen
         double windowOutAt;
         const char* lockedBy; // the log's word; empty: the lock failed
     };
+    // Once the locker's windows lie over the show's, the show stays beneath them for 0.5 s.
     const Case cases[] = {
-        {"logind at once", 0, false, std::nullopt, 0, "logind"},
-        {"logind after a second", 1.0, false, std::nullopt, 1.0, "logind"},
-        {"logind's hint never set, the screen saver shows the lock", std::nullopt, true, 0.3, 0.5,
+        {"logind at once", 0, false, std::nullopt, 0, 0.5, "logind"},
+        {"logind after a second", 1.0, false, std::nullopt, 0, 1.5, "logind"},
+        {"logind's hint never set, the screen saver shows the lock", std::nullopt, true, 0.3, 0, 1.0,
          "org.mate.ScreenSaver"},
-        {"nothing locks within 5 s", std::nullopt, false, 1.5, 5.0, "org.mate.ScreenSaver"},
-        {"nothing locks at all", std::nullopt, false, std::nullopt, 5.0, ""},
+        // xscreensaver says it is locked at once, and fades in over 3 s.
+        {"locked at once, its windows up after a fade", 0, false, std::nullopt, 3.0, 3.5, "logind"},
+        {"locked, its windows never seen", 0, false, std::nullopt, std::nullopt, 5.0, "logind"},
+        {"nothing locks within 5 s", std::nullopt, false, 1.5, 0, 5.0, "org.mate.ScreenSaver"},
+        {"nothing locks at all", std::nullopt, false, std::nullopt, 0, 5.0, ""},
     };
     for (const Case& c : cases) {
         LockHost h;
@@ -186,11 +191,14 @@ TEST(LockOnExit, TheWindowStaysUpBlackUntilTheLockerConfirmsOrFiveSeconds) {
         if (c.logindHandsOn) h.logind().handsTo = &saver;
         h.watchWindow();
         h.startShow();
+        const double leftAt = h.timers.now;
+        h.presentation.coveredAt.reset();
+        if (c.coveredAfter) h.presentation.coveredAt = leftAt + *c.coveredAfter;
+        h.presentation.clock = [&h] { return h.timers.now; };
         h.app->leaveDOS();
         EXPECT_FALSE(h.app->isInFullscreen) << c.what;
         EXPECT_EQ(h.count("window blank"), 1) << c.what;
         EXPECT_EQ(h.count("presentation off"), 1) << c.what; // the locker can take the keyboard
-        const double leftAt = h.timers.now;
         h.run(c.windowOutAt + 0.2);
         EXPECT_NEAR(h.windowOutAt - leftAt, c.windowOutAt, 0.11) << c.what;
         EXPECT_EQ(h.count("window unblank"), 1) << c.what;
