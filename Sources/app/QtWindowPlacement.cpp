@@ -43,7 +43,9 @@ void QtWindowPlacement::showOn(QScreen* screen) {
         if (wasVisible) {
             window_.setGeometry(screen->geometry());
         } else {
-            const QRect free = screen->availableGeometry();
+            // A screen just added may not know its work area yet.
+            QRect free = screen->availableGeometry();
+            if (free.isEmpty() || !screen->geometry().contains(free)) free = screen->geometry();
             QRect half(QPoint(0, 0), free.size() / 2);
             half.moveCenter(free.center());
             window_.setGeometry(half);

@@ -5,18 +5,28 @@
 //   x11_probe saver-state     prints the X screen saver's state: on, off or disabled
 //   x11_probe cover           a black window over the whole screen, above every other, as a
 //                             screen locker puts up, until it is ended; prints "covered" once up
-//   x11_probe frames RRGGBB   every 50 ms until it is ended, a line "<ms> <pixels>": how many
-//                             pixels of the whole screen have that colour (the desktop's)
+//   x11_probe frames RRGGBB [MONITORS]
+//                             every 50 ms until it is ended, a line "<ms> <pixels>": the wall
+//                             clock's milliseconds and how many pixels have that colour (the
+//                             desktop's; "lit": every pixel that is not black), on the monitors
+//                             the file MONITORS lists at that moment ("WxH+X+Y" a line) or on the
+//                             whole screen
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <vector>
+
 #include <unistd.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <X11/extensions/scrnsaver.h>
 
 namespace {
@@ -75,35 +85,96 @@ int cover(Display* display) {
     }
 }
 
-int frames(Display* display, const char* colour) {
-    const unsigned long wanted = std::strtoul(colour, nullptr, 16);
+struct Area {
+    long x = 0, y = 0, width = 0, height = 0;
+};
+
+// "WxH+X+Y" a line; none (or no file): the whole screen.
+std::vector<Area> readAreas(const char* file) {
+    std::vector<Area> areas;
+    if (FILE* f = file ? std::fopen(file, "r") : nullptr) {
+        Area a;
+        while (std::fscanf(f, "%ldx%ld+%ld+%ld", &a.width, &a.height, &a.x, &a.y) == 4)
+            areas.push_back(a);
+        std::fclose(f);
+    }
+    return areas;
+}
+
+// The root window's picture through shared memory: a whole screen every 50 ms, where a plain
+// XGetImage of two monitors takes longer than that.
+class Shot {
+  public:
+    ~Shot() { drop(); }
+    XImage* take(Display* display, Window root, int width, int height) {
+        if (!image_ || image_->width != width || image_->height != height) {
+            drop();
+            display_ = display;
+            const int screen = DefaultScreen(display);
+            image_ = XShmCreateImage(display, DefaultVisual(display, screen), static_cast<unsigned>(DefaultDepth(display, screen)),
+                                     ZPixmap, nullptr, &info_, static_cast<unsigned>(width), static_cast<unsigned>(height));
+            if (!image_) return nullptr;
+            info_.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(image_->bytes_per_line) * static_cast<std::size_t>(height),
+                                 IPC_CREAT | 0600);
+            info_.shmaddr = image_->data = static_cast<char*>(shmat(info_.shmid, nullptr, 0));
+            info_.readOnly = False;
+            if (!XShmAttach(display, &info_)) return nullptr;
+            XSync(display, False);
+            shmctl(info_.shmid, IPC_RMID, nullptr); // gone once both ends let go
+        }
+        return XShmGetImage(display, root, image_, 0, 0, AllPlanes) ? image_ : nullptr;
+    }
+
+  private:
+    void drop() {
+        if (!image_) return;
+        XShmDetach(display_, &info_);
+        XDestroyImage(image_);
+        shmdt(info_.shmaddr);
+        image_ = nullptr;
+    }
+    Display* display_ = nullptr;
+    XImage* image_ = nullptr;
+    XShmSegmentInfo info_{};
+};
+
+int frames(Display* display, const char* colour, const char* monitorsFile) {
+    Shot shot;
+    const bool lit = std::strcmp(colour, "lit") == 0;
+    const unsigned long wanted = lit ? 0 : std::strtoul(colour, nullptr, 16);
+    const auto counts = [lit, wanted](unsigned long pixel) {
+        return lit ? (pixel & 0xffffff) != 0 : (pixel & 0xffffff) == wanted;
+    };
     const Window root = DefaultRootWindow(display);
-    const int width = DisplayWidth(display, DefaultScreen(display));
-    const int height = DisplayHeight(display, DefaultScreen(display));
-    const auto start = std::chrono::steady_clock::now();
-    for (auto next = start;; next += std::chrono::milliseconds(50)) {
+    for (auto next = std::chrono::steady_clock::now();; next += std::chrono::milliseconds(50)) {
         std::this_thread::sleep_until(next);
-        XImage* image = XGetImage(display, root, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
-                                  AllPlanes, ZPixmap);
+        // The screen may have grown or shrunk since the last frame.
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(display, root, &attributes)) return 1;
+        const int width = attributes.width, height = attributes.height;
+        std::vector<Area> areas = readAreas(monitorsFile);
+        if (areas.empty()) areas.push_back({0, 0, width, height});
+        XImage* image = shot.take(display, root, width, height);
         if (!image) return 1;
         long count = 0;
-        for (int y = 0; y < height; ++y) {
-            if (image->bits_per_pixel == 32) {
+        for (const Area& a : areas)
+            for (long y = std::max(0L, a.y); y < std::min<long>(height, a.y + a.height); ++y) {
                 const auto* row = reinterpret_cast<const std::uint32_t*>(image->data + y * image->bytes_per_line);
-                for (int x = 0; x < width; ++x)
-                    if ((row[x] & 0xffffff) == wanted) ++count;
-            } else {
-                for (int x = 0; x < width; ++x)
-                    if ((XGetPixel(image, x, y) & 0xffffff) == wanted) ++count;
+                for (long x = std::max(0L, a.x); x < std::min<long>(width, a.x + a.width); ++x) {
+                    const unsigned long pixel =
+                        image->bits_per_pixel == 32 ? row[x] : XGetPixel(image, static_cast<int>(x), static_cast<int>(y));
+                    if (counts(pixel)) ++count;
+                }
             }
-        }
-        XDestroyImage(image);
-        const auto ms =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        // The wall clock, so the lines can be laid beside a script's moments.
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
         std::printf("%lld %ld\n", static_cast<long long>(ms), count);
         std::fflush(stdout);
         // A frame that took longer than the period is followed at once by the next.
-        if (std::chrono::steady_clock::now() > next + std::chrono::milliseconds(50)) next = std::chrono::steady_clock::now();
+        if (std::chrono::steady_clock::now() > next + std::chrono::milliseconds(50))
+            next = std::chrono::steady_clock::now();
     }
 }
 
@@ -118,7 +189,8 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "grab-keyboard") == 0) return grabKeyboard(display);
     if (argc == 2 && std::strcmp(argv[1], "saver-state") == 0) return saverState(display);
     if (argc == 2 && std::strcmp(argv[1], "cover") == 0) return cover(display);
-    if (argc == 3 && std::strcmp(argv[1], "frames") == 0) return frames(display, argv[2]);
-    std::fprintf(stderr, "usage: x11_probe grab-keyboard|saver-state|cover|frames RRGGBB\n");
+    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "frames") == 0)
+        return frames(display, argv[2], argc == 4 ? argv[3] : nullptr);
+    std::fprintf(stderr, "usage: x11_probe grab-keyboard|saver-state|cover|frames RRGGBB [MONITORS]\n");
     return 2;
 }
