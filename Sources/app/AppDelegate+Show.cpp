@@ -37,6 +37,7 @@ void AppDelegate::beginShow() {
     if (isInFullscreen || showEnding) return;
     isInFullscreen = true;
     lastRefusal_.reset();
+    idleTimeoutLogged_ = false;
     debugLog("enterDOS");
     if (preferencesController) preferencesController->close();
     if (idleTimer) {

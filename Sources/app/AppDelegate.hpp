@@ -223,6 +223,9 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
 
     HostPorts ports_;
     bool idleUnknownLogged_ = false;
+    // The idle time is past the timeout and that was said: said again only after a show began
+    // or someone used the desktop (a locked screen refuses the show at every check).
+    bool idleTimeoutLogged_ = false;
     bool inhibitRefusedLogged_ = false;
     bool showAsked_ = false;               // the lockers are being asked before a show
     bool machineWaitsForKeyboard_ = false; // the show runs, paused, until the grab holds

@@ -255,6 +255,11 @@ TEST(LockerGate, NoShowWhileALockerHoldsTheScreen) {
         // Nor by itself after the idle time; the refusal is said once.
         EXPECT_FALSE(h.runUntilShow(400));
         EXPECT_EQ(h.log.count("Show not started: org.xfce.ScreenSaver holds the screen"), 1);
+        // Nor does the idle time's news repeat at every check; a new idle stretch is news.
+        EXPECT_EQ(h.log.starting("Idle timeout reached"), 1);
+        h.idle.move();
+        EXPECT_FALSE(h.runUntilShow(400));
+        EXPECT_EQ(h.log.starting("Idle timeout reached"), 2);
         // Unlocked, the next idle check starts it.
         saver.before = LockerState::inactive;
         const auto started = h.runUntilShow(10);
