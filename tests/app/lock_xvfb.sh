@@ -15,6 +15,9 @@
 # Where a locker locks within its 5 s, screenshots every 50 ms from EXIT show no desktop: the
 # show's window stays up black until the locker's own window lies over it.
 #   gate:    a screen saver is active: no show starts until it ends
+#   login:   with automatic start on and no show yet, MATE's screen saver, started after
+#            Pelmora (as at login), gets the screen-saver hold, and xscreensaver (a stand-in of
+#            its command) is told that the user is there while it is not blanked
 #   grab:    another program holds the keyboard: the show waits, its machine not started, until
 #            the keyboard is free
 #   blank:   the X server's own screen saver (xset s) stays away while the show runs (on a VNC
@@ -49,12 +52,16 @@ late) lockers="saver:org.freedesktop.ScreenSaver:late notifications" ;;
 command) lockers="saver:org.xfce.ScreenSaver:refuses notifications" ;;
 none | grab | blank) lockers="notifications" ;;
 gate) lockers="saver:org.xfce.ScreenSaver:active notifications" ;;
+login) lockers="saver:org.mate.ScreenSaver" ;;
 *) fail "unknown mode" ;;
 esac
-FAKE_LOCK_COVER="$probe cover" /usr/bin/python3 "$here/fake_lockers.py" "$services" $lockers &
-fake=$!
-pids+=($fake)
-within 10 grep -q "lockers ready" "$services" || fail "the stand-in lockers did not start"
+start_lockers() {
+    FAKE_LOCK_COVER="$probe cover" /usr/bin/python3 "$here/fake_lockers.py" "$services" $lockers &
+    fake=$!
+    pids+=($fake)
+    within 10 grep -q "lockers ready" "$services" || fail "the stand-in lockers did not start"
+}
+[ "$mode" = login ] || start_lockers
 
 # The lock commands the application may find are only the test's own.
 case $mode in
@@ -62,6 +69,20 @@ command) printf '#!/bin/sh\necho "xflock4 ran" >>"%s"\nkill -USR2 %s\n' "$servic
 none) printf '#!/bin/sh\necho "xflock4 ran" >>"%s"\n' "$services" >"$work/bin/xflock4" ;;
 esac
 [ -e "$work/bin/xflock4" ] && chmod +x "$work/bin/xflock4"
+if [ "$mode" = login ]; then
+    cat >"$work/bin/xscreensaver-command" <<EOF
+#!/bin/sh
+echo "xscreensaver-command \$*" >>"$services"
+case "\$1" in
+-time) echo "XScreenSaver 6.06: screen non-blanked since Sun Dec 27 08:00:00 2026 (hack #1)" ;;
+-watch) exec sleep 1000 ;;
+-lock) exit 1 ;;
+esac
+EOF
+    chmod +x "$work/bin/xscreensaver-command"
+    # No show by itself during the test.
+    printf '[General]\nPelmora_IdleTimeout=300\n' >"$XDG_CONFIG_HOME/Pelmora/Pelmora.conf"
+fi
 case $mode in logind | silent | late | command) frames=1 ;; *) frames= ;; esac
 [ -n "$frames" ] && xsetroot -solid '#00ff00'
 
@@ -90,6 +111,17 @@ fi
 env PATH="$work/bin" "$app" >"$work/app.log" 2>&1 &
 pids+=($!)
 within 10 xdotool search --onlyvisible --name '^C:\\>$' || fail "no C:\\> status window"
+
+if [ "$mode" = login ]; then
+    within 10 logged "App ready" || fail "Pelmora did not start"
+    within 5 grep -q "xscreensaver-command -deactivate" "$services" || fail "xscreensaver was not held"
+    start_lockers
+    within 10 grep -q "inhibit org.mate.ScreenSaver .* Pelmora: Pelmora keeps the screen saver away" "$services" ||
+        fail "MATE's screen saver, started after Pelmora, did not get the hold"
+    show_visible >/dev/null && fail "a show started"
+    echo "login: $(grep -o 'Screen saver .* started.*' "$debuglog" | head -1); xscreensaver told the user is there"
+    exit 0
+fi
 
 if [ "$mode" = gate ]; then
     no_show_for 10 || fail "a show started while the screen saver was active"
