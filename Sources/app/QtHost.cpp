@@ -85,6 +85,7 @@ void QtHost::launch() {
 
 void QtHost::createShowWindow(DOSWindow& window, DOSView& view) {
     window_ = std::make_unique<QtDOSWindow>(window, view);
+    covers_.setShowWindow(window_.get());
     window_->setOnKeyboardGrabbed([this] {
         if (delegate_) delegate_->keyboardGrabbed();
     });
@@ -126,7 +127,7 @@ bool QtHost::showCoveredByOthers() {
     if (window_ && window_->isVisible()) windows.push_back(static_cast<std::uintptr_t>(window_->winId()));
     for (QWidget* cover : covers_.widgets())
         windows.push_back(static_cast<std::uintptr_t>(cover->winId()));
-    return X11Windows::coveredByOthers(windows);
+    return X11Windows::coveredByOthers(windows, {covers_.backdrop()});
 }
 
 void QtHost::setCursorHidden(bool hidden) {

@@ -3,12 +3,14 @@
 
 #include <string>
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
 #include "DebugLog.hpp"
+#include "X11Windows.hpp"
 
 namespace {
 
@@ -53,6 +55,8 @@ QtScreenCovers::QtScreenCovers() {
     connect(qApp, &QGuiApplication::primaryScreenChanged, this, [this] {
         if (shown_) follow();
     });
+    restack_.setInterval(kRestackMs);
+    connect(&restack_, &QTimer::timeout, this, [this] { updateBackdrop(); });
 }
 
 QtScreenCovers::~QtScreenCovers() {
@@ -72,8 +76,30 @@ std::vector<QWidget*> QtScreenCovers::widgets() const {
     return out;
 }
 
+void QtScreenCovers::updateBackdrop() {
+    if (!shown_ || !X11Windows::available()) return;
+    if (backdrop_ == 0) backdrop_ = X11Windows::createBackdrop();
+    if (showWindow_ && showWindow_->isVisible())
+        X11Windows::stackBelow(backdrop_, static_cast<std::uintptr_t>(showWindow_->winId()));
+}
+
+void QtScreenCovers::setShowWindow(QWidget* window) {
+    if (showWindow_) showWindow_->removeEventFilter(this);
+    showWindow_ = window;
+    if (window) window->installEventFilter(this);
+}
+
+bool QtScreenCovers::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == showWindow_ && (event->type() == QEvent::Show || event->type() == QEvent::Move ||
+                                   event->type() == QEvent::Resize))
+        updateBackdrop();
+    return QObject::eventFilter(watched, event);
+}
+
 void QtScreenCovers::show() {
     shown_ = true;
+    updateBackdrop();
+    restack_.start();
     follow();
     for (auto& [screen, cover] : covers_)
         cover.widget->raise();
@@ -81,6 +107,9 @@ void QtScreenCovers::show() {
 
 void QtScreenCovers::hide() {
     shown_ = false;
+    restack_.stop();
+    X11Windows::destroy(backdrop_);
+    backdrop_ = 0;
     for (auto& [screen, connection] : geometryWatch_)
         QObject::disconnect(connection);
     geometryWatch_.clear();
@@ -112,4 +141,5 @@ void QtScreenCovers::follow() {
     // A window manager may move the covers that stay when the screens change.
     for (auto& [screen, cover] : covers_)
         cover.placement->recheck();
+    updateBackdrop();
 }

@@ -63,14 +63,24 @@ void QtWindowPlacement::showOn(QScreen* screen) {
     recheck();
 }
 
+void QtWindowPlacement::setInPlace(bool in) {
+    if (in == inPlace_) return;
+    inPlace_ = in;
+    if (onChange_) onChange_();
+}
+
 void QtWindowPlacement::recheck() {
-    if (!X11Windows::available() || !screen_) return;
+    if (!X11Windows::available() || !screen_) {
+        setInPlace(true);
+        return;
+    }
     step_ = 0;
     scheduleNext();
 }
 
 void QtWindowPlacement::stop() {
     timer_.stop();
+    inPlace_ = false;
 }
 
 void QtWindowPlacement::scheduleNext() {
@@ -89,6 +99,7 @@ void QtWindowPlacement::check() {
     if (!landing) return;
     const X11Windows::Rect monitor = nativeArea(*screen_);
     const X11Windows::Verdict verdict = X11Windows::judge(*landing, monitor);
+    setInPlace(verdict == X11Windows::Verdict::inPlace);
     if (verdict == X11Windows::Verdict::inPlace || verdict == X11Windows::Verdict::notYetMapped) return;
     if (mends_ == kMaxMends) return;
     const std::string where = screen_->name().toStdString() + " " + text(monitor);

@@ -5,6 +5,7 @@
 // and then where the window manager put it is looked at: soon after it is shown, after every
 // change of the screens and every few seconds while it stands. A window found elsewhere, or no
 // longer full screen, is put back. Outside X11 it only shows the window full screen.
+#include <functional>
 #include <string>
 
 #include <QObject>
@@ -29,6 +30,10 @@ class QtWindowPlacement final : public QObject {
     void recheck();
     // The window is hidden: no more checks.
     void stop();
+    // The last check found it full screen on its monitor (outside X11: once shown).
+    bool inPlace() const { return inPlace_; }
+    // Runs after every check that changed `inPlace`.
+    void setOnChange(std::function<void()> changed) { onChange_ = std::move(changed); }
 
   private:
     void check();
@@ -40,4 +45,7 @@ class QtWindowPlacement final : public QObject {
     QTimer timer_;
     std::size_t step_ = 0;
     int mends_ = 0; // during this show, for the log
+    bool inPlace_ = false;
+    std::function<void()> onChange_;
+    void setInPlace(bool in);
 };

@@ -9,6 +9,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xinerama.h>
+#include <X11/extensions/shape.h>
 
 namespace X11Windows {
 
@@ -141,12 +142,14 @@ void moveTo(std::uintptr_t window, const Rect& area) {
     XFlush(d);
 }
 
-bool coveredByOthers(const std::vector<std::uintptr_t>& ours) {
+bool coveredByOthers(const std::vector<std::uintptr_t>& ours, const std::vector<std::uintptr_t>& alsoOurs) {
     Display* d = display();
     if (!d) return true;
     std::set<Window> ourTops;
     for (std::uintptr_t w : ours)
         if (Window top = topLevelOf(d, static_cast<Window>(w))) ourTops.insert(top);
+    for (std::uintptr_t w : alsoOurs)
+        if (w) ourTops.insert(static_cast<Window>(w));
     Window root = 0, parent = 0, *children = nullptr;
     unsigned int count = 0;
     if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return false;
@@ -170,6 +173,52 @@ bool coveredByOthers(const std::vector<std::uintptr_t>& ours) {
         if (!covered) return false;
     }
     return true;
+}
+
+namespace {
+constexpr int kBackdropSize = 32767; // past any screen the server may grow to
+}
+
+std::uintptr_t createBackdrop() {
+    Display* d = display();
+    if (!d) return 0;
+    int event = 0, error = 0;
+    if (!XShapeQueryExtension(d, &event, &error)) return 0;
+    const int screen = DefaultScreen(d);
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = BlackPixel(d, screen);
+    const Window w = XCreateWindow(d, RootWindow(d, screen), 0, 0, kBackdropSize, kBackdropSize, 0, CopyFromParent,
+                                   InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    XStoreName(d, w, "Pelmora backdrop");
+    // No input of its own: the pointer and clicks go where they went.
+    XShapeCombineRectangles(d, w, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+    XMapRaised(d, w);
+    XFlush(d);
+    return static_cast<std::uintptr_t>(w);
+}
+
+bool stackBelow(std::uintptr_t backdrop, std::uintptr_t window) {
+    Display* d = display();
+    if (!d || backdrop == 0 || window == 0) return false;
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(d, static_cast<Window>(window), &attributes) || attributes.map_state != IsViewable)
+        return false;
+    const Window top = topLevelOf(d, static_cast<Window>(window));
+    if (!top) return false;
+    XWindowChanges changes{};
+    changes.sibling = top;
+    changes.stack_mode = Below;
+    XConfigureWindow(d, static_cast<Window>(backdrop), CWSibling | CWStackMode, &changes);
+    XFlush(d);
+    return true;
+}
+
+void destroy(std::uintptr_t window) {
+    Display* d = display();
+    if (!d || window == 0) return;
+    XDestroyWindow(d, static_cast<Window>(window));
+    XFlush(d);
 }
 
 } // namespace X11Windows

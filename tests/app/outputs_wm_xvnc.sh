@@ -4,8 +4,9 @@
 # real window manager, with its panel where the desktop has one: the show window lands full
 # screen on the primary output and the black cover on the other, right from the start (nothing
 # had to be put back); frames every 50 ms show none of the desktop's green background on any
-# monitor while the show stands, after an output is added and after the primary output changes
-# its resolution, when each window is full screen on its output again.
+# monitor while the show stands, and from the first frame after an output is added, after the
+# primary output changes its resolution and after one output becomes two again, when each
+# window is full screen on its output again.
 #   marco:   MATE's window manager with mate-panel (which pushed a new full-screen window the
 #            monitor's size onto the monitor without a panel)
 #   xfwm4:   Xfce's, with xfce4-panel
@@ -44,11 +45,16 @@ fail() {
 }
 within() { local t=$1; shift; for _ in $(seq $((t * 10))); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done; return 1; }
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
-# Lays out the outputs, and tells the frame counter where the monitors are now.
+# Lays out the outputs side by side; the frame counter hears of the new monitors first, so it
+# counts them from their first frame.
 screens() {
-    /usr/bin/python3 "$here/xvnc_screens.py" "$work/vnc" "$@" || return 1
-    xrandr --listmonitors | awk 'NR > 1 { split($3, g, "[/x+]"); printf "%sx%s+%s+%s\n", g[1], g[3], g[5], g[6] }' \
-        >"$work/monitors.new" && mv "$work/monitors.new" "$work/monitors"
+    local x=0 size
+    for size in "$@"; do
+        echo "$size+$x+0"
+        x=$((x + ${size%x*}))
+    done >"$work/monitors.new"
+    mv "$work/monitors.new" "$work/monitors"
+    /usr/bin/python3 "$here/xvnc_screens.py" "$work/vnc" "$@"
 }
 shows() { xdotool search --onlyvisible --name '^Pelmora$' 2>/dev/null; }
 shows_are() { [ "$(shows | wc -l)" -eq "$1" ]; }
@@ -114,27 +120,48 @@ placed=$(now_ms)
 sleep 1.5
 import -window root "$out/show.png"
 grep -q "landed at" "$debuglog" && fail "a window had to be put back: $(grep 'landed at' "$debuglog")"
-no_desktop_between "$placed" "$(now_ms)" "while the show stood"
+# From its first paint, which may come a frame after the window manager placed it.
+no_desktop_between $((placed + 300)) "$(now_ms)" "while the show stood"
 
-screens 1920x1080 1920x1080 1280x1024 || fail "Xvnc did not add a screen"
 added=$(now_ms)
+screens 1920x1080 1920x1080 1280x1024 || fail "Xvnc did not add a screen"
 within 10 on_outputs 1920x1080+0+0 1920x1080+1920+0 1280x1024+3840+0 || fail "no cover on the added output"
 sleep 1
 import -window root "$out/added.png"
-no_desktop_between $((added + 1000)) "$(now_ms)" "after an output was added"
+# From the first frame: the backdrop stands where the new output comes before its cover does.
+no_desktop_between "$added" "$(now_ms)" "after an output was added"
 
-screens 1600x900 1920x1080 1280x1024 || fail "Xvnc did not change the resolution"
 changed=$(now_ms)
+screens 1600x900 1920x1080 1280x1024 || fail "Xvnc did not change the resolution"
 within 10 on_outputs 1600x900+0+0 1920x1080+1600+0 1280x1024+3520+0 ||
     fail "the show did not follow the new resolution"
 sleep 1
 import -window root "$out/changed.png"
-no_desktop_between $((changed + 1000)) "$(now_ms)" "after the resolution changed"
+no_desktop_between "$changed" "$(now_ms)" "after the resolution changed"
+
+# One 1600x900 output, then two 1920x1080 again (where Xfce once left the show without its
+# full-screen state, under its panels).
+screens 1600x900 || fail "Xvnc did not take one screen"
+within 10 on_outputs 1600x900+0+0 || fail "the show did not follow the single output"
+again=$(now_ms)
+screens 1920x1080 1920x1080 || fail "Xvnc did not take two screens again"
+within 10 on_outputs 1920x1080+0+0 1920x1080+1920+0 || fail "the show did not come back on two outputs"
+sleep 1
+import -window root "$out/two-again.png"
+no_desktop_between "$again" "$(now_ms)" "after the two outputs came back"
+mends=$(grep -c "no longer full screen\|landed at" "$debuglog") # before the one asked for below
+
+# Whatever takes the show out of full screen, it is full screen again within its next checks.
+main=$(for w in $(shows); do [ "$(geometry "$w")" = "0 0 1920 1080" ] && echo "$w"; done | head -1)
+[ -n "$main" ] || fail "no show window on the primary output"
+"$probe" unfullscreen "$main"
+within 5 grep -q "The show window .*\(is no longer full screen\|landed at\)" "$debuglog" ||
+    fail "the window manager left it full screen, or the mend was not logged"
+within 5 on_outputs 1920x1080+0+0 1920x1080+1920+0 || fail "the show was not made full screen again"
 
 "$app" --quit || fail "--quit was not taken"
 cp "$work/frames.txt" "$debuglog" "$out/" 2>/dev/null
-read -r added_desktop _ <<<"$(worst "$added" $((added + 1000)))"
-read -r changed_desktop _ <<<"$(worst $((changed + 200)) $((changed + 1000)))"
-echo "$wm: placed right at once; no desktop pixel during the show and after the changes" \
-    "(in the second after them: $added_desktop px on the added output, $changed_desktop px after the new resolution)"
+echo "$wm: placed right at once; no desktop pixel in $(wc -l <"$work/frames.txt") frames during the show and" \
+    "from the first frame of each change; $mends windows mended after the changes; full screen again after" \
+    "being taken out of it"
 exit 0

@@ -5,6 +5,9 @@
 //   x11_probe saver-state     prints the X screen saver's state: on, off or disabled
 //   x11_probe cover           a black window over the whole screen, above every other, as a
 //                             screen locker puts up, until it is ended; prints "covered" once up
+//   x11_probe unfullscreen WINDOW
+//                             asks the window manager to take the window (an id) out of full
+//                             screen, as some do by themselves after a change of the screens
 //   x11_probe frames RRGGBB [MONITORS]
 //                             every 50 ms until it is ended, a line "<ms> <pixels>": the wall
 //                             clock's milliseconds and how many pixels have that colour (the
@@ -139,6 +142,7 @@ class Shot {
 };
 
 int frames(Display* display, const char* colour, const char* monitorsFile) {
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     Shot shot;
     const bool lit = std::strcmp(colour, "lit") == 0;
     const unsigned long wanted = lit ? 0 : std::strtoul(colour, nullptr, 16);
@@ -154,8 +158,9 @@ int frames(Display* display, const char* colour, const char* monitorsFile) {
         const int width = attributes.width, height = attributes.height;
         std::vector<Area> areas = readAreas(monitorsFile);
         if (areas.empty()) areas.push_back({0, 0, width, height});
+        // The screen changing size under the request makes it fail: the next frame is taken.
         XImage* image = shot.take(display, root, width, height);
-        if (!image) return 1;
+        if (!image) continue;
         long count = 0;
         for (const Area& a : areas)
             for (long y = std::max(0L, a.y); y < std::min<long>(height, a.y + a.height); ++y) {
@@ -178,6 +183,20 @@ int frames(Display* display, const char* colour, const char* monitorsFile) {
     }
 }
 
+int unfullscreen(Display* display, const char* window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = static_cast<Window>(std::strtoul(window, nullptr, 0));
+    event.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 0; // remove
+    event.xclient.data.l[1] = static_cast<long>(XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False));
+    event.xclient.data.l[3] = 2; // as a pager would
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSync(display, False);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -189,8 +208,9 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "grab-keyboard") == 0) return grabKeyboard(display);
     if (argc == 2 && std::strcmp(argv[1], "saver-state") == 0) return saverState(display);
     if (argc == 2 && std::strcmp(argv[1], "cover") == 0) return cover(display);
+    if (argc == 3 && std::strcmp(argv[1], "unfullscreen") == 0) return unfullscreen(display, argv[2]);
     if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "frames") == 0)
         return frames(display, argv[2], argc == 4 ? argv[3] : nullptr);
-    std::fprintf(stderr, "usage: x11_probe grab-keyboard|saver-state|cover|frames RRGGBB [MONITORS]\n");
+    std::fprintf(stderr, "usage: x11_probe grab-keyboard|saver-state|cover|unfullscreen WINDOW|frames RRGGBB [MONITORS]\n");
     return 2;
 }
