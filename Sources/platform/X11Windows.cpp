@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <set>
+#include <string>
 
 #include <QGuiApplication>
 
@@ -179,6 +180,25 @@ namespace {
 constexpr int kBackdropSize = 32767; // past any screen the server may grow to
 }
 
+namespace {
+// A compositing manager keeps a picture of every window: one of the largest size would take
+// gigabytes, so under one the backdrop is the screen's size, and follows it.
+bool compositing(Display* d) {
+    const std::string name = "_NET_WM_CM_S" + std::to_string(DefaultScreen(d));
+    return XGetSelectionOwner(d, XInternAtom(d, name.c_str(), False)) != None;
+}
+
+void backdropSize(Display* d, unsigned& width, unsigned& height) {
+    XWindowAttributes root{};
+    if (compositing(d) && XGetWindowAttributes(d, DefaultRootWindow(d), &root)) {
+        width = static_cast<unsigned>(root.width);
+        height = static_cast<unsigned>(root.height);
+        return;
+    }
+    width = height = kBackdropSize;
+}
+} // namespace
+
 std::uintptr_t createBackdrop() {
     Display* d = display();
     if (!d) return 0;
@@ -188,7 +208,9 @@ std::uintptr_t createBackdrop() {
     XSetWindowAttributes attributes{};
     attributes.override_redirect = True;
     attributes.background_pixel = BlackPixel(d, screen);
-    const Window w = XCreateWindow(d, RootWindow(d, screen), 0, 0, kBackdropSize, kBackdropSize, 0, CopyFromParent,
+    unsigned width = 0, height = 0;
+    backdropSize(d, width, height);
+    const Window w = XCreateWindow(d, RootWindow(d, screen), 0, 0, width, height, 0, CopyFromParent,
                                    InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
     XStoreName(d, w, "Pelmora backdrop");
     // No input of its own: the pointer and clicks go where they went.
@@ -209,7 +231,11 @@ bool stackBelow(std::uintptr_t backdrop, std::uintptr_t window) {
     XWindowChanges changes{};
     changes.sibling = top;
     changes.stack_mode = Below;
-    XConfigureWindow(d, static_cast<Window>(backdrop), CWSibling | CWStackMode, &changes);
+    unsigned width = 0, height = 0;
+    backdropSize(d, width, height);
+    changes.width = static_cast<int>(width);
+    changes.height = static_cast<int>(height);
+    XConfigureWindow(d, static_cast<Window>(backdrop), CWSibling | CWStackMode | CWWidth | CWHeight, &changes);
     XFlush(d);
     return true;
 }

@@ -53,13 +53,13 @@ void moveTo(std::uintptr_t window, const Rect& area);
 // `alsoOurs` are windows of ours that cover nothing of theirs (the backdrop).
 bool coveredByOthers(const std::vector<std::uintptr_t>& ours, const std::vector<std::uintptr_t>& alsoOurs = {});
 
-// A black window over the whole screen, however it grows, passing clicks through, outside the
-// window manager's care, kept just beneath the show window: a monitor added during the show is
-// black from its first frame, before a window of its own can be put there, and where the show's
-// windows part from their monitors while the screens change, it is black that shows. 0 outside
-// X11.
+// A black window over the whole screen, however it grows (under a compositing manager: the
+// screen's size, followed), passing clicks through, outside the window manager's care, kept just
+// beneath the show window: a monitor added during the show is black from its first frame, before
+// a window of its own can be put there, and where the show's windows part from their monitors
+// while the screens change, it is black that shows. 0 outside X11.
 std::uintptr_t createBackdrop();
-// Puts it right beneath `window`'s frame; false while that is not mapped yet.
+// Puts it right beneath `window`'s frame, at its size; false while that is not mapped yet.
 bool stackBelow(std::uintptr_t backdrop, std::uintptr_t window);
 void destroy(std::uintptr_t window);
 

@@ -9,7 +9,7 @@
 # window is full screen on its output again.
 #   marco:   MATE's window manager with mate-panel (which pushed a new full-screen window the
 #            monitor's size onto the monitor without a panel)
-#   xfwm4:   Xfce's, with xfce4-panel
+#   xfwm4:   Xfce's, with xfce4-panel and its compositor
 #   openbox: LXQt's, without a panel
 # Usage: outputs_wm_xvnc.sh <wm> <pelmora> <x11_probe> <artefact folder>. Runs under dbus-run-session.
 set -u
@@ -93,8 +93,8 @@ xrandr --output VNC-0 --primary || fail "no output VNC-0"
 xsetroot -solid '#00ff00'
 
 case $wm in
-marco) marco --replace >"$work/wm.log" 2>&1 & ;;
-xfwm4) xfwm4 --replace --compositor=off >"$work/wm.log" 2>&1 & ;;
+marco) marco --replace --composite >"$work/wm.log" 2>&1 & ;; # MATE composites by default
+xfwm4) xfwm4 --replace --compositor=on >"$work/wm.log" 2>&1 & ;; # Xfce composites by default
 openbox) openbox >"$work/wm.log" 2>&1 & ;;
 esac
 pids+=($!)

@@ -8,10 +8,12 @@
 //   x11_probe unfullscreen WINDOW
 //                             asks the window manager to take the window (an id) out of full
 //                             screen, as some do by themselves after a change of the screens
+//   x11_probe snapshot FILE   keeps the screen as it is now (the desktop) in FILE, for frames
 //   x11_probe frames RRGGBB [MONITORS]
 //                             every 50 ms until it is ended, a line "<ms> <pixels>": the wall
 //                             clock's milliseconds and how many pixels have that colour (the
-//                             desktop's; "lit": every pixel that is not black), on the monitors
+//                             desktop's; "lit": every pixel that is not black; "desktop:FILE":
+//                             every lit pixel as it was in FILE's snapshot), on the monitors
 //                             the file MONITORS lists at that moment ("WxH+X+Y" a line) or on the
 //                             whole screen
 #include <algorithm>
@@ -141,13 +143,46 @@ class Shot {
     XShmSegmentInfo info_{};
 };
 
+// A snapshot file: width and height as two 32-bit numbers, then the pixels row by row.
+int snapshot(Display* display, const char* file) {
+    XWindowAttributes attributes{};
+    const Window root = DefaultRootWindow(display);
+    if (!XGetWindowAttributes(display, root, &attributes)) return 1;
+    Shot shot;
+    XImage* image = shot.take(display, root, attributes.width, attributes.height);
+    FILE* f = std::fopen(file, "wb");
+    if (!image || !f || image->bits_per_pixel != 32) return 1;
+    const std::uint32_t size[2] = {static_cast<std::uint32_t>(attributes.width),
+                                   static_cast<std::uint32_t>(attributes.height)};
+    std::fwrite(size, sizeof size, 1, f);
+    for (int y = 0; y < attributes.height; ++y)
+        std::fwrite(image->data + y * image->bytes_per_line, 4, static_cast<std::size_t>(attributes.width), f);
+    std::fclose(f);
+    return 0;
+}
+
 int frames(Display* display, const char* colour, const char* monitorsFile) {
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     Shot shot;
     const bool lit = std::strcmp(colour, "lit") == 0;
-    const unsigned long wanted = lit ? 0 : std::strtoul(colour, nullptr, 16);
-    const auto counts = [lit, wanted](unsigned long pixel) {
-        return lit ? (pixel & 0xffffff) != 0 : (pixel & 0xffffff) == wanted;
+    std::vector<std::uint32_t> desktop;
+    std::uint32_t desktopSize[2] = {0, 0};
+    if (std::strncmp(colour, "desktop:", 8) == 0) {
+        FILE* f = std::fopen(colour + 8, "rb");
+        if (!f || std::fread(desktopSize, sizeof desktopSize, 1, f) != 1) return 1;
+        desktop.resize(static_cast<std::size_t>(desktopSize[0]) * desktopSize[1]);
+        if (std::fread(desktop.data(), 4, desktop.size(), f) != desktop.size()) return 1;
+        std::fclose(f);
+    }
+    const unsigned long wanted = lit || !desktop.empty() ? 0 : std::strtoul(colour, nullptr, 16);
+    const auto counts = [&](unsigned long pixel, long x, long y) {
+        pixel &= 0xffffff;
+        if (!desktop.empty()) {
+            if (x >= static_cast<long>(desktopSize[0]) || y >= static_cast<long>(desktopSize[1])) return false;
+            const std::uint32_t was = desktop[static_cast<std::size_t>(y) * desktopSize[0] + static_cast<std::size_t>(x)] & 0xffffff;
+            return was != 0 && pixel == was;
+        }
+        return lit ? pixel != 0 : pixel == wanted;
     };
     const Window root = DefaultRootWindow(display);
     for (auto next = std::chrono::steady_clock::now();; next += std::chrono::milliseconds(50)) {
@@ -168,7 +203,7 @@ int frames(Display* display, const char* colour, const char* monitorsFile) {
                 for (long x = std::max(0L, a.x); x < std::min<long>(width, a.x + a.width); ++x) {
                     const unsigned long pixel =
                         image->bits_per_pixel == 32 ? row[x] : XGetPixel(image, static_cast<int>(x), static_cast<int>(y));
-                    if (counts(pixel)) ++count;
+                    if (counts(pixel, x, y)) ++count;
                 }
             }
         // The wall clock, so the lines can be laid beside a script's moments.
@@ -209,8 +244,9 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "saver-state") == 0) return saverState(display);
     if (argc == 2 && std::strcmp(argv[1], "cover") == 0) return cover(display);
     if (argc == 3 && std::strcmp(argv[1], "unfullscreen") == 0) return unfullscreen(display, argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "snapshot") == 0) return snapshot(display, argv[2]);
     if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "frames") == 0)
         return frames(display, argv[2], argc == 4 ? argv[3] : nullptr);
-    std::fprintf(stderr, "usage: x11_probe grab-keyboard|saver-state|cover|unfullscreen WINDOW|frames RRGGBB [MONITORS]\n");
+    std::fprintf(stderr, "usage: x11_probe grab-keyboard|saver-state|cover|unfullscreen WINDOW|snapshot FILE|frames RRGGBB [MONITORS]\n");
     return 2;
 }
