@@ -182,7 +182,8 @@ constexpr int kBackdropSize = 32767; // past any screen the server may grow to
 
 namespace {
 // A compositing manager keeps a picture of every window: one of the largest size would take
-// gigabytes, so under one the backdrop is the screen's size, and follows it.
+// gigabytes, so under one the backdrop is twice the screen's width and height (room for a
+// monitor added beside or below), and follows it.
 bool compositing(Display* d) {
     const std::string name = "_NET_WM_CM_S" + std::to_string(DefaultScreen(d));
     return XGetSelectionOwner(d, XInternAtom(d, name.c_str(), False)) != None;
@@ -191,8 +192,8 @@ bool compositing(Display* d) {
 void backdropSize(Display* d, unsigned& width, unsigned& height) {
     XWindowAttributes root{};
     if (compositing(d) && XGetWindowAttributes(d, DefaultRootWindow(d), &root)) {
-        width = static_cast<unsigned>(root.width);
-        height = static_cast<unsigned>(root.height);
+        width = static_cast<unsigned>(std::min(2 * root.width, kBackdropSize));
+        height = static_cast<unsigned>(std::min(2 * root.height, kBackdropSize));
         return;
     }
     width = height = kBackdropSize;

@@ -53,8 +53,8 @@ void moveTo(std::uintptr_t window, const Rect& area);
 // `alsoOurs` are windows of ours that cover nothing of theirs (the backdrop).
 bool coveredByOthers(const std::vector<std::uintptr_t>& ours, const std::vector<std::uintptr_t>& alsoOurs = {});
 
-// A black window over the whole screen, however it grows (under a compositing manager: the
-// screen's size, followed), passing clicks through, outside the window manager's care, kept just
+// A black window over the whole screen, however it grows (under a compositing manager: twice
+// the screen's width and height, followed), passing clicks through, outside the window manager's care, kept just
 // beneath the show window: a monitor added during the show is black from its first frame, before
 // a window of its own can be put there, and where the show's windows part from their monitors
 // while the screens change, it is black that shows. 0 outside X11.
