@@ -90,8 +90,8 @@ void QtScreenCovers::setShowWindow(QWidget* window) {
 }
 
 bool QtScreenCovers::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == showWindow_ && (event->type() == QEvent::Show || event->type() == QEvent::Move ||
-                                   event->type() == QEvent::Resize))
+    if (watched == showWindow_ &&
+        (event->type() == QEvent::Show || event->type() == QEvent::Move || event->type() == QEvent::Resize))
         updateBackdrop();
     return QObject::eventFilter(watched, event);
 }
@@ -134,9 +134,10 @@ void QtScreenCovers::follow() {
         cover.placement = std::make_unique<QtWindowPlacement>(*cover.widget, "cover");
         cover.placement->showOn(screen);
         debugLog("Black cover on " + describe(screen));
-        geometryWatch_[screen] = connect(screen, &QScreen::geometryChanged, this, [this, screen](const QRect&) {
-            if (auto it = covers_.find(screen); it != covers_.end()) it->second.placement->showOn(screen);
-        });
+        geometryWatch_[screen] =
+            connect(screen, &QScreen::geometryChanged, this, [this, screen](const QRect&) {
+                if (auto it = covers_.find(screen); it != covers_.end()) it->second.placement->showOn(screen);
+            });
     }
     // A window manager may move the covers that stay when the screens change.
     for (auto& [screen, cover] : covers_)

@@ -27,7 +27,8 @@ constexpr int kMaxMends = 10;
 
 } // namespace
 
-QtWindowPlacement::QtWindowPlacement(QWidget& window, std::string role) : window_(window), role_(std::move(role)) {
+QtWindowPlacement::QtWindowPlacement(QWidget& window, std::string role)
+    : window_(window), role_(std::move(role)) {
     timer_.setSingleShot(true);
     QObject::connect(&timer_, &QTimer::timeout, this, [this] { check(); });
 }

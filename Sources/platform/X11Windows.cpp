@@ -127,11 +127,13 @@ void requestFullscreen(std::uintptr_t window, bool on, std::optional<int> monito
     if (!d || window == 0) return;
     const Window w = static_cast<Window>(window);
     // Source 1: an application's own request.
-    if (on && monitor) sendToRoot(d, w, atom(d, "_NET_WM_FULLSCREEN_MONITORS"), {*monitor, *monitor, *monitor, *monitor, 1});
+    if (on && monitor)
+        sendToRoot(d, w, atom(d, "_NET_WM_FULLSCREEN_MONITORS"), {*monitor, *monitor, *monitor, *monitor, 1});
     sendToRoot(d, w, atom(d, "_NET_WM_STATE"),
                {on ? 1 : 0, static_cast<long>(atom(d, "_NET_WM_STATE_FULLSCREEN")), 0, 1, 0});
     // Some window managers take the monitors only for a window already full screen.
-    if (on && monitor) sendToRoot(d, w, atom(d, "_NET_WM_FULLSCREEN_MONITORS"), {*monitor, *monitor, *monitor, *monitor, 1});
+    if (on && monitor)
+        sendToRoot(d, w, atom(d, "_NET_WM_FULLSCREEN_MONITORS"), {*monitor, *monitor, *monitor, *monitor, 1});
     XFlush(d);
 }
 
@@ -182,8 +184,9 @@ constexpr int kBackdropSize = 32767; // past any screen the server may grow to
 
 namespace {
 // A compositing manager keeps a picture of every window: one of the largest size would take
-// gigabytes, so under one the backdrop is twice the screen's width and height (room for a
-// monitor added beside or below), and follows it.
+// gigabytes, so under one the backdrop reaches as far beyond the screen as a large monitor
+// added beside or below it would (kRoomBeside, kRoomBelow), and follows it.
+constexpr int kRoomBeside = 2560, kRoomBelow = 1440;
 bool compositing(Display* d) {
     const std::string name = "_NET_WM_CM_S" + std::to_string(DefaultScreen(d));
     return XGetSelectionOwner(d, XInternAtom(d, name.c_str(), False)) != None;
@@ -192,8 +195,8 @@ bool compositing(Display* d) {
 void backdropSize(Display* d, unsigned& width, unsigned& height) {
     XWindowAttributes root{};
     if (compositing(d) && XGetWindowAttributes(d, DefaultRootWindow(d), &root)) {
-        width = static_cast<unsigned>(std::min(2 * root.width, kBackdropSize));
-        height = static_cast<unsigned>(std::min(2 * root.height, kBackdropSize));
+        width = static_cast<unsigned>(std::min(root.width + kRoomBeside, kBackdropSize));
+        height = static_cast<unsigned>(std::min(root.height + kRoomBelow, kBackdropSize));
         return;
     }
     width = height = kBackdropSize;
@@ -211,8 +214,9 @@ std::uintptr_t createBackdrop() {
     attributes.background_pixel = BlackPixel(d, screen);
     unsigned width = 0, height = 0;
     backdropSize(d, width, height);
-    const Window w = XCreateWindow(d, RootWindow(d, screen), 0, 0, width, height, 0, CopyFromParent,
-                                   InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    const Window w =
+        XCreateWindow(d, RootWindow(d, screen), 0, 0, width, height, 0, CopyFromParent, InputOutput,
+                      CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
     XStoreName(d, w, "Pelmora backdrop");
     // No input of its own: the pointer and clicks go where they went.
     XShapeCombineRectangles(d, w, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
@@ -225,7 +229,8 @@ bool stackBelow(std::uintptr_t backdrop, std::uintptr_t window) {
     Display* d = display();
     if (!d || backdrop == 0 || window == 0) return false;
     XWindowAttributes attributes{};
-    if (!XGetWindowAttributes(d, static_cast<Window>(window), &attributes) || attributes.map_state != IsViewable)
+    if (!XGetWindowAttributes(d, static_cast<Window>(window), &attributes) ||
+        attributes.map_state != IsViewable)
         return false;
     const Window top = topLevelOf(d, static_cast<Window>(window));
     if (!top) return false;
@@ -236,7 +241,8 @@ bool stackBelow(std::uintptr_t backdrop, std::uintptr_t window) {
     backdropSize(d, width, height);
     changes.width = static_cast<int>(width);
     changes.height = static_cast<int>(height);
-    XConfigureWindow(d, static_cast<Window>(backdrop), CWSibling | CWStackMode | CWWidth | CWHeight, &changes);
+    XConfigureWindow(d, static_cast<Window>(backdrop), CWSibling | CWStackMode | CWWidth | CWHeight,
+                     &changes);
     XFlush(d);
     return true;
 }

@@ -21,8 +21,8 @@ struct Rect {
 };
 
 struct Landing {
-    Rect area;              // the window's own area, in root coordinates
-    bool viewable = false;  // mapped, and its ancestors too
+    Rect area;               // the window's own area, in root coordinates
+    bool viewable = false;   // mapped, and its ancestors too
     bool fullscreen = false; // _NET_WM_STATE holds _NET_WM_STATE_FULLSCREEN
 };
 
@@ -51,13 +51,15 @@ void moveTo(std::uintptr_t window, const Rect& area);
 // Each of `ours` lies wholly under mapped windows of other programs (a screen locker's), so
 // taking ours away shows nothing of the desktop.
 // `alsoOurs` are windows of ours that cover nothing of theirs (the backdrop).
-bool coveredByOthers(const std::vector<std::uintptr_t>& ours, const std::vector<std::uintptr_t>& alsoOurs = {});
+bool coveredByOthers(const std::vector<std::uintptr_t>& ours,
+                     const std::vector<std::uintptr_t>& alsoOurs = {});
 
-// A black window over the whole screen, however it grows (under a compositing manager: twice
-// the screen's width and height, followed), passing clicks through, outside the window manager's care, kept just
-// beneath the show window: a monitor added during the show is black from its first frame, before
-// a window of its own can be put there, and where the show's windows part from their monitors
-// while the screens change, it is black that shows. 0 outside X11.
+// A black window over the whole screen, however it grows (under a compositing manager: as far
+// beyond the screen as a large monitor added beside or below would reach, followed), passing
+// clicks through, outside the window manager's care, kept just beneath the show window: a
+// monitor added during the show is black from its first frame, before a window of its own can
+// be put there, and where the show's windows part from their monitors while the screens change,
+// it is black that shows. 0 outside X11.
 std::uintptr_t createBackdrop();
 // Puts it right beneath `window`'s frame, at its size; false while that is not mapped yet.
 bool stackBelow(std::uintptr_t backdrop, std::uintptr_t window);

@@ -40,7 +40,8 @@ void XscreensaverHeartbeat::beat() {
         }
         run({QStringLiteral("-deactivate")}, [this](bool deactivated, const QByteArray&) {
             beating_ = false;
-            if (deactivated && !saidHeld_) debugLog("xscreensaver held: told every 20 s that the user is there");
+            if (deactivated && !saidHeld_)
+                debugLog("xscreensaver held: told every 20 s that the user is there");
             saidHeld_ = saidHeld_ || deactivated;
         });
     });
@@ -58,10 +59,11 @@ void XscreensaverHeartbeat::run(const QStringList& arguments,
         *shared = nullptr;
         f(ok, out);
     };
-    QObject::connect(process, &QProcess::finished, this, [process, once](int code, QProcess::ExitStatus status) {
-        once(status == QProcess::NormalExit && code == 0, process->readAllStandardOutput());
-        process->deleteLater();
-    });
+    QObject::connect(process, &QProcess::finished, this,
+                     [process, once](int code, QProcess::ExitStatus status) {
+                         once(status == QProcess::NormalExit && code == 0, process->readAllStandardOutput());
+                         process->deleteLater();
+                     });
     QObject::connect(process, &QProcess::errorOccurred, this, [process, once](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart) return;
         once(false, {});

@@ -30,9 +30,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/scrnsaver.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
-#include <X11/extensions/scrnsaver.h>
 
 namespace {
 
@@ -63,7 +63,9 @@ int saverState(Display* display) {
     }
     XScreenSaverInfo* info = XScreenSaverAllocInfo();
     if (!info || !XScreenSaverQueryInfo(display, DefaultRootWindow(display), info)) return 1;
-    std::printf("%s\n", info->state == ScreenSaverOn ? "on" : info->state == ScreenSaverOff ? "off" : "disabled");
+    std::printf("%s\n", info->state == ScreenSaverOn    ? "on"
+                        : info->state == ScreenSaverOff ? "off"
+                                                        : "disabled");
     XFree(info);
     return 0;
 }
@@ -116,11 +118,14 @@ class Shot {
             drop();
             display_ = display;
             const int screen = DefaultScreen(display);
-            image_ = XShmCreateImage(display, DefaultVisual(display, screen), static_cast<unsigned>(DefaultDepth(display, screen)),
-                                     ZPixmap, nullptr, &info_, static_cast<unsigned>(width), static_cast<unsigned>(height));
+            image_ = XShmCreateImage(display, DefaultVisual(display, screen),
+                                     static_cast<unsigned>(DefaultDepth(display, screen)), ZPixmap, nullptr,
+                                     &info_, static_cast<unsigned>(width), static_cast<unsigned>(height));
             if (!image_) return nullptr;
-            info_.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(image_->bytes_per_line) * static_cast<std::size_t>(height),
-                                 IPC_CREAT | 0600);
+            info_.shmid =
+                shmget(IPC_PRIVATE,
+                       static_cast<std::size_t>(image_->bytes_per_line) * static_cast<std::size_t>(height),
+                       IPC_CREAT | 0600);
             info_.shmaddr = image_->data = static_cast<char*>(shmat(info_.shmid, nullptr, 0));
             info_.readOnly = False;
             if (!XShmAttach(display, &info_)) return nullptr;
@@ -156,7 +161,8 @@ int snapshot(Display* display, const char* file) {
                                    static_cast<std::uint32_t>(attributes.height)};
     std::fwrite(size, sizeof size, 1, f);
     for (int y = 0; y < attributes.height; ++y)
-        std::fwrite(image->data + y * image->bytes_per_line, 4, static_cast<std::size_t>(attributes.width), f);
+        std::fwrite(image->data + y * image->bytes_per_line, 4, static_cast<std::size_t>(attributes.width),
+                    f);
     std::fclose(f);
     return 0;
 }
@@ -178,8 +184,11 @@ int frames(Display* display, const char* colour, const char* monitorsFile) {
     const auto counts = [&](unsigned long pixel, long x, long y) {
         pixel &= 0xffffff;
         if (!desktop.empty()) {
-            if (x >= static_cast<long>(desktopSize[0]) || y >= static_cast<long>(desktopSize[1])) return false;
-            const std::uint32_t was = desktop[static_cast<std::size_t>(y) * desktopSize[0] + static_cast<std::size_t>(x)] & 0xffffff;
+            if (x >= static_cast<long>(desktopSize[0]) || y >= static_cast<long>(desktopSize[1]))
+                return false;
+            const std::uint32_t was =
+                desktop[static_cast<std::size_t>(y) * desktopSize[0] + static_cast<std::size_t>(x)] &
+                0xffffff;
             return was != 0 && pixel == was;
         }
         return lit ? pixel != 0 : pixel == wanted;
@@ -199,10 +208,13 @@ int frames(Display* display, const char* colour, const char* monitorsFile) {
         long count = 0;
         for (const Area& a : areas)
             for (long y = std::max(0L, a.y); y < std::min<long>(height, a.y + a.height); ++y) {
-                const auto* row = reinterpret_cast<const std::uint32_t*>(image->data + y * image->bytes_per_line);
+                const auto* row =
+                    reinterpret_cast<const std::uint32_t*>(image->data + y * image->bytes_per_line);
                 for (long x = std::max(0L, a.x); x < std::min<long>(width, a.x + a.width); ++x) {
                     const unsigned long pixel =
-                        image->bits_per_pixel == 32 ? row[x] : XGetPixel(image, static_cast<int>(x), static_cast<int>(y));
+                        image->bits_per_pixel == 32
+                            ? row[x]
+                            : XGetPixel(image, static_cast<int>(x), static_cast<int>(y));
                     if (counts(pixel, x, y)) ++count;
                 }
             }
@@ -227,7 +239,8 @@ int unfullscreen(Display* display, const char* window) {
     event.xclient.data.l[0] = 0; // remove
     event.xclient.data.l[1] = static_cast<long>(XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False));
     event.xclient.data.l[3] = 2; // as a pager would
-    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &event);
     XSync(display, False);
     return 0;
 }
@@ -247,6 +260,7 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "snapshot") == 0) return snapshot(display, argv[2]);
     if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "frames") == 0)
         return frames(display, argv[2], argc == 4 ? argv[3] : nullptr);
-    std::fprintf(stderr, "usage: x11_probe grab-keyboard|saver-state|cover|unfullscreen WINDOW|snapshot FILE|frames RRGGBB [MONITORS]\n");
+    std::fprintf(stderr, "usage: x11_probe grab-keyboard|saver-state|cover|unfullscreen WINDOW|snapshot "
+                         "FILE|frames RRGGBB [MONITORS]\n");
     return 2;
 }
