@@ -234,11 +234,27 @@ bool stackBelow(std::uintptr_t backdrop, std::uintptr_t window) {
         return false;
     const Window top = topLevelOf(d, static_cast<Window>(window));
     if (!top) return false;
+    unsigned width = 0, height = 0;
+    backdropSize(d, width, height);
+    // Asked only when something changed: every change makes a compositor draw the screen anew.
+    XWindowAttributes now{};
+    bool inPlace = XGetWindowAttributes(d, static_cast<Window>(backdrop), &now) &&
+                   static_cast<unsigned>(now.width) == width && static_cast<unsigned>(now.height) == height;
+    if (inPlace) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        inPlace = XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count) && count >= 2;
+        if (inPlace) {
+            const Window* end = children + count;
+            const Window* at = std::find(static_cast<const Window*>(children), end, top);
+            inPlace = at != end && at != children && *(at - 1) == static_cast<Window>(backdrop);
+        }
+        if (children) XFree(children);
+    }
+    if (inPlace) return true;
     XWindowChanges changes{};
     changes.sibling = top;
     changes.stack_mode = Below;
-    unsigned width = 0, height = 0;
-    backdropSize(d, width, height);
     changes.width = static_cast<int>(width);
     changes.height = static_cast<int>(height);
     XConfigureWindow(d, static_cast<Window>(backdrop), CWSibling | CWStackMode | CWWidth | CWHeight,
