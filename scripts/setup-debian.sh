@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libssl-dev zlib1g-dev libpng-dev console-data
   qt6-base-dev qt6-base-private-dev libpulse-dev libasound2-dev pulseaudio pulseaudio-utils
-  libx11-dev libxss-dev libxext-dev libxi-dev libxcb1-dev libxkbcommon-dev
+  libx11-dev libxss-dev libxext-dev libxi-dev libxcb1-dev libxkbcommon-dev libxinerama-dev
   libwayland-dev wayland-protocols plasma-wayland-protocols qt6-wayland sway wtype grim
   xvfb xauth xdotool x11-apps imagemagick dbus dbus-bin sox librsvg2-bin
   x11-xserver-utils x11-xkb-utils x11-utils tigervnc-standalone-server desktop-file-utils xscreensaver

@@ -80,10 +80,15 @@ void AppDelegate::idleCheck() {
         return;
     }
     const double idle = std::min({*use, secondsSince(screensWokeAt), secondsSince(videoEndedAt)});
-    if (!(idle > static_cast<double>(idleTimeout))) return;
+    if (!(idle > static_cast<double>(idleTimeout))) {
+        idleTimeoutLogged_ = false;
+        return;
+    }
     // The display is due to go dark: a show now would only be ended again at the next check.
     if (displayOffRuleApplies()) return;
-    debugLog("Idle timeout reached (" + wholeSeconds(idle) + "s > " + std::to_string(idleTimeout) + "s)");
+    if (!idleTimeoutLogged_)
+        debugLog("Idle timeout reached (" + wholeSeconds(idle) + "s > " + std::to_string(idleTimeout) + "s)");
+    idleTimeoutLogged_ = true;
     enterDOS();
 }
 

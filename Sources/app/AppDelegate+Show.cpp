@@ -84,6 +84,7 @@ void AppDelegate::beginShow() {
     }
     isInFullscreen = true;
     lastRefusal_.reset();
+    idleTimeoutLogged_ = false;
     debugLog("enterDOS");
     if (lastShowEndedUnexpectedly) {
         lastShowEndedUnexpectedly = false;
@@ -230,7 +231,7 @@ void AppDelegate::leaveDOS() {
     ports_.timers.postAfter(kLockWindowSeconds, [weak, generation] {
         auto self = weak.lock();
         if (!self || !self->showEnding || generation != self->leaveGeneration_) return;
-        debugLog("The screen did not lock within 3 s: the desktop returns");
+        debugLog("The screen did not lock within 5 s: the desktop returns");
         self->restoreDesktop();
     });
     lockSequence_ = ScreenLockSequence::start(ports_.locker.lockPaths(), ports_.timers,
@@ -243,12 +244,29 @@ void AppDelegate::lockFinished(std::optional<std::string> lockedBy) {
     if (lockedBy) {
         debugLog("Screen locked by " + *lockedBy);
         setLockFailed(false);
-    } else {
-        debugLog("Screen lock failed: no locker of this session locked the screen");
-        setLockFailed(true);
-        if (ports_.notifier) ports_.notifier->notify(kLockFailedText);
+        // A locker says it is locked before its windows are up (xscreensaver fades in first).
+        if (showEnding) restoreWhenCovered(leaveGeneration_);
+        return;
     }
+    debugLog("Screen lock failed: no locker of this session locked the screen");
+    setLockFailed(true);
+    if (ports_.notifier) ports_.notifier->notify(kLockFailedText);
     if (showEnding) restoreDesktop();
+}
+
+void AppDelegate::restoreWhenCovered(unsigned generation) {
+    if (!showEnding || generation != leaveGeneration_) return;
+    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    if (!ports_.presentation.showCoveredByOthers()) {
+        ports_.timers.postAfter(kCoverPollSeconds, [weak, generation] {
+            if (auto self = weak.lock()) self->restoreWhenCovered(generation);
+        });
+        return;
+    }
+    ports_.timers.postAfter(kUnderLockSeconds, [weak, generation] {
+        auto self = weak.lock();
+        if (self && self->showEnding && generation == self->leaveGeneration_) self->restoreDesktop();
+    });
 }
 
 void AppDelegate::setLockFailed(bool failed) {

@@ -83,7 +83,11 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
     static constexpr const char* kRelaunchedKey = "Pelmora_RelaunchedByUpdater";
     static constexpr int kAutoStartMenuTag = 100;
     // The show window stays up black at most this long while the screen locks behind it.
-    static constexpr double kLockWindowSeconds = 3.0;
+    static constexpr double kLockWindowSeconds = 5.0;
+    // How often the show looks whether the locker's windows are up, and how long it stays under
+    // them before it goes (a locker may still be fading in what lies beneath).
+    static constexpr double kCoverPollSeconds = 0.05;
+    static constexpr double kUnderLockSeconds = 0.5;
     static constexpr int kLockFailedMenuTag = 101;
     static constexpr const char* kLockFailedText = "Pelmora could not lock the screen";
     static constexpr double kIdleResumeSeconds = 10.0;
@@ -223,6 +227,8 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
     void restoreDesktop();
     void lockFinished(std::optional<std::string> lockedBy);
     void lostShowLockFinished(std::optional<std::string> lockedBy);
+    // After the lock: the desktop returns once the locker's windows cover the show's.
+    void restoreWhenCovered(unsigned generation);
     void setLockFailed(bool failed);
     void setMenuNotice(int tag, const char* text, bool shown);
     void showAnswered();
@@ -234,6 +240,9 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
 
     HostPorts ports_;
     bool idleUnknownLogged_ = false;
+    // The idle time is past the timeout and that was said: said again only after a show began
+    // or someone used the desktop (a locked screen refuses the show at every check).
+    bool idleTimeoutLogged_ = false;
     bool inhibitRefusedLogged_ = false;
     bool showAsked_ = false;               // the lockers are being asked before a show
     // The answers a show waits for: the lockers' (a holder, or none) and its guard's (why it

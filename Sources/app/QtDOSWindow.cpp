@@ -66,6 +66,11 @@ QtDOSWindow::QtDOSWindow(DOSWindow& window, DOSView& view)
         followPrimaryScreen();
         if (isVisible()) placeOnPrimaryScreen();
     });
+    // Another monitor's change may move this one's window too (a window manager re-placing).
+    for (auto signal : {&QGuiApplication::screenAdded, &QGuiApplication::screenRemoved})
+        QObject::connect(qApp, signal, this, [this] {
+            if (isVisible()) placement_.recheck();
+        });
     grabRetry_.setInterval(kGrabRetryMs);
     QObject::connect(&grabRetry_, &QTimer::timeout, this, [this] {
         if (!keyboardHeld_) {
@@ -110,8 +115,11 @@ QtDOSWindow::~QtDOSWindow() = default;
 
 void QtDOSWindow::placeOnPrimaryScreen() {
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        if (isVisible()) {
+            placement_.showOn(screen);
+            return;
+        }
         setGeometry(screen->geometry());
-        if (isVisible() && isFullScreen()) showFullScreen();
         if (windowHandle()) windowHandle()->setScreen(screen);
     } else {
         setGeometry(0, 0, DOSWindow::kFallbackWidth, DOSWindow::kFallbackHeight);
@@ -130,8 +138,10 @@ void QtDOSWindow::followPrimaryScreen() {
 }
 
 void QtDOSWindow::orderFront() {
-    placeOnPrimaryScreen();
-    showFullScreen();
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        placement_.showOn(screen);
+    else
+        showFullScreen();
     raise();
     // On Wayland Qt asks for the activation with an xdg-activation token.
     activateWindow();
@@ -141,6 +151,7 @@ void QtDOSWindow::orderFront() {
 void QtDOSWindow::orderOut() {
     if (inhibit_) inhibit_->release(windowHandle());
     orderingOut_ = true;
+    placement_.stop();
     hide();
     orderingOut_ = false;
 }

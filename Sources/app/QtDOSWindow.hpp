@@ -11,6 +11,7 @@
 #include "DOSView.hpp"
 #include "DOSWindow.hpp"
 #include "HostPorts.hpp"
+#include "QtWindowPlacement.hpp"
 
 class QtDOSView;
 class WaylandShortcutsInhibit;
@@ -108,4 +109,5 @@ class QtDOSWindow final : public QWidget, public PointerGrab {
     bool surfaceFocusKnown_ = false;
     bool surfaceFocus_ = false;
     QWindow* coverFocus_ = nullptr; // one of our covers has the keyboard focus
+    QtWindowPlacement placement_{*this, "show window"};
 };

@@ -9,6 +9,7 @@
 #include "DebugLog.hpp"
 #include "DesktopAudioOutput.hpp"
 #include "QtDOSWindow.hpp"
+#include "X11Windows.hpp"
 #include "QtStatusItem.hpp"
 #include "XkbLayout.hpp"
 
@@ -110,6 +111,7 @@ void QtHost::launch() {
 
 void QtHost::createShowWindow(DOSWindow& window, DOSView& view) {
     window_ = std::make_unique<QtDOSWindow>(window, view);
+    covers_.setShowWindow(window_.get());
     window_->setOnKeyboardGrabbed([this] {
         if (delegate_) delegate_->keyboardGrabbed();
     });
@@ -149,6 +151,15 @@ bool QtHost::keyboardHeld() {
 
 void QtHost::setWindowBlank(bool blank) {
     if (window_) window_->setBlank(blank);
+}
+
+bool QtHost::showCoveredByOthers() {
+    if (!X11Windows::available()) return true;
+    std::vector<std::uintptr_t> windows;
+    if (window_ && window_->isVisible()) windows.push_back(static_cast<std::uintptr_t>(window_->winId()));
+    for (QWidget* cover : covers_.widgets())
+        windows.push_back(static_cast<std::uintptr_t>(cover->winId()));
+    return X11Windows::coveredByOthers(windows, {covers_.backdrop()});
 }
 
 void QtHost::setCursorHidden(bool hidden) {

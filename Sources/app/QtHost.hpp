@@ -44,6 +44,7 @@ class QtHost final : public QObject, public Presentation, public ApplicationCont
     void setShowPresentation(bool on) override;
     bool keyboardHeld() override;
     void setWindowBlank(bool blank) override;
+    bool showCoveredByOthers() override;
     void setCursorHidden(bool hidden) override;
     // ApplicationControl
     void terminate() override;

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -10,6 +11,7 @@
 
 #include "DebugLog.hpp"
 #include "WaylandShortcutsInhibit.hpp"
+#include "X11Windows.hpp"
 
 namespace {
 
@@ -19,7 +21,7 @@ std::string describe(const QScreen* screen) {
            "+" + std::to_string(g.x()) + "+" + std::to_string(g.y());
 }
 
-std::unique_ptr<QWidget> makeCover(QScreen* screen) {
+std::unique_ptr<QWidget> makeCover() {
     auto cover =
         std::make_unique<QWidget>(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                                                Qt::WindowDoesNotAcceptFocus);
@@ -31,10 +33,6 @@ std::unique_ptr<QWidget> makeCover(QScreen* screen) {
     cover->setPalette(black);
     cover->setAutoFillBackground(true);
     cover->setCursor(Qt::BlankCursor);
-    cover->setGeometry(screen->geometry());
-    cover->winId(); // the native window exists, so it can be put on its screen before it shows
-    if (QWindow* handle = cover->windowHandle()) handle->setScreen(screen);
-    cover->showFullScreen();
     return cover;
 }
 
@@ -51,7 +49,7 @@ QtScreenCovers::QtScreenCovers() {
         geometryWatch_.erase(screen);
         if (auto it = covers_.find(screen); it != covers_.end()) {
             debugLog("Screen removed during the show: " + screen->name().toStdString());
-            releaseInhibit(it->second.get());
+            releaseInhibit(it->second.widget.get());
             covers_.erase(it);
         }
         if (shown_) follow();
@@ -59,6 +57,8 @@ QtScreenCovers::QtScreenCovers() {
     connect(qApp, &QGuiApplication::primaryScreenChanged, this, [this] {
         if (shown_) follow();
     });
+    restack_.setInterval(kRestackMs);
+    connect(&restack_, &QTimer::timeout, this, [this] { updateBackdrop(); });
 }
 
 QtScreenCovers::~QtScreenCovers() {
@@ -68,31 +68,63 @@ QtScreenCovers::~QtScreenCovers() {
 
 QWidget* QtScreenCovers::coverOf(QScreen* screen) const {
     auto it = covers_.find(screen);
-    return it == covers_.end() ? nullptr : it->second.get();
+    return it == covers_.end() ? nullptr : it->second.widget.get();
+}
+
+std::vector<QWidget*> QtScreenCovers::widgets() const {
+    std::vector<QWidget*> out;
+    for (const auto& [screen, cover] : covers_)
+        out.push_back(cover.widget.get());
+    return out;
+}
+
+void QtScreenCovers::updateBackdrop() {
+    if (!shown_ || !X11Windows::available()) return;
+    if (backdrop_ == 0) backdrop_ = X11Windows::createBackdrop();
+    if (showWindow_ && showWindow_->isVisible())
+        X11Windows::stackBelow(backdrop_, static_cast<std::uintptr_t>(showWindow_->winId()));
+}
+
+void QtScreenCovers::setShowWindow(QWidget* window) {
+    if (showWindow_) showWindow_->removeEventFilter(this);
+    showWindow_ = window;
+    if (window) window->installEventFilter(this);
+}
+
+bool QtScreenCovers::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == showWindow_ &&
+        (event->type() == QEvent::Show || event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        updateBackdrop();
+    return QObject::eventFilter(watched, event);
 }
 
 void QtScreenCovers::show() {
     shown_ = true;
+    updateBackdrop();
+    restack_.start();
     follow();
     for (auto& [screen, cover] : covers_)
-        cover->raise();
+        cover.widget->raise();
 }
 
 void QtScreenCovers::hide() {
     shown_ = false;
     askShortcuts_ = false;
+    restack_.stop();
+    X11Windows::destroy(backdrop_);
+    backdrop_ = 0;
     for (auto& [screen, connection] : geometryWatch_)
         QObject::disconnect(connection);
     geometryWatch_.clear();
     for (auto& [screen, cover] : covers_)
-        releaseInhibit(cover.get());
+        releaseInhibit(cover.widget.get());
     covers_.clear();
 }
 
 void QtScreenCovers::askShortcuts() {
     askShortcuts_ = true;
     for (auto& [screen, cover] : covers_)
-        if (inhibit_) inhibit_->inhibit(cover->windowHandle());
+        if (inhibit_) inhibit_->inhibit(cover.widget->windowHandle());
 }
 
 void QtScreenCovers::releaseInhibit(QWidget* cover) {
@@ -105,7 +137,7 @@ void QtScreenCovers::follow() {
     for (auto it = covers_.begin(); it != covers_.end();) {
         if (it->first == primary || !screens.contains(it->first)) {
             geometryWatch_.erase(it->first);
-            releaseInhibit(it->second.get());
+            releaseInhibit(it->second.widget.get());
             it = covers_.erase(it);
         } else {
             ++it;
@@ -113,18 +145,22 @@ void QtScreenCovers::follow() {
     }
     for (QScreen* screen : screens) {
         if (screen == primary || covers_.count(screen)) continue;
-        covers_[screen] = makeCover(screen);
+        Cover& cover = covers_[screen];
+        cover.widget = makeCover();
+        cover.placement = std::make_unique<QtWindowPlacement>(*cover.widget, "cover");
+        cover.placement->showOn(screen);
         if (inhibit_ && askShortcuts_)
-            inhibit_->inhibit(covers_[screen]->windowHandle());
+            inhibit_->inhibit(cover.widget->windowHandle());
         else if (inhibit_)
-            inhibit_->watch(covers_[screen]->windowHandle());
+            inhibit_->watch(cover.widget->windowHandle());
         debugLog("Black cover on " + describe(screen));
         geometryWatch_[screen] =
-            connect(screen, &QScreen::geometryChanged, this, [this, screen](const QRect& area) {
-                if (QWidget* cover = coverOf(screen)) {
-                    cover->setGeometry(area);
-                    cover->showFullScreen();
-                }
+            connect(screen, &QScreen::geometryChanged, this, [this, screen](const QRect&) {
+                if (auto it = covers_.find(screen); it != covers_.end()) it->second.placement->showOn(screen);
             });
     }
+    // A window manager may move the covers that stay when the screens change.
+    for (auto& [screen, cover] : covers_)
+        cover.placement->recheck();
+    updateBackdrop();
 }

@@ -5,9 +5,14 @@
 // the show are followed. The covers never take the focus: the keyboard stays with the show.
 #include <map>
 #include <memory>
+#include <cstdint>
+#include <vector>
 
 #include <QMetaObject>
 #include <QObject>
+#include <QTimer>
+
+#include "QtWindowPlacement.hpp"
 
 class QScreen;
 class QWidget;
@@ -15,11 +20,14 @@ class WaylandShortcutsInhibit;
 
 class QtScreenCovers final : public QObject {
   public:
+    static constexpr int kRestackMs = 250;
     QtScreenCovers();
     ~QtScreenCovers() override;
 
     void show();
     void hide();
+    // The show window on the primary screen: the backdrop stays beneath it.
+    void setShowWindow(QWidget* window);
     bool shown() const { return shown_; }
     // The covers standing now, each on its screen.
     int count() const { return static_cast<int>(covers_.size()); }
@@ -28,15 +36,31 @@ class QtScreenCovers final : public QObject {
     void setShortcutsInhibit(WaylandShortcutsInhibit* inhibit) { inhibit_ = inhibit; }
     // Once the show's own request was granted (GNOME then asks no more).
     void askShortcuts();
+    std::vector<QWidget*> widgets() const;
+    // The native window over what lies outside the primary screen (0: none).
+    std::uintptr_t backdrop() const { return backdrop_; }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     // Brings the covers in line with the screens: one on each but the primary.
     void follow();
     // Before a cover goes: its surface goes with it.
     void releaseInhibit(QWidget* cover);
+    // The backdrop: black over the whole screen, beneath the show window.
+    void updateBackdrop();
 
-    std::map<QScreen*, std::unique_ptr<QWidget>> covers_;
+    struct Cover {
+        std::unique_ptr<QWidget> widget;
+        std::unique_ptr<QtWindowPlacement> placement; // goes first: it watches the widget
+    };
+    std::map<QScreen*, Cover> covers_;
     std::map<QScreen*, QMetaObject::Connection> geometryWatch_;
+    std::uintptr_t backdrop_ = 0;
+    QWidget* showWindow_ = nullptr;
+    // A window manager restacks its windows now and then: the backdrop goes back beneath.
+    QTimer restack_;
     bool shown_ = false;
     WaylandShortcutsInhibit* inhibit_ = nullptr;
     bool askShortcuts_ = false;

@@ -21,15 +21,20 @@ void ScreenLockSequence::tryNext() {
     }
     ScreenLockPath* path = paths_[next_++];
     const unsigned step = ++step_;
-    accepted_ = false;
+    accepted_ = asking_ = witnessesAsked_ = false;
+    witnessesAskedAt_ = timers_.monotonicSeconds();
     std::weak_ptr<ScreenLockSequence> weak = weak_from_this();
-    // A locker that never answers is left behind after the confirmation time.
     timers_.postAfter(kConfirmSeconds, [weak, step] {
         if (auto self = weak.lock()) self->giveUp(step);
     });
     path->lock([weak, step](bool accepted) {
         if (auto self = weak.lock()) self->taken(step, accepted);
     });
+    // A locker that has not answered yet may lock all the same: its state decides.
+    if (!finished_ && step == step_)
+        timers_.postAfter(kPollSeconds, [weak, step] {
+            if (auto self = weak.lock()) self->poll(step);
+        });
 }
 
 void ScreenLockSequence::taken(unsigned step, bool accepted) {
@@ -40,10 +45,16 @@ void ScreenLockSequence::taken(unsigned step, bool accepted) {
         return;
     }
     accepted_ = true;
-    askState(step);
+    poll(step);
 }
 
-void ScreenLockSequence::askState(unsigned step) {
+void ScreenLockSequence::poll(unsigned step) {
+    if (finished_ || step != step_) return;
+    // A question left unanswered that long (a hung service) is asked again.
+    const double now = timers_.monotonicSeconds();
+    if (asking_ && now - stateAskedAt_ < LockerCheck::kAnswerSeconds) return;
+    asking_ = true;
+    stateAskedAt_ = now;
     std::weak_ptr<ScreenLockSequence> weak = weak_from_this();
     paths_[next_ - 1]->state([weak, step](LockerState state) {
         if (auto self = weak.lock()) self->answered(step, state);
@@ -52,24 +63,67 @@ void ScreenLockSequence::askState(unsigned step) {
 
 void ScreenLockSequence::answered(unsigned step, LockerState state) {
     if (finished_ || step != step_) return;
-    ScreenLockPath* path = paths_[next_ - 1];
-    // Without a state of its own, the locker's word that it took the request is all there is.
-    if (state == LockerState::locked || state == LockerState::unknown) {
-        finish(path->name());
+    asking_ = false;
+    if (state == LockerState::locked) {
+        finish(paths_[next_ - 1]->name());
         return;
     }
-    // Asked again until the give-up timer moves on.
+    if (!witnessesAsked_ && timers_.monotonicSeconds() - witnessesAskedAt_ >= kWitnessSeconds - 1e-9)
+        askWitnesses(step);
+    if (finished_ || step != step_) return;
     std::weak_ptr<ScreenLockSequence> weak = weak_from_this();
     timers_.postAfter(kPollSeconds, [weak, step] {
-        if (auto self = weak.lock())
-            if (!self->finished_ && step == self->step_) self->askState(step);
+        if (auto self = weak.lock()) self->poll(step);
     });
+}
+
+void ScreenLockSequence::askWitnesses(unsigned step) {
+    struct Round {
+        std::size_t waiting = 0;
+        bool over = false;
+        std::optional<std::string> holder;
+    };
+    witnessesAsked_ = true;
+    witnessesAskedAt_ = timers_.monotonicSeconds();
+    auto round = std::make_shared<Round>();
+    std::weak_ptr<ScreenLockSequence> weak = weak_from_this();
+    const std::size_t asked = next_ - 1;
+    for (std::size_t i = 0; i < paths_.size(); ++i)
+        if (i != asked) ++round->waiting;
+    if (round->waiting == 0) {
+        witnessesAsked_ = false;
+        return;
+    }
+    for (std::size_t i = 0; i < paths_.size(); ++i) {
+        if (i == asked) continue;
+        ScreenLockPath* witness = paths_[i];
+        witness->state([weak, step, round, name = witness->name()](LockerState state) {
+            if (round->over) return;
+            if (state == LockerState::locked && !round->holder) round->holder = name;
+            if (--round->waiting == 0) endRound(weak, step, round->over, round->holder);
+        });
+    }
+    // Witnesses that have not answered by then count as not holding the screen.
+    if (!round->over)
+        timers_.postAfter(LockerCheck::kAnswerSeconds,
+                          [weak, step, round] { endRound(weak, step, round->over, round->holder); });
+}
+
+void ScreenLockSequence::endRound(const std::weak_ptr<ScreenLockSequence>& weak, unsigned step, bool& over,
+                                  const std::optional<std::string>& holder) {
+    if (over) return;
+    over = true;
+    auto self = weak.lock();
+    if (!self || self->finished_ || step != self->step_) return;
+    self->witnessesAsked_ = false;
+    if (holder) self->finish(holder);
 }
 
 void ScreenLockSequence::giveUp(unsigned step) {
     if (finished_ || step != step_) return;
     debugLog("Screen lock: " + paths_[next_ - 1]->name() +
-             (accepted_ ? " took the request but never reported the screen locked" : " did not answer"));
+             (accepted_ ? " took the request but did not show the screen locked within 5 s"
+                        : " did not show the screen locked within 5 s"));
     tryNext();
 }
 

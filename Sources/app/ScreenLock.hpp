@@ -11,14 +11,17 @@
 
 #include "HostPorts.hpp"
 
-// Asks the lockers one after the other until one of them locks. A locker that takes the request
-// has kConfirmSeconds to report itself locked; one without a state of its own counts as locked
-// once it took the request.
+// Asks the lockers one after the other until one of them locks. Each has kConfirmSeconds to
+// show the screen locked, whether or not it answered the request (some answer only once locked,
+// some never): its own state is asked every kPollSeconds, and where that does not say locked
+// (a command without a state, logind whose hint nobody sets) the other lockers' states are
+// asked every kWitnessSeconds, since the one asked may have handed the lock to one of them.
 class ScreenLockSequence : public std::enable_shared_from_this<ScreenLockSequence> {
   public:
-    static constexpr double kConfirmSeconds = 2.0;
+    static constexpr double kConfirmSeconds = 5.0;
     static constexpr double kPollSeconds = 0.1;
-    // The name of the locker that locked, or none when no locker did.
+    static constexpr double kWitnessSeconds = 0.5;
+    // The name of the locker whose state showed the screen locked, or none when no locker did.
     using Done = std::function<void(std::optional<std::string> lockedBy)>;
 
     // Keep the returned sequence alive until `done` has run.
@@ -30,8 +33,11 @@ class ScreenLockSequence : public std::enable_shared_from_this<ScreenLockSequenc
     ScreenLockSequence(std::vector<ScreenLockPath*> paths, HostTimers& timers, Done done);
     void tryNext();
     void taken(unsigned step, bool accepted);
-    void askState(unsigned step);
+    void poll(unsigned step);
     void answered(unsigned step, LockerState state);
+    void askWitnesses(unsigned step);
+    static void endRound(const std::weak_ptr<ScreenLockSequence>& weak, unsigned step, bool& over,
+                         const std::optional<std::string>& holder);
     void giveUp(unsigned step);
     void finish(std::optional<std::string> lockedBy);
 
@@ -41,6 +47,10 @@ class ScreenLockSequence : public std::enable_shared_from_this<ScreenLockSequenc
     std::size_t next_ = 0;
     unsigned step_ = 0; // answers of an abandoned locker carry an older step and are dropped
     bool accepted_ = false;
+    bool asking_ = false;          // a state question to the asked locker is on its way
+    bool witnessesAsked_ = false;  // and one to the others
+    double stateAskedAt_ = 0;
+    double witnessesAskedAt_ = 0;
     bool finished_ = false;
 };
 

@@ -10,6 +10,7 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
+#include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QStandardPaths>
 #include <QTimer>
@@ -18,6 +19,7 @@
 #include "DBusCall.hpp"
 #include "DebugLog.hpp"
 #include "X11Desktop.hpp"
+#include "XscreensaverHeartbeat.hpp"
 
 namespace {
 
@@ -76,7 +78,9 @@ struct DBusScreenSaverInhibitor::Hold {
         QString service, path;
         std::uint32_t cookie;
     };
+    QString application, reason;
     std::vector<Grant> granted;
+    std::set<QString> asked; // the services asked, answered or not
     QString portalRequest;
     bool suspendedX = false;
     bool released = false;
@@ -94,7 +98,23 @@ const std::vector<std::pair<QString, QString>>& DBusScreenSaverInhibitor::saverS
     return services;
 }
 
-DBusScreenSaverInhibitor::DBusScreenSaverInhibitor(X11Desktop* x) : x_(x), context_(std::make_unique<QObject>()) {}
+DBusScreenSaverInhibitor::DBusScreenSaverInhibitor(X11Desktop* x)
+    : x_(x), context_(std::make_unique<QObject>()), heartbeat_(std::make_unique<XscreensaverHeartbeat>()) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return;
+    QStringList names;
+    for (const auto& [service, path] : saverServices())
+        names << service;
+    saverWatch_ = std::make_unique<QDBusServiceWatcher>();
+    saverWatch_->setConnection(bus);
+    saverWatch_->setWatchMode(QDBusServiceWatcher::WatchForOwnerChange);
+    saverWatch_->setWatchedServices(names);
+    QObject::connect(saverWatch_.get(), &QDBusServiceWatcher::serviceOwnerChanged, context_.get(),
+                     [this](const QString& service, const QString& oldOwner, const QString& newOwner) {
+                         if (!oldOwner.isEmpty()) saverGone(service);
+                         if (!newOwner.isEmpty()) saverStarted(service);
+                     });
+}
 
 DBusScreenSaverInhibitor::~DBusScreenSaverInhibitor() = default;
 
@@ -130,48 +150,77 @@ bool registered(const QString& service) {
 }
 } // namespace
 
+void DBusScreenSaverInhibitor::inhibitAt(const std::shared_ptr<Hold>& hold, const QString& service,
+                                         const QString& path) {
+    hold->asked.insert(service);
+    ++hold->pending;
+    sendAsync(context_.get(),
+              methodCall(service, path, service, QStringLiteral("Inhibit"), {hold->application, hold->reason}),
+              [this, hold, service, path](const QDBusMessage& reply) {
+                  --hold->pending;
+                  bool ok = false;
+                  const std::uint32_t cookie = answered(reply) ? reply.arguments().first().toUInt(&ok) : 0;
+                  if (!ok) {
+                      // A screen saver without holds of its own (GNOME's) is no refusal.
+                      if (reply.errorName() != QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"))
+                          refused(service, describe(reply));
+                      return;
+                  }
+                  if (hold->released || !hold->asked.count(service)) {
+                      sendAsync(context_.get(),
+                                methodCall(service, path, service, QStringLiteral("UnInhibit"),
+                                           {QVariant::fromValue(cookie)}),
+                                [](const QDBusMessage&) {});
+                      return;
+                  }
+                  hold->granted.push_back({service, path, cookie});
+                  debugLog("Screen saver held by " + text(service) + " (cookie " + std::to_string(cookie) + ")");
+              });
+}
+
+void DBusScreenSaverInhibitor::saverStarted(const QString& service) {
+    for (const auto& [known, path] : saverServices()) {
+        if (known != service) continue;
+        for (auto& [cookie, hold] : holds_)
+            if (!hold->released && !hold->asked.count(service)) {
+                debugLog("Screen saver " + text(service) + " started: it gets the hold too");
+                inhibitAt(hold, service, path);
+            }
+    }
+}
+
+void DBusScreenSaverInhibitor::saverGone(const QString& service) {
+    // Its holds went with it; a new one of that name is asked afresh.
+    for (auto& [cookie, hold] : holds_) {
+        hold->asked.erase(service);
+        std::erase_if(hold->granted, [&service](const Hold::Grant& g) { return g.service == service; });
+    }
+}
+
 std::optional<std::uint32_t> DBusScreenSaverInhibitor::inhibit(const std::string& application,
                                                                const std::string& reason) {
     auto hold = std::make_shared<Hold>();
+    hold->application = QString::fromStdString(application);
+    hold->reason = QString::fromStdString(reason);
     if (x_ && x_->suspendScreenSaver(true)) hold->suspendedX = true;
-    const QString app = QString::fromStdString(application), why = QString::fromStdString(reason);
-    bool tried = hold->suspendedX;
+    const bool heartbeat = heartbeat_->hold(true);
+    bool tried = hold->suspendedX || heartbeat;
     bool anySaver = false;
     if (QDBusConnection::sessionBus().isConnected()) {
         for (const auto& [service, path] : saverServices()) {
             if (!registered(service)) continue;
             anySaver = tried = true;
-            ++hold->pending;
-            sendAsync(context_.get(), methodCall(service, path, service, QStringLiteral("Inhibit"), {app, why}),
-                      [this, hold, service = service, path = path](const QDBusMessage& reply) {
-                          --hold->pending;
-                          bool ok = false;
-                          const std::uint32_t cookie =
-                              answered(reply) ? reply.arguments().first().toUInt(&ok) : 0;
-                          if (!ok) {
-                              // A screen saver without holds of its own (GNOME's) is no refusal.
-                              if (reply.errorName() != QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"))
-                                  refused(service, describe(reply));
-                              return;
-                          }
-                          if (hold->released) {
-                              sendAsync(context_.get(),
-                                        methodCall(service, path, service, QStringLiteral("UnInhibit"),
-                                                   {QVariant::fromValue(cookie)}),
-                                        [](const QDBusMessage&) {});
-                              return;
-                          }
-                          hold->granted.push_back({service, path, cookie});
-                          debugLog("Screen saver held by " + text(service) + " (cookie " + std::to_string(cookie) +
-                                   ")");
-                      });
+            inhibitAt(hold, service, path);
         }
         if (!anySaver && registered(kPortal)) {
             tried = true;
-            inhibitThroughPortal(hold, why);
+            inhibitThroughPortal(hold, hold->reason);
         }
     }
+    // Without a screen saver yet, one that starts later still gets the hold.
+    if (saverWatch_) tried = true;
     if (!tried) {
+        heartbeat_->hold(false);
         refused(QStringLiteral("the session"), QStringLiteral("no screen saver service and no X screen saver"));
         return std::nullopt;
     }
@@ -233,6 +282,7 @@ void DBusScreenSaverInhibitor::uninhibit(std::uint32_t cookie) {
     const bool otherSuspends =
         std::any_of(holds_.begin(), holds_.end(), [](auto& h) { return h.second->suspendedX; });
     if (hold->suspendedX && !otherSuspends && x_) x_->suspendScreenSaver(false);
+    if (holds_.empty()) heartbeat_->hold(false);
 }
 
 void DBusNotifier::notify(const std::string& summary) {

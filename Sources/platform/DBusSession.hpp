@@ -18,9 +18,11 @@
 class X11Desktop;
 
 // The hold goes to every source the session has: each screen saver on the session bus that
-// takes one (org.freedesktop's, MATE's, Xfce's...), and the X server's own screen saver. Where
-// the session has no screen-saver service (many Wayland desktops), the desktop portal's idle
-// inhibitor stands in. The services answer later; a refusal is logged.
+// takes one (org.freedesktop's, MATE's, Xfce's...), also one that starts after the hold (at
+// login the desktop's screen saver comes up beside us), the X server's own screen saver, and
+// xscreensaver, which takes no hold, through its own command. Where the session has no
+// screen-saver service (many Wayland desktops), the desktop portal's idle inhibitor stands in.
+// The services answer later; a refusal is logged.
 class DBusScreenSaverInhibitor final : public ScreenSaverInhibitor {
   public:
     // `x` suspends the X server's screen saver; it may be missing.
@@ -34,11 +36,16 @@ class DBusScreenSaverInhibitor final : public ScreenSaverInhibitor {
 
   private:
     struct Hold;
+    void inhibitAt(const std::shared_ptr<Hold>& hold, const QString& service, const QString& path);
+    void saverStarted(const QString& service);
+    void saverGone(const QString& service);
     void inhibitThroughPortal(const std::shared_ptr<Hold>& hold, const QString& reason);
     void refused(const QString& who, const QString& error);
 
     X11Desktop* x_;
     std::unique_ptr<QObject> context_;
+    std::unique_ptr<class QDBusServiceWatcher> saverWatch_;
+    std::unique_ptr<class XscreensaverHeartbeat> heartbeat_;
     std::map<std::uint32_t, std::shared_ptr<Hold>> holds_;
     std::uint32_t nextCookie_ = 1;
     std::set<QString> refusalsLogged_; // each said once

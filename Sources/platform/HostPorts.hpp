@@ -51,6 +51,9 @@ class Presentation {
     // Blank: the window stays up black, its picture hidden (while the screen locks behind it).
     virtual void setWindowBlank(bool blank) = 0;
     virtual void setCursorHidden(bool hidden) = 0;
+    // Windows of other programs (a locker's) lie over every window of the show, so taking them
+    // away shows nothing of the desktop. True where the window system cannot tell.
+    virtual bool showCoveredByOthers() { return true; }
 };
 
 // The pointer while a graphical guest owns the mouse.

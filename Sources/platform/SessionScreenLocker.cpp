@@ -22,7 +22,8 @@ const QString kSessionInterface = QStringLiteral("org.freedesktop.login1.Session
 // Calls a method without waiting; `done` gets the reply (an error message when there is none).
 void callAsync(QObject* context, QDBusConnection bus, const QString& service, const QString& path,
                const QString& interface, const QString& method, const QList<QVariant>& args,
-               std::function<void(const QDBusMessage&)> done) {
+               std::function<void(const QDBusMessage&)> done,
+               int timeoutMs = SessionScreenLocker::kCallTimeoutMilliseconds) {
     if (!bus.isConnected()) {
         done(QDBusMessage::createError(QStringLiteral("org.freedesktop.DBus.Error.Disconnected"),
                                        QStringLiteral("no bus")));
@@ -32,7 +33,7 @@ void callAsync(QObject* context, QDBusConnection bus, const QString& service, co
     m.setArguments(args);
     m.setAutoStartService(false);
     auto* watcher = new QDBusPendingCallWatcher(
-        bus.asyncCall(m, SessionScreenLocker::kCallTimeoutMilliseconds), context);
+        bus.asyncCall(m, timeoutMs), context);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
                      [done = std::move(done)](QDBusPendingCallWatcher* w) {
                          w->deleteLater();
@@ -51,6 +52,16 @@ bool firstArgumentTrue(const QDBusMessage& reply) {
     return v.toBool();
 }
 
+// No answer in time is no refusal: the locker may lock all the same, and its state tells.
+bool unanswered(const QDBusMessage& reply) {
+    const QString error = reply.errorName();
+    return error == QStringLiteral("org.freedesktop.DBus.Error.NoReply") ||
+           error == QStringLiteral("org.freedesktop.DBus.Error.Timeout");
+}
+
+// Runs `taken` with the request's outcome; an unanswered request leaves it to the state.
+void lockAnswered(const std::string& who, const QDBusMessage& reply, const std::function<void(bool)>& taken);
+
 // A service that is not there says nothing worth a line beyond the locker's own.
 void logRefusal(const std::string& who, const QDBusMessage& reply) {
     const QString error = reply.errorName();
@@ -59,6 +70,19 @@ void logRefusal(const std::string& who, const QDBusMessage& reply) {
         return;
     debugLog("Screen lock through " + who + " refused: " + reply.errorName().toStdString() + " " +
              reply.errorMessage().toStdString());
+}
+
+void lockAnswered(const std::string& who, const QDBusMessage& reply, const std::function<void(bool)>& taken) {
+    if (isReply(reply)) {
+        taken(true);
+        return;
+    }
+    if (unanswered(reply)) {
+        debugLog("Screen lock: " + who + " has not answered the request; its state decides");
+        return;
+    }
+    logRefusal(who, reply);
+    taken(false);
 }
 
 // logind's lock of this process's session, confirmed by the session's LockedHint.
@@ -70,10 +94,9 @@ class LogindLock final : public ScreenLockPath {
     void lock(std::function<void(bool)> taken) override {
         withSession([this, taken](const QString& session) {
             callAsync(context_, QDBusConnection::systemBus(), kLogin1, session, kSessionInterface,
-                      QStringLiteral("Lock"), {}, [taken](const QDBusMessage& reply) {
-                          if (!isReply(reply)) logRefusal("logind", reply);
-                          taken(isReply(reply));
-                      });
+                      QStringLiteral("Lock"), {},
+                      [taken](const QDBusMessage& reply) { lockAnswered("logind", reply, taken); },
+                      SessionScreenLocker::kLockCallTimeoutMilliseconds);
         });
     }
 
@@ -116,11 +139,10 @@ class SaverLock final : public ScreenLockPath {
     std::string name() const override { return service_.toStdString(); }
 
     void lock(std::function<void(bool)> taken) override {
-        callAsync(context_, QDBusConnection::sessionBus(), service_, path_, service_, QStringLiteral("Lock"), {},
-                  [taken, who = name()](const QDBusMessage& reply) {
-                      if (!isReply(reply)) logRefusal(who, reply);
-                      taken(isReply(reply));
-                  });
+        callAsync(
+            context_, QDBusConnection::sessionBus(), service_, path_, service_, QStringLiteral("Lock"), {},
+            [taken, who = name()](const QDBusMessage& reply) { lockAnswered(who, reply, taken); },
+            SessionScreenLocker::kLockCallTimeoutMilliseconds);
     }
 
     void state(std::function<void(LockerState)> answer) override {

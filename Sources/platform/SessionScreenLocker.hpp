@@ -2,8 +2,8 @@
 #pragma once
 // The session's ways to lock the screen, in the order they are tried: logind's session lock
 // (confirmed by its LockedHint), the screen savers on the session bus (Lock, confirmed by
-// GetActive), then the commands desktops ship (confirmed by the locker's own state where it has
-// one). Nothing here waits on the main thread: D-Bus calls and commands answer asynchronously.
+// GetActive), then the commands desktops ship (confirmed by the locker's own state, or by the
+// state of the locker a command handed the lock to). Nothing here waits on the main thread: D-Bus calls and commands answer asynchronously.
 #include <memory>
 #include <vector>
 
@@ -13,8 +13,10 @@
 
 class SessionScreenLocker final : public ScreenLocker {
   public:
-    // How long a D-Bus answer or a command may take before it counts as none.
+    // How long a D-Bus answer or a command may take before it counts as none. A lock request
+    // may take longer: some lockers answer only once the lock is up, some never.
     static constexpr int kCallTimeoutMilliseconds = 1000;
+    static constexpr int kLockCallTimeoutMilliseconds = 5000;
     static constexpr int kCommandTimeoutMilliseconds = 5000;
 
     SessionScreenLocker();

@@ -111,7 +111,11 @@ class FakePresentation final : public Presentation {
     }
     bool keyboardHeld() override { return presenting_ && grabSucceeds; }
     void setWindowBlank(bool blank) override { trace_.push_back(blank ? "window blank" : "window unblank"); }
+    bool showCoveredByOthers() override { return coveredAt && *coveredAt <= clock(); }
     bool grabSucceeds = true; // another program may hold the keyboard
+    // When a locker's windows lie over the show's (none: never), on `clock`.
+    std::optional<double> coveredAt = 0;
+    std::function<double()> clock = [] { return 0.0; };
     std::function<void()> onWindowOut;
     void setCursorHidden(bool hidden) override {
         trace_.push_back(hidden ? "cursor hidden" : "cursor shown");
@@ -139,7 +143,7 @@ class FakeLockPath final : public ScreenLockPath {
   public:
     FakeLockPath(std::string name, Trace& trace, FakeTimers& timers)
         : name_(std::move(name)), trace_(trace), timers_(timers) {}
-    std::optional<bool> takes = true;      // none: never answers the request
+    std::optional<bool> takes = true;      // none: never answers the request (and may lock all the same)
     double answersAfter = 0;               // seconds until it answers the request
     std::optional<double> locksAfter = 0;  // seconds from the request until it is locked; none: never
     bool hasState = true;                  // false: says unknown, like a command without a query
@@ -147,13 +151,15 @@ class FakeLockPath final : public ScreenLockPath {
     LockerState before = LockerState::inactive; // what it says before any request
     bool staysLocked = false; // false: the user unlocks as soon as the lock was seen
     std::function<std::string()> note;     // adds what the test wants to know at the moment of locking
+    FakeLockPath* handsTo = nullptr;       // the locker it hands the lock to (as logind or xflock4 do)
     int stateQueries = 0;
 
     std::string name() const override { return name_; }
     void lock(std::function<void(bool)> taken) override {
         trace_.push_back("lock " + name_ + (note ? note() : ""));
+        if (takes != false) requestedAt_ = timers_.now;
+        if (takes != false && handsTo) handsTo->requestedAt_ = timers_.now;
         if (!takes) return;
-        if (*takes) requestedAt_ = timers_.now;
         const bool answer = *takes;
         if (answersAfter <= 0)
             taken(answer);
@@ -167,8 +173,7 @@ class FakeLockPath final : public ScreenLockPath {
             answer(LockerState::unknown);
             return;
         }
-        const bool locked =
-            requestedAt_ && *takes && locksAfter && timers_.now - *requestedAt_ >= *locksAfter - 1e-9;
+        const bool locked = requestedAt_ && locksAfter && timers_.now - *requestedAt_ >= *locksAfter - 1e-9;
         if (locked && !staysLocked) requestedAt_.reset();
         answer(locked ? LockerState::locked : before);
     }

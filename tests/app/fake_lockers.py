@@ -9,7 +9,14 @@ Usage: fake_lockers.py <log file> <service>...
   login1:unlocks    logind locks, and the user unlocks 0.5 s after each lock
   saver:NAME        a screen saver (NAME such as org.mate.ScreenSaver) that locks 0.3 s after Lock
   saver:NAME:active the same, active from the start until SIGUSR1
-  notifications     org.freedesktop.Notifications"""
+  saver:NAME:silent Lock never answers (as mate-screensaver's), yet locks after 0.3 s
+  saver:NAME:late   Lock answers 2 s after the call, once locked (at 1 s), as KDE's does
+  saver:NAME:refuses Lock is refused; SIGUSR2 locks it (as a lock command would)
+  notifications     org.freedesktop.Notifications
+While locked, the command in $FAKE_LOCK_COVER (if set) runs: the locker's window over the screen."""
+import os
+import shlex
+import subprocess
 import signal
 import sys
 
@@ -25,6 +32,20 @@ SESSION_PATH = "/org/freedesktop/login1/session/c1"
 
 def note(text):
     log.write(text + "\n")
+
+
+covers = {}
+
+
+def cover(who, on):
+    """The locker's own window over the screen while it is locked."""
+    command = os.environ.get("FAKE_LOCK_COVER")
+    if not command:
+        return
+    if on and who not in covers:
+        covers[who] = subprocess.Popen(shlex.split(command), stdout=subprocess.DEVNULL)
+    elif not on and who in covers:
+        covers.pop(who).terminate()
 
 
 class Manager(dbus.service.Object):
@@ -49,6 +70,7 @@ class Session(dbus.service.Object):
 
     def lock_now(self):
         self.locked = True
+        cover("login1", True)
         note("locked login1")
         self.PropertiesChanged(LOGIN1 + ".Session", {"LockedHint": dbus.Boolean(True)}, dbus.Array([], signature="s"))
         if self.unlocks:
@@ -76,20 +98,28 @@ def saver_class(name):
     """A screen saver object whose methods live under its own interface name."""
 
     class NamedSaver(dbus.service.Object):
-        def __init__(self, bus, active):
+        def __init__(self, bus, active, answer):
             super().__init__(bus, "/" + name.replace(".", "/"))
-            self.active, self.cookie = active, 0
+            self.active, self.cookie, self.answer = active, 0, answer
 
         def set_active(self, active):
             self.active = active
+            cover(name, active)
             note("%s %s" % ("locked" if active else "unlocked", name))
             self.ActiveChanged(active)
             return False
 
-        @dbus.service.method(name)
-        def Lock(self):
+        @dbus.service.method(name, async_callbacks=("reply", "error"))
+        def Lock(self, reply, error):
             note("lock " + name)
-            GLib.timeout_add(300, self.set_active, True)
+            if self.answer == "refuses":
+                error(dbus.exceptions.DBusException("not here", name="org.freedesktop.DBus.Error.AccessDenied"))
+                return
+            GLib.timeout_add(1000 if self.answer == "late" else 300, self.set_active, True)
+            if self.answer == "late":
+                GLib.timeout_add(2000, lambda: reply() and False)
+            elif self.answer != "silent":
+                reply()
 
         @dbus.service.method(name, out_signature="b")
         def GetActive(self):
@@ -129,15 +159,19 @@ def main():
     bus = dbus.SessionBus()
     keep = []
     actives = []
+    refusing = []
     for spec in sys.argv[2:]:
         parts = spec.split(":")
         if parts[0] == "login1":
             keep += [Manager(bus), Session(bus, parts[1:] != ["nohint"], parts[1:] == ["unlocks"]),
                      dbus.service.BusName(LOGIN1, bus)]
         elif parts[0] == "saver":
-            saver = saver_class(parts[1])(bus, parts[2:] == ["active"])
+            kind = parts[2] if len(parts) > 2 else ""
+            saver = saver_class(parts[1])(bus, kind == "active", kind)
             if saver.active:
                 actives.append(saver)
+            if kind == "refuses":
+                refusing.append(saver)
             keep += [saver, dbus.service.BusName(parts[1], bus)]
         elif parts[0] == "notifications":
             keep += [Notifications(bus), dbus.service.BusName("org.freedesktop.Notifications", bus)]
@@ -147,8 +181,12 @@ def main():
     GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGTERM, loop.quit)
     GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGUSR1,
                          lambda: [s.set_active(False) for s in actives] and True)
+    GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGUSR2,
+                         lambda: [s.set_active(True) for s in refusing] and True)
     note("lockers ready")
     loop.run()
+    for who in list(covers):
+        cover(who, False)
     del keep
 
 

@@ -15,6 +15,18 @@ trap 'kill "${pids[@]}" 2>/dev/null; wait 2>/dev/null; [ -n "${keep_work:-}" ] |
 within() { local t=$1; shift; for _ in $(seq $((t * 10))); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done; return 1; }
 show_visible() { xdotool search --onlyvisible --name '^Pelmora$'; }
 logged() { grep -q -- "$1" "$debuglog"; }
+# The whole screen every 50 ms from now until frames_stop (x11_probe frames, in $probe), then
+# how many of those frames show any of the desktop's green background.
+frames_start() {
+    "$probe" frames 00ff00 >"$work/frames.txt" &
+    frames_pid=$!
+    pids+=($frames_pid)
+}
+frames_stop() { kill "$frames_pid" 2>/dev/null; wait "$frames_pid" 2>/dev/null; }
+green_frames() { awk '$2 > 0' "$work/frames.txt" | wc -l; }
+frame_count() { wc -l <"$work/frames.txt"; }
+# "at <ms> ms: <pixels>" for the first frames with the desktop in them.
+green_seen() { awk '$2 > 0 { printf "at %d ms: %d px; ", $1, $2 }' "$work/frames.txt" | head -c 300; }
 # Types EXIT at the prompt of the show that has just come up.
 type_exit() {
     sleep 1.5

@@ -3,16 +3,18 @@
 # xscreensaver itself as the locker at EXIT, run by a user other than root (xscreensaver will not
 # lock for root): on a virtual X server with a private session bus, the show starts by itself,
 # EXIT ends it, the screen locks through xscreensaver-command and nothing is logged as failed.
+# xscreensaver says it is locked at once and fades in over seconds: screenshots every 50 ms from
+# EXIT until it is up show none of the desktop's green background.
 # With "kill" the application is killed (-9) 2 s into the show instead, and its show guard locks;
 # with "kill-nolock" the same with lock on EXIT off and no password, and nothing locks.
-# Usage: lock_xscreensaver.sh <pelmora> <artefact folder> [exit|kill|kill-nolock]
+# Usage: lock_xscreensaver.sh <pelmora> <x11_probe> <artefact folder> [exit|kill|kill-nolock]
 set -u
-for tool in xscreensaver xscreensaver-command xvfb-run dbus-run-session xdotool import; do
+for tool in xscreensaver xscreensaver-command xvfb-run dbus-run-session xdotool import convert xsetroot; do
     command -v $tool >/dev/null || { echo "$tool missing: skipped"; exit 77; }
 done
 
 if [ "${1:-}" != --as-user ]; then
-    app=$(readlink -f "$1") out=$2 mode=${3:-exit}
+    app=$(readlink -f "$1") out=$3 mode=${4:-exit}
     mkdir -p "$out"
     rm -f "$out"/*.png "$out"/*.log
     # What the test user runs is copied where it can read it: the build may sit in a folder only
@@ -24,6 +26,7 @@ if [ "${1:-}" != --as-user ]; then
     cp "$(dirname "$0")/lock_common.sh" "$share/"
     cp "$app" "$share/pelmora"
     cp "$(dirname "$app")/pelmora-guard" "$share/pelmora-guard"
+    cp "$2" "$share/x11_probe"
     cp -r "$(dirname "$app")/Pelmora_Pelmora.bundle" "$share/"
     chmod -R a+rX "$share"
     mkdir "$share/home"
@@ -37,13 +40,13 @@ if [ "${1:-}" != --as-user ]; then
     fi
     "${runas[@]}" env -i PATH="$PATH" HOME="$share/home" \
         xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- \
-        "$share/lock_xscreensaver.sh" --as-user "$share/pelmora" "$share/home" "$mode"
+        "$share/lock_xscreensaver.sh" --as-user "$share/pelmora" "$share/home" "$share/x11_probe" "$mode"
     rc=$?
     cp "$share"/home/*.png "$share"/home/*.log "$out/" 2>/dev/null
     exit $rc
 fi
 
-app=$2 work=$3 mode=$4
+app=$2 work=$3 probe=$4 mode=$5
 cd "$work" || exit 1
 keep_work=1 # the artefacts are copied from here afterwards
 . "$(dirname "$0")/lock_common.sh"
@@ -55,6 +58,7 @@ fail() {
 }
 
 [ "$mode" = kill-nolock ] && printf 'LockOnExit=OFF\n' >"$XDG_CONFIG_HOME/Pelmora/pelm.cfg"
+xsetroot -solid '#00ff00'
 xscreensaver -no-splash >"$work/xscreensaver.log" 2>&1 &
 pids+=($!)
 within 10 sh -c 'xscreensaver-command -time | grep -q non-blanked' || fail "xscreensaver did not start"
@@ -91,14 +95,20 @@ if [ "$mode" = kill ]; then
     exit 0
 fi
 type_exit
+frames_start
 within 10 logged "leaveDOS" || fail "EXIT did not end the show"
 within 10 logged "Screen lock" || fail "no word on the lock"
 within 5 logged "Screen locked by xscreensaver-command -lock" || fail "xscreensaver did not lock"
+within 10 sh -c '! xdotool search --onlyvisible --name "^Pelmora$"' || fail "the show window stayed up"
+sleep 0.5
+frames_stop
+green=$(green_frames)
+[ "$green" -eq 0 ] || fail "$green of $(frame_count) frames from EXIT to the lock show the desktop: $(green_seen)"
 xscreensaver-command -time | grep -q "screen locked" || fail "xscreensaver does not say it is locked"
 within 5 logged "Desktop screen saver free again" || fail "the screen-saver hold was kept while xscreensaver locked"
 sleep 1
 import -window root "$work/locked.png"
 cp "$debuglog" "$work/Pelmora_debug.log"
 ! logged "failed" || fail "a failure was logged: $(grep failed "$debuglog")"
-echo "$(grep -o 'Screen locked by.*' "$debuglog"); xscreensaver: $(xscreensaver-command -time)"
+echo "$(grep -o 'Screen locked by.*' "$debuglog"); no desktop in $(frame_count) frames from EXIT; xscreensaver: $(xscreensaver-command -time)"
 exit 0

@@ -274,9 +274,12 @@ TEST(Show, EndWithLockLocksBeforeTheDesktopReturns) {
     // Beside the exit the queue may hold the view's wake-up for the running machine's last writes.
     EXPECT_GE(h.queue.runPending(), 1);
     std::erase(h.trace, "post after " + seconds(1.0 / 30));
+    // Locked at once: the show stays under the locker's windows for half a second.
     EXPECT_EQ(h.trace, (Trace{"pointer release", "post after 0.2", "presentation off", "window blank", "cancel timer",
-                              "post after 3", "post after 2", "lock logind (machine stopping)", "cursor shown", "window out",
-                              "window unblank", "policy accessory", "post after 10"}));
+                              "post after 5", "post after 5", "lock logind (machine stopping)", "post after 0.5"}));
+    h.trace.clear();
+    h.timers.advance(0.5);
+    EXPECT_EQ(h.trace, (Trace{"cursor shown", "window out", "window unblank", "policy accessory", "post after 10"}));
     EXPECT_FALSE(h.app->isInFullscreen);
     EXPECT_FALSE(h.app->dosWindow->mouseCaptureAllowed);
     EXPECT_FALSE(h.app->dosMouse->enabled());
@@ -297,10 +300,11 @@ TEST(Show, FailedSessionLockFallsBackToTheScreenSaver) {
         h.app->leaveDOS();
         const auto lock = std::find(h.trace.begin(), h.trace.end(), "lock logind");
         ASSERT_GE(std::distance(lock, h.trace.end()), 3);
-        EXPECT_EQ(Trace(lock, lock + 3), (Trace{"lock logind", "post after 2", "lock org.freedesktop.ScreenSaver"}));
+        EXPECT_EQ(Trace(lock, lock + 3), (Trace{"lock logind", "post after 5", "lock org.freedesktop.ScreenSaver"}));
         // Whether or not the screen saver locks, the show has ended; with every locker refusing
-        // at once nothing is left to wait for.
+        // at once nothing is left to wait for, and a lock keeps the show beneath it 0.5 s.
         EXPECT_FALSE(h.app->isInFullscreen);
+        h.timers.advance(0.5);
         EXPECT_FALSE(h.app->showEnding);
         EXPECT_EQ(std::count(h.trace.begin(), h.trace.end(), "window out"), 1);
         EXPECT_EQ(std::count(h.trace.begin(), h.trace.end(), "notify Pelmora could not lock the screen"),
@@ -332,6 +336,7 @@ TEST(Show, NextShowStartsBlankInGreyOnBlack) {
     h.app->dosScreen->textcolor(12);
     h.app->dosScreen->textbackground(5);
     h.app->leaveDOS();
+    h.timers.advance(0.5);
     h.trace.clear();
     h.app->enterDOS();
     EXPECT_EQ(h.trace, kShowStart);
@@ -361,7 +366,7 @@ TEST(Termination, QuitEndsTheShowWithItsLockThenTerminates) {
     EXPECT_FALSE(h.app->isInFullscreen);
     // The application ends once the screen is locked and the show window gone.
     EXPECT_EQ(std::count(h.trace.begin(), h.trace.end(), "terminate"), 0);
-    h.timers.advance(1.05);
+    h.timers.advance(1.55);
     ASSERT_FALSE(h.trace.empty());
     EXPECT_EQ(h.trace.back(), "terminate");
     EXPECT_EQ(std::count(h.trace.begin(), h.trace.end(), "window out"), 1);
@@ -534,7 +539,7 @@ TEST(LaunchRequests, QuitDuringAShowEndsItWithItsLockFirst) {
     EXPECT_FALSE(h.app->isInFullscreen);
     EXPECT_EQ(std::count(h.trace.begin(), h.trace.end(), "lock logind"), 1);
     EXPECT_EQ(std::count(h.trace.begin(), h.trace.end(), "terminate"), 0);
-    h.timers.advance(1.05);
+    h.timers.advance(1.55);
     ASSERT_FALSE(h.trace.empty());
     EXPECT_EQ(h.trace.back(), "terminate");
 }

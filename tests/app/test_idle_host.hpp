@@ -259,6 +259,11 @@ class DebugLogTap {
         return static_cast<int>(std::count_if(lines_.begin(), lines_.end(),
                                               [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
     }
+    int containing(const std::string& part) {
+        std::lock_guard g(lock_);
+        return static_cast<int>(std::count_if(lines_.begin(), lines_.end(),
+                                              [&](const std::string& l) { return l.find(part) != std::string::npos; }));
+    }
 
   private:
     std::mutex lock_;

@@ -11,9 +11,10 @@ struct LockerSpec {
     double answersAfter = 0;
     std::optional<double> locksAfter = 0;
     bool hasState = true;
+    int handsTo = -1; // the locker (by place) it hands the lock to
 };
 
-TEST(ScreenLockSequence, TriesEachLockerUntilOneConfirms) {
+TEST(ScreenLockSequence, TriesEachLockerUntilOneShowsTheScreenLocked) {
     struct Case {
         const char* what;
         std::vector<LockerSpec> lockers;
@@ -22,18 +23,28 @@ TEST(ScreenLockSequence, TriesEachLockerUntilOneConfirms) {
         int asked; // how many lockers got the request
     };
     const LockerSpec locks{}, refuses{false}, neverLocks{true, 0, std::nullopt},
-        silent{std::nullopt}, slow{true, 0, 1.5}, slowAnswer{true, 0.5, 0.8}, stateless{true, 0, std::nullopt, false},
-        statelessRefuses{false, 0, std::nullopt, false};
+        silent{std::nullopt, 0, std::nullopt}, slow{true, 0, 1.5}, slowAnswer{true, 0.5, 0.8},
+        stateless{true, 0, std::nullopt, false}, statelessRefuses{false, 0, std::nullopt, false},
+        // mate-screensaver: Lock never answers, the screen locks all the same.
+        silentLocks{std::nullopt, 0, 0.7},
+        // KDE's: Lock answers only once the lock is up.
+        answersOnceLocked{true, 2.0, 1.0},
+        // A locker that refuses the request itself but shows the lock another hands it.
+        lockedByAnother{false, 0, 0.3}, statelessHandsOn{true, 0, std::nullopt, false, 0};
     const Case cases[] = {
         {"the first locks", {locks, locks}, "l0", 0, 1},
         {"a refusal moves on at once", {refuses, locks}, "l1", 0, 2},
-        {"taken but never shown locked", {neverLocks, locks}, "l1", 2, 2},
-        {"no answer to the request", {silent, locks}, "l1", 2, 2},
+        {"taken but never shown locked", {neverLocks, locks}, "l1", 5, 2},
+        {"no answer and no lock", {silent, locks}, "l1", 5, 2},
+        {"no answer, yet locked", {silentLocks, locks}, "l0", 0.7, 1},
+        {"an answer only once locked", {answersOnceLocked, locks}, "l0", 1.0, 1},
         {"confirmed late but in time", {slow, locks}, "l0", 1.5, 1},
         {"an answer that takes a while", {slowAnswer, locks}, "l0", 0.8, 1},
-        {"a command without a state counts once it ran", {refuses, stateless}, "l1", 0, 2},
+        {"a command without a state is not taken at its word", {refuses, stateless}, std::nullopt, 5, 2},
+        {"a command confirmed by the locker it handed the lock to", {lockedByAnother, statelessHandsOn}, "l0",
+         0.5, 2},
         {"a command that failed", {statelessRefuses, locks}, "l1", 0, 2},
-        {"none locks", {refuses, neverLocks, silent}, std::nullopt, 4, 3},
+        {"none locks", {refuses, neverLocks, silent}, std::nullopt, 10, 3},
         {"no lockers at all", {}, std::nullopt, 0, 0},
     };
     for (const Case& c : cases) {
@@ -47,8 +58,11 @@ TEST(ScreenLockSequence, TriesEachLockerUntilOneConfirms) {
             paths.back()->answersAfter = spec.answersAfter;
             paths.back()->locksAfter = spec.locksAfter;
             paths.back()->hasState = spec.hasState;
+            paths.back()->staysLocked = true;
             order.push_back(paths.back().get());
         }
+        for (std::size_t i = 0; i < c.lockers.size(); ++i)
+            if (c.lockers[i].handsTo >= 0) paths[i]->handsTo = paths.at(c.lockers[i].handsTo).get();
         std::optional<std::optional<std::string>> result;
         double doneAt = -1;
         auto sequence = ScreenLockSequence::start(order, timers, [&](std::optional<std::string> by) {
@@ -66,11 +80,12 @@ TEST(ScreenLockSequence, TriesEachLockerUntilOneConfirms) {
     }
 }
 
-TEST(ScreenLockSequence, AnAnswerAfterTheLockerWasLeftBehindChangesNothing) {
+TEST(ScreenLockSequence, ALockerLeftBehindIsNoLongerAsked) {
     Trace trace;
     FakeTimers timers(trace);
     FakeLockPath late("late", trace, timers), next("next", trace, timers);
-    late.answersAfter = 2.5; // after its 2 s
+    late.answersAfter = 6; // after its 5 s
+    late.locksAfter = std::nullopt;
     next.locksAfter = std::nullopt;
     next.takes = false;
     int done = 0;
@@ -79,10 +94,13 @@ TEST(ScreenLockSequence, AnAnswerAfterTheLockerWasLeftBehindChangesNothing) {
         ++done;
         by = b;
     });
+    timers.advance(5.05);
+    const int asked = late.stateQueries;
+    EXPECT_GT(asked, 0);
     timers.advance(10);
     EXPECT_EQ(done, 1);
     EXPECT_EQ(by, std::nullopt);
-    EXPECT_EQ(late.stateQueries, 0);
+    EXPECT_EQ(late.stateQueries, asked);
 }
 
 TEST(LockerCheck, TheFirstLockerThatHoldsTheScreenAnswers) {
@@ -143,45 +161,56 @@ struct LockHost : AroundHost {
     }
 };
 
-TEST(LockOnExit, TheWindowStaysUpBlackUntilTheLockerConfirmsOrThreeSeconds) {
+TEST(LockOnExit, TheWindowStaysUpBlackUntilTheLockerCoversItOrFiveSeconds) {
     struct Case {
         const char* what;
         std::optional<double> logindLocksAfter;
+        bool logindHandsOn; // logind hands the lock to the screen saver, which does not set its hint
         std::optional<double> saverLocksAfter; // none: no screen saver
+        std::optional<double> coveredAfter;    // the locker's windows over the show's; none: never seen
         double windowOutAt;
         const char* lockedBy; // the log's word; empty: the lock failed
     };
+    // Once the locker's windows lie over the show's, the show stays beneath them for 0.5 s.
     const Case cases[] = {
-        {"logind at once", 0, std::nullopt, 0, "logind"},
-        {"logind after a second", 1.0, std::nullopt, 1.0, "logind"},
-        // logind takes the request but nothing sets its hint: the screen saver asked next locks.
-        {"hint never set, the screen saver locks", std::nullopt, 0.3, 2.3, "org.mate.ScreenSaver"},
-        {"nothing locks within 3 s", std::nullopt, 1.5, 3.0, "org.mate.ScreenSaver"},
-        {"nothing locks at all", std::nullopt, std::nullopt, 3.0, ""},
+        {"logind at once", 0, false, std::nullopt, 0, 0.5, "logind"},
+        {"logind after a second", 1.0, false, std::nullopt, 0, 1.5, "logind"},
+        {"logind's hint never set, the screen saver shows the lock", std::nullopt, true, 0.3, 0, 1.0,
+         "org.mate.ScreenSaver"},
+        // xscreensaver says it is locked at once, and fades in over 3 s.
+        {"locked at once, its windows up after a fade", 0, false, std::nullopt, 3.0, 3.5, "logind"},
+        {"locked, its windows never seen", 0, false, std::nullopt, std::nullopt, 5.0, "logind"},
+        {"nothing locks within 5 s", std::nullopt, false, 1.5, 0, 5.0, "org.mate.ScreenSaver"},
+        {"nothing locks at all", std::nullopt, false, std::nullopt, 0, 5.0, ""},
     };
     for (const Case& c : cases) {
         LockHost h;
         h.logind().locksAfter = c.logindLocksAfter;
         auto& saver = h.locker.add("org.mate.ScreenSaver");
         saver.locksAfter = c.saverLocksAfter;
+        if (c.logindHandsOn) h.logind().handsTo = &saver;
         h.watchWindow();
         h.startShow();
+        const double leftAt = h.timers.now;
+        h.presentation.coveredAt.reset();
+        if (c.coveredAfter) h.presentation.coveredAt = leftAt + *c.coveredAfter;
+        h.presentation.clock = [&h] { return h.timers.now; };
         h.app->leaveDOS();
         EXPECT_FALSE(h.app->isInFullscreen) << c.what;
         EXPECT_EQ(h.count("window blank"), 1) << c.what;
         EXPECT_EQ(h.count("presentation off"), 1) << c.what; // the locker can take the keyboard
-        const double leftAt = h.timers.now;
-        h.run(4);
+        h.run(c.windowOutAt + 0.2);
         EXPECT_NEAR(h.windowOutAt - leftAt, c.windowOutAt, 0.11) << c.what;
         EXPECT_EQ(h.count("window unblank"), 1) << c.what;
-        const std::string by = c.lockedBy;
-        EXPECT_EQ(h.log.count("Screen locked by " + by), by.empty() ? 0 : 1) << c.what;
-        EXPECT_EQ(h.count("notify Pelmora could not lock the screen"), by.empty() ? 1 : 0) << c.what;
-        EXPECT_EQ(h.app->lockFailed, by.empty()) << c.what;
         // The idle monitor resumes 10 s after the window went.
         EXPECT_FALSE(h.app->idleTimer) << c.what;
         h.run(h.windowOutAt + 10.2 - h.timers.now);
         EXPECT_TRUE(h.app->idleTimer) << c.what;
+        const std::string by = c.lockedBy;
+        EXPECT_EQ(h.log.count("Screen locked by " + by), by.empty() ? 0 : 1) << c.what;
+        EXPECT_EQ(h.log.containing("failed"), by.empty() ? 1 : 0) << c.what;
+        EXPECT_EQ(h.count("notify Pelmora could not lock the screen"), by.empty() ? 1 : 0) << c.what;
+        EXPECT_EQ(h.app->lockFailed, by.empty()) << c.what;
     }
 }
 
@@ -190,7 +219,7 @@ TEST(LockOnExit, AFailedLockIsSaidInTheMenuUntilALockWorks) {
     h.logind().takes = false;
     h.startShow();
     h.app->leaveDOS();
-    h.run(5);
+    h.run(11);
     ASSERT_FALSE(h.menus.statusMenu.entries.empty());
     const MenuEntry& notice = h.menus.statusMenu.entries.front();
     EXPECT_EQ(notice.title, "Pelmora could not lock the screen");
@@ -201,14 +230,14 @@ TEST(LockOnExit, AFailedLockIsSaidInTheMenuUntilALockWorks) {
     // A second failure says it once more by notification, but the menu holds one notice.
     h.app->menuStartDOS();
     h.app->leaveDOS();
-    h.run(5);
+    h.run(11);
     EXPECT_EQ(h.count("notify Pelmora could not lock the screen"), 2);
     EXPECT_EQ(h.menus.statusMenu.entries.size(), withNotice);
 
     h.logind().takes = true;
     h.app->menuStartDOS();
     h.app->leaveDOS();
-    h.run(5);
+    h.run(11);
     EXPECT_EQ(h.menus.statusMenu.entries.size(), withNotice - 2);
     EXPECT_EQ(h.menus.statusMenu.entries.front().title, "Start Pelmora");
 }
@@ -226,6 +255,11 @@ TEST(LockerGate, NoShowWhileALockerHoldsTheScreen) {
         // Nor by itself after the idle time; the refusal is said once.
         EXPECT_FALSE(h.runUntilShow(400));
         EXPECT_EQ(h.log.count("Show not started: org.xfce.ScreenSaver holds the screen"), 1);
+        // Nor does the idle time's news repeat at every check; a new idle stretch is news.
+        EXPECT_EQ(h.log.starting("Idle timeout reached"), 1);
+        h.idle.move();
+        EXPECT_FALSE(h.runUntilShow(400));
+        EXPECT_EQ(h.log.starting("Idle timeout reached"), 2);
         // Unlocked, the next idle check starts it.
         saver.before = LockerState::inactive;
         const auto started = h.runUntilShow(10);
@@ -293,7 +327,7 @@ TEST(DisplayPower, HeldOnOnlyWhileAShowKeepsTheScreenSaverAway) {
     h.app->menuStartDOS();
     EXPECT_TRUE(h.display.keptOn);
     h.app->leaveDOS();
-    h.run(5);
+    h.run(11);
     EXPECT_FALSE(h.display.keptOn);
     // The display-off rule ends a show: the display's power is free before it is switched off.
     h.app->menuStartDOS();

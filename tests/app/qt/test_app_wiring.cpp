@@ -183,6 +183,7 @@ TEST(SettingsInTheApplication, ARunningShowKeepsTheSettingsItStartedWith) {
     EXPECT_FALSE(logic.runSettings.breakEnabled);
     EXPECT_EQ(logic.runSettings.warpFactor, 1);
     a.app->leaveDOS();
+    a.timers.advance(1); // the screen locked, the show window gone
     a.app->enterDOS();
     EXPECT_TRUE(logic.runSettings.breakEnabled) << "the next show reads it";
     EXPECT_EQ(logic.runSettings.warpFactor, 9);
