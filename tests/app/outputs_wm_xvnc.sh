@@ -56,7 +56,13 @@ screens() {
     mv "$work/monitors.new" "$work/monitors"
     /usr/bin/python3 "$here/xvnc_screens.py" "$work/vnc" "$@"
 }
-shows() { xdotool search --onlyvisible --name '^Pelmora$' 2>/dev/null; }
+# The show's windows: named Pelmora, and larger than the icon the panel's tray holds.
+shows() {
+    local w
+    for w in $(xdotool search --onlyvisible --name '^Pelmora$' 2>/dev/null); do
+        [ "$(xdotool getwindowgeometry --shell "$w" | awk -F= '/^WIDTH=/{print $2}')" -gt 64 ] 2>/dev/null && echo "$w"
+    done
+}
 shows_are() { [ "$(shows | wc -l)" -eq "$1" ]; }
 # "x y w h" of a window, and whether the window manager holds it full screen.
 geometry() {

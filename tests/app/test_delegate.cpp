@@ -470,7 +470,9 @@ TEST(LostShow, OneLockWhileItRunsNoneOutsideAShowAgainAfterTheShowWentOn) {
     h.launch();
     h.app->showLost("outside a show");
     EXPECT_TRUE(h.trace.empty());
-    h.locker.path(0).takes = std::nullopt; // a locker that does not answer at once
+    // A locker that does not answer and never locks: its state is asked for, and stays unlocked.
+    h.locker.path(0).takes = std::nullopt;
+    h.locker.path(0).locksAfter = std::nullopt;
     h.app->enterDOS();
     h.logic().settings.exitPassword = "stored hash";
     h.trace.clear();

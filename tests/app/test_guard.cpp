@@ -92,7 +92,7 @@ TEST(GuardDuty, TheApplicationGoneMidShowLocksAtOnceGivesTheDisplayBackAndLeaves
     };
     const Case cases[] = {
         {"logind locks", true, 0.3, 0.3, "Show guard: screen locked by logind"},
-        {"logind never confirms, the screen saver locks", true, std::nullopt, 2.0,
+        {"logind never confirms, the screen saver locks", true, std::nullopt, 5.0,
          "Show guard: screen locked by org.mate.ScreenSaver"},
         {"lock off and no password", false, 0, 0, ""},
     };
@@ -335,10 +335,11 @@ TEST(ShowGuard, TheGuardIsReleasedOnlyOnceTheShowsEndIsComplete) {
         double releasedAt;
     };
     const Case cases[] = {
-        {"EXIT, logind locks after a second", true, 1.0, false, 1.0},
-        {"EXIT, logind never confirms: the window goes when it is given up", true, std::nullopt, false, 2.0},
+        // Once locked, the window stays half a second over the locker's own.
+        {"EXIT, logind locks after a second", true, 1.0, false, 1.5},
+        {"EXIT, logind never confirms: the window goes when it is given up", true, std::nullopt, false, 5.0},
         {"EXIT with lock off", false, 0, false, 0},
-        {"Quit, logind locks after a second", true, 1.0, true, 1.0},
+        {"Quit, logind locks after a second", true, 1.0, true, 1.5},
         {"Quit with lock off", false, 0, true, 0},
     };
     for (const Case& c : cases) {
@@ -361,7 +362,7 @@ TEST(ShowGuard, TheGuardIsReleasedOnlyOnceTheShowsEndIsComplete) {
         if (c.releasedAt > 0) {
             EXPECT_EQ(h.guard.released, 0) << c.what;
         }
-        h.run(5);
+        h.run(8);
         EXPECT_EQ(h.guard.released, 1) << c.what;
         ASSERT_TRUE(releasedAt) << c.what; // released when the show window went, not later
         EXPECT_NEAR(*releasedAt - endedAt, c.releasedAt, 0.11) << c.what;
