@@ -58,15 +58,16 @@ struct Machine {
     unsigned answered_ = 0;
 };
 
-bool leftToOthers(const std::string& verb) {
+// The guests' own verbs come from their rows of the table.
+bool leftToOthers(const DOSLogic& logic, const std::string& verb) {
     static const char* const verbs[] = {
-        "BOOT",     "EXIT",     "DEFRAG", "DEFRAG.EXE", "RAZUDEV", "VI",      "VI.EXE",
-        "RIDEVORE", "VT",       "VT.EXE", "TP",         "TPC",     "TURBO",   "TURBO.EXE",
-        "ZURAZEDE", "DIVUVOVU", "LM",     "DIDIVIVO",   "ATA",     "ATA.EXE", "QL",
-        "QL.EXE",   "CRASH",    "C64",    "WIN",        "WIN.COM"};
+        "BOOT",     "EXIT",     "DEFRAG", "DEFRAG.EXE", "RAZUDEV", "VI",    "VI.EXE",
+        "RIDEVORE", "VT",       "VT.EXE", "TP",         "TPC",     "TURBO", "TURBO.EXE",
+        "ZURAZEDE", "DIVUVOVU", "LM",     "DIDIVIVO",   "CRASH",   "C64",   "WIN",
+        "WIN.COM"};
     for (const char* v : verbs)
         if (verb == v) return true;
-    return false;
+    return logic.guestOfProgram(verb) != nullptr;
 }
 
 } // namespace
@@ -94,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         start = end + 1;
         if (line.empty()) continue;
         const ShellLine::Command command = ShellLine::parse(line);
-        if (command.verb.empty() || leftToOthers(command.verb)) continue;
+        if (command.verb.empty() || leftToOthers(*m.logic, command.verb)) continue;
         m.logic->executeCommand(command.verb, command.params);
         m.keyboard.flush();
         const int x = m.screen.wherex(), y = m.screen.wherey();

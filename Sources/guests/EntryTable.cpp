@@ -9,9 +9,16 @@
 #include "W95Guest.hpp"
 
 GuestEntries entryTable() {
-    // Each call makes fresh rows, each with an empty memory of its guest's runs.
-    GuestEntries table = {windows95Entry(), atariEntry(), linuxEntry(), qlEntry(), c64Entry()};
+    // Each call makes fresh rows, each with an empty memory of its guest's runs. The guests'
+    // order is the order the ghost, the configuration file and the settings list them in.
+    GuestEntries table = {
+        linuxEntry(), windows95Entry(), c64Entry(), atariEntry(), qlEntry(),
+    };
     for (GuestEntry& program : programEntries())
         table.push_back(std::move(program));
     return table;
+}
+
+GuestRoster guestRoster() {
+    return rosterOf(entryTable());
 }

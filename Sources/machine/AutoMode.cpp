@@ -20,26 +20,6 @@ const char* flag(bool b) {
     return b ? "true" : "false";
 }
 
-// What the ghost types to start a guest, and the start itself; in AutoGuests::allCases order.
-struct GuestStep {
-    const char* typed;
-    void (*run)(AutoMode&);
-};
-
-const GuestStep kGuestSteps[] = {
-    {"boot linux", [](AutoMode& a) { a.logic.cmdBootUnix(); }},
-    {"boot",
-     [](AutoMode& a) {
-         a.logic.runSettings.autoPickWindows = true;
-         while (a.logic.bootDOSOnce() && !a.logic.shouldStop) {
-         }
-         a.logic.runSettings.autoPickWindows = false;
-     }},
-    {"boot c64", [](AutoMode& a) { a.logic.cmdBootC64(); }},
-    {"ata", [](AutoMode& a) { a.logic.cmdBootAtari({}); }},
-    {"ql", [](AutoMode& a) { a.logic.cmdBootQL({"DEMO"}); }},
-};
-
 // One of the shell's command lines: what the ghost types (one line, or choices it picks one
 // of), what the machine answers (fixed lines, or the shell's command run) and whether the
 // ghost's run then ends on a cleared screen.
@@ -204,25 +184,32 @@ int AutoMode::dosStepsPerCycle(bool anyGuestEligible) {
     return AutoGuests::dosCommandsFor(logic.runSettings.autoMixLevel, spread(logic.random().engine()));
 }
 
-std::optional<AutoGuest> AutoMode::pickGuest(const std::vector<AutoGuest>& eligible) {
-    const std::vector<AutoGuest> candidates = AutoGuests::candidates(eligible, lastGuest);
+const GuestDescriptor* AutoMode::pickGuest(const AutoGuests::Guests& eligible) {
+    const AutoGuests::Guests candidates = AutoGuests::candidates(eligible, lastGuest);
     int total = 0;
-    for (AutoGuest g : candidates)
-        total += AutoGuests::weight(logic.runSettings.autoGuestLevels, g);
-    if (total <= 0) return std::nullopt;
+    for (const GuestDescriptor* g : candidates)
+        total += AutoGuests::weight(logic.runSettings.autoGuestLevels, *g);
+    if (total <= 0) return nullptr;
 
     // A whole draw r lands on the candidate whose weights cover r + 1.
     const int r = logic.random().uniformInt(0, total - 1);
-    const auto picked = AutoGuests::pickAt(candidates, logic.runSettings.autoGuestLevels, r + 1);
-    if (picked) lastGuest = picked;
+    const GuestDescriptor* picked = AutoGuests::pickAt(candidates, logic.runSettings.autoGuestLevels, r + 1);
+    if (picked) lastGuest = picked->id;
     return picked;
 }
 
-void AutoMode::runGuest(AutoGuest guest) {
-    const GuestStep& step = kGuestSteps[static_cast<int>(guest)];
-    typeslow(step.typed, true);
+void AutoMode::runGuest(const GuestDescriptor& guest) {
+    typeslow(guest.ghost.typed, true);
     if (!active || !mayGoOn()) return;
-    step.run(*this);
+    if (guest.startupMenuChoice) {
+        // The typed BOOT shows the startup menu, which then picks the guest.
+        logic.runSettings.autoPickWindows = true;
+        while (logic.bootDOSOnce() && !logic.shouldStop) {
+        }
+        logic.runSettings.autoPickWindows = false;
+        return;
+    }
+    logic.enterGuest(guest, guest.ghost.words);
 }
 
 void AutoMode::runDosCase(int number) {
@@ -251,7 +238,7 @@ void AutoMode::run() {
 
     while (active) {
         if (!mayGoOn()) break;
-        const std::vector<AutoGuest> eligible = AutoGuests::eligible(logic.runSettings.autoGuestLevels);
+        const AutoGuests::Guests eligible = AutoGuests::eligible(logic.guests(), logic.runSettings.autoGuestLevels);
 
         const int steps = dosStepsPerCycle(!eligible.empty());
         for (int i = 0; i < steps; ++i) {
@@ -265,7 +252,7 @@ void AutoMode::run() {
         }
 
         if (!active || !mayGoOn()) continue;
-        if (const auto guest = pickGuest(eligible)) {
+        if (const GuestDescriptor* guest = pickGuest(eligible)) {
             freshPrompt();
             promptWait();
             if (!active || !mayGoOn()) break;

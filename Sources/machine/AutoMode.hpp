@@ -27,7 +27,8 @@ class AutoMode {
     std::atomic<bool> active{false};
     // FORMAT or CRASH was typed: the run ends on a cleared screen with the DOS banner.
     bool doCls = false;
-    std::optional<AutoGuest> lastGuest;
+    // The id of the guest picked last.
+    std::optional<std::string> lastGuest;
 
     // Types `text` at the cursor like a person, then ends the line. Returns early, with the
     // line unfinished, once a key waits or a delay was interrupted. "@" is a pause, never typed.
@@ -36,8 +37,8 @@ class AutoMode {
     void run();
 
     // The steps of run, open for tests.
-    std::optional<AutoGuest> pickGuest(const std::vector<AutoGuest>& eligible);
-    void runGuest(AutoGuest guest);
+    const GuestDescriptor* pickGuest(const AutoGuests::Guests& eligible);
+    void runGuest(const GuestDescriptor& guest);
     void runDosCase(int number);
     // The next command number from the shell's bag, refilled with a fresh shuffle when empty.
     int nextDosCase();

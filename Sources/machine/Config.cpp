@@ -129,7 +129,8 @@ const Setting kSettings[] = {
     {"AUTOMIX", setInteger<&MachineSettings::autoMixLevel, 0, 4, 4>},
 };
 
-void applyLine(std::string_view key, std::string_view value, MachineSettings& settings) {
+void applyLine(std::string_view key, std::string_view value, MachineSettings& settings,
+               const GuestRoster& guests) {
     const std::string k = Text::asciiUpper(key);
     for (const Setting& setting : kSettings) {
         if (k == setting.key) {
@@ -141,8 +142,8 @@ void applyLine(std::string_view key, std::string_view value, MachineSettings& se
         settings.systemSound[*system] = flagValue(value);
     } else if (auto effect = SoundEffects::fromConfigKey(k)) {
         settings.soundEffects[*effect] = flagValue(value);
-    } else if (auto guest = AutoGuests::fromConfigKey(k)) {
-        if (auto level = AutoGuests::levelFrom(value)) settings.autoGuestLevels[*guest] = *level;
+    } else if (const GuestDescriptor* guest = AutoGuests::fromConfigKey(guests, k)) {
+        if (auto level = AutoGuests::levelFrom(value)) settings.autoGuestLevels[guest->id] = *level;
     }
 }
 
@@ -176,7 +177,8 @@ const char* onOff(bool on) {
 
 } // namespace
 
-PelmoraConfig::PelmoraConfig(std::filesystem::path supportDir) : folder_(std::move(supportDir) / "Pelmora") {
+PelmoraConfig::PelmoraConfig(std::filesystem::path supportDir, GuestRoster guests)
+    : folder_(std::move(supportDir) / "Pelmora"), guests_(std::move(guests)) {
     SafeFile::makePrivateFolders(folder_);
 }
 
@@ -195,7 +197,7 @@ bool PelmoraConfig::folderUsable(std::string* reason) const {
     return false;
 }
 
-void PelmoraConfig::apply(std::string_view text, MachineSettings& settings) {
+void PelmoraConfig::apply(std::string_view text, MachineSettings& settings, const GuestRoster& guests) {
     // Editors elsewhere may start the file with a byte-order mark: it is no part of the first key.
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     while (!text.empty()) {
@@ -208,7 +210,7 @@ void PelmoraConfig::apply(std::string_view text, MachineSettings& settings) {
         if (start == std::string_view::npos) continue;
         const std::size_t eq = line.find('=', start);
         if (eq == std::string_view::npos || eq + 1 == line.size()) continue;
-        applyLine(trimBlanks(line.substr(start, eq - start)), trimBlanks(line.substr(eq + 1)), settings);
+        applyLine(trimBlanks(line.substr(start, eq - start)), trimBlanks(line.substr(eq + 1)), settings, guests);
     }
 }
 
@@ -224,10 +226,10 @@ void PelmoraConfig::load(MachineSettings& settings) {
                      "); the settings stay as they were");
         return;
     }
-    apply(*text, settings);
+    apply(*text, settings, guests_);
 }
 
-std::string PelmoraConfig::render(const MachineSettings& settings) {
+std::string PelmoraConfig::render(const MachineSettings& settings, const GuestRoster& guests) {
     std::string out = "# Pelmora Configuration\n# Edit this file or use the SETUP command\n\n";
     auto line = [&out](std::string_view key, std::string_view value) {
         out.append(key).append("=").append(value).append("\n");
@@ -256,11 +258,9 @@ std::string PelmoraConfig::render(const MachineSettings& settings) {
         line(SoundEffects::configKey(e), onOff(it == settings.soundEffects.end() || it->second));
     }
     number("AutoMix", settings.autoMixLevel);
-    for (std::size_t i = 0; i < AutoGuests::allCases.size(); ++i) {
-        const auto it = settings.autoGuestLevels.find(AutoGuests::allCases[i]);
-        const int level = it == settings.autoGuestLevels.end() ? 2 : std::clamp(it->second, 0, 3);
-        line(AutoGuests::configKey(AutoGuests::allCases[i]),
-             AutoGuests::levelNames[static_cast<std::size_t>(level)]);
+    for (const GuestDescriptor& guest : guests) {
+        const int level = std::clamp(AutoGuests::level(settings.autoGuestLevels, guest), 0, 3);
+        line(guest.ghost.configKey, AutoGuests::levelNames[static_cast<std::size_t>(level)]);
     }
     return out;
 }
@@ -274,7 +274,7 @@ bool PelmoraConfig::save(const MachineSettings& settings, std::string* why) {
         if (why) *why = where.string() + ": " + std::strerror(error);
         return false;
     };
-    const std::string text = render(settings);
+    const std::string text = render(settings, guests_);
     if (!SafeFile::makePrivateFolders(folder_)) return failed(folder_, errno ? errno : ENOTDIR);
     if (!folderUsable(why)) return false;
     removeStaleTemporaries(folder_);

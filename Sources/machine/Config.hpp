@@ -5,13 +5,16 @@
 #include <string>
 #include <string_view>
 
+#include "GuestDescriptor.hpp"
+
 struct MachineSettings;
 
 class PelmoraConfig {
   public:
     // `supportDir` stands for Application Support; the file lives in its "Pelmora" folder,
     // which is made here (mode 0700, as is every missing folder above it) when it is missing.
-    explicit PelmoraConfig(std::filesystem::path supportDir);
+    // `guests` are the guests whose levels the file holds, in the order it writes them.
+    PelmoraConfig(std::filesystem::path supportDir, GuestRoster guests);
     virtual ~PelmoraConfig() = default;
 
     const std::filesystem::path& folder() const { return folder_; }
@@ -24,9 +27,9 @@ class PelmoraConfig {
     bool save(const MachineSettings& settings, std::string* why = nullptr);
 
     // The text `save` writes.
-    static std::string render(const MachineSettings& settings);
+    static std::string render(const MachineSettings& settings, const GuestRoster& guests);
     // Applies one text in the file's format (what `load` does after reading).
-    static void apply(std::string_view text, MachineSettings& settings);
+    static void apply(std::string_view text, MachineSettings& settings, const GuestRoster& guests);
 
   protected:
     // Writes all of `data` to `fd`; false on any error. A seam for tests that fake a full disk.
@@ -38,4 +41,5 @@ class PelmoraConfig {
     bool folderUsable(std::string* why = nullptr) const;
 
     std::filesystem::path folder_;
+    GuestRoster guests_;
 };

@@ -261,17 +261,17 @@ class PowerOn {
 
         if (choice == 1) {
             if (!pause(5)) return false;
-            switch (logic_.runWindows95(ghost)) {
-            case W95Exit::reboot:
+            const GuestDescriptor* guest = logic_.startupMenuGuest();
+            switch (guest ? logic_.runEntry(*guest, ghost ? Params{"AUTO"} : Params{}) : GuestEnd::stopped) {
+            case GuestEnd::restartPC:
                 return true;
-            case W95Exit::dosPrompt:
+            case GuestEnd::dosPrompt:
                 screen_.textcolor(7);
                 screen_.textbackground(0);
                 return goToDos();
-            case W95Exit::stop:
+            default:
                 return false;
             }
-            return false;
         }
 
         bool endedEarly = false;

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+#include <algorithm>
+
 #include "DOSLogic.hpp"
 #include "DebugLog.hpp"
 #include "PasswordHash.hpp"
@@ -55,6 +57,12 @@ class ShellGuestContext final : public GuestContext {
     void doExit() override { logic_.doExit(); }
     void printDOSBanner() override { logic_.cmdVer(); }
     void requestActivation() override { logic_.requestActivation(); }
+    std::vector<std::string> bootWords() override {
+        std::vector<std::string> words;
+        for (const GuestDescriptor& guest : logic_.guests())
+            words.insert(words.end(), guest.bootWords.begin(), guest.bootWords.end());
+        return words;
+    }
 
   private:
     DOSLogic& logic_;
@@ -83,26 +91,56 @@ GuestEnd DOSLogic::runEntry(std::string_view name, const Params& params) {
     return GuestEnd::stopped;
 }
 
-void DOSLogic::enterGuest(std::string_view name, const Params& params) {
-    const GuestEnd end = runEntry(name, params);
-    if (shouldStop) return;
+GuestEnd DOSLogic::runEntry(const GuestDescriptor& guest, const Params& params) {
+    for (const GuestEntry& entry : entries_)
+        if (entry.guest && entry.guest->id == guest.id) return entry.enter(guestContext(), params);
+    debugLog("runEntry: no entry of the guest " + guest.id);
+    return GuestEnd::stopped;
+}
+
+const GuestDescriptor* DOSLogic::guestOfProgram(std::string_view verb) const {
+    for (const GuestDescriptor& guest : guests_)
+        if (std::find(guest.programNames.begin(), guest.programNames.end(), verb) != guest.programNames.end())
+            return &guest;
+    return nullptr;
+}
+
+const GuestDescriptor* DOSLogic::startupMenuGuest() const {
+    for (const GuestDescriptor& guest : guests_)
+        if (guest.startupMenuChoice) return &guest;
+    return nullptr;
+}
+
+namespace {
+// What follows a guest's end at the prompt: the restart or the banner.
+void afterGuest(DOSLogic& logic, GuestEnd end) {
+    if (logic.shouldStop) return;
     switch (end) {
     case GuestEnd::stopped:
     case GuestEnd::returned:
         break;
     case GuestEnd::takeover:
         // The key stays for the prompt and stops the ghost writer too.
-        delayInterrupted = true;
-        cmdVer();
+        logic.delayInterrupted = true;
+        logic.cmdVer();
         break;
     case GuestEnd::banner:
     case GuestEnd::dosPrompt:
-        cmdVer();
+        logic.cmdVer();
         break;
     case GuestEnd::restartPC:
-        cmdBootDOS();
+        logic.cmdBootDOS();
         break;
     }
+}
+} // namespace
+
+void DOSLogic::enterGuest(std::string_view name, const Params& params) {
+    afterGuest(*this, runEntry(name, params));
+}
+
+void DOSLogic::enterGuest(const GuestDescriptor& guest, const Params& params) {
+    afterGuest(*this, runEntry(guest, params));
 }
 
 // An entry's parameters as words; the programs' bool modes travel as "AUTO".
@@ -132,27 +170,4 @@ void DOSLogic::cmdLandmark(bool autoMode) {
 }
 void DOSLogic::cmdDidivivo() {
     enterGuest("didivivo", {});
-}
-void DOSLogic::cmdBootAtari(const Params& params) {
-    enterGuest("atari", params);
-}
-void DOSLogic::cmdBootQL(const Params& params) {
-    enterGuest("ql", params);
-}
-void DOSLogic::cmdBootUnix() {
-    enterGuest("linux", {});
-}
-void DOSLogic::cmdBootC64() {
-    enterGuest("c64", {});
-}
-
-W95Exit DOSLogic::runWindows95(bool ghost) {
-    switch (runEntry("windows95", autoWord(ghost))) {
-    case GuestEnd::restartPC:
-        return W95Exit::reboot;
-    case GuestEnd::dosPrompt:
-        return W95Exit::dosPrompt;
-    default:
-        return W95Exit::stop;
-    }
 }

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "DOSLogic.hpp"
 #include "Text.hpp"
@@ -94,8 +95,14 @@ void DOSLogic::cmdVol() {
 
 void DOSLogic::cmdHelp() {
     screen.writeln("For more information on a specific command, type HELP command-name");
-    char row[128];
-    for (const HelpRow& h : kHelp) {
+    // The shell's rows and the guests' own, in the order of their names.
+    std::vector<HelpRow> rows(std::begin(kHelp), std::end(kHelp));
+    for (const GuestDescriptor& guest : guests())
+        if (!guest.helpName.empty()) rows.push_back({guest.helpName.c_str(), guest.helpDescription.c_str()});
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const HelpRow& a, const HelpRow& b) { return std::string_view(a.name) < b.name; });
+    char row[160];
+    for (const HelpRow& h : rows) {
         std::snprintf(row, sizeof row, "  %-10s%s", h.name, h.description);
         screen.writeln(row);
     }
@@ -238,19 +245,24 @@ void DOSLogic::cmdWarp(const Params& params) {
 void DOSLogic::cmdBoot(const Params& params) {
     const std::string target = params.empty() ? "DOS" : Text::asciiUpper(params[0]);
     const Params rest = params.size() > 1 ? Params(params.begin() + 1, params.end()) : Params();
-    if (target == "C64") {
-        cmdBootC64();
-    } else if (target == "LINUX" || target == "UNIX") {
-        cmdBootUnix();
-    } else if (target == "ATARI" || target == "ST" || target == "TOS") {
-        cmdBootAtari(rest);
-    } else if (target == "QL") {
-        cmdBootQL(rest);
-    } else if (target == "DOS") {
-        cmdBootDOS();
-    } else {
-        screen.writeln("Invalid parameter - " + target);
-        screen.writeln("Use BOOT DOS, LINUX, C64, ATARI or QL");
-        screen.writeln();
+    for (const GuestDescriptor& guest : guests()) {
+        if (std::find(guest.bootWords.begin(), guest.bootWords.end(), target) != guest.bootWords.end()) {
+            enterGuest(guest, guest.bootHandsOnWords ? rest : Params());
+            return;
+        }
     }
+    if (target == "DOS") {
+        cmdBootDOS();
+        return;
+    }
+    // "Use BOOT DOS, LINUX, C64, ATARI or QL": DOS and each guest's first word.
+    std::vector<std::string> targets = {"DOS"};
+    for (const GuestDescriptor& guest : guests())
+        if (!guest.bootWords.empty()) targets.push_back(guest.bootWords.front());
+    std::string usage = "Use BOOT " + targets.front();
+    for (std::size_t i = 1; i < targets.size(); ++i)
+        usage += (i + 1 == targets.size() ? " or " : ", ") + targets[i];
+    screen.writeln("Invalid parameter - " + target);
+    screen.writeln(usage);
+    screen.writeln();
 }

@@ -363,12 +363,6 @@ void defrag(DOSLogic& l, const Params&) {
 void turboPascal(DOSLogic& l, const Params&) {
     l.runTurboPascalDemo();
 }
-void atari(DOSLogic& l, const Params& params) {
-    l.cmdBootAtari(params);
-}
-void ql(DOSLogic& l, const Params& params) {
-    l.cmdBootQL(params);
-}
 
 const Verb kVerbs[] = {
     {"CLS", [](DOSLogic& l, const Params&) { l.screen.clrscr(); }},
@@ -437,10 +431,6 @@ const Verb kVerbs[] = {
     {"TPC", turboPascal},
     {"TURBO", turboPascal},
     {"TURBO.EXE", turboPascal},
-    {"ATA", atari},
-    {"ATA.EXE", atari},
-    {"QL", ql},
-    {"QL.EXE", ql},
     {"A:", [](DOSLogic& l, const Params&) { l.cmdDriveA(); }},
     {"EXIT",
      [](DOSLogic& l, const Params&) {
@@ -453,7 +443,10 @@ const Verb kVerbs[] = {
 void DOSLogic::executeCommand(const std::string& verb, const Params& params) {
     const auto found =
         std::find_if(std::begin(kVerbs), std::end(kVerbs), [&verb](const Verb& v) { return v.name == verb; });
-    (found != std::end(kVerbs) ? found->run : notFound)(*this, params);
+    if (found != std::end(kVerbs)) return found->run(*this, params);
+    // A guest's own verbs (ATA, QL.EXE) come from its row of the entry table.
+    if (const GuestDescriptor* guest = guestOfProgram(verb)) return enterGuest(*guest, params);
+    notFound(*this, params);
 }
 
 void DOSLogic::writeToLog(const std::string& verb, const std::string& params) {

@@ -27,10 +27,13 @@ DOSLogic::DOSLogic(DOSScreen& s, DOSKeyboard& k, DOSMouse& m, MachineServices se
     : screen(s), keyboard(k), mouse(m), clock_(services.clock ? *services.clock : Clock::system()),
       mainQueue_(services.mainQueue ? *services.mainQueue : immediateQueue()),
       random_(services.seed ? *services.seed : RandomSource::freshSeed()),
-      config(services.supportDir ? *services.supportDir : Paths::applicationSupport()), sound(clock_) {
+      config(services.supportDir ? *services.supportDir : Paths::applicationSupport(), rosterOf(services.entries)),
+      sound(clock_) {
     keyboard.setAbortFlag(&shouldStop);
     mouse.setOnInput([&keyboard = keyboard] { keyboard.signalInput(); });
     entries_ = std::move(services.entries);
+    guests_ = rosterOf(entries_);
+    settings.autoGuestLevels = runSettings.autoGuestLevels = AutoGuests::defaultLevels(guests_);
 }
 
 DOSLogic::~DOSLogic() {

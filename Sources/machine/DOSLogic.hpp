@@ -34,9 +34,6 @@
 #include "SoundEffects.hpp"
 #include "VornFilesystem.hpp"
 
-// How a Windows 95 session ended, for the startup menu.
-enum class W95Exit { reboot = 0, dosPrompt = 1, stop = 2 };
-
 // What the machine needs from outside, injectable for tests.
 struct MachineServices {
     Clock* clock = nullptr;              // default: the steady clock
@@ -207,19 +204,22 @@ public:
     std::function<void()> onActivateRequest;
     // Posts onActivateRequest to the main thread.
     void requestActivation();
-    void cmdBootAtari(const Params& params);
-    void cmdBootQL(const Params& params);
-    void cmdBootUnix();
-    void cmdBootC64();
-    W95Exit runWindows95(bool ghost);
 
     // The one interface programs and guest sessions are given (DOSLogic+Guests.cpp).
     GuestContext& guestContext();
+    // The guests of the entry table, in its order.
+    const GuestRoster& guests() const { return guests_; }
     // Runs the entry of that name on guestContext() and says how it ended; `stopped` (and a
     // log line) where the table has no such row.
     GuestEnd runEntry(std::string_view name, const Params& params);
+    GuestEnd runEntry(const GuestDescriptor& guest, const Params& params);
     // runEntry, then what follows that end at the prompt: the restart or the banner.
     void enterGuest(std::string_view name, const Params& params);
+    void enterGuest(const GuestDescriptor& guest, const Params& params);
+    // The guest a verb of its own starts (ATA, QL.EXE), if any.
+    const GuestDescriptor* guestOfProgram(std::string_view verb) const;
+    // The startup menu's own guest, none when the table has none.
+    const GuestDescriptor* startupMenuGuest() const;
 
     // Machine services for the code that runs on the worker.
     Clock& clock() { return clock_; }
@@ -259,5 +259,6 @@ private:
     std::atomic<int> maxLiveWorkers_{0};
     std::unique_ptr<GuestContext> guestContext_;
     GuestEntries entries_;
+    GuestRoster guests_;
     std::jthread worker_;
 };

@@ -9,26 +9,10 @@ namespace {
 constexpr const char* kNbsp = "\xC2\xA0";
 constexpr const char* kSquare = "\xE2\x96\xA0";
 
-// Nominal seconds of one visit before the warp scale.
-double nominalVisit(AutoGuest g, int autoDelay) {
-    switch (g) {
-    case AutoGuest::linux_:
-        return 70 + 4.0 * (autoDelay + 5);
-    case AutoGuest::win95:
-        return 90;
-    case AutoGuest::c64:
-        return 60;
-    case AutoGuest::atari:
-        return 80;
-    case AutoGuest::ql:
-        return 110;
-    }
-    return 0;
-}
-
-int levelOf(const std::map<AutoGuest, int>& levels, AutoGuest g) {
-    const auto it = levels.find(g);
-    return it == levels.end() ? 0 : it->second;
+// Nominal seconds of one visit before the warp scale: the guest's own, and its shell
+// commands' pauses.
+double nominalVisit(const GuestDescriptor& g, int autoDelay) {
+    return g.ghost.visitSeconds + g.ghost.visitCommands * (autoDelay + 5.0);
 }
 
 std::string noBreak(std::string text) {
@@ -54,8 +38,8 @@ long long AutorunForecast::roundHalfAway(double v) {
     return std::llround(v);
 }
 
-AutorunForecast::AutorunForecast(const MachineSettings& s)
-    : guests(AutoGuests::eligible(s.autoGuestLevels)), levels(s.autoGuestLevels),
+AutorunForecast::AutorunForecast(const MachineSettings& s, const GuestRoster& guestRoster)
+    : roster(&guestRoster), guests(AutoGuests::eligible(guestRoster, s.autoGuestLevels)), levels(s.autoGuestLevels),
       mixLevel(std::clamp(s.autoMixLevel, 0, 4)), autoDelay(s.autoDelay) {
     dosCommands = AutoGuests::mixCommands[static_cast<std::size_t>(mixLevel)];
     scale = s.warpFactor >= 9 ? 0.1 : (10.0 - s.warpFactor) / 9.0;
@@ -64,82 +48,72 @@ AutorunForecast::AutorunForecast(const MachineSettings& s)
 
 int AutorunForecast::weightSum() const {
     int sum = 0;
-    for (AutoGuest g : guests)
-        sum += AutoGuests::weight(levels, g);
+    for (const GuestDescriptor* g : guests)
+        sum += AutoGuests::weight(levels, *g);
     return sum;
 }
 
-double AutorunForecast::visitSeconds(AutoGuest g) const {
+double AutorunForecast::visitSeconds(const GuestDescriptor& g) const {
     return nominalVisit(g, autoDelay) * scale;
 }
 
 double AutorunForecast::cycle() const {
     double c = dosCommands * dosSeconds;
     const int sum = std::max(weightSum(), 1);
-    for (AutoGuest g : guests)
-        c += visitSeconds(g) * AutoGuests::weight(levels, g) / sum;
+    for (const GuestDescriptor* g : guests)
+        c += visitSeconds(*g) * AutoGuests::weight(levels, *g) / sum;
     return c;
 }
 
 std::uint32_t AutorunForecast::seed() const {
-    using G = AutoGuest;
-    const long long s = levelOf(levels, G::linux_) + 5LL * levelOf(levels, G::win95) +
-                        25LL * levelOf(levels, G::c64) + 125LL * levelOf(levels, G::atari) +
-                        625LL * levelOf(levels, G::ql) + 7919LL * mixLevel + 131LL * autoDelay;
-    return static_cast<std::uint32_t>(static_cast<unsigned long long>(s));
+    // Each guest's level, the guests that are off too, as a digit of base 5 in roster order.
+    unsigned long long s = 7919ULL * static_cast<unsigned>(mixLevel) + 131ULL * static_cast<unsigned>(autoDelay);
+    unsigned long long place = 1;
+    for (const GuestDescriptor& g : *roster) {
+        s += place * static_cast<unsigned long long>(static_cast<long long>(AutoGuests::level(levels, g)));
+        place *= 5;
+    }
+    return static_cast<std::uint32_t>(s);
 }
 
 std::vector<ForecastBlock> AutorunForecast::exampleHour() const {
     Mulberry32 random(seed());
     std::vector<ForecastBlock> blocks;
     double t = 0;
-    std::optional<AutoGuest> last;
+    std::optional<std::string_view> last;
     for (;;) {
         const int n = guests.empty() ? kCommandsWithoutGuests
                                      : AutoGuests::dosCommandsFor(mixLevel, 0.75 + 0.5 * random.fraction());
         const double d = n * dosSeconds;
-        blocks.push_back({std::nullopt, std::min(kHourSeconds - t, d)});
+        blocks.push_back({nullptr, std::min(kHourSeconds - t, d)});
         if (guests.empty() || t + d >= kHourSeconds) return blocks;
 
-        const std::vector<AutoGuest> candidates = AutoGuests::candidates(guests, last);
+        const AutoGuests::Guests candidates = AutoGuests::candidates(guests, last);
         int total = 0;
-        for (AutoGuest g : candidates)
-            total += AutoGuests::weight(levels, g);
-        const AutoGuest picked = *AutoGuests::pickAt(candidates, levels, total * random.fraction());
-        const double g = visitSeconds(picked);
+        for (const GuestDescriptor* g : candidates)
+            total += AutoGuests::weight(levels, *g);
+        const GuestDescriptor* picked = AutoGuests::pickAt(candidates, levels, total * random.fraction());
+        const double g = visitSeconds(*picked);
         blocks.push_back({picked, std::min(kHourSeconds - (t + d), g)});
         t += d + g;
-        last = picked;
+        last = picked->id;
         if (t >= kHourSeconds) return blocks;
     }
 }
 
-const char* AutorunForecast::systemName(std::optional<AutoGuest> guest) {
-    if (!guest) return "DOS";
-    switch (*guest) {
-    case AutoGuest::linux_:
-        return "Linux";
-    case AutoGuest::win95:
-        return "Windows 95";
-    case AutoGuest::c64:
-        return "Commodore 64";
-    case AutoGuest::atari:
-        return "Atari ST";
-    case AutoGuest::ql:
-        return "Sinclair QL";
-    }
-    return "";
+std::string AutorunForecast::systemName(const GuestDescriptor* guest) {
+    return guest ? guest->title : "DOS";
 }
 
 std::vector<ForecastLegendItem> AutorunForecast::legendItems() const {
     std::vector<ForecastLegendItem> items;
     const double c = cycle();
     const double dosShare = guests.empty() ? 1.0 : dosCommands * dosSeconds / c;
-    items.push_back({std::nullopt, "DOS", static_cast<int>(roundHalfAway(dosShare * 100)), ""});
+    items.push_back({nullptr, "DOS", static_cast<int>(roundHalfAway(dosShare * 100)), ""});
     const int sum = weightSum();
-    for (AutoGuest g : guests) {
-        const double p = static_cast<double>(AutoGuests::weight(levels, g)) / sum;
-        const double share = p * visitSeconds(g) / c;
+    for (const GuestDescriptor* g : guests) {
+        const double p = static_cast<double>(AutoGuests::weight(levels, *g)) / sum;
+        const double share = p * visitSeconds(*g) / c;
         const double minutes = c / p / 60;
         const long long m = roundHalfAway(minutes);
         const std::string every = m < 1 ? "<1" : std::to_string(m);

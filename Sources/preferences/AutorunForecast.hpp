@@ -4,24 +4,23 @@
 // (AutoGuests::eligible, candidates, pickAt, dosCommandsFor) played with a small generator seeded
 // from the settings, so the same settings always draw the same hour. Durations are estimates.
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "AutoMode.hpp"
+#include "AutoGuests.hpp"
 #include "MachineSettings.hpp"
 
 // One stretch of the hour: DOS (no guest) or a guest's visit.
 struct ForecastBlock {
-    std::optional<AutoGuest> guest;
+    const GuestDescriptor* guest = nullptr; // a guest of the forecast's roster; none: DOS
     double seconds = 0;
     bool operator==(const ForecastBlock&) const = default;
 };
 
 // One entry of the legend.
 struct ForecastLegendItem {
-    std::optional<AutoGuest> guest; // none: DOS
+    const GuestDescriptor* guest = nullptr; // none: DOS
     std::string name;
     int percent = 0;
     std::string detail; // "about every 13 min"; empty for DOS
@@ -39,11 +38,13 @@ class Mulberry32 {
     std::uint32_t state_;
 };
 
+// The blocks and the legend point into `roster`, which outlives them.
 struct AutorunForecast {
-    explicit AutorunForecast(const MachineSettings& settings);
+    AutorunForecast(const MachineSettings& settings, const GuestRoster& roster);
 
-    std::vector<AutoGuest> guests;
-    std::map<AutoGuest, int> levels;
+    const GuestRoster* roster = nullptr;
+    AutoGuests::Guests guests;
+    GuestLevels levels;
     int dosCommands = 0;
     int mixLevel = 0;
     int autoDelay = 0;
@@ -58,7 +59,7 @@ struct AutorunForecast {
     // Expected seconds of one cycle: the DOS commands and one guest visit.
     double cycle() const;
     // Seconds of one visit, already scaled by the warp factor.
-    double visitSeconds(AutoGuest g) const;
+    double visitSeconds(const GuestDescriptor& g) const;
     std::uint32_t seed() const;
 
     std::vector<ForecastBlock> exampleHour() const;
@@ -66,7 +67,7 @@ struct AutorunForecast {
     // The legend as one line of text: items joined by four blanks, no-break spaces inside them.
     std::string legendText() const;
 
-    static const char* systemName(std::optional<AutoGuest> guest);
+    static std::string systemName(const GuestDescriptor* guest);
     // Rounds half away from zero, as the page shows numbers.
     static long long roundHalfAway(double v);
 };

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "EntryTable.hpp"
 #include "MachineSettings.hpp"
 
 class PreferencesHost {
@@ -17,6 +18,8 @@ class PreferencesHost {
     // The settings the window edits: the main thread's copy, which the configuration file loads
     // and every show copies at its start.
     virtual MachineSettings& settings() = 0;
+    // The guests whose levels the Autorun page sets: the entry table's.
+    virtual GuestRoster guests() { return guestRoster(); }
     // Writes the whole configuration file through its atomic writer; false when it failed, and
     // `why` says why.
     virtual bool saveSettings(std::string& why) = 0;

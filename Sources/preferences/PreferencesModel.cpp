@@ -54,7 +54,7 @@ bool validIndex(SettingKey key, std::size_t count) {
 
 } // namespace
 
-PreferencesModel::PreferencesModel(PreferencesHost& host) : host_(host) {}
+PreferencesModel::PreferencesModel(PreferencesHost& host) : host_(host), guests_(host.guests()) {}
 
 void PreferencesModel::save() {
     ++saves_;
@@ -178,17 +178,16 @@ int PreferencesModel::slideTo(SettingKey key, double position) {
 }
 
 bool PreferencesModel::setGuestLevel(int tag, int segment) {
-    if (tag < 0 || tag >= static_cast<int>(AutoGuests::allCases.size())) return false;
+    if (tag < 0 || tag >= static_cast<int>(guests_.size())) return false;
     const int level = segment >= 0 && segment <= 3 ? segment : 0;
-    s().autoGuestLevels[AutoGuests::allCases[static_cast<std::size_t>(tag)]] = level;
+    s().autoGuestLevels[guests_[static_cast<std::size_t>(tag)].id] = level;
     save();
     return true;
 }
 
-int PreferencesModel::guestLevel(AutoGuest g) const {
-    const auto& levels = settings().autoGuestLevels;
-    const auto it = levels.find(g);
-    return it == levels.end() ? 2 : it->second;
+int PreferencesModel::guestLevel(int tag) const {
+    if (tag < 0 || tag >= static_cast<int>(guests_.size())) return 0;
+    return AutoGuests::level(settings().autoGuestLevels, guests_[static_cast<std::size_t>(tag)]);
 }
 
 std::optional<std::string> PreferencesModel::keyboardBytes(std::string_view utf8) {

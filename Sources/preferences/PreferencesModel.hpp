@@ -52,9 +52,11 @@ class PreferencesModel {
     int slideTo(SettingKey key, double position);
     static int wholeValue(double position);
 
+    // The guests of the Autorun page, in its order; a guest's tag is its index here.
+    const GuestRoster& guests() const { return guests_; }
     // The level control of the guest at `tag`; `segment` -1 (none selected) counts as Off.
     bool setGuestLevel(int tag, int segment);
-    int guestLevel(AutoGuest g) const; // a guest without an entry shows as Normal
+    int guestLevel(int tag) const; // a guest without an entry shows at its default level
 
     bool hasExitPassword() const { return !settings().exitPassword.empty(); }
     // The field's text when editing ends (UTF-8). `untouchedMask`: the field still holds the mask.
@@ -73,9 +75,9 @@ class PreferencesModel {
     bool soundDependentsActive() const { return settings().soundEnabled; }
     bool effectRowsActive(SoundSystem s) const { return settings().systemSoundOn(s); }
     bool autorunDependentsActive() const { return settings().autorunEnabled; }
-    bool guestTileOff(AutoGuest g) const { return AutoGuests::weight(settings().autoGuestLevels, g) == 0; }
+    bool guestTileOff(const GuestDescriptor& g) const { return AutoGuests::weight(settings().autoGuestLevels, g) == 0; }
     std::string mixCaption() const;
-    AutorunForecast forecast() const { return AutorunForecast(settings()); }
+    AutorunForecast forecast() const { return AutorunForecast(settings(), guests_); }
 
     // How many saves were asked for (the window's status and tests).
     int saves() const { return saves_; }
@@ -96,6 +98,7 @@ class PreferencesModel {
     void save();
 
     PreferencesHost& host_;
+    const GuestRoster guests_;
     int saves_ = 0;
     std::optional<std::string> saveFailure_;
 };

@@ -191,7 +191,7 @@ QWidget* PreferencesWindowController::makeSection(const OutlineSection& section,
 QWidget* PreferencesWindowController::buildPage(SettingsPane pane) {
     const OutlineContext context{
         host_.appVersion(), CommandLogPage::abbreviateHome(host_.logPath(), host_.homeFolder()),
-        CommandLogPage::abbreviateHome(host_.userDefaultsPath(), host_.homeFolder())};
+        CommandLogPage::abbreviateHome(host_.userDefaultsPath(), host_.homeFolder()), model_.guests()};
     const PageOutline outline = pageOutline(pane, context);
     std::vector<QWidget*> views{makeHero(pane)};
     for (const OutlineSection& section : outline.sections) {
@@ -240,15 +240,16 @@ QWidget* PreferencesWindowController::makeRow(const OutlineRow& row) {
     QWidget* tile = nullptr;
     if (row.guestTile) {
         auto* t = pictureLabel();
-        t->setPixmap(SettingsArt::guestTile(*row.guestTile, false, pixelRatio()));
+        const GuestDescriptor& guest = model_.guests()[static_cast<std::size_t>(*row.guestTile)];
+        t->setPixmap(SettingsArt::guestTile(guest, false, pixelRatio()));
         t->setFixedSize(SettingsArt::kTileSize, SettingsArt::kTileSize);
-        t->setAccessibleName(qs(AutoGuests::rawValue(*row.guestTile)));
+        t->setAccessibleName(qs(guest.id));
         setOutlineRole(t, "tile");
         guestTiles_[*row.guestTile] = t;
         tile = t;
     } else if (row.soundTile) {
         auto* t = pictureLabel();
-        t->setPixmap(SettingsArt::soundTile(*row.soundTile, pixelRatio()));
+        t->setPixmap(SettingsArt::soundTile(*row.soundTile, model_.guests(), pixelRatio()));
         t->setFixedSize(SettingsArt::kTileSize, SettingsArt::kTileSize);
         t->setAccessibleName(qs(SoundSystems::rawValue(*row.soundTile)));
         setOutlineRole(t, "tile");
@@ -618,8 +619,8 @@ QWidget* PreferencesWindowController::sectionOf(SettingKey key) const {
     return widgetOf(sections_, key);
 }
 
-QWidget* PreferencesWindowController::guestTileView(AutoGuest g) const {
-    return widgetOf(guestTiles_, g);
+QWidget* PreferencesWindowController::guestTileView(int tag) const {
+    return widgetOf(guestTiles_, tag);
 }
 
 void PreferencesWindowController::showNumber(SettingKey key, int value) {
@@ -705,7 +706,7 @@ void PreferencesWindowController::loadFromModel() {
         }
         case Setting::guestLevel:
             static_cast<LevelControl*>(widget)->setSelectedSegment(
-                model_.guestLevel(static_cast<AutoGuest>(key.index)));
+                model_.guestLevel(key.index));
             break;
         case Setting::warpFactor:
         case Setting::soundVolume:
@@ -767,7 +768,8 @@ void PreferencesWindowController::refreshAutorun() {
         setDimmed(v, !on);
         setControlsEnabled(v, on);
     }
-    for (const auto& [guest, tile] : guestTiles_) {
+    for (const auto& [tag, tile] : guestTiles_) {
+        const GuestDescriptor& guest = model_.guests()[static_cast<std::size_t>(tag)];
         const bool off = model_.guestTileOff(guest);
         tile->setPixmap(SettingsArt::guestTile(guest, off, pixelRatio()));
         setDimmed(tile, off, 0.55);

@@ -452,7 +452,7 @@ QWidget* PreferencesWindowController::paneView(SettingsPane pane) const {
 }
 
 void PreferencesWindowController::rebuildSidebarRows() {
-    sidebarRows_ = ::sidebarRows(searchField_->text().toStdString());
+    sidebarRows_ = ::sidebarRows(searchField_->text().toStdString(), model_.guests());
     syncingSelection_ = true; // the rows go and come; that is no choice of the user's
     sidebarTable_->clear();
     for (const SidebarRow& row : sidebarRows_) {

@@ -76,7 +76,7 @@ class PreferencesWindowController final : public QWidget {
     QLabel* saveNote() const { return saveNote_; }
     AutorunForecastView* forecastView() const { return forecastView_; }
     QPlainTextEdit* logTextView() const { return logTextView_; }
-    QWidget* guestTileView(AutoGuest g) const;
+    QWidget* guestTileView(int tag) const; // the tile of the Autorun page's guest at `tag`
     CRTMonitorView* aboutMonitor() const { return aboutMonitor_; }
     // The Reset and Clear questions; tests answer them.
     std::function<bool(const QString& message, const QString& detail, const QString& confirm)> confirm;
@@ -163,7 +163,7 @@ class PreferencesWindowController final : public QWidget {
     std::vector<QWidget*> soundDependentViews_;
     std::map<SoundSystem, std::vector<QWidget*>> effectRows_;
     std::vector<QWidget*> autorunDependentViews_;
-    std::map<AutoGuest, QLabel*> guestTiles_;
+    std::map<int, QLabel*> guestTiles_; // by the guest's tag
     QLabel* mixCaption_ = nullptr;
     QLabel* volumeValueLabel_ = nullptr;
     QLabel* warpValueLabel_ = nullptr;

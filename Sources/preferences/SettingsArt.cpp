@@ -310,77 +310,46 @@ void drawPaneIcon(QPainter& p, const QRectF& r, SettingsPane pane) {
     p.restore();
 }
 
-void drawGuestPicture(QPainter& p, AutoGuest guest) {
-    auto fill = [&p](double x, double y, double w, double h, QColor c) { p.fillRect(QRectF(x, y, w, h), c); };
-    auto frame = [&p](double x, double y, double w, double h, QColor c, double width) {
-        p.setPen(QPen(c, width));
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(QRectF(x, y, w, h));
-    };
-    switch (guest) {
-    case AutoGuest::linux_:
-        fill(0, 0, 34, 34, QColor(22, 25, 29));
-        fill(0, 0, 34, 5, QColor(199, 0, 63));
-        p.setFont(monoBold(13));
-        p.setPen(QColor(216, 222, 233));
-        p.drawText(QRectF(6, 9, 28, 25), Qt::AlignLeft | Qt::AlignTop, QStringLiteral(">_"));
-        break;
-    case AutoGuest::win95:
-        fill(0, 0, 34, 34, QColor(0, 128, 128));
-        fill(7, 7, 20, 14, QColor(192, 192, 192));
-        fill(7, 7, 20, 3, QColor(0, 0, 128));
-        fill(8.5, 11.5, 17, 8, Qt::white);
-        fill(0, 28, 34, 6, QColor(192, 192, 192));
-        fill(1.5, 29.3, 7, 3.4, Qt::white);
-        frame(1.5, 29.3, 7, 3.4, QColor(128, 128, 128), 0.6);
-        break;
-    case AutoGuest::c64: {
-        const QColor light(160, 160, 255);
-        fill(0, 0, 34, 34, light);
-        fill(5, 5, 24, 24, QColor(64, 64, 224));
-        fill(8, 9, 15, 2, light);
-        fill(8, 14, 10, 2, light);
-        fill(8, 19, 4, 2, light);
-        fill(13, 19, 2, 3, light);
-        break;
-    }
-    case AutoGuest::atari:
-        fill(0, 0, 34, 34, Qt::white);
-        for (int y = 6; y <= 33; ++y)
-            for (int x = y % 2; x <= 33; x += 2)
-                fill(x, y, 1, 1, Qt::black);
-        fill(0, 5, 34, 1, Qt::black);
-        fill(9, 11, 18, 14, Qt::white);
-        frame(9.5, 11.5, 17, 13, Qt::black, 1);
-        fill(9, 11, 18, 3, Qt::black);
-        break;
-    case AutoGuest::ql:
-        fill(0, 0, 34, 34, Qt::black);
-        frame(3, 3, 13, 21, QColor(255, 32, 32), 1.5);
-        frame(18, 3, 13, 21, QColor(255, 32, 32), 1.5);
-        fill(3, 26, 28, 5, QColor(0, 192, 0));
-        fill(5, 7, 8, 1.6, QColor(0, 192, 0));
-        fill(5, 11, 6, 1.6, Qt::white);
-        break;
+void drawGuestPicture(QPainter& p, const GuestDescriptor& guest) {
+    const auto colour = [](GuestColour c) { return QColor(c.red, c.green, c.blue); };
+    for (const TileShape& shape : guest.tile) {
+        const QColor c = colour(shape.colour);
+        switch (shape.kind) {
+        case TileShape::Kind::fill:
+            p.fillRect(QRectF(shape.x, shape.y, shape.width, shape.height), c);
+            break;
+        case TileShape::Kind::frame:
+            p.setPen(QPen(c, shape.lineWidth));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(QRectF(shape.x, shape.y, shape.width, shape.height));
+            break;
+        case TileShape::Kind::text:
+            p.setFont(monoBold(shape.fontSize));
+            p.setPen(c);
+            p.drawText(QRectF(shape.x, shape.y, shape.width, shape.height), Qt::AlignLeft | Qt::AlignTop,
+                       QString::fromStdString(shape.text));
+            break;
+        case TileShape::Kind::checkerboard: {
+            const int left = static_cast<int>(shape.x), top = static_cast<int>(shape.y);
+            const int right = left + static_cast<int>(shape.width), bottom = top + static_cast<int>(shape.height);
+            for (int y = top; y < bottom; ++y)
+                for (int x = left + y % 2; x < right; x += 2)
+                    p.fillRect(QRectF(x, y, 1, 1), c);
+            break;
+        }
+        }
     }
 }
 
-QPixmap guestTile(AutoGuest guest, bool off, qreal dpr) {
+QPixmap guestTile(const GuestDescriptor& guest, bool off, qreal dpr) {
     return tile(
-        dpr, [guest](QPainter& p) { drawGuestPicture(p, guest); }, off);
+        dpr, [&guest](QPainter& p) { drawGuestPicture(p, guest); }, off);
 }
 
-QPixmap soundTile(SoundSystem system, qreal dpr) {
-    switch (system) {
-    case SoundSystem::win95:
-        return guestTile(AutoGuest::win95, false, dpr);
-    case SoundSystem::atari:
-        return guestTile(AutoGuest::atari, false, dpr);
-    case SoundSystem::ql:
-        return guestTile(AutoGuest::ql, false, dpr);
-    case SoundSystem::dos:
-        break;
-    }
+QPixmap soundTile(SoundSystem system, const GuestRoster& guests, qreal dpr) {
+    // A guest's sound switch shows the guest's tile.
+    if (const GuestDescriptor* guest = AutoGuests::fromId(guests, SoundSystems::rawValue(system)))
+        return guestTile(*guest, false, dpr);
     return tile(
         dpr,
         [](QPainter& p) {
@@ -394,18 +363,10 @@ QPixmap soundTile(SoundSystem system, qreal dpr) {
         false);
 }
 
-QColor forecastColor(std::optional<AutoGuest> guest, bool dark) {
-    struct Pair {
-        QColor light, dark;
-    };
+QColor forecastColor(const GuestDescriptor* guest, bool dark) {
     if (!guest) return dark ? QColor(99, 99, 102) : QColor(142, 142, 147);
-    static const Pair kColors[5] = {{QColor(199, 0, 63), QColor(255, 45, 107)},
-                                    {QColor(0, 128, 128), QColor(32, 178, 170)},
-                                    {QColor(75, 75, 230), QColor(125, 125, 255)},
-                                    {QColor(29, 29, 31), QColor(229, 229, 234)},
-                                    {QColor(224, 38, 27), QColor(255, 69, 58)}};
-    const Pair& pair = kColors[static_cast<int>(*guest)];
-    return dark ? pair.dark : pair.light;
+    const GuestColour c = dark ? guest->forecastDark : guest->forecastLight;
+    return QColor(c.red, c.green, c.blue);
 }
 
 } // namespace SettingsArt

@@ -11,7 +11,7 @@
 #include <QPainter>
 #include <QPixmap>
 
-#include "AutoMode.hpp"
+#include "AutoGuests.hpp"
 #include "SettingsPane.hpp"
 #include "SoundEffects.hpp"
 
@@ -53,12 +53,12 @@ void drawPaneIcon(QPainter& p, const QRectF& r, SettingsPane pane);
 
 inline constexpr int kTileSize = 34;
 // A guest's tile; `off` draws it without colour, keeping its brightness.
-QPixmap guestTile(AutoGuest guest, bool off, qreal devicePixelRatio);
+QPixmap guestTile(const GuestDescriptor& guest, bool off, qreal devicePixelRatio);
 // A sound system's tile: the prompt on black for DOS, the guest tiles for the others.
-QPixmap soundTile(SoundSystem system, qreal devicePixelRatio);
+QPixmap soundTile(SoundSystem system, const GuestRoster& guests, qreal devicePixelRatio);
 // The picture of a tile as drawn on `p` in the 34 by 34 square (for tests and the tiles above).
-void drawGuestPicture(QPainter& p, AutoGuest guest);
+void drawGuestPicture(QPainter& p, const GuestDescriptor& guest);
 
-QColor forecastColor(std::optional<AutoGuest> guest, bool dark);
+QColor forecastColor(const GuestDescriptor* guest, bool dark);
 
 } // namespace SettingsArt

@@ -140,7 +140,7 @@ PageOutline sound() {
     return page;
 }
 
-PageOutline autorun() {
+PageOutline autorun(const OutlineContext& context) {
     OutlineRow start = stepperRow("Starts after", "", Setting::autoTypeStart, 5, 300, "seconds of idle");
     start.dependsOn = Dependency::autorun;
     OutlineRow pause = stepperRow("Pause between commands",
@@ -156,10 +156,11 @@ PageOutline autorun() {
         "Off only affects autorun. BOOT LINUX, ATA.EXE, QL.EXE, BOOT C64 and the Windows 95 boot "
         "menu always work by hand.",
         Dependency::autorun};
-    for (AutoGuest g : AutoGuests::allCases) {
-        OutlineRow row = settingRow(guestTitle(g), std::string(AutoGuests::subtitle(g)), ControlKind::levels,
-                                    SettingKey::of(g));
-        row.guestTile = g;
+    for (std::size_t tag = 0; tag < context.guests.size(); ++tag) {
+        const GuestDescriptor& g = context.guests[tag];
+        OutlineRow row =
+            settingRow(g.title, g.ghost.subtitle, ControlKind::levels, SettingKey::ofGuest(static_cast<int>(tag)));
+        row.guestTile = static_cast<int>(tag);
         row.strongTitle = true;
         row.subtitleWidth = 236;
         others.rows.push_back(row);
@@ -219,7 +220,7 @@ PageOutline pageOutline(SettingsPane pane, const OutlineContext& context) {
     case SettingsPane::general:
         return general();
     case SettingsPane::autorun:
-        return autorun();
+        return autorun(context);
     case SettingsPane::sound:
         return sound();
     case SettingsPane::security:
@@ -250,10 +251,4 @@ const char* soundSystemSubtitle(SoundSystem s) {
                                                   "Every sound of Windows 95", "Every sound of the Atari ST",
                                                   "Every sound of the Sinclair QL"};
     return kSubtitles[static_cast<int>(s)];
-}
-
-const char* guestTitle(AutoGuest g) {
-    static constexpr const char* kTitles[5] = {"Linux", "Windows 95", "Commodore 64", "Atari ST",
-                                               "Sinclair QL"};
-    return kTitles[static_cast<int>(g)];
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "AutoMode.hpp"
+#include "AutoGuests.hpp"
 #include "SettingsPane.hpp"
 #include "SoundEffects.hpp"
 
@@ -43,7 +43,8 @@ struct SettingKey {
     auto operator<=>(const SettingKey&) const = default;
     static SettingKey of(SoundSystem s) { return {Setting::systemSound, static_cast<int>(s)}; }
     static SettingKey of(SoundEffect e) { return {Setting::soundEffect, static_cast<int>(e)}; }
-    static SettingKey of(AutoGuest g) { return {Setting::guestLevel, static_cast<int>(g)}; }
+    // The guest at `tag` of the Autorun page.
+    static SettingKey ofGuest(int tag) { return {Setting::guestLevel, tag}; }
 };
 
 // The push buttons' commands.
@@ -73,7 +74,7 @@ struct OutlineRow {
     std::string buttonTitle;
     std::string unit; // steppers
     int minimum = 0, maximum = 0;
-    std::optional<AutoGuest> guestTile;
+    std::optional<int> guestTile; // the tag of the guest
     std::optional<SoundSystem> soundTile;
     bool spacerTile = false; // an empty 34-point tile, so titles line up under a system's
     bool strongTitle = false;
@@ -106,6 +107,7 @@ struct OutlineContext {
     std::string appVersion;
     std::string logPathShown;      // with ~ for the home folder
     std::string defaultsPathShown; // the same
+    GuestRoster guests;            // the Autorun page's rows
 };
 
 // Every page but About, which is a monitor and texts rather than settings.
@@ -128,8 +130,6 @@ int idleChoiceIndex(int seconds);
 // System rows of the Sound page.
 const char* soundSystemTitle(SoundSystem s);
 const char* soundSystemSubtitle(SoundSystem s);
-// Guest rows of the Autorun page.
-const char* guestTitle(AutoGuest g);
 
 // The About page's texts, ours to write.
 namespace AboutTexts {

@@ -9,6 +9,7 @@ struct PaneInfo {
     Rgb tint;
     const char* summary;
     const char* keywords;
+    bool guestWords; // the guests' own search words follow
 };
 
 const PaneInfo kPanes[7] = {
@@ -16,25 +17,25 @@ const PaneInfo kPanes[7] = {
      "General",
      {142, 142, 147},
      "When Pelmora takes over the computer, how fast the show runs, and the snake saver inside DOS.",
-     "general screensaver saver snake idle launch start warp speed reset defaults"},
+     "general screensaver saver snake idle launch start warp speed reset defaults", false},
     {"autorun",
      "Autorun",
      {94, 92, 230},
      "When nobody types, the ghost writer takes over: it types DOS commands, boots other systems and clicks "
      "around. Any key or mouse move takes back control.",
-     "autorun ghost writer idle linux windows atari ql c64 commodore sinclair systems boot dos mix"},
+     "autorun ghost writer idle systems boot dos mix", true},
     {"sound",
      "Sound",
      {255, 55, 95},
      "The PC speaker and the floppy drives of Pelmora: set the volume, switch all sounds off, or only those "
      "of "
      "a single system.",
-     "sound speaker beep click mute dos windows atari ql"},
+     "sound speaker beep click mute dos windows atari ql", false},
     {"security",
      "Security",
      {47, 124, 246},
      "Keep helpful bystanders from ending the show at a trade-show booth.",
-     "security password exit lock break ctrl esc escape"},
+     "security password exit lock break ctrl esc escape", false},
     // Our updater only reads a feed and opens a release page; it never installs anything.
     {"update",
      "Update",
@@ -43,13 +44,13 @@ const PaneInfo kPanes[7] = {
      "only "
      "tells you about a new version and opens its release page; it never downloads or installs anything by "
      "itself.",
-     "update updates version new download install automatic check"},
+     "update updates version new download install automatic check", false},
     {"log",
      "Log",
      {58, 58, 60},
      "Every command typed in Pelmora, with date and time.",
-     "log pelm.log command history"},
-    {"about", "About", {245, 165, 36}, "", "about version copyright tovan mirel"},
+     "log pelm.log command history", false},
+    {"about", "About", {245, 165, 36}, "", "about version copyright tovan mirel", false},
 };
 
 const PaneInfo& info(SettingsPane pane) {
@@ -91,12 +92,16 @@ Rgb tint(SettingsPane pane) {
 std::string_view summary(SettingsPane pane) {
     return info(pane).summary;
 }
-std::string_view keywords(SettingsPane pane) {
-    return info(pane).keywords;
+std::string keywords(SettingsPane pane, const GuestRoster& guests) {
+    std::string words = info(pane).keywords;
+    if (info(pane).guestWords)
+        for (const GuestDescriptor& guest : guests)
+            words += " " + guest.searchWords;
+    return words;
 }
 } // namespace SettingsPanes
 
-std::vector<SidebarRow> sidebarRows(std::string_view searchText) {
+std::vector<SidebarRow> sidebarRows(std::string_view searchText, const GuestRoster& guests) {
     using P = SettingsPane;
     const std::string query = lowerAscii(trimBlanksAndTabs(searchText));
     if (query.empty())
@@ -106,7 +111,7 @@ std::vector<SidebarRow> sidebarRows(std::string_view searchText) {
     std::vector<SidebarRow> rows;
     for (SettingsPane p : SettingsPanes::allCases) {
         const bool inTitle = lowerAscii(SettingsPanes::title(p)).find(query) != std::string::npos;
-        if (inTitle || SettingsPanes::keywords(p).find(query) != std::string_view::npos)
+        if (inTitle || SettingsPanes::keywords(p, guests).find(query) != std::string::npos)
             rows.push_back(SidebarRow::of(p));
     }
     return rows;

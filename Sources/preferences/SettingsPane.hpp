@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "GuestDescriptor.hpp"
+
 enum class SettingsPane { general, autorun, sound, security, update, log, about };
 
 struct Rgb {
@@ -27,8 +29,8 @@ std::string_view title(SettingsPane pane);
 Rgb tint(SettingsPane pane);
 // The sentence under the page's title (empty for About).
 std::string_view summary(SettingsPane pane);
-// Lower-case words the search also looks in.
-std::string_view keywords(SettingsPane pane);
+// Lower-case words the search also looks in; the Autorun page's end with the guests' own.
+std::string keywords(SettingsPane pane, const GuestRoster& guests);
 
 // Where the product's web site lives; named by the Update page and the About page.
 inline constexpr const char* kWebSiteHost = "pelmora.example";
@@ -48,7 +50,7 @@ struct SidebarRow {
 // The rows for a search text: everything with its separator when the text is empty (after
 // trimming blanks and tabs), else the pages whose title or keywords contain it, in catalogue
 // order, without separator.
-std::vector<SidebarRow> sidebarRows(std::string_view searchText);
+std::vector<SidebarRow> sidebarRows(std::string_view searchText, const GuestRoster& guests);
 
 // The page shown and the back/forward history.
 class PaneNavigator {

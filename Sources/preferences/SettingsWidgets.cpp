@@ -535,7 +535,7 @@ void AutorunForecastView::paintEvent(QPaintEvent*) {
             const double w = b.seconds / total * W;
             const QRectF block(x, 0, std::max(w - 1, 1.0), 18);
             const QColor colour = SettingsArt::forecastColor(b.guest, dark);
-            if (b.guest == AutoGuest::atari) {
+            if (b.guest && b.guest->forecastDithered) {
                 // The Atari's block is a checkerboard, like its desktop.
                 p.fillRect(block, background);
                 for (double y = 0; y < block.height(); y += 2) {

@@ -11,32 +11,44 @@
 namespace {
 
 using namespace typing_test;
-using G = AutoGuest;
+
+const GuestRoster& roster() {
+    static const GuestRoster guests = guestRoster();
+    return guests;
+}
+
+// The table's guest of that id.
+const GuestDescriptor* G(std::string_view id) {
+    const GuestDescriptor* g = AutoGuests::fromId(roster(), id);
+    EXPECT_NE(g, nullptr) << id;
+    return g;
+}
 
 const std::vector<int> kBase = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14,
                                 15, 16, 17, 18, 19, 20, 21, 22, 24, 25, 26, 27, 29, 30};
 
-std::map<AutoGuest, int> levels(std::initializer_list<std::pair<const AutoGuest, int>> on) {
-    std::map<AutoGuest, int> m;
-    for (auto g : AutoGuests::allCases)
-        m[g] = 0;
+// Only these guests on; every other guest of the table off.
+GuestLevels levels(std::initializer_list<std::pair<const std::string, int>> on) {
+    GuestLevels m;
+    for (const GuestDescriptor& g : roster())
+        m[g.id] = 0;
     for (const auto& [g, level] : on)
         m[g] = level;
     return m;
 }
 
-const char* name(std::optional<AutoGuest> g) {
-    return g ? AutoGuests::rawValue(*g).data() : "none";
+const char* name(const std::optional<std::string>& g) {
+    return g ? g->c_str() : "none";
 }
 
 TEST(AutoGuest, ConfigKeysAndLevelsAreReadInAnyCase) {
-    const std::pair<const char*, std::optional<AutoGuest>> keys[] = {
-        {"autoql", G::ql},   {"AUTOQL", G::ql},       {"AutoWin95", G::win95},      {"autolinux", G::linux_},
-        {"AutoC64", G::c64}, {"AUTOATARI", G::atari}, {"AutoLinux ", std::nullopt}, {"linux", std::nullopt},
-        {"", std::nullopt},
+    const std::pair<const char*, const char*> keys[] = {
+        {"autoql", "ql"},   {"AUTOQL", "ql"},       {"AutoWin95", "win95"},  {"autolinux", "linux"},
+        {"AutoC64", "c64"}, {"AUTOATARI", "atari"}, {"AutoLinux ", nullptr}, {"linux", nullptr},
+        {"", nullptr},
     };
     for (const auto& [key, guest] : keys)
-        EXPECT_EQ(AutoGuests::fromConfigKey(key), guest) << key;
+        EXPECT_EQ(AutoGuests::fromConfigKey(roster(), key), guest ? G(guest) : nullptr) << key;
 
     const std::pair<const char*, std::optional<int>> texts[] = {
         {"Off", 0},
@@ -58,40 +70,42 @@ TEST(AutoGuest, ConfigKeysAndLevelsAreReadInAnyCase) {
         EXPECT_EQ(AutoGuests::levelFrom(text), level) << text;
 }
 
-TEST(AutoGuest, AGuestWithoutALevelIsOff) {
-    Ghost m;
-    m.logic.runSettings.autoGuestLevels = {{G::c64, 1}};
-    EXPECT_EQ(AutoGuests::weight(m.logic.runSettings.autoGuestLevels, G::linux_), 0);
-    EXPECT_EQ(AutoGuests::weight(m.logic.runSettings.autoGuestLevels, G::c64), 1);
+TEST(AutoGuest, AGuestWithoutALevelIsAtItsDefault) {
+    const GuestLevels levels = {{"c64", 1}, {"ql", 7}};
+    EXPECT_EQ(AutoGuests::weight(levels, *G("linux")), 2) << "Normal";
+    EXPECT_EQ(AutoGuests::weight(levels, *G("c64")), 1);
+    EXPECT_EQ(AutoGuests::weight(levels, *G("ql")), 0) << "a level past Often counts as off";
+    EXPECT_EQ(AutoGuests::defaultLevels(roster()),
+              (GuestLevels{{"linux", 2}, {"win95", 2}, {"c64", 2}, {"atari", 2}, {"ql", 2}}));
 }
 
 TEST(AutoMode, PicksFollowTheWeightsAndNeverRepeat) {
     Ghost m;
-    m.logic.runSettings.autoGuestLevels = levels({{G::linux_, 3}, {G::c64, 2}, {G::atari, 1}});
-    const std::vector<AutoGuest> eligible = {G::linux_, G::c64, G::atari};
-    std::map<AutoGuest, int> counts;
+    m.logic.runSettings.autoGuestLevels = levels({{"linux", 3}, {"c64", 2}, {"atari", 1}});
+    const AutoGuests::Guests eligible = {G("linux"), G("c64"), G("atari")};
+    std::map<std::string, int> counts;
     for (int i = 0; i < 5000; ++i) {
-        m.ghost().lastGuest = G::c64;
-        const auto g = m.ghost().pickGuest(eligible);
+        m.ghost().lastGuest = "c64";
+        const GuestDescriptor* g = m.ghost().pickGuest(eligible);
         ASSERT_TRUE(g);
-        ++counts[*g];
-        EXPECT_EQ(m.ghost().lastGuest, g);
+        ++counts[g->id];
+        EXPECT_EQ(m.ghost().lastGuest, g->id);
     }
-    EXPECT_EQ(counts[G::c64], 0);
-    EXPECT_NEAR(counts[G::linux_] / 5000.0, 0.8, 0.03);
-    EXPECT_NEAR(counts[G::atari] / 5000.0, 0.2, 0.03);
+    EXPECT_EQ(counts["c64"], 0);
+    EXPECT_NEAR(counts["linux"] / 5000.0, 0.8, 0.03);
+    EXPECT_NEAR(counts["atari"] / 5000.0, 0.2, 0.03);
 
     // Left to itself, the same guest never comes twice in a row, and every guest comes.
-    m.logic.runSettings.autoGuestLevels = AutoGuests::defaultLevels();
-    const std::vector<AutoGuest> all(AutoGuests::allCases.begin(), AutoGuests::allCases.end());
+    m.logic.runSettings.autoGuestLevels = AutoGuests::defaultLevels(roster());
+    const AutoGuests::Guests all = AutoGuests::eligible(roster(), {});
     m.ghost().lastGuest.reset();
-    std::set<AutoGuest> seen;
-    std::optional<AutoGuest> previous;
+    std::set<const GuestDescriptor*> seen;
+    const GuestDescriptor* previous = nullptr;
     for (int i = 0; i < 1000; ++i) {
-        const auto g = m.ghost().pickGuest(all);
+        const GuestDescriptor* g = m.ghost().pickGuest(all);
         ASSERT_TRUE(g);
         EXPECT_NE(g, previous) << "pick " << i;
-        seen.insert(*g);
+        seen.insert(g);
         previous = g;
     }
     EXPECT_EQ(seen.size(), 5u);
@@ -100,18 +114,18 @@ TEST(AutoMode, PicksFollowTheWeightsAndNeverRepeat) {
 TEST(AutoMode, FewGuestsGiveFixedPicks) {
     struct Case {
         const char* name;
-        std::vector<AutoGuest> eligible;
-        std::vector<std::optional<AutoGuest>> picks;
+        AutoGuests::Guests eligible;
+        AutoGuests::Guests picks;
     };
     const Case cases[] = {
-        {"one guest every time", {G::win95}, {G::win95, G::win95, G::win95, G::win95}},
-        {"two alternate", {G::linux_, G::c64}, {std::nullopt, G::linux_, G::c64, G::linux_}},
-        {"none eligible", {}, {std::nullopt, std::nullopt}},
+        {"one guest every time", {G("win95")}, {G("win95"), G("win95"), G("win95"), G("win95")}},
+        {"two alternate", {G("linux"), G("c64")}, {nullptr, G("linux"), G("c64"), G("linux")}},
+        {"none eligible", {}, {nullptr, nullptr}},
     };
     for (const Case& c : cases) {
         Ghost m;
-        m.logic.runSettings.autoGuestLevels = AutoGuests::defaultLevels();
-        std::vector<std::optional<AutoGuest>> got;
+        m.logic.runSettings.autoGuestLevels = AutoGuests::defaultLevels(roster());
+        AutoGuests::Guests got;
         for (std::size_t i = 0; i < c.picks.size(); ++i)
             got.push_back(m.ghost().pickGuest(c.eligible));
         // Two guests: whichever comes first, the other follows.
@@ -173,13 +187,13 @@ TEST(AutoMode, CycleLengthFollowsTheMixLevel) {
 // picks a guest. After a few cycles a key hands the machine back.
 struct Watched {
     std::vector<int> cycles; // DOS steps before each guest
-    std::vector<AutoGuest> guests;
+    std::vector<std::string> guests;
 };
 
 Watched watchRun(Ghost& m, std::size_t guestSteps) {
     Watched w;
     std::size_t bag = m.logic.autoDosBag.size();
-    std::optional<AutoGuest> last;
+    std::optional<std::string> last;
     int steps = 0;
     m.clock.onWait = [&](Nanos) {
         if (m.logic.autoDosBag.size() != bag) {
@@ -205,7 +219,7 @@ TEST(AutoMode, RunAlternatesDosCyclesAndGuests) {
         m.logic.runSettings.warpFactor = 8;
         m.logic.runSettings.autoDelay = 0;
         m.logic.runSettings.autoMixLevel = mix;
-        m.logic.runSettings.autoGuestLevels = levels({{G::linux_, 2}, {G::c64, 2}});
+        m.logic.runSettings.autoGuestLevels = levels({{"linux", 2}, {"c64", 2}});
         const Watched w = watchRun(m, 6);
         ASSERT_EQ(w.guests.size(), 6u) << "mix " << mix;
         const auto [lo, hi] = mix == 4 ? std::pair{2, 2} : mix == 2 ? std::pair{4, 6} : std::pair{15, 25};
@@ -420,7 +434,7 @@ TEST(AutoMode, TheWindowsGuestPicksWindowsInTheStartupMenu) {
             }
         };
         if (asGuest)
-            m.ghost().runGuest(G::win95);
+            m.ghost().runGuest(*G("win95"));
         else
             m.ghost().runDosCase(24);
         EXPECT_EQ(windowsChosen, asGuest);

@@ -136,9 +136,9 @@ TEST(Config, RoundTripOfNonDefaultSettings) {
     l.settings.soundEffects[SoundEffect::qlBeep] = false;
     l.settings.soundEffects[SoundEffect::dosMemoryTest] = false;
     l.settings.autoMixLevel = 4;
-    l.settings.autoGuestLevels[AutoGuest::linux_] = 0;
-    l.settings.autoGuestLevels[AutoGuest::c64] = 1;
-    l.settings.autoGuestLevels[AutoGuest::ql] = 3;
+    l.settings.autoGuestLevels["linux"] = 0;
+    l.settings.autoGuestLevels["c64"] = 1;
+    l.settings.autoGuestLevels["ql"] = 3;
     ASSERT_TRUE(l.config.save(l.settings));
 
     const std::string text = readFile(l.config.filePath());
@@ -178,8 +178,8 @@ TEST(Config, MissingMapEntriesAreWrittenAsTheirDefaults) {
     m.logic.settings.systemSound.clear();
     m.logic.settings.soundEffects.clear();
     m.logic.settings.autoGuestLevels.clear();
-    m.logic.settings.autoGuestLevels[AutoGuest::win95] = 9; // never stored outside 0...3
-    EXPECT_EQ(PelmoraConfig::render(m.logic.settings),
+    m.logic.settings.autoGuestLevels["win95"] = 9; // never stored outside 0...3
+    EXPECT_EQ(PelmoraConfig::render(m.logic.settings, m.logic.guests()),
               std::string(kDefaultFile)
                   .replace(std::string(kDefaultFile).find("AutoWin95=Normal"), 16, "AutoWin95=Often"));
 }
@@ -197,7 +197,7 @@ const Field sound = [](const DOSLogic& l) { return int(l.settings.soundEnabled);
 const Field brk = [](const DOSLogic& l) { return int(l.settings.breakEnabled); };
 const Field hdd = [](const DOSLogic& l) { return int(l.settings.hddEnabled); };
 const Field logging = [](const DOSLogic& l) { return int(l.settings.loggingEnabled); };
-const Field qlLevel = [](const DOSLogic& l) { return l.settings.autoGuestLevels.at(AutoGuest::ql); };
+const Field qlLevel = [](const DOSLogic& l) { return l.settings.autoGuestLevels.at("ql"); };
 const Field qlBeep = [](const DOSLogic& l) { return int(l.settings.soundEffects.at(SoundEffect::qlBeep)); };
 const Field dosSound = [](const DOSLogic& l) { return int(l.settings.systemSound.at(SoundSystem::dos)); };
 
@@ -285,7 +285,7 @@ TEST(Config, TolerantReader) {
     };
     for (const auto& c : cases) {
         Machine m;
-        PelmoraConfig::apply(c.text, m.logic.settings);
+        PelmoraConfig::apply(c.text, m.logic.settings, m.logic.guests());
         EXPECT_EQ(c.field(m.logic), c.expected) << '"' << c.text << '"';
     }
 }
@@ -293,16 +293,16 @@ TEST(Config, TolerantReader) {
 TEST(Config, PasswordForms) {
     Machine m;
     // A legacy plain value is kept only as a hash in memory and on disk.
-    PelmoraConfig::apply("Password=hunter2\n", m.logic.settings);
+    PelmoraConfig::apply("Password=hunter2\n", m.logic.settings, m.logic.guests());
     EXPECT_TRUE(PasswordHash::isHashed(m.logic.settings.exitPassword));
     EXPECT_TRUE(PasswordHash::verify("hunter2", m.logic.settings.exitPassword));
     const std::string stored = m.logic.settings.exitPassword;
 
-    PelmoraConfig::apply("Password=\n", m.logic.settings); // no value: the password stays
+    PelmoraConfig::apply("Password=\n", m.logic.settings, m.logic.guests()); // no value: the password stays
     EXPECT_EQ(m.logic.settings.exitPassword, stored);
-    PelmoraConfig::apply("Password=" + stored + "\n", m.logic.settings); // the stored form stays as it is
+    PelmoraConfig::apply("Password=" + stored + "\n", m.logic.settings, m.logic.guests()); // the stored form stays as it is
     EXPECT_EQ(m.logic.settings.exitPassword, stored);
-    PelmoraConfig::apply("Password=  \n", m.logic.settings); // blanks clear it
+    PelmoraConfig::apply("Password=  \n", m.logic.settings, m.logic.guests()); // blanks clear it
     EXPECT_EQ(m.logic.settings.exitPassword, "");
 
     // A typed password is always hashed, even one shaped like a stored form.
@@ -311,7 +311,7 @@ TEST(Config, PasswordForms) {
     EXPECT_TRUE(PasswordHash::verify(stored, m.logic.settings.exitPassword));
     m.logic.setExitPassword("");
     EXPECT_EQ(m.logic.settings.exitPassword, "");
-    EXPECT_NE(PelmoraConfig::render(m.logic.settings).find("\nPassword=\n"), std::string::npos);
+    EXPECT_NE(PelmoraConfig::render(m.logic.settings, m.logic.guests()).find("\nPassword=\n"), std::string::npos);
 
     // What the settings window hands over is UTF-8, what the keyboard types is one byte a key.
     m.logic.setExitPassword("p\xC3\xA4ss");
@@ -395,7 +395,7 @@ TEST(Config, MissingFoldersAreMadePrivate) {
         const fs::path top = freshDir();
         const mode_t saved = ::umask(mask);
         {
-            PelmoraConfig config(top / "a" / "b");
+            PelmoraConfig config(top / "a" / "b", guestRoster());
             ::umask(saved);
             for (const fs::path& p : {top, top / "a", top / "a" / "b", config.folder()}) {
                 struct stat st {};
@@ -461,7 +461,7 @@ TEST(Config, FailedSaveLeavesTheOldFileIntact) {
     const std::string before = readFile(m.logic.config.filePath());
 
     m.logic.settings.warpFactor = 9;
-    FullDiskConfig full(m.dir);
+    FullDiskConfig full(m.dir, m.logic.guests());
     EXPECT_FALSE(full.save(m.logic.settings));
     EXPECT_EQ(readFile(m.logic.config.filePath()), before);
     int entries = 0;
@@ -472,7 +472,7 @@ TEST(Config, FailedSaveLeavesTheOldFileIntact) {
     // A folder that cannot exist (its parent is a file) fails quietly.
     const fs::path blocked = m.dir / "blocked";
     writeFile(blocked, "x");
-    PelmoraConfig nowhere(blocked);
+    PelmoraConfig nowhere(blocked, m.logic.guests());
     EXPECT_FALSE(nowhere.save(m.logic.settings));
     DOSLogic& l = m.logic;
     nowhere.load(l.settings);
@@ -508,7 +508,7 @@ TEST(Config, TemporaryFilesOfAKilledSaveGoAtTheNextLoadOrSave) {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            KilledConfig(m.dir).save(m.logic.settings);
+            KilledConfig(m.dir, m.logic.guests()).save(m.logic.settings);
             ::_exit(0);
         }
         int status = 0;

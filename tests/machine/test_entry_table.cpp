@@ -14,17 +14,16 @@ struct Call {
     Params params;
 };
 
-// Rows of every name the shell asks for; each records its call and ends as `end` says.
+// The application's rows, each of which records its call and ends as `end` says.
 GuestEntries recordingTable(std::vector<Call>& calls, GuestEnd end = GuestEnd::returned,
                             std::function<void(GuestContext&)> during = {}) {
-    GuestEntries table;
-    for (const char* name : {"windows95", "atari", "linux", "ql", "c64", "defrag", "razudevaders", "ridevore",
-                             "turbopascal", "zurazede", "divuvovu", "didivivo"})
-        table.push_back({name, [&calls, end, during, name](GuestContext& ctx, const Params& params) {
-                             calls.push_back({name, params});
-                             if (during) during(ctx);
-                             return end;
-                         }});
+    GuestEntries table = entryTable();
+    for (GuestEntry& row : table)
+        row.enter = [&calls, end, during, name = row.name](GuestContext& ctx, const Params& params) {
+            calls.push_back({name, params});
+            if (during) during(ctx);
+            return end;
+        };
     return table;
 }
 
@@ -39,7 +38,7 @@ TEST(EntryTable, EachVerbRunsItsRowWithItsWords) {
         Params params;
     };
     const std::vector<Case> cases = {
-        {[](DOSLogic& l) { l.cmdBootAtari({"demo"}); }, "atari", {"demo"}},
+        {[](DOSLogic& l) { l.executeCommand("ATA", {"demo"}); }, "atari", {"demo"}},
         {[](DOSLogic& l) {
              l.executeCommand("BOOT", {"ST", "AUTO"});
          },
@@ -65,8 +64,7 @@ TEST(EntryTable, EachVerbRunsItsRowWithItsWords) {
         {[](DOSLogic& l) { l.cmdRazuDevaders({"AUTORUN"}); }, "razudevaders", {"AUTORUN"}},
         {[](DOSLogic& l) { l.runTurboPascalDemo(); }, "turbopascal", {}},
         {[](DOSLogic& l) { l.executeCommand("DIDIVIVO", {}); }, "didivivo", {}},
-        {[](DOSLogic& l) { l.runWindows95(true); }, "windows95", {"AUTO"}},
-        {[](DOSLogic& l) { l.runWindows95(false); }, "windows95", {}},
+        {[](DOSLogic& l) { l.executeCommand("QL.EXE", {"x", "y"}); }, "ql", {"x", "y"}},
     };
     for (const Case& c : cases) {
         std::vector<Call> calls;
@@ -91,7 +89,7 @@ TEST(EntryTable, WhatFollowsAnEndIsTheShells) {
           Case{GuestEnd::restartPC, true, false, true}}) {
         std::vector<Call> calls;
         Machine m(0, recordingTable(calls, c.end));
-        m.logic.cmdBootC64();
+        m.logic.executeCommand("BOOT", {"C64"});
         const std::string text = m.text();
         const int end = static_cast<int>(c.end);
         EXPECT_EQ(text.find(kVersionLine) != std::string::npos, c.banner) << end << "\n" << text;
@@ -104,29 +102,40 @@ TEST(EntryTable, NothingFollowsOnceTheMachineStops) {
     for (const GuestEnd end : {GuestEnd::banner, GuestEnd::takeover, GuestEnd::restartPC}) {
         std::vector<Call> calls;
         Machine m(0, recordingTable(calls, end, [](GuestContext& ctx) { ctx.requestStop(); }));
-        m.logic.cmdBootQL({});
+        m.logic.executeCommand("QL", {});
         EXPECT_EQ(m.text(), "") << static_cast<int>(end);
         EXPECT_EQ(m.nowMs(), 0) << static_cast<int>(end);
     }
 }
 
-TEST(EntryTable, TheStartupMenuReadsWindowsEnds) {
-    const std::pair<GuestEnd, W95Exit> cases[] = {{GuestEnd::restartPC, W95Exit::reboot},
-                                                  {GuestEnd::dosPrompt, W95Exit::dosPrompt},
-                                                  {GuestEnd::stopped, W95Exit::stop}};
-    for (const auto& [end, exit] : cases) {
+TEST(EntryTable, TheStartupMenuReadsItsGuestsEnds) {
+    struct Case {
+        GuestEnd end;
+        bool startsAgain; // the PC goes through its start once more
+        bool dosBanner;   // the menu went on to the DOS prompt
+    };
+    for (const Case& c : {Case{GuestEnd::restartPC, true, false}, Case{GuestEnd::dosPrompt, false, true},
+                          Case{GuestEnd::stopped, false, false}}) {
         std::vector<Call> calls;
-        Machine m(0, recordingTable(calls, end));
-        EXPECT_EQ(m.logic.runWindows95(false), exit) << static_cast<int>(end);
-        EXPECT_EQ(m.text(), "") << "the menu's own steps follow, not the prompt's";
+        Machine m(0, recordingTable(calls, c.end));
+        m.ghost();
+        m.logic.runSettings.autoPickWindows = true;
+        EXPECT_EQ(m.logic.bootDOSOnce(), c.startsAgain) << static_cast<int>(c.end);
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].name, "windows95");
+        EXPECT_EQ(calls[0].params, Params{"AUTO"}) << "the ghost's pick starts the ghost's session";
+        EXPECT_EQ(m.text().find(kVersionLine) != std::string::npos, c.dosBanner) << static_cast<int>(c.end);
     }
 }
 
 TEST(EntryTable, AMachineWithoutTheRowRunsNothing) {
     Machine m(0, {});
-    m.logic.executeCommand("BOOT", {"C64"});
     m.logic.cmdDefrag(false);
     EXPECT_EQ(m.logic.runEntry("c64", {}), GuestEnd::stopped);
     EXPECT_EQ(m.text(), "");
+    // Without guests BOOT knows DOS alone, and the guests' verbs are no verbs.
+    m.logic.executeCommand("BOOT", {"C64"});
+    m.logic.executeCommand("ATA", {});
+    EXPECT_EQ(m.text(), "Invalid parameter - C64\nUse BOOT DOS\n\nCommand or filename not found\n");
     EXPECT_FALSE(m.logic.shouldStop);
 }

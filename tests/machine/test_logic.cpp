@@ -176,7 +176,7 @@ TEST(Logic, DefaultsAndTables) {
     EXPECT_EQ(m.logic.currentDir, "C:\\");
     EXPECT_EQ(m.logic.doskeyIndex, -1);
     EXPECT_EQ(m.logic.autoTypes.size(), 50u);
-    EXPECT_EQ(m.logic.runSettings.autoGuestLevels.at(AutoGuest::ql), 2);
+    EXPECT_EQ(m.logic.runSettings.autoGuestLevels.at("ql"), 2);
     for (const auto& s : lqCPUs)
         EXPECT_EQ(s.size(), 18u);
     for (const auto& s : lqSpeeds)

@@ -7,27 +7,42 @@
 #include <set>
 
 #include "AutorunForecast.hpp"
+#include "EntryTable.hpp"
 
 namespace {
 
-using G = AutoGuest;
+const GuestRoster& roster() {
+    static const GuestRoster guests = guestRoster();
+    return guests;
+}
+
+// The table's guest of that id.
+const GuestDescriptor* G(std::string_view id) {
+    const GuestDescriptor* g = AutoGuests::fromId(roster(), id);
+    EXPECT_NE(g, nullptr) << id;
+    return g;
+}
+
+AutorunForecast forecastOf(const MachineSettings& s) {
+    return AutorunForecast(s, roster());
+}
 
 double total(const std::vector<ForecastBlock>& blocks) {
     return std::accumulate(blocks.begin(), blocks.end(), 0.0,
                            [](double sum, const ForecastBlock& b) { return sum + b.seconds; });
 }
 
-MachineSettings onlyGuests(std::map<AutoGuest, int> levels) {
+MachineSettings onlyGuests(GuestLevels levels) {
     MachineSettings s;
-    for (AutoGuest g : AutoGuests::allCases)
-        s.autoGuestLevels[g] = levels.count(g) ? levels[g] : 0;
+    for (const GuestDescriptor& g : roster())
+        s.autoGuestLevels[g.id] = levels.count(g.id) ? levels[g.id] : 0;
     return s;
 }
 
 } // namespace
 
 TEST(AutorunForecast, DefaultSettingsGiveTheKnownHour) {
-    const AutorunForecast f{MachineSettings{}};
+    const AutorunForecast f = forecastOf(MachineSettings{});
     EXPECT_DOUBLE_EQ(f.scale, 1.0);
     EXPECT_DOUBLE_EQ(f.dosSeconds, 13.0);
     EXPECT_EQ(f.dosCommands, 5);
@@ -37,14 +52,14 @@ TEST(AutorunForecast, DefaultSettingsGiveTheKnownHour) {
 
     const auto hour = f.exampleHour();
     ASSERT_EQ(hour.size(), 47u);
-    const std::vector<ForecastBlock> start = {{std::nullopt, 65}, {G::atari, 80},     {std::nullopt, 65},
-                                              {G::win95, 90},     {std::nullopt, 78}, {G::ql, 110},
-                                              {std::nullopt, 78}, {G::c64, 60}};
+    const std::vector<ForecastBlock> start = {{nullptr, 65}, {G("atari"), 80}, {nullptr, 65},
+                                              {G("win95"), 90}, {nullptr, 78}, {G("ql"), 110},
+                                              {nullptr, 78}, {G("c64"), 60}};
     EXPECT_EQ(std::vector<ForecastBlock>(hour.begin(), hour.begin() + 8), start);
-    EXPECT_EQ(hour.back(), (ForecastBlock{std::nullopt, 61}));
+    EXPECT_EQ(hour.back(), (ForecastBlock{nullptr, 61}));
     EXPECT_DOUBLE_EQ(total(hour), 3600.0);
     for (std::size_t i = 1; i < hour.size(); ++i) {
-        EXPECT_NE(hour[i].guest.has_value(), hour[i - 1].guest.has_value())
+        EXPECT_NE(hour[i].guest != nullptr, hour[i - 1].guest != nullptr)
             << "DOS and guests alternate at " << i;
         if (i >= 3 && hour[i].guest) {
             EXPECT_NE(hour[i].guest, hour[i - 2].guest) << "no guest twice in a row";
@@ -63,15 +78,15 @@ TEST(AutorunForecast, DefaultLegendReadsExactly) {
         item("DOS", 42, false) + "    " + item("Linux", 14, true) + "    " +
         item("Windows" + nb + "95", 12, true) + "    " + item("Commodore" + nb + "64", 8, true) + "    " +
         item("Atari" + nb + "ST", 10, true) + "    " + item("Sinclair" + nb + "QL", 14, true);
-    EXPECT_EQ(AutorunForecast{MachineSettings{}}.legendText(), expected);
+    EXPECT_EQ(forecastOf(MachineSettings{}).legendText(), expected);
 }
 
 TEST(AutorunForecast, EveryGuestOffStaysInDos) {
-    const AutorunForecast f{onlyGuests({})};
+    const AutorunForecast f = forecastOf(onlyGuests({}));
     EXPECT_TRUE(f.guests.empty());
     const auto hour = f.exampleHour();
     ASSERT_EQ(hour.size(), 1u);
-    EXPECT_EQ(hour[0], (ForecastBlock{std::nullopt, 3600}));
+    EXPECT_EQ(hour[0], (ForecastBlock{nullptr, 3600}));
     const auto legend = f.legendItems();
     ASSERT_EQ(legend.size(), 1u);
     EXPECT_EQ(legend[0].percent, 100);
@@ -82,20 +97,20 @@ TEST(AutorunForecast, EveryGuestOffStaysInDos) {
     // At warp 9 the thousand commands are shorter than the hour.
     MachineSettings fast = onlyGuests({});
     fast.warpFactor = 9;
-    const auto short_ = AutorunForecast{fast}.exampleHour();
+    const auto short_ = forecastOf(fast).exampleHour();
     ASSERT_EQ(short_.size(), 1u);
     EXPECT_NEAR(short_[0].seconds, 1000 * 1.3, 1e-9);
 }
 
 TEST(AutorunForecast, OneGuestComesEveryCycleTwoAlternate) {
-    const auto one = AutorunForecast{onlyGuests({{G::c64, 1}})}.exampleHour();
+    const auto one = forecastOf(onlyGuests({{"c64", 1}})).exampleHour();
     for (std::size_t i = 1; i < one.size(); i += 2)
-        EXPECT_EQ(one[i].guest, G::c64);
+        EXPECT_EQ(one[i].guest, G("c64"));
     // Weights do not matter to two guests: never the last one, so they take turns.
-    const auto two = AutorunForecast{onlyGuests({{G::linux_, 3}, {G::ql, 1}})}.exampleHour();
-    std::vector<AutoGuest> visits;
+    const auto two = forecastOf(onlyGuests({{"linux", 3}, {"ql", 1}})).exampleHour();
+    std::vector<std::string> visits;
     for (const auto& b : two)
-        if (b.guest) visits.push_back(*b.guest);
+        if (b.guest) visits.push_back(b.guest->id);
     ASSERT_GE(visits.size(), 10u);
     for (std::size_t i = 1; i < visits.size(); ++i)
         EXPECT_NE(visits[i], visits[i - 1]);
@@ -110,7 +125,7 @@ TEST(AutorunForecast, MixLevelSetsTheDosStretches) {
          {Case{4, {2}}, Case{3, {2, 3, 4}}, Case{0, {15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25}}}) {
         MachineSettings s;
         s.autoMixLevel = c.mix;
-        const AutorunForecast f{s};
+        const AutorunForecast f = forecastOf(s);
         const auto hour = f.exampleHour();
         std::set<int> seen;
         for (std::size_t i = 0; i + 1 < hour.size(); ++i) // the last block may be cut short
@@ -126,7 +141,7 @@ TEST(AutorunForecast, MixLevelSetsTheDosStretches) {
 TEST(AutorunForecast, WarpNineShrinksEverythingTenfold) {
     MachineSettings s;
     s.warpFactor = 9;
-    const AutorunForecast f{s};
+    const AutorunForecast f = forecastOf(s);
     EXPECT_DOUBLE_EQ(f.scale, 0.1);
     EXPECT_DOUBLE_EQ(f.dosSeconds, 1.3);
     EXPECT_DOUBLE_EQ(f.cycle(), 15.5);
@@ -134,58 +149,58 @@ TEST(AutorunForecast, WarpNineShrinksEverythingTenfold) {
     EXPECT_GT(hour.size(), 400u);
     EXPECT_NEAR(total(hour), 3600.0, 1e-6);
     s.warpFactor = 8;
-    EXPECT_DOUBLE_EQ(AutorunForecast{s}.scale, 2.0 / 9.0);
+    EXPECT_DOUBLE_EQ(forecastOf(s).scale, 2.0 / 9.0);
 }
 
 TEST(AutorunForecast, ShortIntervalsShowAsBelowOneMinute) {
-    MachineSettings s = onlyGuests({{G::c64, 3}});
+    MachineSettings s = onlyGuests({{"c64", 3}});
     s.warpFactor = 9;
     s.autoMixLevel = 4;
     s.autoDelay = 0;
-    const auto legend = AutorunForecast{s}.legendItems();
+    const auto legend = forecastOf(s).legendItems();
     ASSERT_EQ(legend.size(), 2u);
     EXPECT_EQ(legend[1].detail, "about every <1 min");
 }
 
 TEST(AutorunForecast, OnlyTheFeedingSettingsChangeTheHour) {
-    const auto base = AutorunForecast{MachineSettings{}}.exampleHour();
+    const auto base = forecastOf(MachineSettings{}).exampleHour();
     MachineSettings s;
     s.autorunEnabled = false;
     s.autoTypeStart = 200;
     s.soundEnabled = false;
-    EXPECT_EQ(AutorunForecast{s}.exampleHour(), base);
+    EXPECT_EQ(forecastOf(s).exampleHour(), base);
     for (auto change : std::vector<std::function<void(MachineSettings&)>>{
              [](MachineSettings& m) { m.autoDelay = 6; }, [](MachineSettings& m) { m.autoMixLevel = 1; },
              [](MachineSettings& m) { m.warpFactor = 2; },
-             [](MachineSettings& m) { m.autoGuestLevels[G::atari] = 3; }}) {
+             [](MachineSettings& m) { m.autoGuestLevels["atari"] = 3; }}) {
         MachineSettings m;
         change(m);
-        EXPECT_NE(AutorunForecast{m}.exampleHour(), base);
+        EXPECT_NE(forecastOf(m).exampleHour(), base);
     }
 }
 
-TEST(AutorunForecast, GuestsMissingFromTheLevelsAreOff) {
+TEST(AutorunForecast, GuestsWithoutALevelAreAtTheirDefault) {
     MachineSettings s;
-    s.autoGuestLevels = {{G::ql, 2}};
-    const AutorunForecast f{s};
-    EXPECT_EQ(f.guests, std::vector<AutoGuest>{G::ql});
-    EXPECT_EQ(f.seed(), 625u * 2 + 7919u * 2 + 131u * 5);
+    s.autoGuestLevels = {{"linux", 0}, {"win95", 0}, {"c64", 3}};
+    const AutorunForecast f = forecastOf(s);
+    EXPECT_EQ(f.guests, (AutoGuests::Guests{G("c64"), G("atari"), G("ql")}));
+    EXPECT_EQ(f.seed(), 25u * 3 + 125u * 2 + 625u * 2 + 7919u * 2 + 131u * 5);
 }
 
 // The forecast and the ghost share these rules; the ghost's own behaviour is in test_automode.
 TEST(GhostChoiceRules, PickAtWalksTheWeights) {
-    const std::map<AutoGuest, int> levels = {{G::linux_, 1}, {G::win95, 2}, {G::c64, 3}}; // weights 1, 2, 4
-    const std::vector<AutoGuest> all = {G::linux_, G::win95, G::c64};
+    const GuestLevels levels = {{"linux", 1}, {"win95", 2}, {"c64", 3}}; // weights 1, 2, 4
+    const AutoGuests::Guests all = {G("linux"), G("win95"), G("c64")};
     struct Case {
         double position;
-        AutoGuest expected;
+        const char* expected;
     };
-    for (const Case c : {Case{0, G::linux_}, Case{1, G::linux_}, Case{1.01, G::win95}, Case{3, G::win95},
-                         Case{3.5, G::c64}, Case{6.99, G::c64}, Case{99, G::linux_}})
-        EXPECT_EQ(AutoGuests::pickAt(all, levels, c.position), c.expected) << c.position;
-    EXPECT_EQ(AutoGuests::pickAt({}, levels, 1), std::nullopt);
-    EXPECT_EQ(AutoGuests::candidates(all, G::win95), (std::vector<AutoGuest>{G::linux_, G::c64}));
-    EXPECT_EQ(AutoGuests::candidates({G::ql}, G::ql), std::vector<AutoGuest>{G::ql});
+    for (const Case c : {Case{0, "linux"}, Case{1, "linux"}, Case{1.01, "win95"}, Case{3, "win95"},
+                         Case{3.5, "c64"}, Case{6.99, "c64"}, Case{99, "linux"}})
+        EXPECT_EQ(AutoGuests::pickAt(all, levels, c.position), G(c.expected)) << c.position;
+    EXPECT_EQ(AutoGuests::pickAt({}, levels, 1), nullptr);
+    EXPECT_EQ(AutoGuests::candidates(all, "win95"), (AutoGuests::Guests{G("linux"), G("c64")}));
+    EXPECT_EQ(AutoGuests::candidates({G("ql")}, "ql"), AutoGuests::Guests{G("ql")});
     EXPECT_EQ(AutoGuests::dosCommandsFor(4, 0.75), 2);
     EXPECT_EQ(AutoGuests::dosCommandsFor(3, 1.1666), 3);
     EXPECT_EQ(AutoGuests::dosCommandsFor(3, 0.75), 2); // 2.25

@@ -105,14 +105,15 @@ TEST(PreferencesModel, GuestLevels) {
     EXPECT_FALSE(f.model.setGuestLevel(-1, 1));
     EXPECT_TRUE(f.host.saved.empty());
     EXPECT_TRUE(f.model.setGuestLevel(3, 3));
-    EXPECT_EQ(f.host.settingsValue.autoGuestLevels[AutoGuest::atari], 3);
+    EXPECT_EQ(f.host.settingsValue.autoGuestLevels["atari"], 3);
     EXPECT_TRUE(f.model.setGuestLevel(0, -1)) << "no segment selected is Off";
-    EXPECT_EQ(f.host.settingsValue.autoGuestLevels[AutoGuest::linux_], 0);
-    EXPECT_TRUE(f.model.guestTileOff(AutoGuest::linux_));
-    EXPECT_FALSE(f.model.guestTileOff(AutoGuest::atari));
-    f.host.settingsValue.autoGuestLevels.erase(AutoGuest::ql);
-    EXPECT_EQ(f.model.guestLevel(AutoGuest::ql), 2) << "shown as Normal";
-    EXPECT_TRUE(f.model.guestTileOff(AutoGuest::ql)) << "but weighed as Off";
+    EXPECT_EQ(f.host.settingsValue.autoGuestLevels["linux"], 0);
+    const GuestRoster& guests = f.model.guests();
+    EXPECT_TRUE(f.model.guestTileOff(guests[0]));
+    EXPECT_FALSE(f.model.guestTileOff(guests[3]));
+    f.host.settingsValue.autoGuestLevels.erase("ql");
+    EXPECT_EQ(f.model.guestLevel(4), 2) << "shown at its default, Normal";
+    EXPECT_FALSE(f.model.guestTileOff(guests[4])) << "and weighed so";
 }
 
 TEST(PreferencesModel, MixCaption) {
@@ -201,7 +202,7 @@ TEST(PreferencesModel, ResetRestoresTheFactoryValuesAndSavesOnce) {
     s.lockOnExit = false;
     s.exitPassword = PasswordHash::hash("x");
     s.autoMixLevel = 4;
-    s.autoGuestLevels = {{AutoGuest::c64, 3}};
+    s.autoGuestLevels = {{"c64", 3}};
     s.systemSound[SoundSystem::dos] = false;
     s.soundEffects[SoundEffect::atariBell] = false;
     f.host.idle = 60;

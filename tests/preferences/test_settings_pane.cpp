@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
+#include "EntryTable.hpp"
 #include "SettingsPane.hpp"
 
 namespace {
@@ -53,13 +54,18 @@ TEST(SettingsPane, SearchFindsTitlesAndKeywords) {
         {"gen", pages({P::general})},    {"ar", pages({P::general, P::autorun, P::sound})},
         {"pelm.log", pages({P::log})},   {"Tovan", pages({P::about})},
         {"nowhere to be found", {}},
+        // The guests' words, from the entry table.
+        {"commodore", pages({P::autorun})}, {"SINCLAIR", pages({P::autorun})},
+        {"atari", pages({P::autorun, P::sound})},
     };
+    const GuestRoster guests = guestRoster();
     for (const Case& c : cases)
-        EXPECT_EQ(sidebarRows(c.text), c.rows) << '"' << c.text << '"';
-    const auto full = sidebarRows("   ");
+        EXPECT_EQ(sidebarRows(c.text, guests), c.rows) << '"' << c.text << '"';
+    EXPECT_EQ(sidebarRows("commodore", {}), std::vector<SidebarRow>{}) << "without guests, no guest words";
+    const auto full = sidebarRows("   ", guests);
     ASSERT_EQ(full.size(), 8u);
     EXPECT_TRUE(full[5].isSeparator());
-    EXPECT_EQ(full, sidebarRows(""));
+    EXPECT_EQ(full, sidebarRows("", guests));
     EXPECT_EQ(full[6], SidebarRow::of(P::log));
 }
 

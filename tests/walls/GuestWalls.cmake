@@ -2,23 +2,39 @@
 # For each guest library, one of its real compile commands is run (preprocessing only) on small
 # probe files: a probe of the kit and the guest's own header must pass, so a failing probe shows
 # a wall and not a broken command; probes of the shell, of every other guest and of Qt must fail.
+# The libraries are the build's own: every pelmora_guest_* target and the DOS programs, each with
+# its folder (its first include directory) and the first header found there.
 file(READ ${COMPILE_COMMANDS} commands)
 
-# folder under Sources -> a header of its own
-set(libraries guests/windows95 guests/atari guests/linux guests/ql guests/c64 programs)
-set(header_guests/windows95 W95Session.hpp)
-set(header_guests/atari GemSession.hpp)
-set(header_guests/linux LinuxSession.hpp)
-set(header_guests/ql QLSession.hpp)
-set(header_guests/c64 C64Session.hpp)
-set(header_programs DefragSession.hpp)
-set(target_programs pelmora_programs)
-foreach(guest windows95 atari linux ql c64)
-  set(target_guests/${guest} pelmora_guest_${guest})
+string(REGEX MATCHALL "CMakeFiles/(pelmora_guest_[A-Za-z0-9_]+|pelmora_programs)\\.dir/" found "${commands}")
+list(REMOVE_DUPLICATES found)
+set(libraries "")
+foreach(match IN LISTS found)
+  string(REGEX REPLACE "^CMakeFiles/(.*)\\.dir/$" "\\1" target "${match}")
+  # The command of one of its own sources (not of its precompiled header); CMake writes each
+  # command on a line of its own.
+  string(REGEX MATCH "\"command\": \"[^\n]*CMakeFiles/${target}\\.dir/[^\n]* -c [^\n]*\\.cpp\"" line "${commands}")
+  string(REGEX REPLACE "^\"command\": \"(.*)\",?$" "\\1" command "${line}")
+  string(REPLACE "\\\"" "\"" command "${command}")
+  string(REGEX MATCH " -I([^ ]+)" include "${command}")
+  set(folder "${CMAKE_MATCH_1}")
+  file(GLOB headers RELATIVE ${folder} ${folder}/*.hpp)
+  list(SORT headers)
+  if(command STREQUAL "" OR folder STREQUAL "" OR NOT headers)
+    message(FATAL_ERROR "no compile command, folder or header of ${target} in ${COMPILE_COMMANDS}")
+  endif()
+  list(GET headers 0 header)
+  list(APPEND libraries ${target})
+  set(command_${target} "${command}")
+  get_filename_component(folder_${target} ${folder} NAME)
+  set(header_${target} ${header})
 endforeach()
+list(LENGTH libraries count)
+if(count LESS 2)
+  message(FATAL_ERROR "found only ${libraries} in ${COMPILE_COMMANDS}")
+endif()
 
 file(MAKE_DIRECTORY ${WORK_DIR})
-string(REGEX REPLACE "([][+.*()^$?|\\])" "\\\\\\1" source_pattern "${SOURCE_DIR}")
 set(failures "")
 
 function(probe library command name text expect_pass)
@@ -49,17 +65,8 @@ function(probe library command name text expect_pass)
 endfunction()
 
 foreach(library IN LISTS libraries)
-  # The library's own command (a tool may compile one of its files too); CMake writes each
-  # command on a line of its own.
-  # The command of one of its own sources (not of its precompiled header).
-  string(REGEX MATCH "\"command\": \"[^\n]*CMakeFiles/${target_${library}}\\.dir/[^\n]* -c ${source_pattern}/Sources/${library}/[^\n]*\\.cpp\"" line "${commands}")
-  string(REGEX REPLACE "^\"command\": \"(.*)\",?$" "\\1" command "${line}")
-  string(REPLACE "\\\"" "\"" command "${command}")
-  if(command STREQUAL "")
-    message(FATAL_ERROR "no compile command of Sources/${library} in ${COMPILE_COMMANDS}")
-  endif()
-  string(REPLACE "/" "_" tag ${library})
-
+  set(command "${command_${library}}")
+  set(tag ${library})
   probe(${library} "${command}" ${tag}_kit
     "#include \"GuestContext.hpp\"\n#include \"GuestEntry.hpp\"\n#include \"${header_${library}}\"" TRUE)
   probe(${library} "${command}" ${tag}_shell "#include \"DOSLogic.hpp\"" FALSE)
@@ -67,11 +74,9 @@ foreach(library IN LISTS libraries)
   probe(${library} "${command}" ${tag}_qt_core "#include <QtCore/QObject>" FALSE)
   foreach(other IN LISTS libraries)
     if(NOT other STREQUAL library)
-      string(REPLACE "/" "_" other_tag ${other})
-      string(REGEX REPLACE "^guests/" "" other_folder ${other})
-      probe(${library} "${command}" ${tag}_sees_${other_tag} "#include \"${header_${other}}\"" FALSE)
-      probe(${library} "${command}" ${tag}_sees_${other_tag}_by_folder
-        "#include \"${other_folder}/${header_${other}}\"" FALSE)
+      probe(${library} "${command}" ${tag}_sees_${other} "#include \"${header_${other}}\"" FALSE)
+      probe(${library} "${command}" ${tag}_sees_${other}_by_folder
+        "#include \"${folder_${other}}/${header_${other}}\"" FALSE)
     endif()
   endforeach()
 endforeach()

@@ -4,6 +4,30 @@
 #include "DebugLog.hpp"
 #include "GemSession.hpp"
 
+namespace {
+GuestDescriptor atariGuest() {
+    using namespace Tile;
+    GuestDescriptor g;
+    g.id = "atari";
+    g.title = "Atari ST";
+    g.bootWords = {"ATARI", "ST", "TOS"};
+    g.bootHandsOnWords = true;
+    g.programNames = {"ATA", "ATA.EXE"};
+    g.ghost.configKey = "AutoAtari";
+    g.ghost.subtitle = "GEM desktop demo, ends with the row of bombs";
+    g.ghost.typed = "ata";
+    g.ghost.visitSeconds = 80;
+    g.tile = {fill(0, 0, 34, 34, white),          checkerboard(0, 6, 34, 28, black),
+              fill(0, 5, 34, 1, black),           fill(9, 11, 18, 14, white),
+              frame(9.5, 11.5, 17, 13, black, 1), fill(9, 11, 18, 3, black)};
+    g.forecastLight = {29, 29, 31};
+    g.forecastDark = {229, 229, 234};
+    g.forecastDithered = true;
+    g.searchWords = "atari";
+    return g;
+}
+} // namespace
+
 GuestEntry atariEntry() {
     return {"atari", [](GuestContext& ctx, const Params& params) {
                 const bool fromAutorun = ctx.ghostActive();
@@ -38,5 +62,6 @@ GuestEntry atariEntry() {
                     break;
                 }
                 return GuestEnd::stopped;
-            }};
+            },
+            atariGuest()};
 }

@@ -32,6 +32,13 @@ std::string replaceAll(std::string text, std::string_view from, std::string_view
     return text;
 }
 
+// Another system BOOT starts at the DOS prompt.
+bool dosBootsIt(LinuxShell& shell, std::string_view target) {
+    for (const std::string& word : shell.context().bootWords())
+        if (lowerAscii(word) == target) return true;
+    return false;
+}
+
 bool bootTarget(LinuxShell& shell, const LinuxCall& call) {
     const std::string target = lowerAscii(trimBlanks(call.args));
     if (target.empty() || target == "dos") {
@@ -40,9 +47,7 @@ bool bootTarget(LinuxShell& shell, const LinuxCall& call) {
     }
     if (target == "linux" || target == "unix")
         say(shell, "Already running Linux.");
-    else if (target == "c64")
-        say(shell, "bash: boot c64: only available from DOS");
-    else if (target == "atari" || target == "st" || target == "tos" || target == "ql")
+    else if (dosBootsIt(shell, target))
         say(shell, "bash: boot " + target + ": only available from DOS");
     else
         say(shell, "bash: boot: unknown OS '" + target + "'");

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int kCommandsPerRun = 4;
-
 // The thinking pause of autoDelay seconds; false when something interrupted it.
 bool think(LinuxShell& shell) {
     GuestContext& ctx = shell.context();
@@ -35,7 +33,7 @@ std::string nextLinuxGhostCommand(std::vector<std::string>& bag, RandomSource& r
 bool runLinuxGhostShell(LinuxShell& shell) {
     GuestContext& ctx = shell.context();
     static const std::vector<std::string> noHistory;
-    for (int i = 0; i < kCommandsPerRun; ++i) {
+    for (int i = 0; i < kLinuxGhostCommandsPerRun; ++i) {
         if (shell.interrupted()) return true;
         shell.drawPrompt();
         if (i > 0 && !think(shell)) return true;

@@ -8,6 +8,8 @@
 class LinuxShell;
 class RandomSource;
 
+inline constexpr int kLinuxGhostCommandsPerRun = 4;
+
 // The ghost's whole repertoire, in its fixed order (LinuxGhostScript.cpp).
 const std::vector<std::string>& linuxGhostCommands();
 

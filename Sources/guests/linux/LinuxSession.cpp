@@ -59,10 +59,33 @@ LinuxExit LinuxSession::run() {
     }
 }
 
+namespace {
+GuestDescriptor linuxGuest() {
+    using namespace Tile;
+    GuestDescriptor g;
+    g.id = "linux";
+    g.title = "Linux";
+    g.bootWords = {"LINUX", "UNIX"};
+    g.ghost.configKey = "AutoLinux";
+    g.ghost.subtitle = "Debian 12 server, " + std::to_string(kLinuxGhostCommandsPerRun) + " shell commands, then back to DOS";
+    g.ghost.typed = "boot linux";
+    g.ghost.visitSeconds = 70;
+    g.ghost.visitCommands = kLinuxGhostCommandsPerRun;
+    g.tile = {fill(0, 0, 34, 34, {22, 25, 29}), fill(0, 0, 34, 5, {199, 0, 63}),
+              text(6, 9, ">_", 13, {216, 222, 233})};
+    g.forecastLight = {199, 0, 63};
+    g.forecastDark = {255, 45, 107};
+    g.searchWords = "linux";
+    return g;
+}
+} // namespace
+
 GuestEntry linuxEntry(std::shared_ptr<LinuxMemory> memory) {
-    return {"linux", [memory](GuestContext& ctx, const Params&) {
+    return {"linux",
+            [memory](GuestContext& ctx, const Params&) {
                 debugLog("cmdBootUnix: starting");
                 return LinuxSession(ctx, *memory).run() == LinuxExit::restartPC ? GuestEnd::restartPC
                                                                                 : GuestEnd::stopped;
-            }};
+            },
+            linuxGuest()};
 }

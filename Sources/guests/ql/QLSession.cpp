@@ -461,6 +461,30 @@ QLExit qlRunSession(GuestContext& ctx, bool ghost, QLMemory* memory) {
     return code;
 }
 
+namespace {
+GuestDescriptor qlGuest() {
+    using namespace Tile;
+    const GuestColour red{255, 32, 32}, green{0, 192, 0};
+    GuestDescriptor g;
+    g.id = "ql";
+    g.title = "Sinclair QL";
+    g.bootWords = {"QL"};
+    g.bootHandsOnWords = true;
+    g.programNames = {"QL", "QL.EXE"};
+    g.ghost.configKey = "AutoQL";
+    g.ghost.subtitle = "SuperBASIC demo, Easel or Abacus, then CALL 0";
+    g.ghost.typed = "ql";
+    g.ghost.words = {"DEMO"};
+    g.ghost.visitSeconds = 110;
+    g.tile = {fill(0, 0, 34, 34, black),      frame(3, 3, 13, 21, red, 1.5), frame(18, 3, 13, 21, red, 1.5),
+              fill(3, 26, 28, 5, green),      fill(5, 7, 8, 1.6, green),     fill(5, 11, 6, 1.6, white)};
+    g.forecastLight = {224, 38, 27};
+    g.forecastDark = {255, 69, 58};
+    g.searchWords = "ql sinclair";
+    return g;
+}
+} // namespace
+
 GuestEntry qlEntry() {
     auto memory = std::make_shared<QLMemory>();
     return {"ql", [memory](GuestContext& ctx, const Params& params) {
@@ -491,5 +515,6 @@ GuestEntry qlEntry() {
                     break;
                 }
                 return GuestEnd::stopped;
-            }};
+            },
+            qlGuest()};
 }

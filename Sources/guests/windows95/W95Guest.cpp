@@ -68,6 +68,29 @@ void w95Bluescreen(GuestContext& ctx, bool ghost) {
     screen.clrscr();
 }
 
+namespace {
+GuestDescriptor windows95Guest() {
+    using namespace Tile;
+    const GuestColour grey{192, 192, 192};
+    GuestDescriptor g;
+    g.id = "win95";
+    g.title = "Windows 95";
+    g.startupMenuChoice = true;
+    g.ghost.configKey = "AutoWin95";
+    g.ghost.subtitle = "Picked in the boot menu, the ghost mouse clicks around";
+    g.ghost.typed = "boot";
+    g.ghost.visitSeconds = 90;
+    g.tile = {fill(0, 0, 34, 34, {0, 128, 128}), fill(7, 7, 20, 14, grey),
+              fill(7, 7, 20, 3, {0, 0, 128}),     fill(8.5, 11.5, 17, 8, white),
+              fill(0, 28, 34, 6, grey),           fill(1.5, 29.3, 7, 3.4, white),
+              frame(1.5, 29.3, 7, 3.4, {128, 128, 128}, 0.6)};
+    g.forecastLight = {0, 128, 128};
+    g.forecastDark = {32, 178, 170};
+    g.searchWords = "windows";
+    return g;
+}
+} // namespace
+
 GuestEntry windows95Entry() {
     auto memory = std::make_shared<W95Memory>();
     return {"windows95", [memory](GuestContext& ctx, const Params& params) {
@@ -84,5 +107,6 @@ GuestEntry windows95Entry() {
                     break;
                 }
                 return GuestEnd::stopped;
-            }};
+            },
+            windows95Guest()};
 }

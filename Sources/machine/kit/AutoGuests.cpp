@@ -7,43 +7,30 @@
 #include "Text.hpp"
 
 namespace AutoGuests {
-namespace {
-constexpr const char* kRaw[5] = {"linux", "win95", "c64", "atari", "ql"};
-constexpr const char* kConfigKeys[5] = {"AutoLinux", "AutoWin95", "AutoC64", "AutoAtari", "AutoQL"};
-constexpr const char* kSubtitles[5] = {
-    "Debian 12 server, 4 shell commands, then back to DOS",
-    "Picked in the boot menu, the ghost mouse clicks around",
-    "READY. prompt, a tiny BASIC program",
-    "GEM desktop demo, ends with the row of bombs",
-    "SuperBASIC demo, Easel or Abacus, then CALL 0",
-};
-} // namespace
 
-std::string_view rawValue(AutoGuest g) {
-    return kRaw[static_cast<int>(g)];
-}
-std::optional<AutoGuest> fromRawValue(std::string_view raw) {
-    for (auto g : allCases)
-        if (rawValue(g) == raw) return g;
-    return std::nullopt;
-}
-std::map<AutoGuest, int> defaultLevels() {
-    std::map<AutoGuest, int> m;
-    for (auto g : allCases)
-        m[g] = 2;
-    return m;
+GuestLevels defaultLevels(const GuestRoster& roster) {
+    GuestLevels levels;
+    for (const GuestDescriptor& g : roster)
+        levels[g.id] = g.ghost.defaultLevel;
+    return levels;
 }
 
-std::string_view subtitle(AutoGuest g) {
-    return kSubtitles[static_cast<int>(g)];
-}
-std::string_view configKey(AutoGuest g) {
-    return kConfigKeys[static_cast<int>(g)];
+int level(const GuestLevels& levels, const GuestDescriptor& guest) {
+    const auto it = levels.find(guest.id);
+    return it == levels.end() ? guest.ghost.defaultLevel : it->second;
 }
 
-std::optional<AutoGuest> fromConfigKey(std::string_view key) {
-    static const Text::UpperNames keys(allCases, [](const AutoGuest& c) { return configKey(c); });
-    return keys.find(key);
+const GuestDescriptor* fromConfigKey(const GuestRoster& roster, std::string_view key) {
+    const std::string upper = Text::asciiUpper(key);
+    for (const GuestDescriptor& g : roster)
+        if (Text::asciiUpper(g.ghost.configKey) == upper) return &g;
+    return nullptr;
+}
+
+const GuestDescriptor* fromId(const GuestRoster& roster, std::string_view id) {
+    for (const GuestDescriptor& g : roster)
+        if (g.id == id) return &g;
+    return nullptr;
 }
 
 std::optional<int> levelFrom(std::string_view text) {
@@ -54,31 +41,30 @@ std::optional<int> levelFrom(std::string_view text) {
     return std::nullopt;
 }
 
-int weight(const std::map<AutoGuest, int>& levels, AutoGuest g) {
-    const auto it = levels.find(g);
-    if (it == levels.end() || it->second < 0 || it->second > 3) return 0;
-    return weights[static_cast<std::size_t>(it->second)];
+int weight(const GuestLevels& levels, const GuestDescriptor& guest) {
+    const int l = level(levels, guest);
+    if (l < 0 || l > 3) return 0;
+    return weights[static_cast<std::size_t>(l)];
 }
 
-std::vector<AutoGuest> eligible(const std::map<AutoGuest, int>& levels) {
-    std::vector<AutoGuest> out;
-    for (AutoGuest g : allCases)
-        if (weight(levels, g) > 0) out.push_back(g);
+Guests eligible(const GuestRoster& roster, const GuestLevels& levels) {
+    Guests out;
+    for (const GuestDescriptor& g : roster)
+        if (weight(levels, g) > 0) out.push_back(&g);
     return out;
 }
 
-std::vector<AutoGuest> candidates(const std::vector<AutoGuest>& eligible, std::optional<AutoGuest> last) {
-    std::vector<AutoGuest> out;
-    for (AutoGuest g : eligible)
-        if (eligible.size() < 2 || g != last) out.push_back(g);
+Guests candidates(const Guests& eligible, std::optional<std::string_view> lastId) {
+    Guests out;
+    for (const GuestDescriptor* g : eligible)
+        if (eligible.size() < 2 || !lastId || g->id != *lastId) out.push_back(g);
     return out;
 }
 
-std::optional<AutoGuest> pickAt(const std::vector<AutoGuest>& candidates,
-                                const std::map<AutoGuest, int>& levels, double position) {
-    if (candidates.empty()) return std::nullopt;
-    for (AutoGuest g : candidates) {
-        position -= weight(levels, g);
+const GuestDescriptor* pickAt(const Guests& candidates, const GuestLevels& levels, double position) {
+    if (candidates.empty()) return nullptr;
+    for (const GuestDescriptor* g : candidates) {
+        position -= weight(levels, *g);
         if (position <= 0) return g;
     }
     return candidates.front();

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
-// The guests the ghost writer starts and how often: the settings' levels and the choice rules,
-// shared by the ghost writer, the configuration file and the settings' forecast.
+// How often the ghost writer starts each guest: the settings' levels and the choice rules,
+// shared by the ghost writer, the configuration file and the settings' forecast. The guests
+// themselves come from the entry table's rows (GuestDescriptor).
 #include <array>
 #include <map>
 #include <optional>
@@ -9,38 +10,37 @@
 #include <string_view>
 #include <vector>
 
-enum class AutoGuest { linux_, win95, c64, atari, ql };
+#include "GuestDescriptor.hpp"
+
+// A guest's level by its id; a guest without one is at its default level.
+using GuestLevels = std::map<std::string, int>;
 
 namespace AutoGuests {
-inline constexpr std::array<AutoGuest, 5> allCases = {AutoGuest::linux_, AutoGuest::win95, AutoGuest::c64,
-                                                      AutoGuest::atari, AutoGuest::ql};
 inline constexpr std::array<const char*, 4> levelNames = {"Off", "Rare", "Normal", "Often"};
 inline constexpr std::array<int, 4> weights = {0, 1, 2, 4};
 inline constexpr std::array<int, 5> mixCommands = {20, 10, 5, 3, 2};
-std::string_view rawValue(AutoGuest g);
-std::optional<AutoGuest> fromRawValue(std::string_view raw);
-std::map<AutoGuest, int> defaultLevels();
 
-// Shown under each guest in the settings.
-std::string_view subtitle(AutoGuest g);
-// "AutoLinux", "AutoWin95", "AutoC64", "AutoAtari", "AutoQL".
-std::string_view configKey(AutoGuest g);
-// The guest of a configuration key, in any case.
-std::optional<AutoGuest> fromConfigKey(std::string_view key);
+// Every guest of the roster at its default level.
+GuestLevels defaultLevels(const GuestRoster& roster);
+// The guest's level: its entry, else its default.
+int level(const GuestLevels& levels, const GuestDescriptor& guest);
+// The guest of a configuration key, in any case; none when no guest has it.
+const GuestDescriptor* fromConfigKey(const GuestRoster& roster, std::string_view key);
+const GuestDescriptor* fromId(const GuestRoster& roster, std::string_view id);
 // "Off".."Often" in any case, or a decimal 0 to 3.
 std::optional<int> levelFrom(std::string_view text);
-// The weight of a guest's level; a guest without a level is off.
-int weight(const std::map<AutoGuest, int>& levels, AutoGuest g);
+// The weight of a guest's level; a level outside 0 to 3 counts as off.
+int weight(const GuestLevels& levels, const GuestDescriptor& guest);
 
 // The ghost's choice rules as plain functions, so the settings' forecast plays by the same ones.
-// The guests that take part: weight above 0, in guest order.
-std::vector<AutoGuest> eligible(const std::map<AutoGuest, int>& levels);
+using Guests = std::vector<const GuestDescriptor*>;
+// The guests that take part: weight above 0, in roster order.
+Guests eligible(const GuestRoster& roster, const GuestLevels& levels);
 // Who may come next: everyone when fewer than two take part, else all but the last one.
-std::vector<AutoGuest> candidates(const std::vector<AutoGuest>& eligible, std::optional<AutoGuest> last);
+Guests candidates(const Guests& eligible, std::optional<std::string_view> lastId);
 // The candidate at `position` along the weights laid end to end: the first after whose weight
 // the position is used up (position <= 0 left); the first candidate when none is. Empty: none.
-std::optional<AutoGuest> pickAt(const std::vector<AutoGuest>& candidates,
-                                const std::map<AutoGuest, int>& levels, double position);
+const GuestDescriptor* pickAt(const Guests& candidates, const GuestLevels& levels, double position);
 // DOS command lines in a cycle: the mix level's count varied by `factor` (0.75 to 1.25),
 // rounded half away from zero, at least 2.
 int dosCommandsFor(int mixLevel, double factor);

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Clock.hpp"
 #include "DOSKeyboard.hpp"
@@ -106,4 +107,7 @@ class GuestContext {
     virtual void printDOSBanner() = 0;
     // Asks the host to bring the show's window to the front.
     virtual void requestActivation() = 0;
+    // The words BOOT takes at the DOS prompt (every guest's, upper case), so a guest's own
+    // shell can tell another system from an unknown one.
+    virtual std::vector<std::string> bootWords() = 0;
 };

@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "GuestContext.hpp"
+#include "GuestDescriptor.hpp"
 #include "Text.hpp"
 
 // The words after a command's verb.
@@ -37,6 +39,16 @@ struct GuestEntry {
     std::string name;
     // Called on the worker. A row may keep what its guest remembers between runs.
     std::function<GuestEnd(GuestContext&, const Params&)> enter;
+    // A guest system's row says who it is; a DOS program's has none.
+    std::optional<GuestDescriptor> guest = std::nullopt;
 };
 
 using GuestEntries = std::vector<GuestEntry>;
+
+// The guests among the rows, in table order.
+inline GuestRoster rosterOf(const GuestEntries& entries) {
+    GuestRoster roster;
+    for (const GuestEntry& entry : entries)
+        if (entry.guest) roster.push_back(*entry.guest);
+    return roster;
+}

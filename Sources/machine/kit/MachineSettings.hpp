@@ -23,7 +23,8 @@ struct MachineSettings {
     bool loggingEnabled = false;
     bool lockOnExit = true;
     int autoMixLevel = 2;
-    std::map<AutoGuest, int> autoGuestLevels = AutoGuests::defaultLevels();
+    // Only the guests given a level; the others are at their default level.
+    GuestLevels autoGuestLevels;
     bool autoPickWindows = false;
     std::map<SoundSystem, bool> systemSound = SoundSystems::defaults();
     std::map<SoundEffect, bool> soundEffects = SoundEffects::defaults();

@@ -21,7 +21,7 @@ TEST(GemEntry, ADemoTypedByHandEndsOnAKeyAndEmptiesTheQueue) {
     m.keyAt(6000, DOSKey::ch('k'));
     m.keyAt(6000, DOSKey::ch('l'));
     m.logic.delayInterrupted = true;
-    m.logic.cmdBootAtari({"demo"});
+    m.logic.executeCommand("ATA", {"demo"});
     EXPECT_NEAR(m.nowMs(), 6000, 20);
     EXPECT_EQ(m.keyboard.count(), 0u);
     EXPECT_FALSE(m.logic.delayInterrupted);
@@ -36,7 +36,7 @@ TEST(GemEntry, TheGhostWritersRunLeavesTheKeyForThePrompt) {
     Machine m;
     m.ghost();
     m.keyAt(9000, DOSKey::ch('d'));
-    m.logic.cmdBootAtari({});
+    m.logic.executeCommand("ATA", {});
     EXPECT_NEAR(m.nowMs(), 9000, 20);
     EXPECT_EQ(m.keyboard.count(), 1u);
     EXPECT_TRUE(m.logic.delayInterrupted);
@@ -47,7 +47,7 @@ TEST(GemEntry, EscapeInAHandStartedDesktopGoesBackToThePrompt) {
     for (const char* word : {"", "other"}) {
         Machine m;
         m.keyAt(8000, DOSKey::escape());
-        m.logic.cmdBootAtari(word[0] ? Params{word} : Params{});
+        m.logic.executeCommand("ATA", word[0] ? Params{word} : Params{});
         EXPECT_NEAR(m.nowMs(), 8000, 20);
         EXPECT_TRUE(showsBanner(m));
     }
@@ -57,7 +57,7 @@ TEST(GemEntry, AStoppingMachineLeavesTheTextScreenAlone) {
     Machine m;
     m.screen.writeln("still here");
     m.at(4000, [&m] { m.logic.shouldStop = true; });
-    m.logic.cmdBootAtari({"AUTO"});
+    m.logic.executeCommand("ATA", {"AUTO"});
     EXPECT_NEAR(m.nowMs(), 4000, 20);
     EXPECT_NE(m.text().find("still here"), std::string::npos);
     EXPECT_FALSE(showsBanner(m));
@@ -77,7 +77,7 @@ TEST(GemEntry, TheDemoEndsInBombsAndTheBoxStartsAgain) {
                                                 (*frame->pixels)[183 * 640 + 1] == 0);
         });
     m.at(60000, [&m] { m.logic.shouldStop = true; });
-    m.logic.cmdBootAtari({"AUTORUN"});
+    m.logic.executeCommand("ATA", {"AUTORUN"});
     EXPECT_TRUE(sawBombFrame);
     // The PC started again, up to its startup menu.
     EXPECT_NE(m.text().find("Startup Menu"), std::string::npos) << m.text();
@@ -91,7 +91,7 @@ TEST(GemEntry, TheFloppySeeksWhileTheScreenIsWhite) {
         Clock::Nanos seekEnds{};
         m.at(600, [&] { seekEnds = m.logic.sound.seekEnds(); });
         m.keyAt(4000, DOSKey::escape());
-        m.logic.cmdBootAtari({});
+        m.logic.executeCommand("ATA", {});
         if (floppyOn) {
             // The long calibration started with the white screen at 300 ms.
             const double endsMs = std::chrono::duration<double, std::milli>(seekEnds).count();
@@ -109,7 +109,7 @@ TEST(GemEntry, TheSoundSwitchOfTheGuestAppliesWhileItRuns) {
     bool mutedDuring = false;
     m.at(1000, [&] { mutedDuring = m.logic.sound.muted; });
     m.keyAt(2000, DOSKey::escape());
-    m.logic.cmdBootAtari({});
+    m.logic.executeCommand("ATA", {});
     EXPECT_TRUE(mutedDuring);
     EXPECT_FALSE(m.logic.sound.muted);
 }

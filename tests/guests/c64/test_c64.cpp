@@ -205,7 +205,7 @@ TEST(C64Session, FirstFrameIsBorderAroundEmptyPaper) {
     std::optional<DOSPixelFrame> first;
     m.at(25, [&] { first = m.screen.snapshotPixelFrame(); });
     m.keyAt(30, DOSKey::escape());
-    m.logic.cmdBootC64();
+    m.logic.executeCommand("BOOT", {"C64"});
 
     ASSERT_TRUE(first);
     EXPECT_EQ(first->width, 360);
@@ -234,7 +234,7 @@ TEST(C64Session, ScriptFramesAtKnownTimes) {
     for (long long t : {2025, 6025, 24025})
         m.at(t, [&, t] { seen[t] = readBack(pixelsOf(m.screen)); });
     m.at(24025, [&] { last = m.screen.snapshotPixelFrame(); });
-    m.logic.cmdBootC64();
+    m.logic.executeCommand("BOOT", {"C64"});
 
     EXPECT_EQ(seen[2025].text, "\n    **** COMMODORE 64 BASIC V2 ****\n\n"
                                " 64K RAM SYSTEM  38911 BASIC BYTES FREE\n");
@@ -290,7 +290,7 @@ TEST(C64Session, HandStartedIgnoresLettersAndEndsOnEscape) {
     std::size_t queuedAfterLetters = 99;
     m.at(5110, [&] { queuedAfterLetters = m.keyboard.count(); });
     m.keyAt(8010, DOSKey::escape());
-    m.logic.cmdBootC64();
+    m.logic.executeCommand("BOOT", {"C64"});
 
     EXPECT_EQ(queuedAfterLetters, 0u);
     EXPECT_GE(m.nowMs(), 8010);
@@ -306,7 +306,7 @@ TEST(C64Session, GhostRunEndsOnAnyKeyAndLeavesIt) {
     Machine m;
     m.ghost();
     m.keyAt(5010, DOSKey::ch('x'));
-    m.logic.cmdBootC64();
+    m.logic.executeCommand("BOOT", {"C64"});
 
     EXPECT_LE(m.nowMs(), 5060);
     EXPECT_EQ(m.text(), kBanner); // no PC restart
@@ -324,7 +324,7 @@ TEST(C64Session, GhostTypesBootC64AndALeftAloneRunRestartsThePC) {
         pixels = m.screen.pixelModeActive();
         shown = readBack(pixelsOf(m.screen)).text;
     });
-    m.logic.autoMode->runGuest(AutoGuest::c64);
+    m.logic.autoMode->runGuest(*AutoGuests::fromId(m.logic.guests(), "c64"));
 
     EXPECT_TRUE(pixels);
     EXPECT_NE(shown.find("READY.\n10 FOR N=1 TO 10\n20 PRINT \"HELLO WORLD\"\n"), std::string::npos) << shown;
@@ -339,7 +339,7 @@ TEST(C64Session, StopRequestLeavesTheTextScreenAlone) {
         if (ghost) m.ghost();
         m.screen.write("BEFORE");
         m.at(5010, [&] { m.logic.stop(); });
-        m.logic.cmdBootC64();
+        m.logic.executeCommand("BOOT", {"C64"});
 
         EXPECT_LE(m.nowMs(), 5010 + 200 + 90) << ghost; // stop()'s own 200 ms, then at once
         EXPECT_EQ(m.text(), "BEFORE\n") << ghost;

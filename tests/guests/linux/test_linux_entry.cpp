@@ -23,7 +23,7 @@ TEST(LinuxEntry, ExitEndsTheShow) {
     m.logic.runSettings.warpFactor = 9;
     m.logic.runSettings.autoTypeStart = 600; // the prompt's time-out lets virtual time run to the keys
     typeAt(m, 60000, "exit");
-    m.logic.cmdBootUnix();
+    m.logic.executeCommand("BOOT", {"LINUX"});
     EXPECT_TRUE(m.logic.shouldStop);
     const std::string text = m.text();
     EXPECT_NE(text.find("root@srv-01:~# exit\nlogout\n"), std::string::npos) << text;
@@ -34,7 +34,7 @@ TEST(LinuxEntry, ShutdownRestartsThePCIntoDos) {
     m.logic.runSettings.warpFactor = 9;
     m.logic.runSettings.autoTypeStart = 600;
     typeAt(m, 60000, "shutdown");
-    m.logic.cmdBootUnix();
+    m.logic.executeCommand("BOOT", {"LINUX"});
     EXPECT_FALSE(m.logic.shouldStop);
     const std::string text = m.text();
     EXPECT_NE(text.find("Microsoft(R) MS-DOS(R) Version 4.0"), std::string::npos) << text;
@@ -47,10 +47,10 @@ TEST(LinuxEntry, TheGhostsBagOutlivesTheSession) {
     m.logic.runSettings.warpFactor = 9;
     m.logic.runSettings.autoDelay = 0;
     m.ghost();
-    m.logic.cmdBootUnix();
+    m.logic.executeCommand("BOOT", {"LINUX"});
     EXPECT_FALSE(m.logic.shouldStop);
     EXPECT_EQ(memory->ghostBag.size(), 51u);
     EXPECT_TRUE(m.logic.ghostActive());
-    m.logic.cmdBootUnix();
+    m.logic.executeCommand("BOOT", {"LINUX"});
     EXPECT_EQ(memory->ghostBag.size(), 47u);
 }

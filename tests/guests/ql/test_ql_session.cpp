@@ -411,7 +411,7 @@ TEST(QLEntry, EscapeReturnsToTheDOSPrompt) {
     m.keyAt(1000, DOSKey::escape());
     std::optional<DOSPixelFrame> frame;
     m.at(950, [&] { frame = m.screen.snapshotPixelFrame(); });
-    m.logic.cmdBootQL({});
+    m.logic.executeCommand("QL", {});
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame->width, 512);
     EXPECT_EQ(frame->height, 256);
@@ -433,7 +433,7 @@ TEST(QLEntry, TheDemoArgumentInAnyCaseStartsTheGhost) {
         superBasic = f && (*f->pixels)[1 * 512 + 258] == 2;
     });
     m.at(4100, [&] { m.logic.shouldStop = true; });
-    m.logic.cmdBootQL({"dEmO"});
+    m.logic.executeCommand("QL", {"dEmO"});
     EXPECT_TRUE(superBasic);
 }
 

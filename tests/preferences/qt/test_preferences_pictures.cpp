@@ -120,7 +120,7 @@ TEST(PreferencesPictures, EveryPage) {
     QDir().mkpath(dir);
     FakePreferencesHost host;
     host.log = "/home/someone/.config/Pelmora/pelm.log";
-    host.settingsValue.autoGuestLevels[AutoGuest::c64] = 0;
+    host.settingsValue.autoGuestLevels["c64"] = 0;
     host.settingsValue.systemSound[SoundSystem::atari] = false;
     takePictures(dir, "settings-", host);
 }

@@ -476,7 +476,7 @@ TEST(SettingsWindow, DimmedRowsStayReadableAndOnDiffersFromOffWithoutColour) {
         EXPECT_GT(onShare, 0.25) << appearance;
         EXPECT_GT(offShare, 0.02) << appearance << ": the outline of an off switch shows";
         EXPECT_LT(offShare, onShare / 2) << appearance;
-        auto* levels = w.control<LevelControl>(SettingKey::of(AutoGuest::win95));
+        auto* levels = w.control<LevelControl>(SettingKey::ofGuest(1));
         ASSERT_NE(levels, nullptr);
         win.show(P::autorun, true);
         QTest::mouseClick(w.toggle({Setting::autorunEnabled}), Qt::LeftButton);
@@ -559,7 +559,7 @@ TEST(SettingsWindow, AutorunDimmingTilesCaptionAndForecast) {
     EXPECT_EQ(win.forecastView()->blocks().size(), 47u);
     QTextDocument legend;
     legend.setHtml(win.legendLabel()->text());
-    EXPECT_EQ(legend.toRawText().toStdString(), AutorunForecast(MachineSettings{}).legendText())
+    EXPECT_EQ(legend.toRawText().toStdString(), AutorunForecast(MachineSettings{}, guestRoster()).legendText())
         << "the label reads exactly as the legend";
 
     QTest::mouseClick(w.toggle({Setting::autorunEnabled}), Qt::LeftButton);
@@ -567,21 +567,22 @@ TEST(SettingsWindow, AutorunDimmingTilesCaptionAndForecast) {
     EXPECT_TRUE(dimmed(win.rowOf({Setting::autoDelay})));
     EXPECT_TRUE(dimmed(win.sectionOf({Setting::autoMixLevel})));
     EXPECT_FALSE(dimmed(win.rowOf({Setting::autorunEnabled})));
-    EXPECT_FALSE(w.control<LevelControl>(SettingKey::of(AutoGuest::ql))->isEnabled());
+    EXPECT_FALSE(w.control<LevelControl>(SettingKey::ofGuest(4))->isEnabled());
     EXPECT_EQ(win.forecastView()->blocks().size(), 47u) << "the switch does not change the hour";
     QTest::mouseClick(w.toggle({Setting::autorunEnabled}), Qt::LeftButton);
 
-    for (AutoGuest g : AutoGuests::allCases) {
-        auto* levels = w.control<LevelControl>(SettingKey::of(g));
+    const char* const titles[] = {"Linux", "Windows 95", "Commodore 64", "Atari ST", "Sinclair QL"};
+    for (int tag = 0; tag < 5; ++tag) {
+        auto* levels = w.control<LevelControl>(SettingKey::ofGuest(tag));
         EXPECT_EQ(levels->segmentCount(), 4);
-        EXPECT_EQ(levels->accessibleName().toStdString(), std::string(guestTitle(g)) + " in autorun");
+        EXPECT_EQ(levels->accessibleName().toStdString(), std::string(titles[tag]) + " in autorun");
         QTest::mouseClick(levels, Qt::LeftButton, {}, QPoint(10, 12)); // "Off"
-        EXPECT_DOUBLE_EQ(dimAlpha(win.guestTileView(g)), 0.55);
+        EXPECT_DOUBLE_EQ(dimAlpha(win.guestTileView(tag)), 0.55);
     }
     EXPECT_EQ(win.mixCaption()->text(), "All systems are off, autorun stays in DOS");
     EXPECT_EQ(win.forecastView()->blocks().size(), 1u);
-    EXPECT_EQ(w.host.saved.back().autoGuestLevels.at(AutoGuest::atari), 0);
-    EXPECT_TRUE(w.control<LevelControl>(SettingKey::of(AutoGuest::ql))->isEnabled())
+    EXPECT_EQ(w.host.saved.back().autoGuestLevels.at("atari"), 0);
+    EXPECT_TRUE(w.control<LevelControl>(SettingKey::ofGuest(4))->isEnabled())
         << "an Off row stays usable";
 }
 

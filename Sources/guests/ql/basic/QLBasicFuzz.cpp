@@ -3,9 +3,9 @@
 
 #include <optional>
 
-#include "../QLCanvas.hpp"
-#include "../QLSignal.hpp"
-#include "../QLWindow.hpp"
+#include "QLCanvas.hpp"
+#include "QLSignal.hpp"
+#include "QLWindow.hpp"
 #include "QLBasic.hpp"
 #include "RandomSource.hpp"
 

@@ -6,8 +6,8 @@
 #include <ctime>
 #include <random>
 
-#include "../QLSignal.hpp"
-#include "../QLWindow.hpp"
+#include "QLSignal.hpp"
+#include "QLWindow.hpp"
 #include "QLBasic.hpp"
 #include "RandomSource.hpp"
 #include "Text.hpp"

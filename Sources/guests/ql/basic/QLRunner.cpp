@@ -6,8 +6,8 @@
 #include <memory>
 #include <utility>
 
-#include "../QLSignal.hpp"
-#include "../QLWindow.hpp"
+#include "QLSignal.hpp"
+#include "QLWindow.hpp"
 #include "QLBasic.hpp"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <limits>
 #include <span>
 
-#include "../QLCartridge.hpp"
-#include "../QLSignal.hpp"
-#include "../QLWindow.hpp"
+#include "QLCartridge.hpp"
+#include "QLSignal.hpp"
+#include "QLWindow.hpp"
 #include "QLBasic.hpp"
 
 struct QLStatementTable {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <iterator>
 
-#include "../QLSignal.hpp"
+#include "QLSignal.hpp"
 
 const std::array<std::string_view, 69> qlKeywords = {
     "PRINT",  "CLS",       "PAPER",  "INK",    "FILL",   "CIRCLE", "LINE",   "POINT",  "AT",     "PAUSE",
