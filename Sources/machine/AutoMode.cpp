@@ -14,7 +14,7 @@
 namespace {
 
 // Where command 1 pretends to go.
-constexpr const char* kWebAddress = "www.pelmora.example";
+constexpr const char* kWebAddress = "www.pelmora.invalid";
 
 const char* flag(bool b) {
     return b ? "true" : "false";

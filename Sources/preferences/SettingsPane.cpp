@@ -40,7 +40,7 @@ const PaneInfo kPanes[7] = {
     {"update",
      "Update",
      {48, 185, 77},
-     "New versions of Pelmora are announced on pelmora.example, through the update feed you set. Pelmora "
+     "New versions of Pelmora are announced on pelmora.invalid, through the update feed you set. Pelmora "
      "only "
      "tells you about a new version and opens its release page; it never downloads or installs anything by "
      "itself.",

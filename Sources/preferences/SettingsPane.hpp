@@ -33,9 +33,9 @@ std::string_view summary(SettingsPane pane);
 std::string keywords(SettingsPane pane, const GuestRoster& guests);
 
 // Where the product's web site lives; named by the Update page and the About page.
-inline constexpr const char* kWebSiteHost = "pelmora.example";
-inline constexpr const char* kWebSiteAddress = "https://pelmora.example/";
-inline constexpr const char* kChatAddress = "https://discord.example/invite/pelmora";
+inline constexpr const char* kWebSiteHost = "pelmora.invalid";
+inline constexpr const char* kWebSiteAddress = "https://pelmora.invalid/";
+inline constexpr const char* kChatAddress = "https://chat.pelmora.invalid/";
 } // namespace SettingsPanes
 
 // One row of the sidebar: a page, or the separator line (no page).

@@ -19,7 +19,7 @@ const std::vector<std::string>& tpPelmSource() {
         "  while not keypressed do begin",
         "    repeat b := random(27) + 1; until b <> last_b;",
         "    case b of",
-        "      1: typeslow('cd www.pelmora.example', TRUE);",
+        "      1: typeslow('cd www.pelmora.invalid', TRUE);",
         "      2: typeslow('chkdsk', TRUE);",
         "      3: begin typeslow('cls', FALSE); clrscr; end;",
         "      7: begin typeslow('dir', TRUE); x_Dir; end;",

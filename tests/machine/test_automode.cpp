@@ -344,7 +344,7 @@ TEST(AutoMode, TypedLinesAndCannedAnswers) {
         std::vector<const char*> answer; // rows after the typed line; empty: a real command's output
     };
     const Case cases[] = {
-        {1, {"cd www.pelmora.example"}, {"Invalid directory", ""}},
+        {1, {"cd www.pelmora.invalid"}, {"Invalid directory", ""}},
         {2, {"chkdsk"}, {}},
         {3, {"cls"}, {}},
         {4,

@@ -753,8 +753,8 @@ TEST(SettingsWindow, AboutPageLinksAndItsOwnMonitor) {
     ASSERT_EQ(links.size(), 3u);
     EXPECT_EQ(links["Join us on Discord"]->accessibleName(), "Open Join us on Discord in the browser");
     EXPECT_EQ(links["Read the full history"]->accessibleName(), "Show the history on the monitor");
-    EXPECT_EQ(links["pelmora.example"]->cursor().shape(), Qt::PointingHandCursor);
-    QTest::mouseClick(links["pelmora.example"], Qt::LeftButton);
+    EXPECT_EQ(links["pelmora.invalid"]->cursor().shape(), Qt::PointingHandCursor);
+    QTest::mouseClick(links["pelmora.invalid"], Qt::LeftButton);
     QTest::mouseClick(links["Join us on Discord"], Qt::LeftButton);
     EXPECT_EQ(w.host.opened,
               (std::vector<std::string>{SettingsPanes::kWebSiteAddress, SettingsPanes::kChatAddress}));
