@@ -7,6 +7,9 @@
 # where Debian keeps them.
 option(PELMORA_PACKAGE_DOCS "Install the copyright, changelog and lintian overrides" ON)
 
+# The package follows debian/control: a change there configures again.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/debian/control)
+
 # A field of debian/control, its continuation lines joined by newlines, each without the space
 # that starts it.
 function(pelmora_control_field name out)

@@ -50,8 +50,10 @@ for license in GPL-2+ GPL-2 OFL-1.1; do
 done
 dpkg-deb -f "$deb" Depends | grep -q libqt6widgets6 || fail "Depends names no Qt: $(dpkg-deb -f "$deb" Depends)"
 recommends=$(dpkg-deb -f "$deb" Recommends) suggests=$(dpkg-deb -f "$deb" Suggests)
-grep -qF 'default-dbus-session-bus | dbus-session-bus' <<<"$recommends" || fail "the session bus is not recommended: $recommends"
+# A session bus, but not the one apt takes for Debian's default, which brings systemd along.
+grep -qF 'dbus-x11 | dbus-session-bus' <<<"$recommends" || fail "the session bus is not recommended: $recommends"
 grep -qF 'dbus-user-session' <<<"$recommends" && fail "dbus-user-session (and with it systemd) is recommended"
+dpkg-deb -f "$deb" Depends | grep -qw qt6-qpa-plugins || fail "Qt's X11 platform plugin is not a dependency"
 for p in fonts-glasstty gnome-shell-extension-appindicator; do
     grep -qw "$p" <<<"$suggests" || fail "$p is not suggested: $suggests"
 done
