@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -59,13 +62,29 @@ struct Show {
         }
         return false;
     }
-    // Real time, since the worker runs on its own: a bounded spin until `done` holds.
+    // Waits until `done` holds, looking again after every change of the screen (the change
+    // handler runs on the worker): no deadline, so a busy machine only makes it slower.
     template <class Done> bool waitFor(Done done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            std::this_thread::yield();
+        // Shared with the handler, which the worker may still be running after it is replaced.
+        struct Seen {
+            std::mutex m;
+            std::condition_variable cv;
+            unsigned long changes = 0;
+        };
+        auto seen = std::make_shared<Seen>();
+        screen.setChangeHandler([seen] {
+            { std::lock_guard g(seen->m); ++seen->changes; }
+            seen->cv.notify_all();
+        });
+        std::unique_lock lk(seen->m);
+        for (;;) {
+            const unsigned long before = seen->changes;
+            screen.takeChanges();
+            if (done()) break;
+            seen->cv.wait(lk, [&] { return seen->changes != before; });
         }
+        lk.unlock();
+        screen.setChangeHandler(nullptr);
         return true;
     }
 };
