@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QTimer>
 
 #include "QtCommandLine.hpp"
@@ -18,11 +19,23 @@ bool displayGiven(const CommandLine& line) {
            !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
 }
 
-// Another instance owns the session: it gets our arguments, and we are done.
+// Another instance owns the session: it gets our arguments, and we are done. A refusal is said
+// where the user looks too, since a launch from a menu or at login has no terminal.
 int handOver(QtSingleInstance& instance, const QStringList& arguments) {
     QString why;
-    if (instance.forward(arguments.mid(1), &why)) return 0;
+    switch (instance.forward(arguments.mid(1), &why)) {
+    case QtSingleInstance::Forwarded::taken:
+        return 0;
+    case QtSingleInstance::Forwarded::unconfirmed:
+        std::fprintf(stderr, "pelmora: the running Pelmora is busy; it takes the request when it is free\n");
+        return 0;
+    case QtSingleInstance::Forwarded::refused:
+        break;
+    }
     std::fprintf(stderr, "pelmora: the running Pelmora did not answer: %s\n", qPrintable(why));
+    QtSingleInstance::tellUser("Pelmora did not start",
+                               "The program that holds Pelmora's name on the session bus did not take the request (" +
+                                   why.toStdString() + ").");
     return 1;
 }
 
@@ -46,14 +59,26 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    if (!displayGiven(line)) {
-        // Nothing to show on, but a running instance may still take the request.
+    // A running instance takes the request before any display is opened, so a launch that could
+    // not show anything (no display, or one it cannot reach) still hands it over.
+    // The look goes through a connection of its own, closed before the application object that
+    // stays is made: the shared connection belongs to that one.
+    {
         QCoreApplication core(argc, argv);
-        QtSingleInstance instance([](const QStringList&) {});
-        if (instance.otherRunning()) return handOver(instance, arguments);
-        if (line.request == LaunchRequest::quit) return 0;
-        std::fputs("pelmora: no display to show on (neither DISPLAY nor WAYLAND_DISPLAY is set)\n", stderr);
-        return 1;
+        const QString name = QStringLiteral("pelmora-launch");
+        int handed = -1;
+        {
+            QtSingleInstance instance(QDBusConnection::connectToBus(QDBusConnection::SessionBus, name),
+                                      [](const QStringList&) {});
+            if (instance.otherRunning()) handed = handOver(instance, arguments);
+        }
+        QDBusConnection::disconnectFromBus(name);
+        if (handed >= 0) return handed;
+        if (!displayGiven(line)) {
+            if (line.request == LaunchRequest::quit) return 0;
+            std::fputs("pelmora: no display to show on (neither DISPLAY nor WAYLAND_DISPLAY is set)\n", stderr);
+            return 1;
+        }
     }
 
     // With more than one monitor Qt would take each screen whole, panels and all; the window
