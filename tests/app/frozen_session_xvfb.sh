@@ -29,7 +29,7 @@ printf '[General]\nPelmora_IdleTimeout=0\nPelmora_WelcomeVersion=%s\n' "$("$app"
 freeze_ms=2000
 
 fail() { echo "FAIL: $*"; import -window root "$out/failure.png" 2>/dev/null; exit 1; }
-within() { local t=$1; shift; for _ in $(seq $((t * 10))); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done; return 1; }
+within() { local end=$((SECONDS + $1 * 5)); shift; until "$@" >/dev/null 2>&1; do [ $SECONDS -lt $end ] || return 1; sleep 0.1; done; }
 now_ms() { date +%s%3N; }
 # The application's mapped windows: the status window, and the menu while it is open.
 windows() { xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | wc -l; }

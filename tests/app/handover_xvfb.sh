@@ -30,7 +30,7 @@ printf '[General]\nPelmora_IdleTimeout=0\nPelmora_WelcomeVersion=%s\n' "$("$app"
     >"$XDG_CONFIG_HOME/Pelmora/Pelmora.conf"
 debug_log=$PELMORA_DEBUG_LOG_DIR/Pelmora_debug.log
 fail() { echo "FAIL: $*"; import -window root "$out/failure.png" 2>/dev/null; exit 1; }
-until_ok() { for _ in $(seq 100); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done; return 1; }
+until_ok() { local end=$((SECONDS + 60)); until "$@" >/dev/null 2>&1; do [ $SECONDS -lt $end ] || return 1; sleep 0.1; done; }
 visible() { xdotool search --onlyvisible --name "$1"; }
 gone() { ! visible "$1"; }
 

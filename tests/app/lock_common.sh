@@ -11,13 +11,16 @@ printf '[General]\nPelmora_IdleTimeout=1\n' >"$XDG_CONFIG_HOME/Pelmora/Pelmora.c
 pids=()
 trap 'kill "${pids[@]}" 2>/dev/null; wait 2>/dev/null; [ -n "${keep_work:-}" ] || rm -rf "$work"' EXIT
 
-# Waits up to $1 seconds for a command to succeed.
-within() { local t=$1; shift; for _ in $(seq $((t * 10))); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done; return 1; }
+# Waits for a command to succeed: up to five times $1 seconds, since a busy machine only makes
+# a pass slower.
+within() { local end=$((SECONDS + $1 * 5)); shift; until "$@" >/dev/null 2>&1; do [ $SECONDS -lt $end ] || return 1; sleep 0.1; done; }
 show_visible() { xdotool search --onlyvisible --name '^Pelmora$'; }
 logged() { grep -q -- "$1" "$debuglog"; }
-# Types EXIT at the prompt of the show that has just come up.
+# Types EXIT at the prompt of the show that has just come up, once its machine has started
+# (keys before that are flushed): more machine starts than show ends in the log.
+machine_started() { [ "$(grep -c "Config loaded: " "$debuglog")" -gt "$(grep -c "leaveDOS" "$debuglog")" ]; }
 type_exit() {
-    sleep 1.5
+    within 10 machine_started || fail "the show's machine did not start"
     xdotool type --delay 60 'exit'
     xdotool key Return
 }

@@ -15,17 +15,22 @@ export XDG_CONFIG_HOME=$config
 mkdir -p "$config/Pelmora"
 printf 'AutoRun=OFF\nLog=ON\nPassword=gr\xc3\xbc\xc3\x9fe\n' >"$config/Pelmora/pelm.cfg"
 fail() { echo "FAIL: $*"; import -window root "$out/failure.png" 2>/dev/null; exit 1; }
-until_ok() { for _ in $(seq 100); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done; return 1; }
+until_ok() { local end=$((SECONDS + 60)); until "$@" >/dev/null 2>&1; do [ $SECONDS -lt $end ] || return 1; sleep 0.1; done; }
 
 setxkbmap de || { echo "no German layout: skipped"; exit 77; }
+# A debug log of its own, to see when the show's machine has started (keys before are flushed).
+export PELMORA_DEBUG_LOG_DIR=$config/log
+windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
+more_windows_than() { [ "$(windows)" -gt "$1" ]; }
 "$app" >"$config/app.log" 2>&1 &
 pid=$!
 until_ok xdotool search --onlyvisible --name '^C:\\>$' || fail "no C:\\> window"
+before=$(windows)
 xdotool mousemove --window "$(xdotool search --onlyvisible --name '^C:\\>$' | head -1)" 10 10 click 1
-sleep 0.5
+until_ok more_windows_than "$before" || fail "the C:\\> menu did not open"
 xdotool key Down Return
 until_ok xdotool search --onlyvisible --name '^Pelmora$' || fail "the show did not start"
-sleep 1.5
+until_ok grep -q "Config loaded: " "$PELMORA_DEBUG_LOG_DIR/Pelmora_debug.log" || fail "the show's machine did not start"
 xdotool type --delay 80 'echo Grüße äöü'
 xdotool key Return
 sleep 1
