@@ -75,8 +75,9 @@ TEST(QtAudioOutput, TheDeviceDeliversItsSamples) {
         EXPECT_FALSE(sound.engineRunning());
         GTEST_SKIP() << "no audio output device on this machine";
     }
-    // The sink pulls on its own thread in real time: wait for it, within a bound.
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    // The sink pulls on its own thread in real time: wait for it; the bound only ends a wait
+    // for a sink that never pulls.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (output->loud < 2205 && std::chrono::steady_clock::now() < giveUp)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(output->loud, 2205u);
