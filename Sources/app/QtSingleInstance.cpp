@@ -12,7 +12,7 @@ namespace {
 // A running instance answers at once (the work runs after its answer); one that takes longer is
 // busy or frozen.
 constexpr int kForwardTimeoutMs = 3000;
-constexpr int kNotifyTimeoutMs = 1000;
+constexpr int kNotifyTimeoutMs = 5000;
 } // namespace
 
 // Answers the one method; the work itself runs later on the main thread, so the caller has its

@@ -36,6 +36,7 @@ gone() { ! visible "$1"; }
 
 /usr/bin/python3 "$here/fake_lockers.py" "$out/notifications.log" notifications &
 pids+=($!)
+until_ok grep -q "lockers ready" "$out/notifications.log" || fail "the stand-in notification service did not start"
 
 # Another program holds the name and offers nothing under it.
 /usr/bin/python3 -c '
