@@ -261,6 +261,7 @@ struct DBusSessionInhibitors::Reading {
     std::vector<Listed> gnome; // in the order the session manager lists them
     std::optional<std::uint32_t> sessionManagerPid;
     bool logindSettled = false, gnomeSettled = false; // each list's own answer is in
+    bool gnomeHung = false; // a call to the session manager went unanswered
     int pending = 0;
     bool finished = false;
 };
@@ -329,6 +330,8 @@ void DBusSessionInhibitors::readGnome(const std::shared_ptr<Reading>& reading) {
             [this, reading, take = std::move(take)](const QDBusMessage& reply) {
                 --reading->pending;
                 if (reading->finished) return;
+                if (reply.errorName() == QStringLiteral("org.freedesktop.DBus.Error.NoReply"))
+                    reading->gnomeHung = true;
                 take(reply);
                 if (reading->pending == 0) settle(reading, false);
             },
@@ -389,6 +392,16 @@ void DBusSessionInhibitors::settle(const std::shared_ptr<Reading>& reading, bool
         if (!reading->logindSettled) noteAvailability(logindAnswered_, false, "logind inhibitor list", late);
         if (!reading->gnomeSettled) noteAvailability(gnomeAnswered_, false, "GNOME session inhibitor list", late);
     }
+    // A session manager that leaves calls unanswered is left alone for a while: each call it
+    // never answers stays pending on the bus for minutes.
+    if (reading->gnomeHung || (deadlinePassed && reading->pending > 0)) {
+        if (!gnomeQuietUntil_)
+            debugLog("GNOME session inhibitor list: calls went unanswered; asked again every " +
+                     std::to_string(static_cast<int>(kHungPauseSeconds)) + " s");
+        gnomeQuietUntil_ = steadySeconds() + kHungPauseSeconds;
+    } else if (reading->gnomeSettled) {
+        gnomeQuietUntil_.reset();
+    }
     SessionInhibitors found;
     found.entries = std::move(reading->logind);
     for (Reading::Listed& listed : reading->gnome)
@@ -402,7 +415,10 @@ void DBusSessionInhibitors::startReading() {
     auto reading = std::make_shared<Reading>();
     reading_ = reading;
     readLogind(reading);
-    readGnome(reading);
+    if (!gnomeQuietUntil_ || steadySeconds() >= *gnomeQuietUntil_)
+        readGnome(reading);
+    else
+        reading->gnomeSettled = true;
     if (reading->pending == 0) {
         settle(reading, false);
         return;

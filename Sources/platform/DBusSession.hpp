@@ -59,6 +59,8 @@ class DBusSessionInhibitors final : public SessionInhibitorList {
     static constexpr double kReuseSeconds = 1.0;
     // The whole reading, however many inhibitors the services list.
     static constexpr int kReadingDeadlineMilliseconds = 1500;
+    // How long a session manager that left calls unanswered is not asked again.
+    static constexpr double kHungPauseSeconds = 60.0;
 
     DBusSessionInhibitors();
     ~DBusSessionInhibitors() override;
@@ -75,6 +77,7 @@ class DBusSessionInhibitors final : public SessionInhibitorList {
     std::shared_ptr<Reading> reading_; // under way
     std::optional<bool> logindAnswered_, gnomeAnswered_;
     std::optional<double> readAt_;
+    std::optional<double> gnomeQuietUntil_;
     SessionInhibitors last_;
 };
 
