@@ -19,7 +19,7 @@ class ChargedClock final : public Clock {
         : inner_(inner), charge_(charge), free_(free) {}
 
     // Looks at the time after this many without a wait for the driver are charged.
-    static constexpr std::uint64_t kFreeLooks = 1'000'000;
+    static constexpr std::uint64_t kFreeLooks = 100'000;
 
     Nanos now() override {
         if (std::this_thread::get_id() != free_ && looks_.fetch_add(1, std::memory_order_relaxed) >= kFreeLooks)

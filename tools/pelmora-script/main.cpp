@@ -51,8 +51,8 @@ using namespace std::chrono_literals;
 constexpr std::time_t kWallStart = 771586200;
 // A machine that neither blocks nor ends for this long (real time) is given up.
 constexpr auto kStuckLimit = 60s;
-// What one look at the clock costs a machine that has not waited for long: a few statements' worth.
-constexpr auto kLookCharge = 10us;
+// What one look at the clock costs a machine that has not waited for long.
+constexpr auto kLookCharge = 100us;
 // After the screen is printed, the machine gets this long to wind down.
 constexpr auto kWindDownLimit = 10s;
 
