@@ -98,10 +98,11 @@ TEST(MachineSettings, SoundSwitchesChangedDuringAShowNeverReachTheRunningGuest) 
     ASSERT_TRUE(show.waitFor([&] { return show.screen.pixelModeActive(); }));
     show.keyboard.inject(DOSKey::ch(' ')); // past the title
     // Until the game has played a minute of its own time (a few hundred frames) and at least
-    // a few thousand switches were made; the last pass leaves everything off.
+    // a few thousand switches were made; the last pass leaves everything off. However slowly
+    // the worker is given its turns, this waits for it (a game whose time stood still would
+    // meet ctest's time-out).
     const auto minuteOn = show.clock.now() + std::chrono::seconds(60);
-    for (int i = 0; i < 2000 || show.clock.now() < minuteOn || i % 2 == 0; ++i) {
-        ASSERT_LT(i, 50'000'000) << "the game's time stood still";
+    for (long long i = 0; i < 2000 || show.clock.now() < minuteOn || i % 2 == 0; ++i) {
         const bool on = i % 2 == 1;
         show.logic.settings.soundEnabled = on;
         show.logic.settings.soundEffects[SoundEffect::dosRazuDevaders] = on;
