@@ -123,10 +123,18 @@ within 10 logged "leaveDOS" || fail "EXIT did not end the show"
 if [ "$mode" = mate ]; then
     # While logind's hint is awaited the show window covers the desktop, black.
     within 5 logged "Locking the screen" || fail "no lock asked for"
-    sleep 0.5
-    import -window root "$out/locking.png"
+    # Looked at until the black window is drawn; it must not go before that.
+    black_show() {
+        import -window root "$out/locking.png"
+        [ "$(convert "$out/locking.png" -format '%[fx:maxima]' info:)" = 0 ]
+    }
+    end=$((SECONDS + 10))
+    until black_show; do
+        show_visible >/dev/null || fail "the show window went before the screen locked"
+        [ $SECONDS -lt $end ] || fail "the window is not black while the screen locks"
+        sleep 0.1
+    done
     show_visible >/dev/null || fail "the show window went before the screen locked"
-    [ "$(convert "$out/locking.png" -format '%[fx:maxima]' info:)" = 0 ] || fail "the window is not black while the screen locks"
 fi
 within 10 sh -c '! xdotool search --onlyvisible --name "^Pelmora$"' || fail "the show window stayed up"
 within 5 logged "Screen lock" || fail "no word on the lock"
