@@ -49,10 +49,7 @@ class QtSingleInstance::Receiver final : public QDBusVirtualObject {
 };
 
 QtSingleInstance::QtSingleInstance(std::function<void(const QStringList&)> received)
-    : QtSingleInstance(QDBusConnection::sessionBus(), std::move(received)) {}
-
-QtSingleInstance::QtSingleInstance(QDBusConnection bus, std::function<void(const QStringList&)> received)
-    : bus_(std::move(bus)), receiver_(std::make_unique<Receiver>(std::move(received))) {}
+    : bus_(QDBusConnection::sessionBus()), receiver_(std::make_unique<Receiver>(std::move(received))) {}
 
 QtSingleInstance::~QtSingleInstance() {
     if (registered_) {

@@ -26,8 +26,6 @@ class QtSingleInstance {
     // `received` runs on the main thread with the arguments a later launch was given (without
     // the program's name). Needs the application object.
     explicit QtSingleInstance(std::function<void(const QStringList&)> received);
-    // On a connection of its own, such as a look before the application object that stays.
-    QtSingleInstance(QDBusConnection bus, std::function<void(const QStringList&)> received);
     ~QtSingleInstance();
     QtSingleInstance(const QtSingleInstance&) = delete;
     QtSingleInstance& operator=(const QtSingleInstance&) = delete;

@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include <QApplication>
-#include <QDBusConnection>
 #include <QTimer>
 
 #include "QtCommandLine.hpp"
@@ -12,11 +11,25 @@
 #include "QtSingleInstance.hpp"
 #include "ResourceBundle.hpp"
 
+// Last: its macros would stand in the way of the headers above.
+#include <X11/Xlib.h>
+
 namespace {
 
 bool displayGiven(const CommandLine& line) {
     return line.platformGiven || !qEnvironmentVariableIsEmpty("DISPLAY") ||
            !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+// Whether Qt would open an X display (DISPLAY and nothing else names one) that does not answer.
+bool xDisplayUnreachable(const CommandLine& line) {
+    if (line.platformGiven || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ||
+        !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || qEnvironmentVariableIsEmpty("DISPLAY"))
+        return false;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return true;
+    XCloseDisplay(display);
+    return false;
 }
 
 // Another instance owns the session: it gets our arguments, and we are done. A refusal is said
@@ -59,26 +72,18 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    // A running instance takes the request before any display is opened, so a launch that could
-    // not show anything (no display, or one it cannot reach) still hands it over.
-    // The look goes through a connection of its own, closed before the application object that
-    // stays is made: the shared connection belongs to that one.
-    {
+    if (!displayGiven(line) || xDisplayUnreachable(line)) {
+        // Nothing to show on (or a display that cannot be reached, where Qt's own set-up would
+        // abort), but a running instance may still take the request.
         QCoreApplication core(argc, argv);
-        const QString name = QStringLiteral("pelmora-launch");
-        int handed = -1;
-        {
-            QtSingleInstance instance(QDBusConnection::connectToBus(QDBusConnection::SessionBus, name),
-                                      [](const QStringList&) {});
-            if (instance.otherRunning()) handed = handOver(instance, arguments);
-        }
-        QDBusConnection::disconnectFromBus(name);
-        if (handed >= 0) return handed;
-        if (!displayGiven(line)) {
-            if (line.request == LaunchRequest::quit) return 0;
+        QtSingleInstance instance([](const QStringList&) {});
+        if (instance.otherRunning()) return handOver(instance, arguments);
+        if (line.request == LaunchRequest::quit) return 0;
+        if (displayGiven(line))
+            std::fprintf(stderr, "pelmora: the display %s cannot be reached\n", qPrintable(qEnvironmentVariable("DISPLAY")));
+        else
             std::fputs("pelmora: no display to show on (neither DISPLAY nor WAYLAND_DISPLAY is set)\n", stderr);
-            return 1;
-        }
+        return 1;
     }
 
     // With more than one monitor Qt would take each screen whole, panels and all; the window
