@@ -33,11 +33,33 @@ need_root() {
   [ ${#sudo_cmd[@]} -eq 0 ] || command -v sudo >/dev/null || { echo "setup: need root or sudo to $1" >&2; exit 1; }
 }
 
+# Another apt (an unattended upgrade, a second set-up) may hold a package lock for a while:
+# wait for it instead of failing. apt-get waits for dpkg's own lock; the locks of the package
+# lists and of the download cache are waited for here, by trying again.
+lock_wait=600
+apt_get() {
+  local waited=0 log rc
+  log=$(mktemp)
+  for (( ; ; )); do
+    rc=0
+    "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=$lock_wait "$@" 2>"$log" || rc=$?
+    cat "$log" >&2
+    if [ $rc -eq 0 ] || ! grep -q 'Could not get lock\|Unable to lock\|is held by process' "$log" ||
+      [ $waited -ge $lock_wait ]; then
+      rm -f "$log"
+      return $rc
+    fi
+    [ $waited -gt 0 ] || echo "setup: another apt holds a package lock; waiting (up to $lock_wait s)" >&2
+    sleep 5
+    waited=$((waited + 5))
+  done
+}
+
 if [ ${#missing[@]} -gt 0 ]; then
   need_root "install: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
-  "${sudo_cmd[@]}" apt-get update
-  "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+  apt_get update
+  apt_get install -y --no-install-recommends "${missing[@]}"
 fi
 
 # The tests run the guests under a German locale (decimal comma) too.

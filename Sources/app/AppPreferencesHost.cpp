@@ -21,8 +21,16 @@ MachineSettings& AppPreferencesHost::settings() {
 
 bool AppPreferencesHost::saveSettings(std::string& why) {
     const bool saved = logic_.config.save(logic_.settings, &why);
-    if (!saved) debugLog("Settings could not be saved to the configuration file (" + why + ")");
-    return saved;
+    if (!saved) {
+        debugLog("Settings could not be saved to the configuration file (" + why + ")");
+        return false;
+    }
+    // The page's other settings (the idle time among them) live in the user defaults.
+    if (auto problem = app_.ports().defaults.cannotSave()) {
+        why = *problem;
+        return false;
+    }
+    return true;
 }
 
 void AppPreferencesHost::soundVolumeChanged(int volume) {

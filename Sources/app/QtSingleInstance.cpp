@@ -9,7 +9,10 @@
 #include "DebugLog.hpp"
 
 namespace {
-constexpr int kForwardTimeoutMs = 10000;
+// A running instance answers at once (the work runs after its answer); one that takes longer is
+// busy or frozen.
+constexpr int kForwardTimeoutMs = 3000;
+constexpr int kNotifyTimeoutMs = 5000;
 } // namespace
 
 // Answers the one method; the work itself runs later on the main thread, so the caller has its
@@ -83,12 +86,36 @@ bool QtSingleInstance::otherRunning() {
     return reply.isValid() && reply.value();
 }
 
-bool QtSingleInstance::forward(const QStringList& arguments, QString* why) {
+QtSingleInstance::Forwarded QtSingleInstance::forward(const QStringList& arguments, QString* why) {
     QDBusMessage call = QDBusMessage::createMethodCall(QLatin1String(kService), QLatin1String(kPath),
                                                        QLatin1String(kInterface), QLatin1String(kMethod));
     call << arguments;
     const QDBusMessage reply = bus_.call(call, QDBus::Block, kForwardTimeoutMs);
-    if (reply.type() == QDBusMessage::ReplyMessage) return true;
+    if (reply.type() == QDBusMessage::ReplyMessage) return Forwarded::taken;
+    // The bus delivered the call and the owner is still there: it answers when it is free.
+    if (reply.errorName() == QStringLiteral("org.freedesktop.DBus.Error.NoReply") && otherRunning()) {
+        debugLog("The running Pelmora has not answered a later launch within " +
+                 std::to_string(kForwardTimeoutMs) + " ms: it takes the request when it is free");
+        return Forwarded::unconfirmed;
+    }
     if (why) *why = reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage();
-    return false;
+    return Forwarded::refused;
+}
+
+void QtSingleInstance::tellUser(const std::string& summary, const std::string& body) {
+    debugLog(summary + ": " + body);
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return;
+    // app_name, replaces_id, app_icon, summary, body, actions, hints, expire_timeout
+    QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.Notifications"),
+                                                    QStringLiteral("/org/freedesktop/Notifications"),
+                                                    QStringLiteral("org.freedesktop.Notifications"),
+                                                    QStringLiteral("Notify"));
+    m.setArguments({QStringLiteral("Pelmora"), QVariant::fromValue(0u), QStringLiteral("pelmora"),
+                    QString::fromStdString(summary), QString::fromStdString(body), QStringList(), QVariantMap(),
+                    QVariant::fromValue(-1)});
+    // This launch ends next: the notification has to be on the bus before it does.
+    const QDBusMessage reply = bus.call(m, QDBus::Block, kNotifyTimeoutMs);
+    if (reply.type() == QDBusMessage::ErrorMessage)
+        debugLog("Notification not shown (" + summary + "): " + reply.errorMessage().toStdString());
 }

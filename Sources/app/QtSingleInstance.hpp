@@ -5,6 +5,7 @@
 // runs on its own.
 #include <functional>
 #include <memory>
+#include <string>
 
 #include <QDBusConnection>
 #include <QStringList>
@@ -33,9 +34,16 @@ class QtSingleInstance {
     Role claim();
     // Whether another instance owns the name now (asks, takes nothing).
     bool otherRunning();
-    // Hands `arguments` to the instance that owns the name; false (with `why`) when it did not
-    // take them.
-    bool forward(const QStringList& arguments, QString* why);
+    enum class Forwarded {
+        taken,       // the running instance has them
+        unconfirmed, // delivered, but the instance has not answered (it is busy or frozen)
+        refused,     // nobody took them: `why` says what the bus answered
+    };
+    // Hands `arguments` to the instance that owns the name.
+    Forwarded forward(const QStringList& arguments, QString* why);
+
+    // A line for the user of a launch that ends: the debug log and a desktop notification.
+    static void tellUser(const std::string& summary, const std::string& body);
 
   private:
     class Receiver;

@@ -14,6 +14,9 @@
 #include "QtSingleInstance.hpp"
 #include "ResourceBundle.hpp"
 
+// Last: its macros would stand in the way of the headers above.
+#include <X11/Xlib.h>
+
 namespace {
 
 bool displayGiven(const CommandLine& line) {
@@ -21,11 +24,34 @@ bool displayGiven(const CommandLine& line) {
            !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
 }
 
-// Another instance owns the session: it gets our arguments, and we are done.
+// Whether Qt would open an X display (DISPLAY and nothing else names one) that does not answer.
+bool xDisplayUnreachable(const CommandLine& line) {
+    if (line.platformGiven || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ||
+        !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || qEnvironmentVariableIsEmpty("DISPLAY"))
+        return false;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return true;
+    XCloseDisplay(display);
+    return false;
+}
+
+// Another instance owns the session: it gets our arguments, and we are done. A refusal is said
+// where the user looks too, since a launch from a menu or at login has no terminal.
 int handOver(QtSingleInstance& instance, const QStringList& arguments) {
     QString why;
-    if (instance.forward(arguments.mid(1), &why)) return 0;
+    switch (instance.forward(arguments.mid(1), &why)) {
+    case QtSingleInstance::Forwarded::taken:
+        return 0;
+    case QtSingleInstance::Forwarded::unconfirmed:
+        std::fprintf(stderr, "pelmora: the running Pelmora is busy; it takes the request when it is free\n");
+        return 0;
+    case QtSingleInstance::Forwarded::refused:
+        break;
+    }
     std::fprintf(stderr, "pelmora: the running Pelmora did not answer: %s\n", qPrintable(why));
+    QtSingleInstance::tellUser("Pelmora did not start",
+                               "The program that holds Pelmora's name on the session bus did not take the request (" +
+                                   why.toStdString() + ").");
     return 1;
 }
 
@@ -73,13 +99,17 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    if (!displayGiven(line)) {
-        // Nothing to show on, but a running instance may still take the request.
+    if (!displayGiven(line) || xDisplayUnreachable(line)) {
+        // Nothing to show on (or a display that cannot be reached, where Qt's own set-up would
+        // abort), but a running instance may still take the request.
         QCoreApplication core(argc, argv);
         QtSingleInstance instance([](const QStringList&) {});
         if (instance.otherRunning()) return handOver(instance, arguments);
         if (line.request == LaunchRequest::quit) return 0;
-        std::fputs("pelmora: no display to show on (neither DISPLAY nor WAYLAND_DISPLAY is set)\n", stderr);
+        if (displayGiven(line))
+            std::fprintf(stderr, "pelmora: the display %s cannot be reached\n", qPrintable(qEnvironmentVariable("DISPLAY")));
+        else
+            std::fputs("pelmora: no display to show on (neither DISPLAY nor WAYLAND_DISPLAY is set)\n", stderr);
         return 1;
     }
 

@@ -148,25 +148,11 @@ void applyLine(std::string_view key, std::string_view value, MachineSettings& se
 }
 
 // A save writes ".pelm.cfg.XXXXXX" first and renames it; one that was killed on the way leaves
-// it behind, with the password's hash in it. Ours are the ones nobody holds locked.
+// it behind, with the password's hash in it.
 constexpr const char* kTemporaryPrefix = ".pelm.cfg.";
 
 void removeStaleTemporaries(const std::filesystem::path& folder) {
-    std::error_code ec;
-    int removed = 0;
-    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.size() != std::strlen(kTemporaryPrefix) + 6 || name.rfind(kTemporaryPrefix, 0) != 0)
-            continue;
-        const int fd = ::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) continue;
-        struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(it->path().c_str()) == 0)
-            ++removed;
-        ::close(fd);
-    }
-    if (removed > 0)
+    if (const int removed = SafeFile::removeStaleTemporaries(folder, "pelm.cfg"); removed > 0)
         debugLog("Config: removed " + std::to_string(removed) +
                  " temporary file(s) left by an unfinished save");
 }
@@ -277,6 +263,15 @@ bool PelmoraConfig::save(const MachineSettings& settings, std::string* why) {
     const std::string text = render(settings, guests_);
     if (!SafeFile::makePrivateFolders(folder_)) return failed(folder_, errno ? errno : ENOTDIR);
     if (!folderUsable(why)) return false;
+    if (SafeFile::isReadOnly(filePath())) {
+        if (why) *why = filePath().string() + " is read-only, so it is left as it is";
+        return false;
+    }
+    // Never a file that the next load would refuse.
+    if (text.size() > kMaxFileBytes) {
+        if (why) *why = filePath().string() + " would be larger than " + std::to_string(kMaxFileBytes) + " bytes";
+        return false;
+    }
     removeStaleTemporaries(folder_);
     std::string tmpl = (folder_ / (std::string(kTemporaryPrefix) + "XXXXXX")).string();
     const int fd = ::mkstemp(tmpl.data());

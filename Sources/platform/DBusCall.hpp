@@ -1,15 +1,24 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
-// One blocking D-Bus method call, for the few answers the host waits for on the main thread
-// (the session's services, the desktop portal's settings).
+// D-Bus method calls that never wait: the answer (or the error Qt makes of a missing service or a
+// time-out) arrives later on the thread of `context`, so a hung service never holds up the host.
+#include <functional>
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QVariant>
 
-// Calls without introspection and waits at most `timeoutMs`; the reply, or the error Qt made
-// of a missing service or a time-out. `autoStart` off asks a service only if it already runs.
+// Calls without introspection; `done` runs with the reply unless `context` is gone by then.
+// `autoStart` off asks a service only if it already runs.
+void dbusCallAsync(QDBusConnection bus, QObject* context, const QString& service, const QString& path,
+                   const QString& interface, const QString& method, const QList<QVariant>& args, int timeoutMs,
+                   std::function<void(const QDBusMessage&)> done, bool autoStart = true);
+
+// A call that waits at most `timeoutMs` for its reply: only for the one-time read of the
+// desktop's reduced-motion setting before the first monitor widget is drawn.
 QDBusMessage dbusCall(QDBusConnection bus, const QString& service, const QString& path,
                       const QString& interface, const QString& method, const QList<QVariant>& args,
                       int timeoutMs, bool autoStart = true);

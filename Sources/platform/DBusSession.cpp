@@ -34,13 +34,8 @@ const QString kGnomeSession = QStringLiteral("org.gnome.SessionManager");
 const QString kGnomeSessionPath = QStringLiteral("/org/gnome/SessionManager");
 const QString kGnomeInhibitor = QStringLiteral("org.gnome.SessionManager.Inhibitor");
 
-// The main thread waits for these answers, so a hung service costs at most this long.
+// The longest any one call may take; a reading of the inhibitors has its own deadline.
 constexpr int kTimeoutMilliseconds = 500;
-
-QDBusMessage call(QDBusConnection bus, const QString& service, const QString& path, const QString& interface,
-                  const QString& method, const QList<QVariant>& args = {}, bool autoStart = true) {
-    return dbusCall(bus, service, path, interface, method, args, kTimeoutMilliseconds, autoStart);
-}
 
 bool answered(const QDBusMessage& reply) {
     return dbusAnswered(reply);
@@ -307,88 +302,183 @@ void DBusNotifier::notify(const std::string& summary) {
     });
 }
 
-bool DBusSessionInhibitors::readLogind(SessionInhibitors& into) {
+struct DBusSessionInhibitors::Reading {
+    struct Listed {
+        SessionInhibitor entry;
+        bool flagsAnswered = false;
+    };
+    std::vector<SessionInhibitor> logind;
+    std::vector<Listed> gnome; // in the order the session manager lists them
+    std::optional<std::uint32_t> sessionManagerPid;
+    bool logindSettled = false, gnomeSettled = false; // each list's own answer is in
+    bool gnomeHung = false; // a call to the session manager went unanswered
+    int pending = 0;
+    bool finished = false;
+};
+
+DBusSessionInhibitors::DBusSessionInhibitors() : context_(std::make_unique<QObject>()) {}
+
+DBusSessionInhibitors::~DBusSessionInhibitors() = default;
+
+void DBusSessionInhibitors::readLogind(const std::shared_ptr<Reading>& reading) {
     QDBusConnection bus = QDBusConnection::systemBus();
     if (!bus.isConnected()) {
+        reading->logindSettled = true;
         noteAvailability(logindAnswered_, false, "logind inhibitor list", QStringLiteral("no system bus"));
-        return false;
+        return;
     }
-    const QDBusMessage reply =
-        call(bus, kLogin1, kLogin1Path, kLogin1Manager, QStringLiteral("ListInhibitors"), {}, false);
-    const bool ok = answered(reply) && reply.arguments().first().canConvert<QDBusArgument>();
-    noteAvailability(logindAnswered_, ok, "logind inhibitor list", describe(reply));
-    if (!ok) return false;
-    // a(ssssuu): what, who, why, mode, user, process
-    const QDBusArgument list = reply.arguments().first().value<QDBusArgument>();
-    if (list.currentType() != QDBusArgument::ArrayType) return false;
-    list.beginArray();
-    while (!list.atEnd()) {
-        QString what, who, why, mode;
-        uint user = 0, pid = 0;
-        list.beginStructure();
-        list >> what >> who >> why >> mode >> user >> pid;
-        list.endStructure();
-        SessionInhibitor e;
-        e.source = SessionInhibitor::Source::logind;
-        e.what = text(what);
-        e.who = text(who);
-        e.why = text(why);
-        e.mode = text(mode);
-        e.pid = pid;
-        into.entries.push_back(std::move(e));
-    }
-    list.endArray();
-    return true;
+    ++reading->pending;
+    dbusCallAsync(
+        bus, context_.get(), kLogin1, kLogin1Path, kLogin1Manager, QStringLiteral("ListInhibitors"), {},
+        kTimeoutMilliseconds,
+        [this, reading](const QDBusMessage& reply) {
+            --reading->pending;
+            if (reading->finished) return;
+            reading->logindSettled = true;
+            const bool ok = answered(reply) && reply.arguments().first().canConvert<QDBusArgument>();
+            noteAvailability(logindAnswered_, ok, "logind inhibitor list", describe(reply));
+            if (ok) {
+                // a(ssssuu): what, who, why, mode, user, process
+                const QDBusArgument list = reply.arguments().first().value<QDBusArgument>();
+                if (list.currentType() == QDBusArgument::ArrayType) {
+                    list.beginArray();
+                    while (!list.atEnd()) {
+                        QString what, who, why, mode;
+                        uint user = 0, pid = 0;
+                        list.beginStructure();
+                        list >> what >> who >> why >> mode >> user >> pid;
+                        list.endStructure();
+                        SessionInhibitor e;
+                        e.source = SessionInhibitor::Source::logind;
+                        e.what = text(what);
+                        e.who = text(who);
+                        e.why = text(why);
+                        e.mode = text(mode);
+                        e.pid = pid;
+                        reading->logind.push_back(std::move(e));
+                    }
+                    list.endArray();
+                }
+            }
+            if (reading->pending == 0) settle(reading, false);
+        },
+        false);
 }
 
-bool DBusSessionInhibitors::readGnome(SessionInhibitors& into) {
+void DBusSessionInhibitors::readGnome(const std::shared_ptr<Reading>& reading) {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) return false;
-    const QDBusMessage reply = call(bus, kGnomeSession, kGnomeSessionPath, kGnomeSession,
-                                    QStringLiteral("GetInhibitors"), {}, false);
-    const bool ok = answered(reply);
-    noteAvailability(gnomeAnswered_, ok, "GNOME session inhibitor list", describe(reply));
-    if (!ok) return false;
+    if (!bus.isConnected()) {
+        reading->gnomeSettled = true;
+        return;
+    }
+    // One call's answer, counted; the reading settles once the last of them is in.
+    const auto ask = [this, bus, reading](const QString& service, const QString& path, const QString& interface,
+                                          const QString& method, std::function<void(const QDBusMessage&)> take) {
+        ++reading->pending;
+        dbusCallAsync(
+            bus, context_.get(), service, path, interface, method, {}, kTimeoutMilliseconds,
+            [this, reading, take = std::move(take)](const QDBusMessage& reply) {
+                --reading->pending;
+                if (reading->finished) return;
+                if (reply.errorName() == QStringLiteral("org.freedesktop.DBus.Error.NoReply"))
+                    reading->gnomeHung = true;
+                take(reply);
+                if (reading->pending == 0) settle(reading, false);
+            },
+            false);
+    };
+    ask(kGnomeSession, kGnomeSessionPath, kGnomeSession, QStringLiteral("GetInhibitors"),
+        [this, bus, reading, ask](const QDBusMessage& reply) {
+            reading->gnomeSettled = true;
+            const bool ok = answered(reply);
+            noteAvailability(gnomeAnswered_, ok, "GNOME session inhibitor list", describe(reply));
+            if (!ok) return;
+            QList<QDBusObjectPath> paths;
+            const QVariant value = reply.arguments().first();
+            if (value.canConvert<QDBusArgument>()) {
+                const QDBusArgument list = value.value<QDBusArgument>();
+                list >> paths;
+            } else {
+                paths = value.value<QList<QDBusObjectPath>>();
+            }
+            // Every inhibitor's three getters go out together: one that never answers costs
+            // the reading its deadline, not a wait per call.
+            reading->gnome.resize(static_cast<std::size_t>(paths.size()));
+            for (qsizetype i = 0; i < paths.size(); ++i) {
+                const QString p = paths[i].path();
+                const auto at = static_cast<std::size_t>(i);
+                reading->gnome[at].entry.source = SessionInhibitor::Source::gnomeSession;
+                ask(kGnomeSession, p, kGnomeInhibitor, QStringLiteral("GetAppId"),
+                    [reading, at](const QDBusMessage& r) { reading->gnome[at].entry.who = text(stringReply(r)); });
+                ask(kGnomeSession, p, kGnomeInhibitor, QStringLiteral("GetReason"),
+                    [reading, at](const QDBusMessage& r) { reading->gnome[at].entry.why = text(stringReply(r)); });
+                ask(kGnomeSession, p, kGnomeInhibitor, QStringLiteral("GetFlags"),
+                    [reading, at](const QDBusMessage& r) {
+                        if (!answered(r)) return; // gone meanwhile
+                        reading->gnome[at].entry.flags = r.arguments().first().toUInt();
+                        reading->gnome[at].flagsAnswered = true;
+                    });
+            }
+            ++reading->pending;
+            dbusCallAsync(
+                bus, context_.get(), QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"),
+                {kGnomeSession}, kTimeoutMilliseconds, [this, reading](const QDBusMessage& owner) {
+                    --reading->pending;
+                    if (reading->finished) return;
+                    if (answered(owner)) reading->sessionManagerPid = owner.arguments().first().toUInt();
+                    if (reading->pending == 0) settle(reading, false);
+                });
+        });
+}
 
-    QList<QDBusObjectPath> paths;
-    const QVariant value = reply.arguments().first();
-    if (value.canConvert<QDBusArgument>()) {
-        const QDBusArgument list = value.value<QDBusArgument>();
-        list >> paths;
-    } else {
-        paths = value.value<QList<QDBusObjectPath>>();
+void DBusSessionInhibitors::settle(const std::shared_ptr<Reading>& reading, bool deadlinePassed) {
+    if (reading->finished) return;
+    reading->finished = true;
+    if (reading_ == reading) reading_.reset();
+    if (deadlinePassed) {
+        const QString late = QStringLiteral("no answer within ") +
+                             QString::number(kReadingDeadlineMilliseconds) + QStringLiteral(" ms");
+        if (!reading->logindSettled) noteAvailability(logindAnswered_, false, "logind inhibitor list", late);
+        if (!reading->gnomeSettled) noteAvailability(gnomeAnswered_, false, "GNOME session inhibitor list", late);
     }
-    for (const QDBusObjectPath& path : paths) {
-        const QString p = path.path();
-        SessionInhibitor e;
-        e.source = SessionInhibitor::Source::gnomeSession;
-        e.who = text(
-            stringReply(call(bus, kGnomeSession, p, kGnomeInhibitor, QStringLiteral("GetAppId"), {}, false)));
-        e.why = text(stringReply(
-            call(bus, kGnomeSession, p, kGnomeInhibitor, QStringLiteral("GetReason"), {}, false)));
-        const QDBusMessage flags =
-            call(bus, kGnomeSession, p, kGnomeInhibitor, QStringLiteral("GetFlags"), {}, false);
-        if (!answered(flags)) continue; // gone meanwhile
-        e.flags = flags.arguments().first().toUInt();
-        into.entries.push_back(std::move(e));
+    // A session manager that leaves calls unanswered is left alone for a while: each call it
+    // never answers stays pending on the bus for minutes.
+    if (reading->gnomeHung || (deadlinePassed && reading->pending > 0)) {
+        if (!gnomeQuietUntil_)
+            debugLog("GNOME session inhibitor list: calls went unanswered; asked again every " +
+                     std::to_string(static_cast<int>(kHungPauseSeconds)) + " s");
+        gnomeQuietUntil_ = steadySeconds() + kHungPauseSeconds;
+    } else if (reading->gnomeSettled) {
+        gnomeQuietUntil_.reset();
     }
-    const QDBusMessage owner =
-        call(bus, QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-             QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"),
-             {kGnomeSession});
-    if (answered(owner)) into.sessionManagerPid = owner.arguments().first().toUInt();
-    return true;
+    SessionInhibitors found;
+    found.entries = std::move(reading->logind);
+    for (Reading::Listed& listed : reading->gnome)
+        if (listed.flagsAnswered) found.entries.push_back(std::move(listed.entry));
+    found.sessionManagerPid = reading->sessionManagerPid;
+    last_ = std::move(found);
+    readAt_ = steadySeconds();
+}
+
+void DBusSessionInhibitors::startReading() {
+    auto reading = std::make_shared<Reading>();
+    reading_ = reading;
+    readLogind(reading);
+    if (!gnomeQuietUntil_ || steadySeconds() >= *gnomeQuietUntil_)
+        readGnome(reading);
+    else
+        reading->gnomeSettled = true;
+    if (reading->pending == 0) {
+        settle(reading, false);
+        return;
+    }
+    QTimer::singleShot(kReadingDeadlineMilliseconds, context_.get(), [this, reading] { settle(reading, true); });
 }
 
 SessionInhibitors DBusSessionInhibitors::sessionInhibitors() {
-    const double now = steadySeconds();
-    if (readAt_ && now - *readAt_ < kReuseSeconds) return last_;
-    SessionInhibitors found;
-    readLogind(found);
-    readGnome(found);
-    readAt_ = now;
-    last_ = found;
-    return found;
+    if (!reading_ && (!readAt_ || steadySeconds() - *readAt_ >= kReuseSeconds)) startReading();
+    return last_;
 }
 
 DBusSessionWatcher::DBusSessionWatcher(X11Desktop* display) : display_(display) {}
@@ -423,13 +513,16 @@ void DBusSessionWatcher::watch(std::function<void(SessionEvent)> handler) {
 
     // logind's hint, set by the lockers that answer its lock.
     if (system.isConnected()) {
-        const QDBusMessage reply =
-            call(system, kLogin1, kLogin1Path, kLogin1Manager, QStringLiteral("GetSessionByPID"),
-                 {QVariant::fromValue(static_cast<uint>(::getpid()))}, false);
-        if (answered(reply))
-            system.connect(kLogin1, reply.arguments().first().value<QDBusObjectPath>().path(),
-                           QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"),
-                           this, SLOT(sessionPropertiesChanged(QString, QVariantMap, QStringList)));
+        dbusCallAsync(
+            system, this, kLogin1, kLogin1Path, kLogin1Manager, QStringLiteral("GetSessionByPID"),
+            {QVariant::fromValue(static_cast<uint>(::getpid()))}, kTimeoutMilliseconds,
+            [this, system](const QDBusMessage& reply) mutable {
+                if (!answered(reply)) return;
+                system.connect(kLogin1, reply.arguments().first().value<QDBusObjectPath>().path(),
+                               QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"),
+                               this, SLOT(sessionPropertiesChanged(QString, QVariantMap, QStringList)));
+            },
+            false);
     }
     watchXscreensaver();
 

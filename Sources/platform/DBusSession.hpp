@@ -57,19 +57,34 @@ class DBusNotifier final : public Notifier {
     void notify(const std::string& summary) override;
 };
 
+// The list is read in the background: every call goes out at once and the reading ends when
+// all have answered or its deadline has passed, whichever comes first. The checks take the last
+// finished reading; a reading still under way is not started again.
 class DBusSessionInhibitors final : public SessionInhibitorList {
   public:
     // The idle check and the screen-saver check ask within moments of each other.
     static constexpr double kReuseSeconds = 1.0;
+    // The whole reading, however many inhibitors the services list.
+    static constexpr int kReadingDeadlineMilliseconds = 1500;
+    // How long a session manager that left calls unanswered is not asked again.
+    static constexpr double kHungPauseSeconds = 60.0;
 
+    DBusSessionInhibitors();
+    ~DBusSessionInhibitors() override;
     SessionInhibitors sessionInhibitors() override;
 
   private:
-    bool readLogind(SessionInhibitors& into);
-    bool readGnome(SessionInhibitors& into);
+    struct Reading;
+    void startReading();
+    void readLogind(const std::shared_ptr<Reading>& reading);
+    void readGnome(const std::shared_ptr<Reading>& reading);
+    void settle(const std::shared_ptr<Reading>& reading, bool deadlinePassed);
 
+    std::unique_ptr<QObject> context_;
+    std::shared_ptr<Reading> reading_; // under way
     std::optional<bool> logindAnswered_, gnomeAnswered_;
     std::optional<double> readAt_;
+    std::optional<double> gnomeQuietUntil_;
     SessionInhibitors last_;
 };
 

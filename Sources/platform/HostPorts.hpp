@@ -116,6 +116,9 @@ class UserDefaults {
     // None when the key is missing.
     virtual std::optional<std::string> text(const std::string&) { return std::nullopt; }
     virtual void setText(const std::string&, const std::string&) {}
+    // Why the last change could not be written to the file (it stays in memory); none after
+    // one that was.
+    virtual std::optional<std::string> cannotSave() const { return std::nullopt; }
 };
 
 class Beeper {

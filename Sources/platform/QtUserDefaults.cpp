@@ -146,7 +146,19 @@ QtUserDefaults::QtUserDefaults(std::filesystem::path path) : path_(std::move(pat
         goMemoryOnly(lockPathOf(path_).string() + " is " + (S_ISLNK(st.st_mode) ? "a link" : "not a regular file"));
         return;
     }
-    if (!read(contents_, why)) goMemoryOnly(why);
+    if (!read(contents_, why)) {
+        goMemoryOnly(why);
+        return;
+    }
+    if (::stat(folder.c_str(), &st) == 0)
+        if (const int removed = SafeFile::removeStaleTemporaries(folder, path_.filename().string()); removed > 0)
+            debugLog("User defaults: removed " + std::to_string(removed) +
+                     " temporary file(s) left by an unfinished write");
+}
+
+void QtUserDefaults::cannotWrite(const std::string& key, const std::string& why) {
+    debugLog("User defaults could not be written: " + key + " (" + why + ")");
+    problem_ = why;
 }
 
 void QtUserDefaults::goMemoryOnly(const std::string& why) {
@@ -280,7 +292,7 @@ void QtUserDefaults::change(const std::string& key, const std::optional<std::str
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     if (!locked) {
         ::close(lock);
-        debugLog("User defaults could not be written: " + key + " (the file is locked by another program)");
+        cannotWrite(key, "the file is locked by another program");
         return;
     }
     // The latest file, so a key written meanwhile by someone else stays.
@@ -290,14 +302,26 @@ void QtUserDefaults::change(const std::string& key, const std::optional<std::str
         goMemoryOnly(why);
         return;
     }
+    if (SafeFile::isReadOnly(path_)) {
+        ::close(lock);
+        cannotWrite(key, path_.string() + " is read-only, so it is left as it is");
+        return;
+    }
     apply(latest);
     const std::string text = render(latest);
+    // Never a file that the next launch would refuse.
+    if (text.size() > kMaxFileBytes) {
+        ::close(lock);
+        cannotWrite(key, path_.string() + " would be larger than " + std::to_string(kMaxFileBytes) + " bytes");
+        return;
+    }
     const bool written = SafeFile::replaceWhole(path_, text, 0600, &why);
     ::close(lock);
     if (!written) {
-        debugLog("User defaults could not be written: " + key + " (" + why + ")");
+        cannotWrite(key, why);
         return;
     }
+    problem_.reset();
     contents_ = std::move(latest);
 }
 

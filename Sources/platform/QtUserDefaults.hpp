@@ -5,7 +5,8 @@
 // files still load. The file gets the rules of every file of ours: a regular file of this user
 // with one link, at most 1 MB, replaced whole by a rename, never written through a link, and
 // its lock path a regular file. When the file or the lock path breaks them the defaults live
-// in memory only for this run, and the debug log says why.
+// in memory only for this run, and the debug log says why. A file the user made read-only is
+// read but never replaced, and nothing is written that the reader would refuse.
 #include <filesystem>
 #include <map>
 #include <string>
@@ -29,6 +30,7 @@ class QtUserDefaults final : public UserDefaults {
 
     // Whether the defaults live in memory only (the file or its lock path is not usable).
     bool memoryOnly() const { return memoryOnly_; }
+    std::optional<std::string> cannotSave() const override { return problem_; }
 
     // The file's text for `values` (the [General] group) after the lines of other groups.
     struct Contents {
@@ -44,8 +46,10 @@ class QtUserDefaults final : public UserDefaults {
     // Applies one change under the lock, to the file's latest contents, and writes it back.
     void change(const std::string& key, const std::optional<std::string>& value);
     void goMemoryOnly(const std::string& why);
+    void cannotWrite(const std::string& key, const std::string& why);
 
     std::filesystem::path path_;
     Contents contents_;
     bool memoryOnly_ = false;
+    std::optional<std::string> problem_; // why the last write was not made
 };

@@ -12,6 +12,7 @@
 
 #include <wayland-client.h>
 
+#include "DBusCall.hpp"
 #include "DebugLog.hpp"
 #include "IdleTracker.hpp"
 #include "ext-idle-notify-v1-client-protocol.h"
@@ -154,8 +155,28 @@ std::optional<double> WaylandIdle::secondsSinceAnyInput() {
         wayland_->dispatchPending();
         return wayland_->tracker.secondsSinceInput(steadySeconds());
     }
-    if (mutter_) return mutterIdleSeconds();
+    if (mutter_) {
+        askMutter();
+        return mutterIdle_;
+    }
     return std::nullopt;
+}
+
+void WaylandIdle::askMutter() {
+    if (mutterAsked_) return;
+    if (!context_) context_ = std::make_unique<QObject>();
+    mutterAsked_ = true;
+    dbusCallAsync(QDBusConnection::sessionBus(), context_.get(), QStringLiteral("org.gnome.Mutter.IdleMonitor"),
+                  QStringLiteral("/org/gnome/Mutter/IdleMonitor/Core"), QStringLiteral("org.gnome.Mutter.IdleMonitor"),
+                  QStringLiteral("GetIdletime"), {}, 500, [this](const QDBusMessage& reply) {
+                      mutterAsked_ = false;
+                      bool ok = false;
+                      const quint64 ms = dbusAnswered(reply) ? reply.arguments().first().toULongLong(&ok) : 0;
+                      if (ok)
+                          mutterIdle_ = static_cast<double>(ms) / 1000.0;
+                      else
+                          mutterIdle_.reset();
+                  });
 }
 
 std::optional<double> mutterIdleSeconds() {

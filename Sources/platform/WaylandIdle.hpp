@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include <QObject>
+
 #include "HostPorts.hpp"
 
 class WaylandIdle final : public InputIdleSource {
@@ -29,8 +31,15 @@ class WaylandIdle final : public InputIdleSource {
     struct Wayland;
 
   private:
+    // GNOME's counter is asked in the background; each check takes the last answer (which
+    // can only make the idle time look shorter) and asks again unless a question is out.
+    void askMutter();
+
     std::unique_ptr<Wayland> wayland_;
     bool mutter_ = false;
+    std::optional<double> mutterIdle_;
+    bool mutterAsked_ = false;
+    std::unique_ptr<QObject> context_;
     std::string name_ = "none";
 };
 

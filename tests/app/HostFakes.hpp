@@ -245,6 +245,8 @@ class FakeDefaults final : public UserDefaults {
         return it->second;
     }
     void setText(const std::string& key, const std::string& value) override { values[key] = value; }
+    std::optional<std::string> cannotSave() const override { return unwritable; }
+    std::optional<std::string> unwritable; // set: the file behind these defaults takes no write
 };
 
 class FakeBeeper final : public Beeper {

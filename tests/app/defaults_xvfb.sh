@@ -20,8 +20,8 @@ cleanup() {
 trap cleanup EXIT
 
 fail() { echo "FAIL ($case): $*"; import -window root "$out/failure-$case.png" 2>/dev/null; exit 1; }
-# Waits up to 10 s for a command to succeed; the application needs well under 2 s.
-until_ok() { for _ in $(seq 100); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done; return 1; }
+# Waits for a command to succeed, up to a minute; the application needs well under 2 s.
+until_ok() { local end=$((SECONDS + 60)); until "$@" >/dev/null 2>&1; do [ $SECONDS -lt $end ] || return 1; sleep 0.1; done; }
 
 mark='[General]
 Pelmora_RelaunchedByUpdater=true

@@ -4,7 +4,9 @@
 inhibitors (org.gnome.SessionManager) and the screen saver service (org.freedesktop.ScreenSaver)
 that puts every program's hold into that list with the idle flag, as the desktop's screen saver
 proxy does. A hold ends when its holder leaves the bus. Every call is written to the log file.
-Usage: fake_gnome_session.py <log file>"""
+With --silent N the list starts with N inhibitors whose getters never answer, as a hung
+session manager's would.
+Usage: fake_gnome_session.py <log file> [--silent N]"""
 import signal
 import sys
 
@@ -42,6 +44,31 @@ class Inhibitor(dbus.service.Object):
         return dbus.UInt32(self.flags)
 
 
+class SilentInhibitor(dbus.service.Object):
+    """Takes every getter call and never answers it."""
+
+    def __init__(self, bus, path):
+        super().__init__(bus, path)
+        self.path, self.owner, self.held = path, None, 0
+
+    def hold(self):
+        self.held += 1
+        if self.held % 60 == 1:
+            note("held %d getter calls unanswered at %s" % (self.held, self.path))
+
+    @dbus.service.method(SESSION + ".Inhibitor", out_signature="s", async_callbacks=("ok", "err"))
+    def GetAppId(self, ok, err):
+        self.hold()
+
+    @dbus.service.method(SESSION + ".Inhibitor", out_signature="s", async_callbacks=("ok", "err"))
+    def GetReason(self, ok, err):
+        self.hold()
+
+    @dbus.service.method(SESSION + ".Inhibitor", out_signature="u", async_callbacks=("ok", "err"))
+    def GetFlags(self, ok, err):
+        self.hold()
+
+
 class SessionManager(dbus.service.Object):
     def __init__(self, bus):
         super().__init__(bus, "/org/gnome/SessionManager")
@@ -49,6 +76,11 @@ class SessionManager(dbus.service.Object):
         self.inhibitors = {}
         self.next_cookie = 1
         bus.add_signal_receiver(self.owner_changed, "NameOwnerChanged", "org.freedesktop.DBus")
+
+    def add_silent(self):
+        cookie = self.next_cookie
+        self.next_cookie += 1
+        self.inhibitors[cookie] = SilentInhibitor(self.bus, "/org/gnome/SessionManager/Inhibitor%d" % cookie)
 
     def add(self, app_id, reason, flags, owner):
         cookie = self.next_cookie
@@ -83,7 +115,7 @@ class SessionManager(dbus.service.Object):
 
     @dbus.service.method(SESSION, in_signature="u", out_signature="b")
     def IsInhibited(self, flags):
-        return any(i.flags & flags for i in self.inhibitors.values())
+        return any(getattr(i, "flags", 0) & flags for i in self.inhibitors.values())
 
 
 class ScreenSaver(dbus.service.Object):
@@ -113,6 +145,9 @@ def main():
     bus = dbus.SessionBus()
     session = SessionManager(bus)
     saver = ScreenSaver(bus, session)
+    if "--silent" in sys.argv:
+        for _ in range(int(sys.argv[sys.argv.index("--silent") + 1])):
+            session.add_silent()
     names = [dbus.service.BusName(SESSION, bus), dbus.service.BusName(SAVER, bus)]
     loop = GLib.MainLoop()
     GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGTERM, loop.quit)

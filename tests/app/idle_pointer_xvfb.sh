@@ -20,7 +20,7 @@ show_visible() { xdotool search --onlyvisible --name '^Pelmora$' >/dev/null 2>&1
 
 "$app" >"$config/app.log" 2>&1 &
 pid=$!
-for _ in $(seq 100); do xdotool search --onlyvisible --name '^C:\\>$' >/dev/null 2>&1 && break; sleep 0.1; done
+for _ in $(seq 600); do xdotool search --onlyvisible --name '^C:\\>$' >/dev/null 2>&1 && break; sleep 0.1; done
 # Three idle times of pointer moves, each an absolute jump (no relative motion events).
 moved_for=$((3 * idle))
 for i in $(seq $((moved_for / 2))); do

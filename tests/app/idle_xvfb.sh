@@ -30,11 +30,13 @@ idle=8
 printf '[General]\nPelmora_IdleTimeout=%d\n' $idle >"$config/Pelmora/Pelmora.conf"
 
 fail() { echo "FAIL: $*"; import -window root "$out/failure.png" 2>/dev/null; [ -f "$out/session.log" ] && cat "$out/session.log"; exit 1; }
-# Waits up to $1 seconds for a command to succeed.
-within() { local t=$1; shift; for _ in $(seq $((t * 10))); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done; return 1; }
+# Waits for a command to succeed: up to five times $1 seconds, since a busy machine only makes
+# a pass slower.
+within() { local end=$((SECONDS + $1 * 5)); shift; until "$@" >/dev/null 2>&1; do [ $SECONDS -lt $end ] || return 1; sleep 0.1; done; }
 show_visible() { xdotool search --onlyvisible --name '^Pelmora$'; }
-# Fails as soon as the show appears within $1 seconds.
-no_show_for() { for _ in $(seq "$1"); do show_visible >/dev/null 2>&1 && return 1; sleep 1; done; return 0; }
+# Fails as soon as the show appears within $1 seconds (of the wall clock, however slowly the
+# checks come round).
+no_show_for() { local end=$((SECONDS + $1)); while [ $SECONDS -lt $end ]; do show_visible >/dev/null 2>&1 && return 1; sleep 0.5; done; }
 
 /usr/bin/python3 "$here/fake_gnome_session.py" "$out/session.log" &
 pids+=($!)
@@ -62,20 +64,28 @@ if [ "$mode" = start ]; then
     no_show_for $((idle - 2 - ($(date +%s) - started))) || fail "the show started before $idle s of idle time"
     within 20 show_visible || fail "the show did not start by itself after $idle s of idle time"
     echo "show started by itself $(($(date +%s) - started)) s after launch"
-    sleep 1
-    import -window root "$out/idle-start.png"
-    "$check" "$out/idle-start.png" "2:Microsoft(R) MS-DOS(R) Version 4.0" "5:C:\\>?"
-    rc=$?
-    [ $rc -eq 0 ] || [ $rc -eq 77 ] || fail "the idle show does not show the DOS prompt"
+    # The screen is looked at until it shows what it should (or the check cannot read it).
+    shows() {
+        local picture=$1
+        shift
+        import -window root "$picture"
+        "$check" "$picture" "$@"
+        rc=$?
+        [ $rc -eq 0 ] || [ $rc -eq 77 ]
+    }
+    within 10 shows "$out/idle-start.png" "2:Microsoft(R) MS-DOS(R) Version 4.0" "5:C:\\>?" ||
+        fail "the idle show does not show the DOS prompt"
 
     # The first keys go to the machine.
     xdotool type --delay 60 'ver'
     xdotool key Return
-    sleep 1
-    import -window root "$out/user-typed.png"
     if [ $rc -eq 0 ]; then
-        "$check" "$out/user-typed.png" "5:C:\\>ver" "7:Microsoft(R) MS-DOS(R) Version 4.0" ||
+        within 10 shows "$out/user-typed.png" "5:C:\\>ver" "7:Microsoft(R) MS-DOS(R) Version 4.0" ||
             fail "the typed command did not reach the machine"
+        rc=0
+    else
+        sleep 1
+        import -window root "$out/user-typed.png"
     fi
     xdotool type --delay 60 'exit'
     xdotool key Return

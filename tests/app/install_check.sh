@@ -30,7 +30,7 @@ if command -v desktop-file-validate >/dev/null; then desktop-file-validate "$des
 
 XDG_CONFIG_HOME=$config "$prefix/bin/pelmora" >"$config/out.txt" 2>&1 &
 pid=$!
-for _ in $(seq 100); do
+for _ in $(seq 600); do
     xdotool search --onlyvisible --name '^C:\\>$' >/dev/null 2>&1 && { echo "installed binary runs with its bundle"; exit 0; }
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1

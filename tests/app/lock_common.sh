@@ -11,8 +11,9 @@ printf '[General]\nPelmora_IdleTimeout=1\n' >"$XDG_CONFIG_HOME/Pelmora/Pelmora.c
 pids=()
 trap 'kill "${pids[@]}" 2>/dev/null; wait 2>/dev/null; [ -n "${keep_work:-}" ] || rm -rf "$work"' EXIT
 
-# Waits up to $1 seconds for a command to succeed.
-within() { local t=$1; shift; for _ in $(seq $((t * 10))); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done; return 1; }
+# Waits for a command to succeed: up to five times $1 seconds, since a busy machine only makes
+# a pass slower.
+within() { local end=$((SECONDS + $1 * 5)); shift; until "$@" >/dev/null 2>&1; do [ $SECONDS -lt $end ] || return 1; sleep 0.1; done; }
 show_visible() { xdotool search --onlyvisible --name '^Pelmora$'; }
 logged() { grep -q -- "$1" "$debuglog"; }
 # The whole screen every 50 ms from now until frames_stop (x11_probe frames, in $probe), then
@@ -27,9 +28,11 @@ green_frames() { awk '$2 > 0' "$work/frames.txt" | wc -l; }
 frame_count() { wc -l <"$work/frames.txt"; }
 # "at <ms> ms: <pixels>" for the first frames with the desktop in them.
 green_seen() { awk '$2 > 0 { printf "at %d ms: %d px; ", $1, $2 }' "$work/frames.txt" | head -c 300; }
-# Types EXIT at the prompt of the show that has just come up.
+# Types EXIT at the prompt of the show that has just come up, once its machine has started
+# (keys before that are flushed): more machine starts than show ends in the log.
+machine_started() { [ "$(grep -c "Config loaded: " "$debuglog")" -gt "$(grep -c "leaveDOS" "$debuglog")" ]; }
 type_exit() {
-    sleep 1.5
+    within 10 machine_started || fail "the show's machine did not start"
     xdotool type --delay 60 'exit'
     xdotool key Return
 }

@@ -24,6 +24,7 @@ if [ "${1:-}" != --as-user ]; then
     chmod 755 "$share"
     cp "$0" "$share/lock_xscreensaver.sh"
     cp "$(dirname "$0")/lock_common.sh" "$share/"
+    cp "$(dirname "$0")/../support/xvfb-run.sh" "$(dirname "$0")/../support/session-bus.conf" "$share/"
     cp "$app" "$share/pelmora"
     cp "$(dirname "$app")/pelmora-guard" "$share/pelmora-guard"
     cp "$2" "$share/x11_probe"
@@ -39,7 +40,7 @@ if [ "${1:-}" != --as-user ]; then
         runas=(runuser -u "$user" --)
     fi
     "${runas[@]}" env -i PATH="$PATH" HOME="$share/home" \
-        xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- \
+        "$share/xvfb-run.sh" -s "-screen 0 1280x800x24" dbus-run-session --config-file="$share/session-bus.conf" -- \
         "$share/lock_xscreensaver.sh" --as-user "$share/pelmora" "$share/home" "$share/x11_probe" "$mode"
     rc=$?
     cp "$share"/home/*.png "$share"/home/*.log "$out/" 2>/dev/null

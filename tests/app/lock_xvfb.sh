@@ -42,7 +42,7 @@ fail() {
     for f in "$services" "$debuglog"; do echo "--- $f"; tail -40 "$f" 2>/dev/null; done
     exit 1
 }
-no_show_for() { for _ in $(seq "$1"); do show_visible >/dev/null 2>&1 && return 1; sleep 1; done; return 0; }
+no_show_for() { local end=$((SECONDS + $1)); while [ $SECONDS -lt $end ]; do show_visible >/dev/null 2>&1 && return 1; sleep 0.5; done; }
 
 case $mode in
 logind) lockers="login1 notifications" ;;
@@ -151,11 +151,13 @@ if [ "$mode" = grab ]; then
     kill "$grab"
     within 10 logged "Keyboard held: the show goes on" || fail "the grab was not asked for again"
     within 5 logged "DOSLogic.startFresh" || fail "the machine did not start once the keyboard was held"
-    sleep 1.5
-    import -window root "$out/started.png"
-    "$check" "$out/started.png" "5:C:\\>?"
-    rc=$?
-    [ $rc -eq 0 ] || [ $rc -eq 77 ] || fail "no DOS prompt once the keyboard was held"
+    prompt_shown() {
+        import -window root "$out/started.png"
+        "$check" "$out/started.png" "5:C:\\>?"
+        rc=$?
+        [ $rc -eq 0 ] || [ $rc -eq 77 ]
+    }
+    within 10 prompt_shown || fail "no DOS prompt once the keyboard was held"
     echo "the show waited without its machine while the keyboard was held elsewhere, then started"
     exit 0
 fi
@@ -166,10 +168,18 @@ within 10 logged "leaveDOS" || fail "EXIT did not end the show"
 if [ "$mode" = mate ]; then
     # While logind's hint is awaited the show window covers the desktop, black.
     within 5 logged "Locking the screen" || fail "no lock asked for"
-    sleep 0.5
-    import -window root "$out/locking.png"
+    # Looked at until the black window is drawn; it must not go before that.
+    black_show() {
+        import -window root "$out/locking.png"
+        [ "$(convert "$out/locking.png" -format '%[fx:maxima]' info:)" = 0 ]
+    }
+    end=$((SECONDS + 10))
+    until black_show; do
+        show_visible >/dev/null || fail "the show window went before the screen locked"
+        [ $SECONDS -lt $end ] || fail "the window is not black while the screen locks"
+        sleep 0.1
+    done
     show_visible >/dev/null || fail "the show window went before the screen locked"
-    [ "$(convert "$out/locking.png" -format '%[fx:maxima]' info:)" = 0 ] || fail "the window is not black while the screen locks"
 fi
 within 10 sh -c '! xdotool search --onlyvisible --name "^Pelmora$"' || fail "the show window stayed up"
 within 5 logged "Screen lock" || fail "no word on the lock"

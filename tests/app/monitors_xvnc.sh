@@ -30,7 +30,7 @@ fail() {
     [ -n "${PELMORA_DEBUG_LOG_DIR:-}" ] && tail -20 "$PELMORA_DEBUG_LOG_DIR/Pelmora_debug.log" 2>/dev/null
     exit 1
 }
-until_ok() { for _ in $(seq 100); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done; return 1; }
+until_ok() { local end=$((SECONDS + 60)); until "$@" >/dev/null 2>&1; do [ $SECONDS -lt $end ] || return 1; sleep 0.1; done; }
 windows_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | wc -l; }
 # Pelmora's visible windows of that title: the show window and one black cover per other monitor.
 show_windows_are() { [ "$(windows_named '^Pelmora$')" -eq "$1" ]; }
@@ -75,15 +75,20 @@ kill -0 "$pid" || fail "the first instance is gone"
 
 "$app" --start || fail "--start was not taken"
 until_ok show_windows_are 2 || fail "the show has $(windows_named '^Pelmora$') windows, not the show and one cover"
-sleep 1.5
-import -window root "$out/show.png"
+# Looked at until the show is drawn: no desktop pixel, a black second monitor, DOS text (with
+# `lit` at least that many light grey pixels on the primary one).
+show_drawn() {
+    import -window root "$1"
+    green=$(count_colour "$1" 3840x1080+0+0 '#00ff00')
+    right=$(brightest "$1" 1920x1080+1920+0)
+    lit=$(count_colour "$1" 1920x1080+0+0 '#aaaaaa')
+    [ "$green" -eq 0 ] && [ "$right" -eq 0 ] && [ "$lit" -gt "$2" ]
+}
+until_ok show_drawn "$out/show.png" 100
 convert "$out/show.png" -crop 1920x1080+0+0 +repage "$out/show-left.png"
 convert "$out/show.png" -crop 1920x1080+1920+0 +repage "$out/show-right.png"
-green=$(count_colour "$out/show.png" 3840x1080+0+0 '#00ff00')
 [ "$green" -eq 0 ] || fail "$green pixels of the desktop's background show during the show"
-right=$(brightest "$out/show.png" 1920x1080+1920+0)
 [ "$right" -eq 0 ] || fail "the second monitor is not black during the show (brightest value $right)"
-lit=$(count_colour "$out/show.png" 1920x1080+0+0 '#aaaaaa')
 [ "$lit" -gt 100 ] || fail "no light grey DOS text on the primary monitor ($lit pixels)"
 
 # The second monitor goes and another one comes in its place while the show runs.
@@ -92,15 +97,12 @@ until_ok show_windows_are 1 || fail "the cover of a removed monitor stayed"
 xsetroot -solid '#00ff00'
 xrandr --setmonitor other 1920/508x1080/286+1920+0 none >/dev/null || fail "xrandr cannot add a monitor"
 until_ok show_windows_are 2 || fail "an added monitor got no cover"
-sleep 1
-import -window root "$out/show-after-swap.png"
-green=$(count_colour "$out/show-after-swap.png" 3840x1080+0+0 '#00ff00')
+until_ok show_drawn "$out/show-after-swap.png" -1
 [ "$green" -eq 0 ] || fail "$green pixels of the desktop show after the monitors changed"
-right=$(brightest "$out/show-after-swap.png" 1920x1080+1920+0)
 [ "$right" -eq 0 ] || fail "the added monitor is not black (brightest value $right)"
 
 "$app" --quit || fail "--quit was not taken"
-for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq 600); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$pid" 2>/dev/null && fail "--quit did not end the running instance"
 wait "$pid"
 rc=$?

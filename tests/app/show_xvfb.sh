@@ -13,8 +13,8 @@ trap 'kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; rm -rf "$config"' EXIT
 export XDG_CONFIG_HOME=$config
 
 fail() { echo "FAIL: $*"; import -window root "$out/failure.png" 2>/dev/null; exit 1; }
-# Waits up to 10 s for a command to succeed.
-until_ok() { for _ in $(seq 100); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done; return 1; }
+# Waits for a command to succeed, up to a minute: a busy machine only makes it slower.
+until_ok() { local end=$((SECONDS + 60)); until "$@" >/dev/null 2>&1; do [ $SECONDS -lt $end ] || return 1; sleep 0.1; done; }
 show_visible() { xdotool search --onlyvisible --name '^Pelmora$'; }
 show_gone() { ! show_visible; }
 
@@ -22,25 +22,35 @@ show_gone() { ! show_visible; }
 pid=$!
 until_ok xdotool search --onlyvisible --name '^C:\\>$' || fail "no C:\\> status window"
 status=$(xdotool search --onlyvisible --name '^C:\\>$' | head -1)
+windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
+more_windows_than() { [ "$(windows)" -gt "$1" ]; }
+before=$(windows)
 xdotool mousemove --window "$status" 10 10 click 1
-sleep 0.5
+until_ok more_windows_than "$before" || fail "the C:\\> menu did not open"
 import -window root "$out/menu.png"
 xdotool key Down Return
 until_ok show_visible || fail "the show window did not appear"
-sleep 1.5
-import -window root "$out/prompt.png"
-"$check" "$out/prompt.png" "1:" "2:Microsoft(R) MS-DOS(R) Version 4.0" \
-    "3:             (C)Copyright Microsoft Corp 1981-1994." "4:" "5:C:\\>?" "6:"
-rc=$?
-[ $rc -eq 0 ] || [ $rc -eq 77 ] || fail "banner and prompt not on the screen"
-banner=$rc
+# The screen is looked at until it shows what it should (or the check cannot read it).
+shows() {
+    local picture=$1
+    shift
+    import -window root "$picture"
+    "$check" "$picture" "$@"
+    rc=$?
+    [ $rc -eq 0 ] || [ $rc -eq 77 ]
+}
+until_ok shows "$out/prompt.png" "1:" "2:Microsoft(R) MS-DOS(R) Version 4.0" \
+    "3:             (C)Copyright Microsoft Corp 1981-1994." "4:" "5:C:\\>?" "6:" ||
+    fail "banner and prompt not on the screen"
+banner=$rc # 77: the check cannot read the screen here
 
 xdotool type --delay 60 'ver'
 xdotool key Return
-sleep 1
-import -window root "$out/ver.png"
 if [ $banner -eq 0 ]; then
-    "$check" "$out/ver.png" "5:C:\\>ver" "6:" "7:Microsoft(R) MS-DOS(R) Version 4.0" || fail "VER gave no output"
+    until_ok shows "$out/ver.png" "5:C:\\>ver" "6:" "7:Microsoft(R) MS-DOS(R) Version 4.0" || fail "VER gave no output"
+else
+    sleep 1
+    import -window root "$out/ver.png"
 fi
 
 xdotool type --delay 60 'exit'

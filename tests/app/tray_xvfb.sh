@@ -18,7 +18,7 @@ export XDG_CONFIG_HOME=$config
 mkdir -m 0700 "$config/Pelmora"
 printf '[General]\nPelmora_WelcomeVersion=%s\n' "$("$app" --version | awk '{print $NF}')" >"$config/Pelmora/Pelmora.conf"
 fail() { echo "FAIL: $*"; import -window root "$out/failure.png" 2>/dev/null; exit 1; }
-until_ok() { for _ in $(seq 100); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done; return 1; }
+until_ok() { local end=$((SECONDS + 60)); until "$@" >/dev/null 2>&1; do [ $SECONDS -lt $end ] || return 1; sleep 0.1; done; }
 # The icon's window: the one named Pelmora inside trayer's panel.
 icon_window() {
     xwininfo -root -tree | awk '/"panel": \("panel" "trayer"\)/ {depth = match($0, /[^ ]/); next}
@@ -36,13 +36,17 @@ for panel in eeeeee 222222; do
         app_pid=$!
         pids+=($app_pid)
         until_ok icon_window || { cat "$config/app.log"; fail "no icon in the $height-pixel tray"; }
-        sleep 1 # its first paint
-        window=$(icon_window)
         picture=$out/tray-$panel-$height.png
-        import -window "$window" "$picture"
+        # Looked at until its first paint is in: the panel's colour, the plate's, the letters'.
+        crisp() {
+            window=$(icon_window) || return 1
+            import -window "$window" "$picture"
+            colours=$(convert "$picture" -format %c histogram:info:- | grep -o '#[0-9A-F]\{6\}' | sort | tr '\n' ' ')
+            others=$(tr ' ' '\n' <<<"$colours" | grep -v '^$\|#101010\|#F0F0F0' | wc -l)
+            [[ "$colours" == *"#101010"*"#F0F0F0"* && $others -eq 1 ]]
+        }
+        until_ok crisp
         size=$(identify -format '%wx%h' "$picture")
-        colours=$(convert "$picture" -format %c histogram:info:- | grep -o '#[0-9A-F]\{6\}' | sort | tr '\n' ' ')
-        others=$(tr ' ' '\n' <<<"$colours" | grep -v '^$\|#101010\|#F0F0F0' | wc -l)
         [[ "$colours" == *"#101010"*"#F0F0F0"* && $others -eq 1 ]] ||
             fail "the $size icon in the $height-pixel tray is not crisp: colours $colours"
         letters=$(convert "$picture" -fill black +opaque '#F0F0F0' -trim -format '%w' info:)

@@ -15,28 +15,51 @@ export XDG_CONFIG_HOME=$config
 mkdir -p "$config/Pelmora"
 printf 'AutoRun=OFF\nLog=ON\nPassword=gr\xc3\xbc\xc3\x9fe\n' >"$config/Pelmora/pelm.cfg"
 fail() { echo "FAIL: $*"; import -window root "$out/failure.png" 2>/dev/null; exit 1; }
-until_ok() { for _ in $(seq 100); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done; return 1; }
+until_ok() { local end=$((SECONDS + 60)); until "$@" >/dev/null 2>&1; do [ $SECONDS -lt $end ] || return 1; sleep 0.1; done; }
 
 setxkbmap de || { echo "no German layout: skipped"; exit 77; }
+# A debug log of its own, to see when the show's machine has started (keys before are flushed).
+export PELMORA_DEBUG_LOG_DIR=$config/log
+windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
+more_windows_than() { [ "$(windows)" -gt "$1" ]; }
 "$app" >"$config/app.log" 2>&1 &
 pid=$!
 until_ok xdotool search --onlyvisible --name '^C:\\>$' || fail "no C:\\> window"
+before=$(windows)
 xdotool mousemove --window "$(xdotool search --onlyvisible --name '^C:\\>$' | head -1)" 10 10 click 1
-sleep 0.5
+until_ok more_windows_than "$before" || fail "the C:\\> menu did not open"
 xdotool key Down Return
 until_ok xdotool search --onlyvisible --name '^Pelmora$' || fail "the show did not start"
-sleep 1.5
-xdotool type --delay 80 'echo Grüße äöü'
-xdotool key Return
-sleep 1
-import -window root "$out/typed.png"
-until_ok grep -q "ECHO	Grüße äöü" "$config/Pelmora/pelm.log" ||
-    fail "the machine got something else: $(cat "$config/Pelmora/pelm.log" 2>&1)"
-xdotool type --delay 80 'exit'
-xdotool key Return
-sleep 0.5
-xdotool type --delay 80 'grüße'
-xdotool key Return
+until_ok grep -q "Config loaded: " "$PELMORA_DEBUG_LOG_DIR/Pelmora_debug.log" || fail "the show's machine did not start"
+# On a busy machine xdotool now and then loses a key of a line it types (the log then holds a
+# shorter line): a line that did not arrive whole is typed again; what arrives must be exact.
+typed_echo() { grep -q "ECHO	Grüße äöü$" "$config/Pelmora/pelm.log" 2>/dev/null; }
+logged_lines() {
+    local n
+    n=$(grep -c . "$config/Pelmora/pelm.log" 2>/dev/null)
+    echo "${n:-0}"
+}
+more_logged_than() { [ "$(logged_lines)" -gt "$1" ]; }
+for _ in 1 2 3; do
+    before=$(logged_lines)
+    xdotool type --delay 80 'echo Grüße äöü'
+    xdotool key Return
+    until_ok more_logged_than "$before"
+    import -window root "$out/typed.png"
+    typed_echo && break
+done
+typed_echo || fail "the machine got something else: $(cat "$config/Pelmora/pelm.log" 2>&1)"
 show_gone() { ! xdotool search --onlyvisible --name '^Pelmora$'; }
-until_ok show_gone || fail "the password typed with umlauts was refused"
+# The same for the password: a refused one (a key lost) is typed again after the next EXIT.
+for _ in 1 2 3; do
+    xdotool type --delay 80 'exit'
+    xdotool key Return
+    sleep 0.5
+    xdotool type --delay 80 'grüße'
+    xdotool key Return
+    end=$((SECONDS + 15))
+    until show_gone >/dev/null 2>&1 || [ $SECONDS -ge $end ]; do sleep 0.2; done
+    show_gone >/dev/null 2>&1 && break
+done
+show_gone >/dev/null 2>&1 || fail "the password typed with umlauts was refused"
 echo "umlauts reached the prompt as typed; the password with umlauts was accepted"

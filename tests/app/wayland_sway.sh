@@ -57,7 +57,7 @@ end_bus_leftovers() {
 }
 trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; wait 2>/dev/null; end_bus_leftovers "HOME=$work"; rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; for f in sway.log app.log log/Pelmora_debug.log; do echo "--- $f"; tail -30 "$work/$f"; done; exit 1; }
-within() { local t=$1; shift; for _ in $(seq $((t * 10))); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done; return 1; }
+within() { local end=$((SECONDS + $1 * 5)); shift; until "$@" >/dev/null 2>&1; do [ $SECONDS -lt $end ] || return 1; sleep 0.1; done; }
 
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"

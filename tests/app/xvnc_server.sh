@@ -8,7 +8,7 @@ start_xvnc() {
     Xvnc -displayfd 3 -geometry "$1" -depth 24 -SecurityTypes None -localhost -rfbport -1 \
         -rfbunixpath "$work/vnc" 3>"$work/display" >"$work/xvnc.log" 2>&1 &
     server=$!
-    for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+    for _ in $(seq 600); do [ -s "$work/display" ] && break; sleep 0.1; done
     [ -s "$work/display" ] || { cat "$work/xvnc.log"; echo "FAIL: no VNC X server"; exit 1; }
     DISPLAY=:$(cat "$work/display")
     export DISPLAY

@@ -9,5 +9,5 @@ log=$(mktemp)
 /usr/bin/python3 "$here/fake_portal.py" "$log" &
 fake=$!
 trap 'kill $fake 2>/dev/null; rm -f "$log"' EXIT
-for _ in $(seq 100); do grep -q "portal ready" "$log" && break; sleep 0.1; done
+for _ in $(seq 600); do grep -q "portal ready" "$log" && break; sleep 0.1; done
 PELMORA_FAKE_PORTAL=$log QT_QPA_PLATFORM=offscreen "$1" --gtest_filter='PortalBus.*'

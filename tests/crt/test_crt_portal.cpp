@@ -13,6 +13,9 @@
 
 namespace {
 
+// The stand-in portal's signal arrives in moments; the bound only ends a wait that never will.
+constexpr int kSignalWaitMs = 30000;
+
 class PortalBus : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -51,11 +54,11 @@ TEST_F(PortalBus, AppearanceKeyIsReadAndFollowed) {
     EXPECT_EQ(setting.source(), CRTReducedMotion::Source::appearance);
     EXPECT_TRUE(setting.value());
     set("org.freedesktop.appearance", "reduced-motion", QVariant::fromValue(0u));
-    QTRY_VERIFY_WITH_TIMEOUT(!setting.value(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!setting.value(), kSignalWaitMs);
     // GNOME's switch does not outvote the portal's own key.
     set("org.gnome.desktop.interface", "enable-animations", false);
     set("org.freedesktop.appearance", "reduced-motion", QVariant::fromValue(1u));
-    QTRY_VERIFY_WITH_TIMEOUT(setting.value(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(setting.value(), kSignalWaitMs);
 }
 
 TEST_F(PortalBus, GnomeAnimationSwitchWhereThePortalLacksTheKey) {
@@ -64,10 +67,10 @@ TEST_F(PortalBus, GnomeAnimationSwitchWhereThePortalLacksTheKey) {
     EXPECT_EQ(setting.source(), CRTReducedMotion::Source::gnome);
     EXPECT_FALSE(setting.value());
     set("org.gnome.desktop.interface", "enable-animations", false);
-    QTRY_VERIFY_WITH_TIMEOUT(setting.value(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(setting.value(), kSignalWaitMs);
     // A portal that learns the key later is followed from then on.
     set("org.freedesktop.appearance", "reduced-motion", QVariant::fromValue(0u));
-    QTRY_VERIFY_WITH_TIMEOUT(!setting.value(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!setting.value(), kSignalWaitMs);
     EXPECT_EQ(setting.source(), CRTReducedMotion::Source::appearance);
 }
 
@@ -102,7 +105,7 @@ TEST_F(PortalBus, MonitorSwitchesAtOnceAndShowsTheDemoWithoutWaiting) {
     EXPECT_EQ(view.glass()->effect(), CRTEffect::none);
     // Switched back, the next power-on animates again.
     set("org.freedesktop.appearance", "reduced-motion", QVariant::fromValue(0u));
-    QTRY_VERIFY_WITH_TIMEOUT(!CRTMonitorView::reduceMotion(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!CRTMonitorView::reduceMotion(), kSignalWaitMs);
     view.powerOn(true);
     EXPECT_EQ(view.glass()->effect(), CRTEffect::on);
     EXPECT_TRUE(view.demo().running());

@@ -171,7 +171,11 @@ TEST(CRTMonitorView, HistoryPromptGoesOnWithAClickOnTheTubeOrSpaceNotTheCase) {
     EXPECT_TRUE(view.isPoweredOn());
     // The first prompt: "-- More --" after a screenful of the bundle's text (or, without it,
     // the closing prompt after its one line).
-    QTRY_VERIFY_WITH_TIMEOUT(view.demo().moreWaiting, 10000);
+    // The demo's wake-ups come straight from here, not from its timer: no wall time.
+    for (int wakes = 0; !view.demo().moreWaiting; ++wakes) {
+        ASSERT_LT(wakes, 1'000'000) << "the pager never reached its prompt";
+        view.demo().wake();
+    }
     savePicture(view, "crt-history-more.png");
     QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(10, 370));
     EXPECT_FALSE(view.demo().moreGoOn);

@@ -537,6 +537,25 @@ TEST(Config, TemporaryFilesOfAKilledSaveGoAtTheNextLoadOrSave) {
     EXPECT_EQ(namesIn(folder), (std::vector<std::string>{".pelm.cfg.backup1", "notes", "pelm.cfg"}));
 }
 
+// A file the user made read-only: the save leaves it as it is and says why; it still loads.
+TEST(Config, AReadOnlyFileIsLeftAloneAndTheSaveSaysSo) {
+    Machine m;
+    m.logic.settings.warpFactor = 4;
+    ASSERT_TRUE(m.logic.config.save(m.logic.settings));
+    const fs::path file = m.logic.config.filePath();
+    const std::string before = readFile(file);
+    fs::permissions(file, fs::perms::owner_read, fs::perm_options::replace);
+    m.logic.settings.warpFactor = 9;
+    std::string why;
+    EXPECT_FALSE(m.logic.config.save(m.logic.settings, &why));
+    EXPECT_EQ(why, file.string() + " is read-only, so it is left as it is");
+    EXPECT_EQ(readFile(file), before);
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read);
+    EXPECT_EQ(namesIn(m.logic.config.folder()), (std::vector<std::string>{"pelm.cfg"}));
+    m.logic.config.load(m.logic.settings);
+    EXPECT_EQ(m.logic.settings.warpFactor, 4);
+}
+
 TEST(Config, SaveRecreatesAMissingFolder) {
     Machine m;
     fs::remove_all(m.logic.config.folder());

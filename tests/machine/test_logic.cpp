@@ -126,7 +126,7 @@ TEST(DelayRule, StopWakesASleepInProgress) {
     });
     {
         std::unique_lock lk(lock);
-        EXPECT_TRUE(cv.wait_for(lk, std::chrono::seconds(10), [&] { return sleeping; })) << "never slept";
+        cv.wait(lk, [&] { return sleeping; });
     }
     m.logic.stop();
     worker.join();

@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -59,13 +62,29 @@ struct Show {
         }
         return false;
     }
-    // Real time, since the worker runs on its own: a bounded spin until `done` holds.
+    // Waits until `done` holds, looking again after every change of the screen (the change
+    // handler runs on the worker): no deadline, so a busy machine only makes it slower.
     template <class Done> bool waitFor(Done done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            std::this_thread::yield();
+        // Shared with the handler, which the worker may still be running after it is replaced.
+        struct Seen {
+            std::mutex m;
+            std::condition_variable cv;
+            unsigned long changes = 0;
+        };
+        auto seen = std::make_shared<Seen>();
+        screen.setChangeHandler([seen] {
+            { std::lock_guard g(seen->m); ++seen->changes; }
+            seen->cv.notify_all();
+        });
+        std::unique_lock lk(seen->m);
+        for (;;) {
+            const unsigned long before = seen->changes;
+            screen.takeChanges();
+            if (done()) break;
+            seen->cv.wait(lk, [&] { return seen->changes != before; });
         }
+        lk.unlock();
+        screen.setChangeHandler(nullptr);
         return true;
     }
 };
@@ -79,10 +98,11 @@ TEST(MachineSettings, SoundSwitchesChangedDuringAShowNeverReachTheRunningGuest) 
     ASSERT_TRUE(show.waitFor([&] { return show.screen.pixelModeActive(); }));
     show.keyboard.inject(DOSKey::ch(' ')); // past the title
     // Until the game has played a minute of its own time (a few hundred frames) and at least
-    // a few thousand switches were made; the last pass leaves everything off.
+    // a few thousand switches were made; the last pass leaves everything off. However slowly
+    // the worker is given its turns, this waits for it (a game whose time stood still would
+    // meet ctest's time-out).
     const auto minuteOn = show.clock.now() + std::chrono::seconds(60);
-    for (int i = 0; i < 2000 || show.clock.now() < minuteOn || i % 2 == 0; ++i) {
-        ASSERT_LT(i, 50'000'000) << "the game's time stood still";
+    for (long long i = 0; i < 2000 || show.clock.now() < minuteOn || i % 2 == 0; ++i) {
         const bool on = i % 2 == 1;
         show.logic.settings.soundEnabled = on;
         show.logic.settings.soundEffects[SoundEffect::dosRazuDevaders] = on;

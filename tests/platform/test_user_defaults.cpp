@@ -8,6 +8,7 @@
 #include <functional>
 #include <set>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -189,6 +190,79 @@ TEST(UserDefaults, AWriteKeepsWhatOthersWroteMeanwhile) {
     EXPECT_EQ(again.text("Pelmora_UpdateFeedURL"), "https://example.invalid/f");
     EXPECT_EQ(again.text("Pelmora_SettingsPane"), "ghost");
     EXPECT_EQ(again.integer("Pelmora_IdleTimeout"), 120);
+}
+
+// What the file holds is never replaced by something the reader would refuse or the user
+// did not allow: a read-only file stays, a file of exactly 1 MB that would grow stays. The
+// change lives in memory, the next launch reads the file as it was, and cannotSave says why.
+TEST(UserDefaults, ReadOnlyFilesAndFilesThatWouldGrowTooLargeAreLeftAsTheyAre) {
+    // Exactly 1 MB, without a group header and with a value that must be quoted when written.
+    std::string full = "Pelmora_IdleTimeout=60\nBig=a,";
+    full += std::string((1u << 20) - full.size() - 1, 'b') + "\n";
+    ASSERT_EQ(full.size(), 1u << 20);
+    struct Case {
+        const char* name;
+        std::string text;
+        fs::perms mode;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"read-only", kEarlierFile, fs::perms::owner_read, " is read-only, so it is left as it is"},
+        {"exactly 1 MB", full, fs::perms::owner_read | fs::perms::owner_write,
+         " would be larger than 1048576 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Folder f;
+        put(f.conf(), c.text);
+        fs::permissions(f.conf(), c.mode, fs::perm_options::replace);
+        {
+            QtUserDefaults defaults(f.conf());
+            EXPECT_FALSE(defaults.memoryOnly());
+            EXPECT_EQ(defaults.integer("Pelmora_IdleTimeout"), 60);
+            EXPECT_FALSE(defaults.cannotSave());
+            defaults.setInteger("Pelmora_IdleTimeout", 5);
+            EXPECT_EQ(defaults.integer("Pelmora_IdleTimeout"), 5);
+            EXPECT_EQ(defaults.cannotSave(), f.conf().string() + c.why);
+        }
+        EXPECT_EQ(slurp(f.conf()), c.text);
+        EXPECT_EQ(fs::status(f.conf()).permissions() & fs::perms::all, c.mode);
+        QtUserDefaults again(f.conf());
+        EXPECT_FALSE(again.memoryOnly());
+        EXPECT_EQ(again.integer("Pelmora_IdleTimeout"), 60);
+    }
+    // A write that goes through clears the note.
+    Folder f;
+    put(f.conf(), kEarlierFile);
+    fs::permissions(f.conf(), fs::perms::owner_read, fs::perm_options::replace);
+    QtUserDefaults defaults(f.conf());
+    defaults.setInteger("Pelmora_IdleTimeout", 5);
+    ASSERT_TRUE(defaults.cannotSave());
+    fs::permissions(f.conf(), fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+    defaults.setInteger("Pelmora_IdleTimeout", 120);
+    EXPECT_FALSE(defaults.cannotSave());
+    EXPECT_EQ(QtUserDefaults(f.conf()).integer("Pelmora_IdleTimeout"), 120);
+}
+
+// A write killed before its rename leaves ".Pelmora.conf.XXXXXX" behind: the next load takes
+// it away, unless a write in progress holds it; names that are not ours stay.
+TEST(UserDefaults, TemporaryFilesOfAKilledWriteGoAtTheNextLoad) {
+    Folder f;
+    const fs::path folder = f.path / "Pelmora";
+    put(f.conf(), kEarlierFile);
+    put(folder / ".Pelmora.conf.Ab12Cd", "[General]\nPelmora_IdleTimeout=6");
+    put(folder / ".Pelmora.conf.InWork", "");
+    const int inWork = ::open((folder / ".Pelmora.conf.InWork").c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(inWork, LOCK_EX), 0);
+    put(folder / ".Pelmora.conf.backup1", "");
+    put(folder / "notes", "");
+    QtUserDefaults defaults(f.conf());
+    EXPECT_EQ(defaults.integer("Pelmora_IdleTimeout"), 60);
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{".Pelmora.conf.InWork", ".Pelmora.conf.backup1", "Pelmora.conf", "notes"}));
+    ::close(inWork);
 }
 
 TEST(UserDefaults, NumbersAndFlagsAsTheFileHoldsThem) {

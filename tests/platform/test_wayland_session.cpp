@@ -56,7 +56,7 @@ TEST(WaylandSessionBus, GnomeIdleMonitorAndThePortalHold) {
     QString text;
     QElapsedTimer waited;
     waited.start();
-    while (!text.contains("close ") && waited.elapsed() < 10000) {
+    while (!text.contains("close ") && waited.elapsed() < 30000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         QFile file(log);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));

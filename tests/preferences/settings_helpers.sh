@@ -2,14 +2,18 @@
 # Shared by the settings window's X tests: waiting, finding windows and the status menu.
 # Sourced; `$out` is the artefact folder.
 fail() { echo "FAIL: $*"; import -window root "$out/failure.png" 2>/dev/null; exit 1; }
-until_ok() { for _ in $(seq 100); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done; return 1; }
+until_ok() { local end=$((SECONDS + 60)); until "$@" >/dev/null 2>&1; do [ $SECONDS -lt $end ] || return 1; sleep 0.1; done; }
 visible() { xdotool search --onlyvisible --name "$1"; }
 gone() { ! visible "$1"; }
+# The windows of the application started as `pid`; the status menu adds one while it is open.
+app_windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
+more_app_windows_than() { [ "$(app_windows)" -gt "$1" ]; }
 menu() { # opens the status menu and picks the entry `$1` steps down
-    local status
+    local status before
     status=$(xdotool search --onlyvisible --name '^C:\\>$' | head -1)
+    before=$(app_windows)
     xdotool mousemove --window "$status" 10 10 click 1
-    sleep 0.5
+    until_ok more_app_windows_than "$before" || fail "the C:\\> menu did not open"
     for _ in $(seq "$1"); do xdotool key Down; done
     xdotool key Return
 }

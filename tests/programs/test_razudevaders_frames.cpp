@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <thread>
-
 #include "FakeGuestContext.hpp"
 #include "RazuDevadersProgram.hpp"
 
@@ -31,31 +28,28 @@ bool wholeTitleFrame(const std::vector<std::uint8_t>& px) {
     return !any || cannon;
 }
 
-// The view takes frames while the computer plays flat out: it sees title frames, then only
-// whole game frames, never one the game is still drawing.
+// The view looks at the screen after every change the game makes (the screen's change handler
+// runs on the game's thread once each change is released, as it wakes the real view), so it
+// sees every state the screen passes through: title frames, then only whole game frames.
 TEST(RazuDevadersFrames, TheViewNeverSeesAFrameHalfDrawn) {
     FakeGuestContext ctx;
     ctx.stopAt(1'800'000);           // half an hour of the game's own time, or until it is over
     ctx.keyAt(100, DOSKey::ch(' ')); // past the title
-    std::atomic<bool> done{false};
-    std::thread game([&] {
-        RazuDevadersProgram(ctx).runRazuDevaders(true);
-        done = true;
-    });
     int gameFrames = 0, torn = 0;
     std::uint64_t lastGeneration = 0;
-    while (!done) {
+    ctx.screen().setChangeHandler([&] {
+        ctx.screen().takeChanges();
         const auto frame = ctx.screen().snapshotPixelFrame();
-        if (!frame || !frame->pixels || frame->pixels->size() != 320u * 200u) continue;
-        const std::uint64_t generation = ctx.screen().pixelGeneration();
-        if (generation == lastGeneration) continue;
-        lastGeneration = generation;
+        if (!frame || !frame->pixels || frame->pixels->size() != 320u * 200u) return;
+        if (frame->generation == lastGeneration) return;
+        lastGeneration = frame->generation;
         if (wholeGameFrame(*frame->pixels))
             ++gameFrames;
         else if (gameFrames > 0 || !wholeTitleFrame(*frame->pixels))
             ++torn;
-    }
-    game.join();
+    });
+    RazuDevadersProgram(ctx).runRazuDevaders(true);
+    ctx.screen().setChangeHandler(nullptr);
     EXPECT_EQ(torn, 0);
     EXPECT_GT(gameFrames, 10);
 }

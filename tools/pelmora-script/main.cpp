@@ -32,6 +32,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "ChargedClock.hpp"
 #include "Cp437.hpp"
 #include "DOSFont.hpp"
 #include "DOSLogic.hpp"
@@ -51,6 +52,8 @@ using namespace std::chrono_literals;
 constexpr std::time_t kWallStart = 771586200;
 // A machine that neither blocks nor ends for this long (real time) is given up.
 constexpr auto kStuckLimit = 60s;
+// What one look at the clock costs a machine that has not waited for long.
+constexpr auto kLookCharge = 100us;
 // After the screen is printed, the machine gets this long to wind down.
 constexpr auto kWindDownLimit = 10s;
 
@@ -182,7 +185,7 @@ class Driver {
         : options_(options), steps_(std::move(steps)) {
         logic_ = std::make_unique<DOSLogic>(
             screen_, keyboard_, mouse_,
-            MachineServices{&clock_, options.seed, &queue_, std::move(supportDir), entryTable()});
+            MachineServices{&machineClock_, options.seed, &queue_, std::move(supportDir), entryTable()});
         logic_->onExit = [this] { exitRequested_ = true; };
     }
 
@@ -291,6 +294,7 @@ class Driver {
             return;
         }
         workerBlocked_ = true;
+        machineClock_.rested();
         cv_.notify_all();
         cv_.wait(lk, [this] { return !workerBlocked_ || finished_; });
     }
@@ -317,9 +321,10 @@ class Driver {
     const Options options_;
     const std::thread::id mainThread_ = std::this_thread::get_id();
     VirtualClock clock_{kWallStart};
+    ChargedClock machineClock_{clock_, kLookCharge, mainThread_};
     ManualMainQueue queue_;
     DOSScreen screen_;
-    DOSKeyboard keyboard_{clock_};
+    DOSKeyboard keyboard_{machineClock_};
     DOSMouse mouse_{queue_};
     std::unique_ptr<DOSLogic> logic_;
 

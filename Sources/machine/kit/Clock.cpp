@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "Clock.hpp"
 
+#include <algorithm>
 #include <thread>
 
 void Clock::sleepFor(Nanos d) {
@@ -48,6 +49,11 @@ std::time_t VirtualClock::wallTime() {
 void VirtualClock::advance(Nanos d) {
     std::lock_guard g(stateLock_);
     now_ += d;
+}
+
+void VirtualClock::advanceWithinHorizon(Nanos d) {
+    std::lock_guard g(stateLock_);
+    if (now_ < horizon_) now_ += std::min(d, horizon_ - now_);
 }
 
 void VirtualClock::setHorizon(Nanos h) {

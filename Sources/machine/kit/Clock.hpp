@@ -62,6 +62,8 @@ public:
               const std::function<bool()>& done) override;
 
     void advance(Nanos d);
+    // Advances by `d`, but never past the horizon (a driver's charge for the machine's work).
+    void advanceWithinHorizon(Nanos d);
     // The horizon starts unbounded; setting one makes waits past it block.
     void setHorizon(Nanos h);
     Nanos horizon();

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -114,12 +115,14 @@ bool replaceWhole(const std::filesystem::path& path, std::string_view data, unsi
         return false;
     }
     errno = 0;
-    const bool written = ::fchmod(fd, static_cast<mode_t>(mode)) == 0 && writeAll(fd, data) && ::fsync(fd) == 0;
-    ::close(fd);
+    // Held until the rename: a save in progress is not stale.
+    const bool written = ::flock(fd, LOCK_EX) == 0 && ::fchmod(fd, static_cast<mode_t>(mode)) == 0 &&
+                         writeAll(fd, data) && ::fsync(fd) == 0;
     const bool renamed = written && ::rename(temporary.c_str(), path.c_str()) == 0;
+    const int error = errno ? errno : EIO;
+    if (!renamed) ::unlink(temporary.c_str());
+    ::close(fd);
     if (!renamed) {
-        const int error = errno ? errno : EIO;
-        ::unlink(temporary.c_str());
         if (why) *why = "cannot write " + path.string() + ": " + std::strerror(error);
         return false;
     }
@@ -129,6 +132,30 @@ bool replaceWhole(const std::filesystem::path& path, std::string_view data, unsi
         ::close(dir);
     }
     return true;
+}
+
+bool isReadOnly(const std::filesystem::path& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0;
+}
+
+int removeStaleTemporaries(const std::filesystem::path& folder, const std::string& fileName) {
+    // replaceWhole's names: "." + the file's name + "." + six characters of mkstemp.
+    const std::string prefix = "." + fileName + ".";
+    std::error_code ec;
+    int removed = 0;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() != prefix.size() + 6 || name.rfind(prefix, 0) != 0) continue;
+        const int fd = ::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(it->path().c_str()) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    return removed;
 }
 
 bool makePrivateFolders(const std::filesystem::path& folder) {

@@ -26,10 +26,20 @@ bool writeAll(int fd, std::string_view data);
 
 // Replaces the file at `path` with `data` (mode `mode`) in one step: written to a temporary
 // file beside it, synced, then renamed over it, so a reader sees the old file or the new one
-// and nothing is ever written through a link at `path`. False (`why` says why) leaves the
-// old file as it was.
+// and nothing is ever written through a link at `path`. The temporary file is held locked
+// until the rename, so removeStaleTemporaries never takes it. False (`why` says why) leaves
+// the old file as it was.
 bool replaceWhole(const std::filesystem::path& path, std::string_view data, unsigned mode,
                   std::string* why = nullptr);
+
+// A file the user made read-only (its owner may not write it) stays as it is: no save
+// replaces it. False when nothing is at `path`.
+bool isReadOnly(const std::filesystem::path& path);
+
+// Removes the temporary files replaceWhole leaves beside `fileName` in `folder` when it is
+// killed before its rename: regular files of this user that nobody holds locked (a save in
+// progress holds its own). Answers how many were removed.
+int removeStaleTemporaries(const std::filesystem::path& folder, const std::string& fileName);
 
 // Makes `folder` and every missing folder above it with mode 0700, whatever the umask.
 // Folders that exist are left as they are. False when `folder` is not a folder afterwards.

@@ -158,6 +158,40 @@ TEST(SettingsInTheApplication, AFailedSaveShowsALineUnderThePageUntilASaveSuccee
     EXPECT_NE(a.configFile().find("LockOnExit=OFF"), std::string::npos);
 }
 
+// A settings file the user made read-only is left as it is, and the page says the settings
+// cannot be saved: the configuration file, or the user defaults beside it.
+TEST(SettingsInTheApplication, AFileTheUserMadeReadOnlyIsLeftAloneAndThePageSaysSo) {
+    for (const bool defaultsFile : {false, true}) {
+        SCOPED_TRACE(defaultsFile ? "Pelmora.conf" : "pelm.cfg");
+        App a;
+        a.app->menuShowPreferences();
+        PreferencesWindowController& win = a.window();
+        auto* breakSwitch = dynamic_cast<SettingsSwitch*>(win.control({Setting::breakEnabled}));
+        ASSERT_NE(breakSwitch, nullptr);
+        breakSwitch->click();
+        const fs::path file = a.dir / "Pelmora" / "pelm.cfg";
+        const std::string saved = a.configFile();
+        const std::string why = defaultsFile ? "Pelmora.conf is read-only" : file.string() + " is read-only";
+        if (defaultsFile)
+            a.defaults.unwritable = why;
+        else
+            fs::permissions(file, fs::perms::owner_read, fs::perm_options::replace);
+        breakSwitch->click();
+        QLabel* note = win.saveNote();
+        ASSERT_TRUE(note->isVisibleTo(&win));
+        const std::string line = note->toolTip().toStdString();
+        EXPECT_EQ(line.rfind("Could not save the settings: " + why, 0), 0u) << line;
+        if (!defaultsFile) {
+            EXPECT_EQ(a.configFile(), saved);
+            EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read);
+            fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+        }
+        a.defaults.unwritable.reset();
+        breakSwitch->click();
+        EXPECT_FALSE(note->isVisibleTo(&win)) << "a save went through";
+    }
+}
+
 TEST(SettingsInTheApplication, TheUpdatePageNamesTheSettingsFileWhereItIs) {
     App a; // its settings folder stands for $XDG_CONFIG_HOME
     a.app->menuShowPreferences();

@@ -16,7 +16,7 @@ printf '# Pelmora\n#\nWarp=9\nAutoRun=ON\nAutoTypeStart=1\nAutoMix=4\nAutoLinux=
     > "$config/Pelmora/pelm.cfg"
 
 fail() { echo "FAIL: $*"; import -window root "$out/failure.png" 2>/dev/null; exit 1; }
-until_ok() { for _ in $(seq 100); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done; return 1; }
+until_ok() { local end=$((SECONDS + 60)); until "$@" >/dev/null 2>&1; do [ $SECONDS -lt $end ] || return 1; sleep 0.1; done; }
 # The share of teal (0, 128, 128) pixels in a screenshot, in per cent.
 teal() { import -window root -depth 8 ppm:- | python3 -c '
 import sys
@@ -31,13 +31,19 @@ print(int(100 * n / (len(px) // (3 * 97))))'; }
 pid=$!
 until_ok xdotool search --onlyvisible --name '^C:\\>$' || fail "no C:\\> status window"
 status=$(xdotool search --onlyvisible --name '^C:\\>$' | head -1)
+windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
+more_windows_than() { [ "$(windows)" -gt "$1" ]; }
+before=$(windows)
 xdotool mousemove --window "$status" 10 10 click 1
-sleep 0.5
+until_ok more_windows_than "$before" || fail "the C:\\> menu did not open"
 xdotool key Down Return
 until_ok xdotool search --onlyvisible --name '^Pelmora$' || fail "the show window did not appear"
 # Keep the real pointer still and out of the way: any motion would take the ghost's session over.
 desktop=0
+# For `seconds` of the wall clock, however long each look takes on a busy machine.
+end=$((SECONDS + seconds))
 for i in $(seq -w 1 $((seconds / 2))); do
+    [ $SECONDS -lt $end ] || break
     sleep 2
     import -window root "$out/shot-$i.png"
     [ "$(teal)" -ge 30 ] && desktop=$((desktop + 1))

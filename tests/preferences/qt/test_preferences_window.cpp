@@ -759,15 +759,18 @@ TEST(SettingsWindow, AboutPageLinksAndItsOwnMonitor) {
     EXPECT_EQ(w.host.opened,
               (std::vector<std::string>{SettingsPanes::kWebSiteAddress, SettingsPanes::kChatAddress}));
     QTest::mouseClick(links["Read the full history"], Qt::LeftButton);
-    QTest::qWait(3000);
-    std::string screen;
-    {
+    const auto screenText = [&] {
+        std::string screen;
         auto s = win.aboutMonitor()->screen().lock();
         for (const auto& row : s->cells)
             for (const auto& cell : row)
                 screen += static_cast<char>(cell.character);
-    }
-    EXPECT_NE(screen.find("HISTORY"), std::string::npos) << "the pager, or its own not-found line";
+        return screen;
+    };
+    // The demo's wake-ups come straight from here, not from its timer: no wall time.
+    for (int wakes = 0; wakes < 100'000 && screenText().find("HISTORY") == std::string::npos; ++wakes)
+        win.aboutMonitor()->demo().wake();
+    EXPECT_NE(screenText().find("HISTORY"), std::string::npos) << "the pager, or its own not-found line";
 }
 
 TEST(SettingsWindow, ABlankTypedAfterTheHistoryPagerStaysInThePassword) {
