@@ -16,9 +16,9 @@ struct Desk {
     DOSKeyboard keyboard{clock};
     ManualMainQueue queue;
     DOSMouse mouse{queue};
-    DOSLogic logic{
-        screen, keyboard, mouse,
-        MachineServices{&clock, 7, &queue, std::filesystem::temp_directory_path() / "pelmora-bench", entryTable()}};
+    DOSLogic logic{screen, keyboard, mouse,
+                   MachineServices{&clock, 7, &queue,
+                                   std::filesystem::temp_directory_path() / "pelmora-bench", entryTable()}};
     GuestContext& ctx = logic.guestContext();
     GemSession s{ctx, false, false};
     Desk() {

@@ -15,9 +15,9 @@ struct Fixture {
     DOSKeyboard keyboard{clock};
     ManualMainQueue queue;
     DOSMouse mouse{queue};
-    DOSLogic logic{
-        screen, keyboard, mouse,
-        MachineServices{&clock, 7, &queue, std::filesystem::temp_directory_path() / "pelmora-bench", entryTable()}};
+    DOSLogic logic{screen, keyboard, mouse,
+                   MachineServices{&clock, 7, &queue,
+                                   std::filesystem::temp_directory_path() / "pelmora-bench", entryTable()}};
     QLSession ql{logic.guestContext(), false};
     Fixture() {
         logic.runSettings.soundEnabled = false;

@@ -7,13 +7,15 @@
 static void BM_ScreenWriteln(benchmark::State& state) {
     DOSScreen screen;
     const std::string line = " Volume in drive C is VORN-SYSTEM   Serial Number is 1B2C-3D4E";
-    for (auto _ : state) screen.writeln(line);
+    for (auto _ : state)
+        screen.writeln(line);
 }
 BENCHMARK(BM_ScreenWriteln);
 
 // The renderer's copy of the text state, 30 times a second.
 static void BM_ScreenSnapshot(benchmark::State& state) {
     DOSScreen screen;
-    for (auto _ : state) benchmark::DoNotOptimize(screen.snapshot());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(screen.snapshot());
 }
 BENCHMARK(BM_ScreenSnapshot);

@@ -61,10 +61,9 @@ struct Machine {
 // The guests' own verbs come from their rows of the table.
 bool leftToOthers(const DOSLogic& logic, const std::string& verb) {
     static const char* const verbs[] = {
-        "BOOT",     "EXIT",     "DEFRAG", "DEFRAG.EXE", "RAZUDEV", "VI",    "VI.EXE",
-        "RIDEVORE", "VT",       "VT.EXE", "TP",         "TPC",     "TURBO", "TURBO.EXE",
-        "ZURAZEDE", "DIVUVOVU", "LM",     "DIDIVIVO",   "CRASH",   "C64",   "WIN",
-        "WIN.COM"};
+        "BOOT", "EXIT",     "DEFRAG", "DEFRAG.EXE", "RAZUDEV", "VI",        "VI.EXE",   "RIDEVORE",
+        "VT",   "VT.EXE",   "TP",     "TPC",        "TURBO",   "TURBO.EXE", "ZURAZEDE", "DIVUVOVU",
+        "LM",   "DIDIVIVO", "CRASH",  "C64",        "WIN",     "WIN.COM"};
     for (const char* v : verbs)
         if (verb == v) return true;
     return logic.guestOfProgram(verb) != nullptr;

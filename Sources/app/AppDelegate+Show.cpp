@@ -35,7 +35,8 @@ void AppDelegate::enterDOS() {
         GuardProtocol::Orders orders;
         orders.appPid = static_cast<std::uint32_t>(::getpid());
         orders.lock = dosLogic->settings.lockOnExit || !dosLogic->settings.exitPassword.empty();
-        orders.markerFolder = (ports_.supportDir ? *ports_.supportDir : Paths::applicationSupport()) / "Pelmora";
+        orders.markerFolder =
+            (ports_.supportDir ? *ports_.supportDir : Paths::applicationSupport()) / "Pelmora";
         guardHeld_ = true;
         ports_.showGuard->start(orders, [weak, request](std::optional<std::string> failure) {
             auto self = weak.lock();
@@ -153,7 +154,9 @@ void AppDelegate::showLost(const std::string& why) {
     dosMouse->setEnabled(false);
     dosWindow->syncMouseCapture();
     dosWindow->releaseHeldArrows();
-    dosLogic->stop([this](double seconds, std::function<void()> work) { ports_.timers.postAfter(seconds, std::move(work)); });
+    dosLogic->stop([this](double seconds, std::function<void()> work) {
+        ports_.timers.postAfter(seconds, std::move(work));
+    });
     dosLogic->sound.setShowRunning(false);
     ports_.presentation.setWindowBlank(true);
     dosView->stopRendering();
@@ -210,7 +213,9 @@ void AppDelegate::leaveDOS() {
     dosWindow->releaseHeldArrows();
 
     // The show window goes at once; the machine finishes its stop when its worker has ended.
-    dosLogic->stop([this](double seconds, std::function<void()> work) { ports_.timers.postAfter(seconds, std::move(work)); });
+    dosLogic->stop([this](double seconds, std::function<void()> work) {
+        ports_.timers.postAfter(seconds, std::move(work));
+    });
     dosLogic->sound.setShowRunning(false); // the engine stops 3 s after the last sound
     // A locker needs the keyboard to lock.
     ports_.presentation.setShowPresentation(false);
@@ -236,7 +241,8 @@ void AppDelegate::leaveDOS() {
     });
     lockSequence_ = ScreenLockSequence::start(ports_.locker.lockPaths(), ports_.timers,
                                               [weak](std::optional<std::string> lockedBy) {
-                                                  if (auto self = weak.lock()) self->lockFinished(std::move(lockedBy));
+                                                  if (auto self = weak.lock())
+                                                      self->lockFinished(std::move(lockedBy));
                                               });
 }
 
@@ -295,7 +301,8 @@ void AppDelegate::setMenuNotice(int tag, const char* text, bool shown) {
 }
 
 void AppDelegate::noteUnexpectedShowEnd() {
-    const std::filesystem::path folder = (ports_.supportDir ? *ports_.supportDir : Paths::applicationSupport()) / "Pelmora";
+    const std::filesystem::path folder =
+        (ports_.supportDir ? *ports_.supportDir : Paths::applicationSupport()) / "Pelmora";
     const std::optional<std::string> note = GuardProtocol::takeMarker(folder);
     if (!note) return;
     std::string what = *note;

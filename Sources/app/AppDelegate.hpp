@@ -244,12 +244,12 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
     // or someone used the desktop (a locked screen refuses the show at every check).
     bool idleTimeoutLogged_ = false;
     bool inhibitRefusedLogged_ = false;
-    bool showAsked_ = false;               // the lockers are being asked before a show
+    bool showAsked_ = false; // the lockers are being asked before a show
     // The answers a show waits for: the lockers' (a holder, or none) and its guard's (why it
     // could not start, or none).
     std::optional<std::optional<std::string>> lockersAnswer_, guardAnswer_;
     unsigned showRequest_ = 0;
-    bool guardHeld_ = false; // a guard was started for the show asked for or running
+    bool guardHeld_ = false;               // a guard was started for the show asked for or running
     bool machineWaitsForKeyboard_ = false; // the show runs, paused, until the grab holds
     bool lostShowLocking_ = false;         // the show was lost; the session is being locked
     bool terminateWhenShowEnded_ = false;

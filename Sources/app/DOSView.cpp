@@ -160,7 +160,8 @@ ViewRect DOSView::toView(const PixelArea& a) const {
 namespace {
 
 // The smallest box holding every pixel that differs between two frames of one size.
-std::optional<PixelArea> changedBox(const std::uint8_t* before, const std::uint8_t* after, int width, int height) {
+std::optional<PixelArea> changedBox(const std::uint8_t* before, const std::uint8_t* after, int width,
+                                    int height) {
     const std::size_t stride = static_cast<std::size_t>(width);
     int x0 = width, x1 = -1, y0 = -1, y1 = -1;
     for (int y = 0; y < height; ++y) {
@@ -170,9 +171,11 @@ std::optional<PixelArea> changedBox(const std::uint8_t* before, const std::uint8
         if (y0 < 0) y0 = y;
         y1 = y;
         int left = 0;
-        while (a[left] == b[left]) ++left;
+        while (a[left] == b[left])
+            ++left;
         int right = width - 1;
-        while (a[right] == b[right]) --right;
+        while (a[right] == b[right])
+            --right;
         x0 = std::min(x0, left);
         x1 = std::max(x1, right);
     }
@@ -219,7 +222,8 @@ std::optional<ViewRect> DOSView::refreshPixels(const DOSPixelFrame& frame) {
         return everything;
     }
     // Only the changed box is converted (and later scaled and uploaded); the rest still holds.
-    ScreenRenderer::convertPixels(frame, *pixelImage_, box->x, box->y, box->x + box->width, box->y + box->height);
+    ScreenRenderer::convertPixels(frame, *pixelImage_, box->x, box->y, box->x + box->width,
+                                  box->y + box->height);
     ++serial_;
     damage_ = damage_ ? damage_->united(*box) : *box;
     return aspectChanged ? everything : toView(*box);

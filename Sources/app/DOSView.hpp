@@ -133,6 +133,6 @@ class DOSView {
     std::optional<double> aspectShown_;
     std::uint64_t serial_ = 0;
     std::optional<PixelArea> damage_;
-    int scroll_ = 0; // picture rows, to be applied before damage_
+    int scroll_ = 0;                                 // picture rows, to be applied before damage_
     std::optional<std::pair<int, int>> movedCursor_; // the cell (column, row) it is drawn in after a scroll
 };

@@ -45,7 +45,8 @@ QtDOSView::QtDOSView(DOSView& view, QWidget* parent) : QWidget(parent), view_(vi
         // rounds a repainted rectangle back to device pixels at a fractional scale.
         const double s = view_.scale();
         const int margin = s == 1 ? 0 : 1;
-        const int x = static_cast<int>(std::floor(r.x / s)) - margin, y = static_cast<int>(std::floor(r.y / s)) - margin;
+        const int x = static_cast<int>(std::floor(r.x / s)) - margin,
+                  y = static_cast<int>(std::floor(r.y / s)) - margin;
         update(QRect(x, y, static_cast<int>(std::ceil((r.x + r.width) / s)) + margin - x,
                      static_cast<int>(std::ceil((r.y + r.height) / s)) + margin - y));
     });
@@ -80,12 +81,13 @@ bool QtDOSView::plainPixels(const QImage& target) {
             target.format() == QImage::Format_ARGB32_Premultiplied);
 }
 
-void QtDOSView::drawInto(QImage& target, QPoint offset, const QRegion& region, const DOSView::Picture& picture,
-                         ScaledPicture& scaled) {
+void QtDOSView::drawInto(QImage& target, QPoint offset, const QRegion& region,
+                         const DOSView::Picture& picture, ScaledPicture& scaled) {
     const ViewRect& r = picture.rect;
     // Without a picture all of it is black.
-    const QRect content = picture.image ? QRect(static_cast<int>(r.x), static_cast<int>(r.y), scaled.width(), scaled.height())
-                                        : QRect();
+    const QRect content =
+        picture.image ? QRect(static_cast<int>(r.x), static_cast<int>(r.y), scaled.width(), scaled.height())
+                      : QRect();
     auto* pixels = reinterpret_cast<std::uint32_t*>(target.bits());
     const std::ptrdiff_t stride = target.bytesPerLine() / 4;
     const QRect bounds = target.rect().translated(-offset);
@@ -94,14 +96,16 @@ void QtDOSView::drawInto(QImage& target, QPoint offset, const QRegion& region, c
         if (area.isEmpty()) continue;
         for (const QRect& bar : QRegion(area).subtracted(QRegion(content)))
             for (int y = bar.top(); y <= bar.bottom(); ++y)
-                std::fill_n(pixels + (y + offset.y()) * stride + bar.left() + offset.x(), bar.width(), 0xFF000000u);
+                std::fill_n(pixels + (y + offset.y()) * stride + bar.left() + offset.x(), bar.width(),
+                            0xFF000000u);
         if (!picture.image) continue;
         const QRect shown = area.intersected(content);
         if (shown.isEmpty()) continue;
         const QRect inPicture = shown.translated(-content.topLeft());
         std::uint32_t* origin = pixels + (content.top() + offset.y()) * stride + content.left() + offset.x();
-        scaled.draw(*picture.image, PixelArea{inPicture.x(), inPicture.y(), inPicture.width(), inPicture.height()},
-                    origin, stride);
+        scaled.draw(*picture.image,
+                    PixelArea{inPicture.x(), inPicture.y(), inPicture.width(), inPicture.height()}, origin,
+                    stride);
     }
 }
 
@@ -124,7 +128,8 @@ QRegion QtDOSView::toDevicePixels(const QRegion& region, double scale) {
     if (scale == 1) return region;
     QRegion out;
     for (const QRect& r : region) {
-        const int x0 = static_cast<int>(std::floor(r.left() * scale)), y0 = static_cast<int>(std::floor(r.top() * scale));
+        const int x0 = static_cast<int>(std::floor(r.left() * scale)),
+                  y0 = static_cast<int>(std::floor(r.top() * scale));
         const int x1 = static_cast<int>(std::ceil((r.right() + 1) * scale));
         const int y1 = static_cast<int>(std::ceil((r.bottom() + 1) * scale));
         out += QRect(x0, y0, x1 - x0, y1 - y0);
@@ -141,7 +146,8 @@ void QtDOSView::followScale() {
     // The picture is scaled once, from the machine's frame to device pixels, at any scale.
     const QSize device = deviceSize();
     const double s = devicePixelRatioF();
-    if (view_.boundsWidth() != device.width() || view_.boundsHeight() != device.height() || view_.scale() != s)
+    if (view_.boundsWidth() != device.width() || view_.boundsHeight() != device.height() ||
+        view_.scale() != s)
         view_.setBounds(device.width(), device.height(), s);
 }
 
@@ -152,9 +158,11 @@ void QtDOSView::paintEvent(QPaintEvent* event) {
     const std::optional<PixelArea> damage = view_.takeDamage();
     const double s = devicePixelRatioF();
     const QSize device = deviceSize();
-    const QRegion region = toDevicePixels(event->region().intersected(rect()), s).intersected(QRect(QPoint(0, 0), device));
+    const QRegion region =
+        toDevicePixels(event->region().intersected(rect()), s).intersected(QRect(QPoint(0, 0), device));
     auto drawStraight = [&](QImage& target, QPoint offset) {
-        if (picture.image) scaled_.follow(*picture.image, picture.rect.width, picture.rect.height, scrolled, damage);
+        if (picture.image)
+            scaled_.follow(*picture.image, picture.rect.width, picture.rect.height, scrolled, damage);
         drawInto(target, offset, region, picture, scaled_);
     };
     if (ownPixels_) {
@@ -184,10 +192,11 @@ void QtDOSView::paintEvent(QPaintEvent* event) {
     // scaled picture kept and painted from.
     QBackingStore* store = backingStore();
     QPaintDevice* paintDevice = store ? store->paintDevice() : nullptr;
-    if (paintDevice && paintDevice->devType() == QInternal::Image && plainPixels(*static_cast<QImage*>(paintDevice))) {
+    if (paintDevice && paintDevice->devType() == QInternal::Image &&
+        plainPixels(*static_cast<QImage*>(paintDevice))) {
         const QPoint at = mapTo(window(), QPoint(0, 0));
-        drawStraight(*static_cast<QImage*>(paintDevice),
-                     QPoint(static_cast<int>(std::lround(at.x() * s)), static_cast<int>(std::lround(at.y() * s))));
+        drawStraight(*static_cast<QImage*>(paintDevice), QPoint(static_cast<int>(std::lround(at.x() * s)),
+                                                                static_cast<int>(std::lround(at.y() * s))));
         keepsCopy_ = false;
         return;
     }

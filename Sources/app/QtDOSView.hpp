@@ -26,8 +26,8 @@ class QtDOSView final : public QWidget {
     static bool plainPixels(const QImage& target);
     // One redraw of `region` (device pixels) straight into `target`, where the view's top left is
     // at `offset`, with `scaled` following the picture already.
-    static void drawInto(QImage& target, QPoint offset, const QRegion& region, const DOSView::Picture& picture,
-                         ScaledPicture& scaled);
+    static void drawInto(QImage& target, QPoint offset, const QRegion& region,
+                         const DOSView::Picture& picture, ScaledPicture& scaled);
 
     // `region` of points as the device pixels it covers at `scale`, rounded outward.
     static QRegion toDevicePixels(const QRegion& region, double scale);

@@ -9,8 +9,8 @@
 #include "DebugLog.hpp"
 #include "DesktopAudioOutput.hpp"
 #include "QtDOSWindow.hpp"
-#include "X11Windows.hpp"
 #include "QtStatusItem.hpp"
+#include "X11Windows.hpp"
 #include "XkbLayout.hpp"
 
 QtHost::QtHost() {

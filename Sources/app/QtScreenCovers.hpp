@@ -3,9 +3,9 @@
 // During a show the picture stands on the primary screen; every other screen gets a black
 // window of its own, so no part of the desktop stays in view. Screens that come or go during
 // the show are followed. The covers never take the focus: the keyboard stays with the show.
+#include <cstdint>
 #include <map>
 #include <memory>
-#include <cstdint>
 #include <vector>
 
 #include <QMetaObject>

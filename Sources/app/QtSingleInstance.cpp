@@ -107,13 +107,12 @@ void QtSingleInstance::tellUser(const std::string& summary, const std::string& b
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return;
     // app_name, replaces_id, app_icon, summary, body, actions, hints, expire_timeout
-    QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.Notifications"),
-                                                    QStringLiteral("/org/freedesktop/Notifications"),
-                                                    QStringLiteral("org.freedesktop.Notifications"),
-                                                    QStringLiteral("Notify"));
+    QDBusMessage m = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
+        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
     m.setArguments({QStringLiteral("Pelmora"), QVariant::fromValue(0u), QStringLiteral("pelmora"),
-                    QString::fromStdString(summary), QString::fromStdString(body), QStringList(), QVariantMap(),
-                    QVariant::fromValue(-1)});
+                    QString::fromStdString(summary), QString::fromStdString(body), QStringList(),
+                    QVariantMap(), QVariant::fromValue(-1)});
     // This launch ends next: the notification has to be on the bus before it does.
     const QDBusMessage reply = bus.call(m, QDBus::Block, kNotifyTimeoutMs);
     if (reply.type() == QDBusMessage::ErrorMessage)

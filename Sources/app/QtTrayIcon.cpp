@@ -46,7 +46,8 @@ const Art kTiny{{
 // The letters' cells with a one-cell border of the plate around them: true where there is ink.
 std::vector<std::vector<bool>> inkOf(const Art& art) {
     int width = -1;
-    for (const Glyph& g : art.glyphs) width += static_cast<int>(g[0].size()) + 1;
+    for (const Glyph& g : art.glyphs)
+        width += static_cast<int>(g[0].size()) + 1;
     const int height = static_cast<int>(art.glyphs[0].size());
     std::vector<std::vector<bool>> ink(static_cast<std::size_t>(height + 2),
                                        std::vector<bool>(static_cast<std::size_t>(width + 2)));
@@ -103,7 +104,8 @@ class DrawnEngine final : public QIconEngine {
     QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
     QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
         QList<QSize> out;
-        for (int size : QtTrayIcon::sizes) out << QSize(size, size);
+        for (int size : QtTrayIcon::sizes)
+            out << QSize(size, size);
         return out;
     }
     QString key() const override { return QStringLiteral("PelmoraTrayIcon"); }

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -10,7 +11,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
-#include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
 
@@ -218,8 +218,8 @@ std::pair<PanelSize, PanelSize> QtWelcomePanel::build(double monitorWidth, const
     fade_.reset();
     monitor_ = nullptr;
     composited_ = translucent_ && translucent_();
-    window_ = std::make_unique<QtWelcomeWindow>(QString::fromStdString(title), QString::fromStdString(subtitle),
-                                                std::move(onClick), composited_);
+    window_ = std::make_unique<QtWelcomeWindow>(
+        QString::fromStdString(title), QString::fromStdString(subtitle), std::move(onClick), composited_);
     // Clicks on the monitor outside its POWER button travel on to the panel and dismiss it.
     if (const DOSFont* font = font_ ? font_() : nullptr) {
         monitor_ = new CRTMonitorView(monitorWidth, false, *font, window_.get());
@@ -279,7 +279,8 @@ void QtWelcomePanel::fade(double alpha, double seconds, std::function<void()> do
     clock.start();
     QObject::connect(fade_.get(), &QTimer::timeout, w,
                      [this, w, from = w->windowOpacity(), alpha, seconds, clock, done = std::move(done)] {
-                         const double f = std::min(1.0, static_cast<double>(clock.elapsed()) / 1000.0 / seconds);
+                         const double f =
+                             std::min(1.0, static_cast<double>(clock.elapsed()) / 1000.0 / seconds);
                          w->setWindowOpacity(from + (alpha - from) * f);
                          if (f < 1) return;
                          fade_->stop();

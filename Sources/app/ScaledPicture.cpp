@@ -36,7 +36,8 @@ void blendLine(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t* ou
         Bytes p, q;
         std::memcpy(&p, a + x, sizeof p);
         std::memcpy(&q, b + x, sizeof q);
-        const Wide mixed = (__builtin_convertvector(p, Wide) * wa + __builtin_convertvector(q, Wide) * wb) >> 8;
+        const Wide mixed =
+            (__builtin_convertvector(p, Wide) * wa + __builtin_convertvector(q, Wide) * wb) >> 8;
         const Bytes r = __builtin_convertvector(mixed, Bytes);
         std::memcpy(out + x, &r, sizeof r);
     }
@@ -58,7 +59,8 @@ void toNative(const std::uint8_t* rgba, std::uint32_t* out, int n) {
     }
     for (; x < n; ++x) {
         const std::uint8_t* p = rgba + 4 * x;
-        out[x] = 0xFF000000u | static_cast<std::uint32_t>(p[0]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[2];
+        out[x] = 0xFF000000u | static_cast<std::uint32_t>(p[0]) << 16 |
+                 static_cast<std::uint32_t>(p[1]) << 8 | p[2];
     }
 }
 

@@ -34,8 +34,8 @@ class ScaledPicture {
 
     // Follows the picture and keeps the whole scaled picture here, redone only where it changed
     // (everywhere after a scroll or a new size).
-    void update(const RGBAImage& picture, double exactWidth, double exactHeight, std::optional<PixelArea> changed,
-                int scrolled = 0);
+    void update(const RGBAImage& picture, double exactWidth, double exactHeight,
+                std::optional<PixelArea> changed, int scrolled = 0);
     int width() const { return width_; }
     int height() const { return height_; }
     const std::uint32_t* pixels() const { return pixels_.data(); }
@@ -72,7 +72,7 @@ class ScaledPicture {
     // slots), a change makes its part of its rows anew.
     std::vector<std::uint32_t> lines_;
     std::size_t lineStride_ = 0;
-    std::vector<int> slots_;               // per source row, its line's slot in lines_
+    std::vector<int> slots_; // per source row, its line's slot in lines_
     struct Span {
         int from = 0, to = 0; // source columns [from, to); none when empty
     };

@@ -5,7 +5,8 @@
 
 std::shared_ptr<ScreenLockSequence> ScreenLockSequence::start(std::vector<ScreenLockPath*> paths,
                                                               HostTimers& timers, Done done) {
-    std::shared_ptr<ScreenLockSequence> sequence(new ScreenLockSequence(std::move(paths), timers, std::move(done)));
+    std::shared_ptr<ScreenLockSequence> sequence(
+        new ScreenLockSequence(std::move(paths), timers, std::move(done)));
     sequence->tryNext();
     return sequence;
 }

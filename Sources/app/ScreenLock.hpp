@@ -47,8 +47,8 @@ class ScreenLockSequence : public std::enable_shared_from_this<ScreenLockSequenc
     std::size_t next_ = 0;
     unsigned step_ = 0; // answers of an abandoned locker carry an older step and are dropped
     bool accepted_ = false;
-    bool asking_ = false;          // a state question to the asked locker is on its way
-    bool witnessesAsked_ = false;  // and one to the others
+    bool asking_ = false;         // a state question to the asked locker is on its way
+    bool witnessesAsked_ = false; // and one to the others
     double stateAskedAt_ = 0;
     double witnessesAskedAt_ = 0;
     bool finished_ = false;

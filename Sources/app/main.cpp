@@ -49,9 +49,10 @@ int handOver(QtSingleInstance& instance, const QStringList& arguments) {
         break;
     }
     std::fprintf(stderr, "pelmora: the running Pelmora did not answer: %s\n", qPrintable(why));
-    QtSingleInstance::tellUser("Pelmora did not start",
-                               "The program that holds Pelmora's name on the session bus did not take the request (" +
-                                   why.toStdString() + ").");
+    QtSingleInstance::tellUser(
+        "Pelmora did not start",
+        "The program that holds Pelmora's name on the session bus did not take the request (" +
+            why.toStdString() + ").");
     return 1;
 }
 
@@ -107,9 +108,11 @@ int main(int argc, char** argv) {
         if (instance.otherRunning()) return handOver(instance, arguments);
         if (line.request == LaunchRequest::quit) return 0;
         if (displayGiven(line))
-            std::fprintf(stderr, "pelmora: the display %s cannot be reached\n", qPrintable(qEnvironmentVariable("DISPLAY")));
+            std::fprintf(stderr, "pelmora: the display %s cannot be reached\n",
+                         qPrintable(qEnvironmentVariable("DISPLAY")));
         else
-            std::fputs("pelmora: no display to show on (neither DISPLAY nor WAYLAND_DISPLAY is set)\n", stderr);
+            std::fputs("pelmora: no display to show on (neither DISPLAY nor WAYLAND_DISPLAY is set)\n",
+                       stderr);
         return 1;
     }
 
@@ -123,9 +126,10 @@ int main(int argc, char** argv) {
         qputenv("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION", "none");
     // On a Wayland session Qt's wayland platform first, and XWayland where that is not installed
     // (a recommended package). An X display in a session that is not Wayland's stays X11.
-    const bool waylandFirst = !line.platformGiven && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
-                              !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-                              (qEnvironmentVariableIsEmpty("DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland");
+    const bool waylandFirst =
+        !line.platformGiven && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
+        !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        (qEnvironmentVariableIsEmpty("DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland");
     if (waylandFirst) qputenv("QT_QPA_PLATFORM", "wayland;xcb");
     std::vector<char*> qtArguments = withInstanceName(argc, argv);
     int qtCount = int(qtArguments.size()) - 1;

@@ -249,8 +249,9 @@ void CRTGlassView::ensureStatic() {
         uchar* through = transmission_.scanLine(y);
         for (int x = 0; x < pw; ++x) {
             const QRgb o = ov ? ov[x] : 0;
-            out[x] = over(qRgba(qRed(o) * cov[x] / 255, qGreen(o) * cov[x] / 255, qBlue(o) * cov[x] / 255, cov[x]),
-                          under, x);
+            out[x] =
+                over(qRgba(qRed(o) * cov[x] / 255, qGreen(o) * cov[x] / 255, qBlue(o) * cov[x] / 255, cov[x]),
+                     under, x);
             through[x] = static_cast<uchar>((255 - qAlpha(o)) * cov[x] / 255);
         }
     }
@@ -318,7 +319,8 @@ void CRTGlassView::scaleBox(int x0, int y0, int x1, int y1) {
             for (std::size_t k = 0; k < ct.weights.size(); ++k, v += 4)
                 sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(ct.weights[k]), _mm_loadu_ps(v)));
             // Rounded half up and held to 0..255, as a byte each.
-            const __m128i ints = _mm_cvttps_epi32(_mm_max_ps(_mm_add_ps(sum, _mm_set1_ps(0.5f)), _mm_setzero_ps()));
+            const __m128i ints =
+                _mm_cvttps_epi32(_mm_max_ps(_mm_add_ps(sum, _mm_set1_ps(0.5f)), _mm_setzero_ps()));
             const __m128i words = _mm_packs_epi32(ints, ints);
             const auto bytes = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
             out[x] = qRgb(gain[bytes & 0xff], gain[(bytes >> 8) & 0xff], gain[(bytes >> 16) & 0xff]);
@@ -398,8 +400,8 @@ void throughGlass(QRgb* out, const QRgb* pic, const QRgb* dark, const uchar* thr
             if (flashed) c[i] = div255(c[i] * flash.keep + flash.add[i]);
             c[i] = div255(c[i] * k);
         }
-        out[x] = qRgba(std::min(255, qRed(d) + c[2]), std::min(255, qGreen(d) + c[1]), std::min(255, qBlue(d) + c[0]),
-                       qAlpha(d));
+        out[x] = qRgba(std::min(255, qRed(d) + c[2]), std::min(255, qGreen(d) + c[1]),
+                       std::min(255, qBlue(d) + c[0]), qAlpha(d));
     }
 }
 
@@ -410,8 +412,8 @@ void CRTGlassView::composeBox(int x0, int y0, int x1, int y1) {
     for (int y = y0; y < y1; ++y)
         throughGlass(reinterpret_cast<QRgb*>(composed_.scanLine(y)),
                      reinterpret_cast<const QRgb*>(picture_.constScanLine(y)),
-                     reinterpret_cast<const QRgb*>(offComposed_.constScanLine(y)), transmission_.constScanLine(y),
-                     x0, x1, Flash{});
+                     reinterpret_cast<const QRgb*>(offComposed_.constScanLine(y)),
+                     transmission_.constScanLine(y), x0, x1, Flash{});
 }
 
 void CRTGlassView::clearScreenImage() {
@@ -426,7 +428,8 @@ void CRTGlassView::clearScreenImage() {
 
 void CRTGlassView::setBackdrop(const QImage& backdrop) {
     if (backdrop.cacheKey() == backdrop_.cacheKey()) return;
-    backdrop_ = backdrop.format() == QImage::Format_RGB32 ? backdrop : backdrop.convertToFormat(QImage::Format_RGB32);
+    backdrop_ =
+        backdrop.format() == QImage::Format_RGB32 ? backdrop : backdrop.convertToFormat(QImage::Format_RGB32);
     staticSize_ = QSizeF(); // the resting images are laid over it again
 }
 
@@ -485,7 +488,8 @@ const QImage& CRTGlassView::setScreenImage(const RGBAImage& image, QRect changed
     }
     const double s = staticScale_;
     const int left = static_cast<int>(std::floor(x0 / s)), top = static_cast<int>(std::floor(y0 / s));
-    update(QRect(left, top, static_cast<int>(std::ceil(x1 / s)) - left, static_cast<int>(std::ceil(y1 / s)) - top));
+    update(QRect(left, top, static_cast<int>(std::ceil(x1 / s)) - left,
+                 static_cast<int>(std::ceil(y1 / s)) - top));
     return picture_;
 }
 
@@ -596,8 +600,9 @@ bool beamShows(const CRTTubeLook& look) {
 
 bool CRTGlassView::drawsTheRest(const CRTTubeLook& look) {
     ensureStatic();
-    if (!on_ || picture_.isNull() || !beamShows(look) || look.opacity < 1 || look.scaleX < 1 || look.dotOpacity > 0 ||
-        withAlpha(CRTArt::flash(), look.flash).alpha() != 0 || 255 * look.glowOpacity >= 0.5)
+    if (!on_ || picture_.isNull() || !beamShows(look) || look.opacity < 1 || look.scaleX < 1 ||
+        look.dotOpacity > 0 || withAlpha(CRTArt::flash(), look.flash).alpha() != 0 ||
+        255 * look.glowOpacity >= 0.5)
         return false;
     if (staticSize_.width() * staticScale_ != picture_.width()) return false;
     // Each row of the beam is the picture's own row.
@@ -636,8 +641,8 @@ std::pair<int, int> CRTGlassView::effectRows(const CRTTubeLook& look) {
             std::clamp(static_cast<int>(std::ceil(bottom)) + 1, 0, ph)};
 }
 
-void CRTGlassView::renderLook(QImage& target, const CRTTubeLook& look, int y0, int y1, int bandRows, bool opaque,
-                              bool drawEveryRow) {
+void CRTGlassView::renderLook(QImage& target, const CRTTubeLook& look, int y0, int y1, int bandRows,
+                              bool opaque, bool drawEveryRow) {
     if (target.size() != picture_.size() || target.format() != QImage::Format_ARGB32_Premultiplied)
         target = QImage(picture_.size(), QImage::Format_ARGB32_Premultiplied);
     target.setDevicePixelRatio(1);
@@ -662,7 +667,9 @@ void CRTGlassView::renderLook(QImage& target, const CRTTubeLook& look, int y0, i
         lit0 = std::max(e0, static_cast<int>(std::ceil(beamTop)));
         lit1 = std::min(e1, static_cast<int>(std::floor(beamBottom)));
     }
-    const auto kind = [&, e0 = e0, e1 = e1](int y) { return y < e0 || y >= e1 ? 0 : y >= lit0 && y < lit1 ? 1 : 2; };
+    const auto kind = [&, e0 = e0, e1 = e1](int y) {
+        return y < e0 || y >= e1 ? 0 : y >= lit0 && y < lit1 ? 1 : 2;
+    };
     for (int y = y0; y < y1;) {
         const int k = kind(y);
         int end = y + 1;
@@ -670,7 +677,8 @@ void CRTGlassView::renderLook(QImage& target, const CRTTubeLook& look, int y0, i
             ++end;
         if (k == 0) {
             for (int r = y; r < end; ++r)
-                std::memcpy(target.scanLine(r), offComposed_.constScanLine(r), static_cast<std::size_t>(target.width()) * 4);
+                std::memcpy(target.scanLine(r), offComposed_.constScanLine(r),
+                            static_cast<std::size_t>(target.width()) * 4);
         } else if (k == 1) {
             litRows(target, look, y, end);
         } else {
@@ -696,15 +704,17 @@ void CRTGlassView::litRows(QImage& target, const CRTTubeLook& look, int y0, int 
         flash.add[2] = f.red() * a;
     }
     for (int y = y0; y < y1; ++y) {
-        const int from = std::clamp(static_cast<int>(std::floor((y + 0.5 - beamTop) * ph / beamHeight)), 0, ph - 1);
+        const int from =
+            std::clamp(static_cast<int>(std::floor((y + 0.5 - beamTop) * ph / beamHeight)), 0, ph - 1);
         throughGlass(reinterpret_cast<QRgb*>(target.scanLine(y)),
                      reinterpret_cast<const QRgb*>(picture_.constScanLine(from)),
-                     reinterpret_cast<const QRgb*>(offComposed_.constScanLine(y)), transmission_.constScanLine(y), 0,
-                     pw, flash);
+                     reinterpret_cast<const QRgb*>(offComposed_.constScanLine(y)),
+                     transmission_.constScanLine(y), 0, pw, flash);
     }
 }
 
-void CRTGlassView::drawLook(QImage& target, const CRTTubeLook& look, int y0, int y1, int bandRows, bool opaque) {
+void CRTGlassView::drawLook(QImage& target, const CRTTubeLook& look, int y0, int y1, int bandRows,
+                            bool opaque) {
     const double s = staticScale_;
     bandRows = std::max(1, bandRows);
     const QRectF bounds(QPointF(0, 0), staticSize_);
@@ -791,8 +801,8 @@ void CRTGlassView::paintEvent(QPaintEvent* event) {
         image = &scratch_;
         if (opaque_) {
             // Opaque throughout: shown as the plain pixels it is, which Qt copies.
-            opaqueView = QImage(scratch_.constBits(), scratch_.width(), scratch_.height(), scratch_.bytesPerLine(),
-                                QImage::Format_RGB32);
+            opaqueView = QImage(scratch_.constBits(), scratch_.width(), scratch_.height(),
+                                scratch_.bytesPerLine(), QImage::Format_RGB32);
             opaqueView.setDevicePixelRatio(s);
             image = &opaqueView;
         }

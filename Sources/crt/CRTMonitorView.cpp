@@ -397,10 +397,11 @@ void CRTMonitorView::renderFrame() {
         textImage_ = ScreenRenderer::renderTextFrame(text, font_.glyphMasks(), cursorOn);
     }
     if (textImage_ && r1 > r0 && c1 > c0) {
-        ScreenRenderer::renderTextCells(text, font_.glyphMasks(), cursorOn, *columns, *textImage_, c0, r0, c1, r1);
+        ScreenRenderer::renderTextCells(text, font_.glyphMasks(), cursorOn, *columns, *textImage_, c0, r0, c1,
+                                        r1);
         using ScreenRenderer::kCellHeight, ScreenRenderer::kCellWidth;
-        glass_->setScreenImage(*textImage_,
-                               QRect(c0 * kCellWidth, r0 * kCellHeight, (c1 - c0) * kCellWidth, (r1 - r0) * kCellHeight));
+        glass_->setScreenImage(*textImage_, QRect(c0 * kCellWidth, r0 * kCellHeight, (c1 - c0) * kCellWidth,
+                                                  (r1 - r0) * kCellHeight));
     }
     shownText_ = std::move(text);
     shownCursorOn_ = cursorOn;
@@ -516,7 +517,8 @@ void CRTMonitorView::ensureCaseImage() {
     // The tube lays its corners over the case's own pixels under it and so paints opaque: its
     // frames draw nothing of the case or the window again.
     const QRect tube = glass_->geometry();
-    const QRect pixels(static_cast<int>(std::lround(tube.x() * scale)), static_cast<int>(std::lround(tube.y() * scale)),
+    const QRect pixels(static_cast<int>(std::lround(tube.x() * scale)),
+                       static_cast<int>(std::lround(tube.y() * scale)),
                        static_cast<int>(std::ceil(tube.width() * scale)),
                        static_cast<int>(std::ceil(tube.height() * scale)));
     QImage under = caseImage_.isNull() ? QImage() : caseImage_.copy(pixels);

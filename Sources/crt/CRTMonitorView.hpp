@@ -133,9 +133,9 @@ class CRTGlassView final : public QWidget {
     CRTEffect effect_ = CRTEffect::none;
     QElapsedTimer effectClock_;
     QTimer effectTimer_;
-    CRTTubeLook shownLook_;                // the effect's look of the frame on show
+    CRTTubeLook shownLook_;               // the effect's look of the frame on show
     std::pair<int, int> shownRows_{0, 0}; // and the rows it drew
-    bool pictureChanged_ = false;          // the picture changed while an effect played
+    bool pictureChanged_ = false;         // the picture changed while an effect played
     RGBAImage source_;
     int sourceWidth_ = 640, sourceHeight_ = 400;
     std::vector<Taps> columnTaps_, rowTaps_;
@@ -268,7 +268,7 @@ class CRTMonitorView final : public QWidget {
     bool stale_ = false;
     QTimer renderTimer_; // one redraw after a change
     QElapsedTimer lastRender_;
-    QTimer blinkTimer_;  // the cursor's next half-second mark
+    QTimer blinkTimer_; // the cursor's next half-second mark
     QTimer wakeTimer_;
     bool stepping_ = false;      // the demonstration runs a step
     bool changedInStep_ = false; // and wrote on the screen

@@ -238,7 +238,8 @@ void AutoMode::run() {
 
     while (active) {
         if (!mayGoOn()) break;
-        const AutoGuests::Guests eligible = AutoGuests::eligible(logic.guests(), logic.runSettings.autoGuestLevels);
+        const AutoGuests::Guests eligible =
+            AutoGuests::eligible(logic.guests(), logic.runSettings.autoGuestLevels);
 
         const int steps = dosStepsPerCycle(!eligible.empty());
         for (int i = 0; i < steps; ++i) {

@@ -77,7 +77,8 @@ std::optional<int> rangedValue(std::string_view value, long long lo, long long h
     // upper bound of the reader's own, it counts as the largest the settings offer.
     if (!n && hi == INT64_MAX && !value.empty() && value.front() != '-') {
         const std::string_view digits = value.front() == '+' ? value.substr(1) : value;
-        if (!digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        if (!digits.empty() &&
+            std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
             n = INT64_MAX;
     }
     if (!n || *n < lo || *n > hi) return std::nullopt;
@@ -196,7 +197,8 @@ void PelmoraConfig::apply(std::string_view text, MachineSettings& settings, cons
         if (start == std::string_view::npos) continue;
         const std::size_t eq = line.find('=', start);
         if (eq == std::string_view::npos || eq + 1 == line.size()) continue;
-        applyLine(trimBlanks(line.substr(start, eq - start)), trimBlanks(line.substr(eq + 1)), settings, guests);
+        applyLine(trimBlanks(line.substr(start, eq - start)), trimBlanks(line.substr(eq + 1)), settings,
+                  guests);
     }
 }
 
@@ -269,7 +271,8 @@ bool PelmoraConfig::save(const MachineSettings& settings, std::string* why) {
     }
     // Never a file that the next load would refuse.
     if (text.size() > kMaxFileBytes) {
-        if (why) *why = filePath().string() + " would be larger than " + std::to_string(kMaxFileBytes) + " bytes";
+        if (why)
+            *why = filePath().string() + " would be larger than " + std::to_string(kMaxFileBytes) + " bytes";
         return false;
     }
     removeStaleTemporaries(folder_);

@@ -82,8 +82,8 @@ std::string shortestDecimal(double v) {
     char buf[400];
     const double magnitude = std::fabs(v);
     const bool plain = magnitude == 0 || (magnitude >= 1e-4 && magnitude < 1e16);
-    const auto [end, ec] =
-        std::to_chars(buf, buf + sizeof buf, v, plain ? std::chars_format::fixed : std::chars_format::scientific);
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v,
+                                         plain ? std::chars_format::fixed : std::chars_format::scientific);
     std::string s = ec == std::errc() ? std::string(buf, end) : std::string("?");
     if (std::isfinite(v) && s.find_first_of(".e") == std::string::npos) s += ".0";
     return s;

@@ -11,7 +11,7 @@ namespace {
 
 // Runs posted work at once, on whatever thread posts it. Used when the host gives no queue.
 class ImmediateMainQueue final : public MainQueue {
-public:
+  public:
     void post(std::function<void()> work) override { work(); }
     bool isMainThread() const override { return true; }
 };
@@ -27,7 +27,8 @@ DOSLogic::DOSLogic(DOSScreen& s, DOSKeyboard& k, DOSMouse& m, MachineServices se
     : screen(s), keyboard(k), mouse(m), clock_(services.clock ? *services.clock : Clock::system()),
       mainQueue_(services.mainQueue ? *services.mainQueue : immediateQueue()),
       random_(services.seed ? *services.seed : RandomSource::freshSeed()),
-      config(services.supportDir ? *services.supportDir : Paths::applicationSupport(), rosterOf(services.entries)),
+      config(services.supportDir ? *services.supportDir : Paths::applicationSupport(),
+             rosterOf(services.entries)),
       sound(clock_) {
     keyboard.setAbortFlag(&shouldStop);
     mouse.setOnInput([&keyboard = keyboard] { keyboard.signalInput(); });
@@ -65,7 +66,9 @@ void DOSLogic::useSoundOf(SoundSystem system) {
     sound.muted = !runSettings.systemSoundOn(system);
 }
 
-std::string DOSLogic::logPath() const { return (config.folder() / "pelm.log").string(); }
+std::string DOSLogic::logPath() const {
+    return (config.folder() / "pelm.log").string();
+}
 
 void DOSLogic::wakeSleepers() {
     { std::lock_guard g(sleepLock_); }
@@ -120,7 +123,8 @@ void DOSLogic::startFresh() {
     workerAlive_ = true;
     worker_ = std::jthread([this] {
         const int live = ++liveWorkers_;
-        for (int seen = maxLiveWorkers_; live > seen && !maxLiveWorkers_.compare_exchange_weak(seen, live);) {}
+        for (int seen = maxLiveWorkers_; live > seen && !maxLiveWorkers_.compare_exchange_weak(seen, live);) {
+        }
         mainLoop();
         --liveWorkers_;
         std::function<void()> ended;

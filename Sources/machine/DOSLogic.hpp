@@ -22,13 +22,13 @@
 #include "AutoMode.hpp"
 #include "Clock.hpp"
 #include "Config.hpp"
-#include "GuestContext.hpp"
-#include "GuestEntry.hpp"
-#include "MachineSettings.hpp"
 #include "DOSKeyboard.hpp"
 #include "DOSMouse.hpp"
 #include "DOSScreen.hpp"
 #include "DOSSound.hpp"
+#include "GuestContext.hpp"
+#include "GuestEntry.hpp"
+#include "MachineSettings.hpp"
 #include "MainQueue.hpp"
 #include "RandomSource.hpp"
 #include "SoundEffects.hpp"
@@ -36,15 +36,15 @@
 
 // What the machine needs from outside, injectable for tests.
 struct MachineServices {
-    Clock* clock = nullptr;              // default: the steady clock
-    std::optional<std::uint64_t> seed;   // default: a fresh random seed
-    MainQueue* mainQueue = nullptr;      // default: a queue that runs work at once
+    Clock* clock = nullptr;                          // default: the steady clock
+    std::optional<std::uint64_t> seed;               // default: a fresh random seed
+    MainQueue* mainQueue = nullptr;                  // default: a queue that runs work at once
     std::optional<std::filesystem::path> supportDir; // default: Paths::applicationSupport()
-    GuestEntries entries;                // the guests and programs; default: none
+    GuestEntries entries;                            // the guests and programs; default: none
 };
 
 class DOSLogic {
-public:
+  public:
     DOSLogic(DOSScreen& screen, DOSKeyboard& keyboard, DOSMouse& mouse, MachineServices services = {});
     ~DOSLogic();
     DOSLogic(const DOSLogic&) = delete;
@@ -55,12 +55,12 @@ public:
     DOSKeyboard& keyboard;
     DOSMouse& mouse;
 
-private:
+  private:
     Clock& clock_;
     MainQueue& mainQueue_;
     RandomSource random_;
 
-public:
+  public:
     VornFilesystem fs;
 
     // Settings, as two copies. `settings` belongs to the main thread: the settings window edits
@@ -123,7 +123,8 @@ public:
     // Code page 437 strings are bytes: one byte per cell.
     static std::string cp437(std::uint8_t byte) { return std::string(1, static_cast<char>(byte)); }
     static std::string cp437repeat(std::uint8_t byte, int count) {
-        return count > 0 ? std::string(static_cast<std::size_t>(count), static_cast<char>(byte)) : std::string();
+        return count > 0 ? std::string(static_cast<std::size_t>(count), static_cast<char>(byte))
+                         : std::string();
     }
 
     // Shell: main loop, line editor, interpreter and services (DOSLogic+Shell.cpp).
@@ -151,12 +152,11 @@ public:
     // The worker thread of the last start (the headless driver tells its waits apart).
     std::thread::id workerThreadId() const { return worker_.get_id(); }
 
-private:
+  private:
     // Lets an exit posted to the main queue see that this object is gone.
     std::shared_ptr<bool> exitToken_ = std::make_shared<bool>(true);
 
-public:
-
+  public:
     // Drive commands (DOSLogic+Files.cpp).
     void cmdDir(const Params& params);
     void cmdType(const Params& params);
@@ -237,7 +237,7 @@ public:
     // Waits until the worker of the last start has ended.
     void joinWorker();
 
-private:
+  private:
     void wakeSleepers();
     // The end of a stop, once: a later start or a second call finds nothing left to do.
     void finishStop(std::uint64_t ticket);

@@ -4,8 +4,8 @@
 #include <QDBusPendingCallWatcher>
 
 void dbusCallAsync(QDBusConnection bus, QObject* context, const QString& service, const QString& path,
-                   const QString& interface, const QString& method, const QList<QVariant>& args, int timeoutMs,
-                   std::function<void(const QDBusMessage&)> done, bool autoStart) {
+                   const QString& interface, const QString& method, const QList<QVariant>& args,
+                   int timeoutMs, std::function<void(const QDBusMessage&)> done, bool autoStart) {
     QDBusMessage m = QDBusMessage::createMethodCall(service, path, interface, method);
     m.setArguments(args);
     m.setAutoStartService(autoStart);

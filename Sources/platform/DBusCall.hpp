@@ -14,8 +14,8 @@
 // Calls without introspection; `done` runs with the reply unless `context` is gone by then.
 // `autoStart` off asks a service only if it already runs.
 void dbusCallAsync(QDBusConnection bus, QObject* context, const QString& service, const QString& path,
-                   const QString& interface, const QString& method, const QList<QVariant>& args, int timeoutMs,
-                   std::function<void(const QDBusMessage&)> done, bool autoStart = true);
+                   const QString& interface, const QString& method, const QList<QVariant>& args,
+                   int timeoutMs, std::function<void(const QDBusMessage&)> done, bool autoStart = true);
 
 // A call that waits at most `timeoutMs` for its reply: only for the one-time read of the
 // desktop's reduced-motion setting before the first monitor widget is drawn.

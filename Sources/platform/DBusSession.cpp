@@ -122,8 +122,8 @@ void DBusScreenSaverInhibitor::refused(const QString& who, const QString& error)
 namespace {
 // Sends a call without waiting for it; `done` gets the reply.
 void sendAsync(QObject* context, const QDBusMessage& m, std::function<void(const QDBusMessage&)> done) {
-    auto* watcher =
-        new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(m, kTimeoutMilliseconds), context);
+    auto* watcher = new QDBusPendingCallWatcher(
+        QDBusConnection::sessionBus().asyncCall(m, kTimeoutMilliseconds), context);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
                      [done = std::move(done)](QDBusPendingCallWatcher* w) {
                          w->deleteLater();
@@ -149,28 +149,29 @@ void DBusScreenSaverInhibitor::inhibitAt(const std::shared_ptr<Hold>& hold, cons
                                          const QString& path) {
     hold->asked.insert(service);
     ++hold->pending;
-    sendAsync(context_.get(),
-              methodCall(service, path, service, QStringLiteral("Inhibit"), {hold->application, hold->reason}),
-              [this, hold, service, path](const QDBusMessage& reply) {
-                  --hold->pending;
-                  bool ok = false;
-                  const std::uint32_t cookie = answered(reply) ? reply.arguments().first().toUInt(&ok) : 0;
-                  if (!ok) {
-                      // A screen saver without holds of its own (GNOME's) is no refusal.
-                      if (reply.errorName() != QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"))
-                          refused(service, describe(reply));
-                      return;
-                  }
-                  if (hold->released || !hold->asked.count(service)) {
-                      sendAsync(context_.get(),
-                                methodCall(service, path, service, QStringLiteral("UnInhibit"),
-                                           {QVariant::fromValue(cookie)}),
-                                [](const QDBusMessage&) {});
-                      return;
-                  }
-                  hold->granted.push_back({service, path, cookie});
-                  debugLog("Screen saver held by " + text(service) + " (cookie " + std::to_string(cookie) + ")");
-              });
+    sendAsync(
+        context_.get(),
+        methodCall(service, path, service, QStringLiteral("Inhibit"), {hold->application, hold->reason}),
+        [this, hold, service, path](const QDBusMessage& reply) {
+            --hold->pending;
+            bool ok = false;
+            const std::uint32_t cookie = answered(reply) ? reply.arguments().first().toUInt(&ok) : 0;
+            if (!ok) {
+                // A screen saver without holds of its own (GNOME's) is no refusal.
+                if (reply.errorName() != QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"))
+                    refused(service, describe(reply));
+                return;
+            }
+            if (hold->released || !hold->asked.count(service)) {
+                sendAsync(context_.get(),
+                          methodCall(service, path, service, QStringLiteral("UnInhibit"),
+                                     {QVariant::fromValue(cookie)}),
+                          [](const QDBusMessage&) {});
+                return;
+            }
+            hold->granted.push_back({service, path, cookie});
+            debugLog("Screen saver held by " + text(service) + " (cookie " + std::to_string(cookie) + ")");
+        });
 }
 
 void DBusScreenSaverInhibitor::saverStarted(const QString& service) {
@@ -216,7 +217,8 @@ std::optional<std::uint32_t> DBusScreenSaverInhibitor::inhibit(const std::string
     if (saverWatch_) tried = true;
     if (!tried) {
         heartbeat_->hold(false);
-        refused(QStringLiteral("the session"), QStringLiteral("no screen saver service and no X screen saver"));
+        refused(QStringLiteral("the session"),
+                QStringLiteral("no screen saver service and no X screen saver"));
         return std::nullopt;
     }
     if (hold->suspendedX) debugLog("X screen saver suspended");
@@ -225,7 +227,8 @@ std::optional<std::uint32_t> DBusScreenSaverInhibitor::inhibit(const std::string
     return cookie;
 }
 
-void DBusScreenSaverInhibitor::inhibitThroughPortal(const std::shared_ptr<Hold>& hold, const QString& reason) {
+void DBusScreenSaverInhibitor::inhibitThroughPortal(const std::shared_ptr<Hold>& hold,
+                                                    const QString& reason) {
     // Flag 8: inhibit idleness (the screen saver and the display going dark).
     QVariantMap options;
     options.insert(QStringLiteral("reason"), reason);
@@ -261,7 +264,8 @@ void DBusScreenSaverInhibitor::uninhibit(std::uint32_t cookie) {
     const auto given = [](const QString& who) {
         return [who](const QDBusMessage& reply) {
             if (reply.type() == QDBusMessage::ErrorMessage)
-                debugLog("Screen saver hold could not be given back to " + text(who) + ": " + text(describe(reply)));
+                debugLog("Screen saver hold could not be given back to " + text(who) + ": " +
+                         text(describe(reply)));
         };
     };
     for (const Hold::Grant& grant : hold->granted)
@@ -287,12 +291,12 @@ void DBusNotifier::notify(const std::string& summary) {
         return;
     }
     // app_name, replaces_id, app_icon, summary, body, actions, hints, expire_timeout
-    QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.Notifications"),
-                                                    QStringLiteral("/org/freedesktop/Notifications"),
-                                                    QStringLiteral("org.freedesktop.Notifications"),
-                                                    QStringLiteral("Notify"));
+    QDBusMessage m = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
+        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
     m.setArguments({QStringLiteral("Pelmora"), QVariant::fromValue(0u), QStringLiteral("pelmora"),
-                    QString::fromStdString(summary), QString(), QStringList(), QVariantMap(), QVariant::fromValue(-1)});
+                    QString::fromStdString(summary), QString(), QStringList(), QVariantMap(),
+                    QVariant::fromValue(-1)});
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(m, kTimeoutMilliseconds));
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [summary](QDBusPendingCallWatcher* w) {
         w->deleteLater();
@@ -311,7 +315,7 @@ struct DBusSessionInhibitors::Reading {
     std::vector<Listed> gnome; // in the order the session manager lists them
     std::optional<std::uint32_t> sessionManagerPid;
     bool logindSettled = false, gnomeSettled = false; // each list's own answer is in
-    bool gnomeHung = false; // a call to the session manager went unanswered
+    bool gnomeHung = false;                           // a call to the session manager went unanswered
     int pending = 0;
     bool finished = false;
 };
@@ -372,8 +376,9 @@ void DBusSessionInhibitors::readGnome(const std::shared_ptr<Reading>& reading) {
         return;
     }
     // One call's answer, counted; the reading settles once the last of them is in.
-    const auto ask = [this, bus, reading](const QString& service, const QString& path, const QString& interface,
-                                          const QString& method, std::function<void(const QDBusMessage&)> take) {
+    const auto ask = [this, bus, reading](const QString& service, const QString& path,
+                                          const QString& interface, const QString& method,
+                                          std::function<void(const QDBusMessage&)> take) {
         ++reading->pending;
         dbusCallAsync(
             bus, context_.get(), service, path, interface, method, {}, kTimeoutMilliseconds,
@@ -409,9 +414,13 @@ void DBusSessionInhibitors::readGnome(const std::shared_ptr<Reading>& reading) {
                 const auto at = static_cast<std::size_t>(i);
                 reading->gnome[at].entry.source = SessionInhibitor::Source::gnomeSession;
                 ask(kGnomeSession, p, kGnomeInhibitor, QStringLiteral("GetAppId"),
-                    [reading, at](const QDBusMessage& r) { reading->gnome[at].entry.who = text(stringReply(r)); });
+                    [reading, at](const QDBusMessage& r) {
+                        reading->gnome[at].entry.who = text(stringReply(r));
+                    });
                 ask(kGnomeSession, p, kGnomeInhibitor, QStringLiteral("GetReason"),
-                    [reading, at](const QDBusMessage& r) { reading->gnome[at].entry.why = text(stringReply(r)); });
+                    [reading, at](const QDBusMessage& r) {
+                        reading->gnome[at].entry.why = text(stringReply(r));
+                    });
                 ask(kGnomeSession, p, kGnomeInhibitor, QStringLiteral("GetFlags"),
                     [reading, at](const QDBusMessage& r) {
                         if (!answered(r)) return; // gone meanwhile
@@ -420,15 +429,16 @@ void DBusSessionInhibitors::readGnome(const std::shared_ptr<Reading>& reading) {
                     });
             }
             ++reading->pending;
-            dbusCallAsync(
-                bus, context_.get(), QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"),
-                {kGnomeSession}, kTimeoutMilliseconds, [this, reading](const QDBusMessage& owner) {
-                    --reading->pending;
-                    if (reading->finished) return;
-                    if (answered(owner)) reading->sessionManagerPid = owner.arguments().first().toUInt();
-                    if (reading->pending == 0) settle(reading, false);
-                });
+            dbusCallAsync(bus, context_.get(), QStringLiteral("org.freedesktop.DBus"),
+                          QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"),
+                          QStringLiteral("GetConnectionUnixProcessID"), {kGnomeSession}, kTimeoutMilliseconds,
+                          [this, reading](const QDBusMessage& owner) {
+                              --reading->pending;
+                              if (reading->finished) return;
+                              if (answered(owner))
+                                  reading->sessionManagerPid = owner.arguments().first().toUInt();
+                              if (reading->pending == 0) settle(reading, false);
+                          });
         });
 }
 
@@ -440,7 +450,8 @@ void DBusSessionInhibitors::settle(const std::shared_ptr<Reading>& reading, bool
         const QString late = QStringLiteral("no answer within ") +
                              QString::number(kReadingDeadlineMilliseconds) + QStringLiteral(" ms");
         if (!reading->logindSettled) noteAvailability(logindAnswered_, false, "logind inhibitor list", late);
-        if (!reading->gnomeSettled) noteAvailability(gnomeAnswered_, false, "GNOME session inhibitor list", late);
+        if (!reading->gnomeSettled)
+            noteAvailability(gnomeAnswered_, false, "GNOME session inhibitor list", late);
     }
     // A session manager that leaves calls unanswered is left alone for a while: each call it
     // never answers stays pending on the bus for minutes.
@@ -473,7 +484,8 @@ void DBusSessionInhibitors::startReading() {
         settle(reading, false);
         return;
     }
-    QTimer::singleShot(kReadingDeadlineMilliseconds, context_.get(), [this, reading] { settle(reading, true); });
+    QTimer::singleShot(kReadingDeadlineMilliseconds, context_.get(),
+                       [this, reading] { settle(reading, true); });
 }
 
 SessionInhibitors DBusSessionInhibitors::sessionInhibitors() {
@@ -519,8 +531,9 @@ void DBusSessionWatcher::watch(std::function<void(SessionEvent)> handler) {
             [this, system](const QDBusMessage& reply) mutable {
                 if (!answered(reply)) return;
                 system.connect(kLogin1, reply.arguments().first().value<QDBusObjectPath>().path(),
-                               QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"),
-                               this, SLOT(sessionPropertiesChanged(QString, QVariantMap, QStringList)));
+                               QStringLiteral("org.freedesktop.DBus.Properties"),
+                               QStringLiteral("PropertiesChanged"), this,
+                               SLOT(sessionPropertiesChanged(QString, QVariantMap, QStringList)));
             },
             false);
     }

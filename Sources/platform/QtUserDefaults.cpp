@@ -50,13 +50,27 @@ std::optional<std::string> unescapeValue(std::string_view raw) {
         } else if (c == '\\' && i + 1 < raw.size()) {
             const char e = raw[++i];
             switch (e) {
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
-            case 'a': out += '\a'; break;
-            case 'b': out += '\b'; break;
-            case 'f': out += '\f'; break;
-            case 'v': out += '\v'; break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'a':
+                out += '\a';
+                break;
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case 'v':
+                out += '\v';
+                break;
             case 'x': {
                 char32_t cp = 0;
                 int digits = 0;
@@ -67,7 +81,9 @@ std::optional<std::string> unescapeValue(std::string_view raw) {
                 Cp437::appendUtf8(out, cp);
                 break;
             }
-            default: out += e; break; // \" \\ \; \, and the like stand for themselves
+            default:
+                out += e;
+                break; // \" \\ \; \, and the like stand for themselves
             }
         } else if (!quoted && c == ';') {
             break; // a comment after the value
@@ -143,7 +159,8 @@ QtUserDefaults::QtUserDefaults(std::filesystem::path path) : path_(std::move(pat
         return;
     }
     if (::lstat(lockPathOf(path_).c_str(), &st) == 0 && (S_ISLNK(st.st_mode) || !S_ISREG(st.st_mode))) {
-        goMemoryOnly(lockPathOf(path_).string() + " is " + (S_ISLNK(st.st_mode) ? "a link" : "not a regular file"));
+        goMemoryOnly(lockPathOf(path_).string() + " is " +
+                     (S_ISLNK(st.st_mode) ? "a link" : "not a regular file"));
         return;
     }
     if (!read(contents_, why)) {
@@ -151,7 +168,8 @@ QtUserDefaults::QtUserDefaults(std::filesystem::path path) : path_(std::move(pat
         return;
     }
     if (::stat(folder.c_str(), &st) == 0)
-        if (const int removed = SafeFile::removeStaleTemporaries(folder, path_.filename().string()); removed > 0)
+        if (const int removed = SafeFile::removeStaleTemporaries(folder, path_.filename().string());
+            removed > 0)
             debugLog("User defaults: removed " + std::to_string(removed) +
                      " temporary file(s) left by an unfinished write");
 }
@@ -163,7 +181,8 @@ void QtUserDefaults::cannotWrite(const std::string& key, const std::string& why)
 
 void QtUserDefaults::goMemoryOnly(const std::string& why) {
     if (!memoryOnly_)
-        debugLog("User defaults: " + path_.string() + " not used (" + why + "); running on defaults in memory");
+        debugLog("User defaults: " + path_.string() + " not used (" + why +
+                 "); running on defaults in memory");
     memoryOnly_ = true;
 }
 
@@ -312,7 +331,8 @@ void QtUserDefaults::change(const std::string& key, const std::optional<std::str
     // Never a file that the next launch would refuse.
     if (text.size() > kMaxFileBytes) {
         ::close(lock);
-        cannotWrite(key, path_.string() + " would be larger than " + std::to_string(kMaxFileBytes) + " bytes");
+        cannotWrite(key,
+                    path_.string() + " would be larger than " + std::to_string(kMaxFileBytes) + " bytes");
         return;
     }
     const bool written = SafeFile::replaceWhole(path_, text, 0600, &why);

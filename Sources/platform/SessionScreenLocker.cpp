@@ -32,8 +32,7 @@ void callAsync(QObject* context, QDBusConnection bus, const QString& service, co
     QDBusMessage m = QDBusMessage::createMethodCall(service, path, interface, method);
     m.setArguments(args);
     m.setAutoStartService(false);
-    auto* watcher = new QDBusPendingCallWatcher(
-        bus.asyncCall(m, timeoutMs), context);
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(m, timeoutMs), context);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
                      [done = std::move(done)](QDBusPendingCallWatcher* w) {
                          w->deleteLater();
@@ -93,10 +92,11 @@ class LogindLock final : public ScreenLockPath {
 
     void lock(std::function<void(bool)> taken) override {
         withSession([this, taken](const QString& session) {
-            callAsync(context_, QDBusConnection::systemBus(), kLogin1, session, kSessionInterface,
-                      QStringLiteral("Lock"), {},
-                      [taken](const QDBusMessage& reply) { lockAnswered("logind", reply, taken); },
-                      SessionScreenLocker::kLockCallTimeoutMilliseconds);
+            callAsync(
+                context_, QDBusConnection::systemBus(), kLogin1, session, kSessionInterface,
+                QStringLiteral("Lock"), {},
+                [taken](const QDBusMessage& reply) { lockAnswered("logind", reply, taken); },
+                SessionScreenLocker::kLockCallTimeoutMilliseconds);
         });
     }
 
@@ -123,7 +123,8 @@ class LogindLock final : public ScreenLockPath {
                       if (isReply(reply) && !reply.arguments().isEmpty())
                           session_ = reply.arguments().first().value<QDBusObjectPath>().path();
                       // Started outside a session (an autostart service): logind's choice for this user.
-                      then(session_.isEmpty() ? QStringLiteral("/org/freedesktop/login1/session/auto") : session_);
+                      then(session_.isEmpty() ? QStringLiteral("/org/freedesktop/login1/session/auto")
+                                              : session_);
                   });
     }
 
@@ -146,8 +147,8 @@ class SaverLock final : public ScreenLockPath {
     }
 
     void state(std::function<void(LockerState)> answer) override {
-        callAsync(context_, QDBusConnection::sessionBus(), service_, path_, service_, QStringLiteral("GetActive"),
-                  {}, [answer](const QDBusMessage& reply) {
+        callAsync(context_, QDBusConnection::sessionBus(), service_, path_, service_,
+                  QStringLiteral("GetActive"), {}, [answer](const QDBusMessage& reply) {
                       answer(firstArgumentTrue(reply) ? LockerState::locked : LockerState::inactive);
                   });
     }
@@ -175,17 +176,20 @@ void runAsync(QObject* context, const QString& program, const QStringList& args,
         *shared = nullptr;
         f(ok, out);
     };
-    QObject::connect(process, &QProcess::finished, context, [process, once](int code, QProcess::ExitStatus status) {
-        once(status == QProcess::NormalExit && code == 0, process->readAllStandardOutput());
-        process->deleteLater();
-    });
-    QObject::connect(process, &QProcess::errorOccurred, context, [process, once](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart) return;
-        once(false, {});
-        process->deleteLater();
-    });
+    QObject::connect(process, &QProcess::finished, context,
+                     [process, once](int code, QProcess::ExitStatus status) {
+                         once(status == QProcess::NormalExit && code == 0, process->readAllStandardOutput());
+                         process->deleteLater();
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, context,
+                     [process, once](QProcess::ProcessError error) {
+                         if (error != QProcess::FailedToStart) return;
+                         once(false, {});
+                         process->deleteLater();
+                     });
     // A command that hangs is not waited for forever.
-    QTimer::singleShot(SessionScreenLocker::kCommandTimeoutMilliseconds, process, [process] { process->kill(); });
+    QTimer::singleShot(SessionScreenLocker::kCommandTimeoutMilliseconds, process,
+                       [process] { process->kill(); });
     process->start(executable, args);
 }
 
@@ -235,8 +239,8 @@ LockerState SessionScreenLocker::xscreensaverState(const std::string& output) {
 SessionScreenLocker::SessionScreenLocker() : context_(std::make_unique<QObject>()) {
     QObject* c = context_.get();
     paths_.push_back(std::make_unique<LogindLock>(c));
-    for (const char* service : {"org.freedesktop.ScreenSaver", "org.gnome.ScreenSaver", "org.mate.ScreenSaver",
-                                "org.xfce.ScreenSaver", "org.cinnamon.ScreenSaver"}) {
+    for (const char* service : {"org.freedesktop.ScreenSaver", "org.gnome.ScreenSaver",
+                                "org.mate.ScreenSaver", "org.xfce.ScreenSaver", "org.cinnamon.ScreenSaver"}) {
         const QString name = QString::fromLatin1(service);
         paths_.push_back(
             std::make_unique<SaverLock>(c, name, QStringLiteral("/") + QString(name).replace('.', '/')));

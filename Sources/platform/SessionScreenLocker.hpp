@@ -3,7 +3,8 @@
 // The session's ways to lock the screen, in the order they are tried: logind's session lock
 // (confirmed by its LockedHint), the screen savers on the session bus (Lock, confirmed by
 // GetActive), then the commands desktops ship (confirmed by the locker's own state, or by the
-// state of the locker a command handed the lock to). Nothing here waits on the main thread: D-Bus calls and commands answer asynchronously.
+// state of the locker a command handed the lock to). Nothing here waits on the main thread: D-Bus calls and
+// commands answer asynchronously.
 #include <memory>
 #include <vector>
 

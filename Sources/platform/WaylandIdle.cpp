@@ -166,17 +166,18 @@ void WaylandIdle::askMutter() {
     if (mutterAsked_) return;
     if (!context_) context_ = std::make_unique<QObject>();
     mutterAsked_ = true;
-    dbusCallAsync(QDBusConnection::sessionBus(), context_.get(), QStringLiteral("org.gnome.Mutter.IdleMonitor"),
-                  QStringLiteral("/org/gnome/Mutter/IdleMonitor/Core"), QStringLiteral("org.gnome.Mutter.IdleMonitor"),
-                  QStringLiteral("GetIdletime"), {}, 500, [this](const QDBusMessage& reply) {
-                      mutterAsked_ = false;
-                      bool ok = false;
-                      const quint64 ms = dbusAnswered(reply) ? reply.arguments().first().toULongLong(&ok) : 0;
-                      if (ok)
-                          mutterIdle_ = static_cast<double>(ms) / 1000.0;
-                      else
-                          mutterIdle_.reset();
-                  });
+    dbusCallAsync(
+        QDBusConnection::sessionBus(), context_.get(), QStringLiteral("org.gnome.Mutter.IdleMonitor"),
+        QStringLiteral("/org/gnome/Mutter/IdleMonitor/Core"), QStringLiteral("org.gnome.Mutter.IdleMonitor"),
+        QStringLiteral("GetIdletime"), {}, 500, [this](const QDBusMessage& reply) {
+            mutterAsked_ = false;
+            bool ok = false;
+            const quint64 ms = dbusAnswered(reply) ? reply.arguments().first().toULongLong(&ok) : 0;
+            if (ok)
+                mutterIdle_ = static_cast<double>(ms) / 1000.0;
+            else
+                mutterIdle_.reset();
+        });
 }
 
 std::optional<double> mutterIdleSeconds() {

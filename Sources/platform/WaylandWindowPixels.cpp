@@ -91,7 +91,8 @@ struct WaylandWindowPixels::State {
         b->buffer = wl_shm_pool_create_buffer(pool, 0, width, height, stride, WL_SHM_FORMAT_XRGB8888);
         wl_shm_pool_destroy(pool);
         close(fd);
-        static const wl_buffer_listener released = {[](void* data, wl_buffer*) { static_cast<Buffer*>(data)->busy = false; }};
+        static const wl_buffer_listener released = {
+            [](void* data, wl_buffer*) { static_cast<Buffer*>(data)->busy = false; }};
         wl_buffer_add_listener(b->buffer, &released, b.get());
         b->image = QImage(static_cast<uchar*>(b->data), width, height, stride, QImage::Format_RGB32);
         // A new buffer misses everything: black at first, then all of what is shown.
@@ -126,7 +127,8 @@ struct WaylandWindowPixels::State {
         for (const QRect& r : b.stale) {
             const QRect c = r.intersected(QRect(0, 0, width, height));
             for (int y = c.top(); y <= c.bottom(); ++y) {
-                const std::size_t at = static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(c.left()) * 4;
+                const std::size_t at =
+                    static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(c.left()) * 4;
                 std::memcpy(static_cast<char*>(b.data) + at, static_cast<const char*>(shown->data) + at,
                             static_cast<std::size_t>(c.width()) * 4);
             }

@@ -55,7 +55,8 @@ X11Desktop::X11Desktop() {
     int event = 0, error = 0, opcode = 0;
     screenSaverExtension_ = XScreenSaverQueryExtension(display_, &event, &error);
     int saverMajor = 0, saverMinor = 0;
-    screenSaverSuspend_ = screenSaverExtension_ && XScreenSaverQueryVersion(display_, &saverMajor, &saverMinor) &&
+    screenSaverSuspend_ = screenSaverExtension_ &&
+                          XScreenSaverQueryVersion(display_, &saverMajor, &saverMinor) &&
                           (saverMajor > 1 || (saverMajor == 1 && saverMinor >= 1));
     if (XQueryExtension(display_, "XInputExtension", &opcode, &event, &error)) {
         int major = 2, minor = 2;

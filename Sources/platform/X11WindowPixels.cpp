@@ -3,10 +3,10 @@
 
 #include <QGuiApplication>
 #include <algorithm>
-#include <vector>
 #include <string>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <vector>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -41,8 +41,8 @@ int onXError(Display* display, XErrorEvent* error) {
 struct X11WindowPixels::State {
     Display* display = nullptr;
     bool refused = false; // the server refused a request of ours since this was last cleared
-    int completion = 0; // the event type of a finished put
-    int puts = 0;       // puts the server has not yet said it read
+    int completion = 0;   // the event type of a finished put
+    int puts = 0;         // puts the server has not yet said it read
     unsigned long window = 0;
     GC gc = nullptr;
     XImage* image = nullptr;
@@ -125,8 +125,9 @@ QImage* X11WindowPixels::begin(unsigned long window, int width, int height) {
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(s_->display, window, &attributes) || s_->refused) return nullptr;
     if (attributes.depth != 24 && attributes.depth != 32) return nullptr;
-    XImage* image = XShmCreateImage(s_->display, attributes.visual, static_cast<unsigned>(attributes.depth), ZPixmap,
-                                    nullptr, &s_->segment, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XImage* image =
+        XShmCreateImage(s_->display, attributes.visual, static_cast<unsigned>(attributes.depth), ZPixmap,
+                        nullptr, &s_->segment, static_cast<unsigned>(width), static_cast<unsigned>(height));
     if (!image || image->bits_per_pixel != 32 || image->byte_order != LSBFirst) {
         if (image) XDestroyImage(image);
         return nullptr;

@@ -39,8 +39,8 @@ long long AutorunForecast::roundHalfAway(double v) {
 }
 
 AutorunForecast::AutorunForecast(const MachineSettings& s, const GuestRoster& guestRoster)
-    : roster(&guestRoster), guests(AutoGuests::eligible(guestRoster, s.autoGuestLevels)), levels(s.autoGuestLevels),
-      mixLevel(std::clamp(s.autoMixLevel, 0, 4)), autoDelay(s.autoDelay) {
+    : roster(&guestRoster), guests(AutoGuests::eligible(guestRoster, s.autoGuestLevels)),
+      levels(s.autoGuestLevels), mixLevel(std::clamp(s.autoMixLevel, 0, 4)), autoDelay(s.autoDelay) {
     dosCommands = AutoGuests::mixCommands[static_cast<std::size_t>(mixLevel)];
     scale = s.warpFactor >= 9 ? 0.1 : (10.0 - s.warpFactor) / 9.0;
     dosSeconds = (autoDelay + 8) * scale;
@@ -67,7 +67,8 @@ double AutorunForecast::cycle() const {
 
 std::uint32_t AutorunForecast::seed() const {
     // Each guest's level, the guests that are off too, as a digit of base 5 in roster order.
-    unsigned long long s = 7919ULL * static_cast<unsigned>(mixLevel) + 131ULL * static_cast<unsigned>(autoDelay);
+    unsigned long long s =
+        7919ULL * static_cast<unsigned>(mixLevel) + 131ULL * static_cast<unsigned>(autoDelay);
     unsigned long long place = 1;
     for (const GuestDescriptor& g : *roster) {
         s += place * static_cast<unsigned long long>(static_cast<long long>(AutoGuests::level(levels, g)));

@@ -75,7 +75,9 @@ class PreferencesModel {
     bool soundDependentsActive() const { return settings().soundEnabled; }
     bool effectRowsActive(SoundSystem s) const { return settings().systemSoundOn(s); }
     bool autorunDependentsActive() const { return settings().autorunEnabled; }
-    bool guestTileOff(const GuestDescriptor& g) const { return AutoGuests::weight(settings().autoGuestLevels, g) == 0; }
+    bool guestTileOff(const GuestDescriptor& g) const {
+        return AutoGuests::weight(settings().autoGuestLevels, g) == 0;
+    }
     std::string mixCaption() const;
     AutorunForecast forecast() const { return AutorunForecast(settings(), guests_); }
 

@@ -705,8 +705,7 @@ void PreferencesWindowController::loadFromModel() {
             break;
         }
         case Setting::guestLevel:
-            static_cast<LevelControl*>(widget)->setSelectedSegment(
-                model_.guestLevel(key.index));
+            static_cast<LevelControl*>(widget)->setSelectedSegment(model_.guestLevel(key.index));
             break;
         case Setting::warpFactor:
         case Setting::soundVolume:

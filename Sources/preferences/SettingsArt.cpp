@@ -331,7 +331,8 @@ void drawGuestPicture(QPainter& p, const GuestDescriptor& guest) {
             break;
         case TileShape::Kind::checkerboard: {
             const int left = static_cast<int>(shape.x), top = static_cast<int>(shape.y);
-            const int right = left + static_cast<int>(shape.width), bottom = top + static_cast<int>(shape.height);
+            const int right = left + static_cast<int>(shape.width),
+                      bottom = top + static_cast<int>(shape.height);
             for (int y = top; y < bottom; ++y)
                 for (int x = left + y % 2; x < right; x += 2)
                     p.fillRect(QRectF(x, y, 1, 1), c);

@@ -158,8 +158,8 @@ PageOutline autorun(const OutlineContext& context) {
         Dependency::autorun};
     for (std::size_t tag = 0; tag < context.guests.size(); ++tag) {
         const GuestDescriptor& g = context.guests[tag];
-        OutlineRow row =
-            settingRow(g.title, g.ghost.subtitle, ControlKind::levels, SettingKey::ofGuest(static_cast<int>(tag)));
+        OutlineRow row = settingRow(g.title, g.ghost.subtitle, ControlKind::levels,
+                                    SettingKey::ofGuest(static_cast<int>(tag)));
         row.guestTile = static_cast<int>(tag);
         row.strongTitle = true;
         row.subtitleWidth = 236;

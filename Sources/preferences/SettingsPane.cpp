@@ -17,25 +17,29 @@ const PaneInfo kPanes[7] = {
      "General",
      {142, 142, 147},
      "When Pelmora takes over the computer, how fast the show runs, and the snake saver inside DOS.",
-     "general screensaver saver snake idle launch start warp speed reset defaults", false},
+     "general screensaver saver snake idle launch start warp speed reset defaults",
+     false},
     {"autorun",
      "Autorun",
      {94, 92, 230},
      "When nobody types, the ghost writer takes over: it types DOS commands, boots other systems and clicks "
      "around. Any key or mouse move takes back control.",
-     "autorun ghost writer idle systems boot dos mix", true},
+     "autorun ghost writer idle systems boot dos mix",
+     true},
     {"sound",
      "Sound",
      {255, 55, 95},
      "The PC speaker and the floppy drives of Pelmora: set the volume, switch all sounds off, or only those "
      "of "
      "a single system.",
-     "sound speaker beep click mute dos windows atari ql", false},
+     "sound speaker beep click mute dos windows atari ql",
+     false},
     {"security",
      "Security",
      {47, 124, 246},
      "Keep helpful bystanders from ending the show at a trade-show booth.",
-     "security password exit lock break ctrl esc escape", false},
+     "security password exit lock break ctrl esc escape",
+     false},
     // Our updater only reads a feed and opens a release page; it never installs anything.
     {"update",
      "Update",
@@ -44,12 +48,14 @@ const PaneInfo kPanes[7] = {
      "only "
      "tells you about a new version and opens its release page; it never downloads or installs anything by "
      "itself.",
-     "update updates version new download install automatic check", false},
+     "update updates version new download install automatic check",
+     false},
     {"log",
      "Log",
      {58, 58, 60},
      "Every command typed in Pelmora, with date and time.",
-     "log pelm.log command history", false},
+     "log pelm.log command history",
+     false},
     {"about", "About", {245, 165, 36}, "", "about version copyright tovan mirel", false},
 };
 

@@ -193,8 +193,7 @@ void DivuvovuSession::run(bool autoMode) {
 
         const std::uint8_t frame = run.frame();
         int n = 0;
-        const std::string cpuFigure =
-            withCents(run.atMHz, 4, ctx_.random().uniformInt(0, 99));
+        const std::string cpuFigure = withCents(run.atMHz, 4, ctx_.random().uniformInt(0, 99));
         int end =
             put(screen, 9, 14, frame, 4, barLine(run.atMHz, 50 * s, s * 300 / 61, 57, cpuFigure, n) + " MHz");
         clearFrom(screen, end, 14);
@@ -203,8 +202,7 @@ void DivuvovuSession::run(bool autoMode) {
         if (run.fpuIndex < 2) {
             end = put(screen, 9, 18, frame, 4, "No coprozessor");
         } else {
-            const std::string fpuFigure =
-                withCents(run.fpuMHz, 5, ctx_.random().uniformInt(0, 99));
+            const std::string fpuFigure = withCents(run.fpuMHz, 5, ctx_.random().uniformInt(0, 99));
             end = put(screen, 9, 18, frame, 4,
                       barLine(run.fpuMHz, 50 * s, s * 500 / 61, 56, fpuFigure, n) + " MHz");
         }

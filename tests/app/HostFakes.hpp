@@ -143,15 +143,15 @@ class FakeLockPath final : public ScreenLockPath {
   public:
     FakeLockPath(std::string name, Trace& trace, FakeTimers& timers)
         : name_(std::move(name)), trace_(trace), timers_(timers) {}
-    std::optional<bool> takes = true;      // none: never answers the request (and may lock all the same)
-    double answersAfter = 0;               // seconds until it answers the request
-    std::optional<double> locksAfter = 0;  // seconds from the request until it is locked; none: never
-    bool hasState = true;                  // false: says unknown, like a command without a query
-    bool answersState = true;              // false: a hung service that never says
+    std::optional<bool> takes = true;           // none: never answers the request (and may lock all the same)
+    double answersAfter = 0;                    // seconds until it answers the request
+    std::optional<double> locksAfter = 0;       // seconds from the request until it is locked; none: never
+    bool hasState = true;                       // false: says unknown, like a command without a query
+    bool answersState = true;                   // false: a hung service that never says
     LockerState before = LockerState::inactive; // what it says before any request
-    bool staysLocked = false; // false: the user unlocks as soon as the lock was seen
-    std::function<std::string()> note;     // adds what the test wants to know at the moment of locking
-    FakeLockPath* handsTo = nullptr;       // the locker it hands the lock to (as logind or xflock4 do)
+    bool staysLocked = false;                   // false: the user unlocks as soon as the lock was seen
+    std::function<std::string()> note;          // adds what the test wants to know at the moment of locking
+    FakeLockPath* handsTo = nullptr;            // the locker it hands the lock to (as logind or xflock4 do)
     int stateQueries = 0;
 
     std::string name() const override { return name_; }

@@ -8,9 +8,9 @@
 // at column,row either on or off) scaled sharp-bilinear to the screenshot's size.
 #include <algorithm>
 #include <cstdio>
-#include <utility>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <png.h>
@@ -54,7 +54,8 @@ std::pair<long, int> differences(const Picture& shot, const RGBAImage& frame) {
         for (int x = 0; x < shot.width; ++x) {
             const int sx = x - left, sy = y - top;
             std::uint32_t want = 0xFF000000u;
-            if (sx >= 0 && sy >= 0 && sx < scaled.width() && sy < scaled.height()) want = scaled.pixel(sx, sy);
+            if (sx >= 0 && sy >= 0 && sx < scaled.width() && sy < scaled.height())
+                want = scaled.pixel(sx, sy);
             const std::uint8_t* got = &shot.rgb[(static_cast<std::size_t>(y) * shot.width + x) * 3];
             int worst = 0;
             for (int c = 0; c < 3; ++c)

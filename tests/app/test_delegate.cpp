@@ -275,11 +275,13 @@ TEST(Show, EndWithLockLocksBeforeTheDesktopReturns) {
     EXPECT_GE(h.queue.runPending(), 1);
     std::erase(h.trace, "post after " + seconds(1.0 / 30));
     // Locked at once: the show stays under the locker's windows for half a second.
-    EXPECT_EQ(h.trace, (Trace{"pointer release", "post after 0.2", "presentation off", "window blank", "cancel timer",
-                              "post after 5", "post after 5", "lock logind (machine stopping)", "post after 0.5"}));
+    EXPECT_EQ(h.trace,
+              (Trace{"pointer release", "post after 0.2", "presentation off", "window blank", "cancel timer",
+                     "post after 5", "post after 5", "lock logind (machine stopping)", "post after 0.5"}));
     h.trace.clear();
     h.timers.advance(0.5);
-    EXPECT_EQ(h.trace, (Trace{"cursor shown", "window out", "window unblank", "policy accessory", "post after 10"}));
+    EXPECT_EQ(h.trace,
+              (Trace{"cursor shown", "window out", "window unblank", "policy accessory", "post after 10"}));
     EXPECT_FALSE(h.app->isInFullscreen);
     EXPECT_FALSE(h.app->dosWindow->mouseCaptureAllowed);
     EXPECT_FALSE(h.app->dosMouse->enabled());
@@ -300,7 +302,8 @@ TEST(Show, FailedSessionLockFallsBackToTheScreenSaver) {
         h.app->leaveDOS();
         const auto lock = std::find(h.trace.begin(), h.trace.end(), "lock logind");
         ASSERT_GE(std::distance(lock, h.trace.end()), 3);
-        EXPECT_EQ(Trace(lock, lock + 3), (Trace{"lock logind", "post after 5", "lock org.freedesktop.ScreenSaver"}));
+        EXPECT_EQ(Trace(lock, lock + 3),
+                  (Trace{"lock logind", "post after 5", "lock org.freedesktop.ScreenSaver"}));
         // Whether or not the screen saver locks, the show has ended; with every locker refusing
         // at once nothing is left to wait for, and a lock keeps the show beneath it 0.5 s.
         EXPECT_FALSE(h.app->isInFullscreen);
@@ -320,8 +323,8 @@ TEST(Show, EndWithoutLockReturnsAtOnceAndIdleMonitoringResumesTenSecondsLater) {
     h.trace.clear();
     h.app->leaveDOS();
     // The machine's stop waits for its worker on a timer of its own, never on the main thread.
-    EXPECT_EQ(h.trace, (Trace{"post after 0.2", "presentation off", "cursor shown", "cancel timer", "window out",
-                              "policy accessory", "post after 10"}));
+    EXPECT_EQ(h.trace, (Trace{"post after 0.2", "presentation off", "cursor shown", "cancel timer",
+                              "window out", "policy accessory", "post after 10"}));
     EXPECT_FALSE(h.app->idleTimer);
     h.timers.advance(9.9);
     EXPECT_FALSE(h.app->idleTimer);
@@ -453,7 +456,8 @@ TEST(LostShow, GuardedLocksAtOnceWithTheMachineStoppedThenEndsOrGoesOn) {
             EXPECT_TRUE(h.app->dosView->rendering());
             EXPECT_TRUE(h.logic().isRunning);
             EXPECT_TRUE(h.app->lockFailed);
-            EXPECT_EQ(std::count(h.trace.begin(), h.trace.end(), "notify Pelmora could not lock the screen"), 1);
+            EXPECT_EQ(std::count(h.trace.begin(), h.trace.end(), "notify Pelmora could not lock the screen"),
+                      1);
             h.app->leaveDOS();
         } else {
             EXPECT_EQ(std::count(h.trace.begin(), h.trace.end(), "window out"), 1);

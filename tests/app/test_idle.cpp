@@ -86,7 +86,7 @@ TEST(IdleMonitor, DisplaysAsleepEndTheShowAndTheIdleTimeCountsFromTheWake) {
     EXPECT_FALSE(h.app->isInFullscreen);
     EXPECT_TRUE(h.app->screensAsleep);
     EXPECT_EQ(h.count("lock logind"), 1); // ended with its lock on exit
-    EXPECT_FALSE(h.runUntilShow(2000));    // asleep: no show, though nobody touches anything
+    EXPECT_FALSE(h.runUntilShow(2000));   // asleep: no show, though nobody touches anything
 
     h.watcher.fire(SessionEvent::screensDidWake);
     const double wokeAt = h.timers.now;

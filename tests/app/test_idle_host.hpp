@@ -261,8 +261,9 @@ class DebugLogTap {
     }
     int containing(const std::string& part) {
         std::lock_guard g(lock_);
-        return static_cast<int>(std::count_if(lines_.begin(), lines_.end(),
-                                              [&](const std::string& l) { return l.find(part) != std::string::npos; }));
+        return static_cast<int>(std::count_if(lines_.begin(), lines_.end(), [&](const std::string& l) {
+            return l.find(part) != std::string::npos;
+        }));
     }
 
   private:

@@ -41,8 +41,11 @@ TEST(ScreenLockSequence, TriesEachLockerUntilOneShowsTheScreenLocked) {
         {"confirmed late but in time", {slow, locks}, "l0", 1.5, 1},
         {"an answer that takes a while", {slowAnswer, locks}, "l0", 0.8, 1},
         {"a command without a state is not taken at its word", {refuses, stateless}, std::nullopt, 5, 2},
-        {"a command confirmed by the locker it handed the lock to", {lockedByAnother, statelessHandsOn}, "l0",
-         0.5, 2},
+        {"a command confirmed by the locker it handed the lock to",
+         {lockedByAnother, statelessHandsOn},
+         "l0",
+         0.5,
+         2},
         {"a command that failed", {statelessRefuses, locks}, "l1", 0, 2},
         {"none locks", {refuses, neverLocks, silent}, std::nullopt, 10, 3},
         {"no lockers at all", {}, std::nullopt, 0, 0},
@@ -53,7 +56,8 @@ TEST(ScreenLockSequence, TriesEachLockerUntilOneShowsTheScreenLocked) {
         std::vector<std::unique_ptr<FakeLockPath>> paths;
         std::vector<ScreenLockPath*> order;
         for (const LockerSpec& spec : c.lockers) {
-            paths.push_back(std::make_unique<FakeLockPath>("l" + std::to_string(paths.size()), trace, timers));
+            paths.push_back(
+                std::make_unique<FakeLockPath>("l" + std::to_string(paths.size()), trace, timers));
             paths.back()->takes = spec.takes;
             paths.back()->answersAfter = spec.answersAfter;
             paths.back()->locksAfter = spec.locksAfter;

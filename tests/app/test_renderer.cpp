@@ -43,8 +43,8 @@ std::array<std::uint8_t, 4> px(const RGBAImage& img, int x, int y) {
 }
 
 using RGBA = std::array<std::uint8_t, 4>;
-constexpr RGBA kBlack{0, 0, 0, 255}, kBlue{0, 0, 170, 255},
-    kWhite{255, 255, 255, 255}, kCyan{0, 170, 170, 255}, kYellow{255, 255, 85, 255}, kRed{170, 0, 0, 255};
+constexpr RGBA kBlack{0, 0, 0, 255}, kBlue{0, 0, 170, 255}, kWhite{255, 255, 255, 255},
+    kCyan{0, 170, 170, 255}, kYellow{255, 255, 85, 255}, kRed{170, 0, 0, 255};
 
 // The fixed screen of the golden pictures: text in several colours, a blank, a missing glyph,
 // and the cursor on the last cell.

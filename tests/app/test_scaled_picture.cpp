@@ -27,9 +27,12 @@ RGBAImage pattern(int w, int h, int seed) {
 // Sharp-bilinear written the plain way: the picture enlarged by whole pixels to the smallest
 // multiple at or above the scaled size, then sampled bilinear at each scaled pixel's centre.
 std::array<double, 3> expected(const RGBAImage& src, int w, int h, int x, int y) {
-    const int kx = std::max(1, (w + src.width - 1) / src.width), ky = std::max(1, (h + src.height - 1) / src.height);
+    const int kx = std::max(1, (w + src.width - 1) / src.width),
+              ky = std::max(1, (h + src.height - 1) / src.height);
     const int bigW = src.width * kx, bigH = src.height * ky;
-    auto big = [&](int i, int j, int c) { return static_cast<double>(src.data[((j / ky) * src.width + i / kx) * 4 + c]); };
+    auto big = [&](int i, int j, int c) {
+        return static_cast<double>(src.data[((j / ky) * src.width + i / kx) * 4 + c]);
+    };
     const double u = std::clamp((x + 0.5) * bigW / w - 0.5, 0.0, bigW - 1.0);
     const double v = std::clamp((y + 0.5) * bigH / h - 0.5, 0.0, bigH - 1.0);
     const int i0 = static_cast<int>(u), j0 = static_cast<int>(v);
@@ -198,7 +201,8 @@ TEST(ScaledPicture, DrawnStraightAreasEqualAFullScale) {
     int wrong = 0;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            wrong += window[static_cast<std::size_t>(y) * stride + 50 + x] != expected[static_cast<std::size_t>(y) * w + x];
+            wrong += window[static_cast<std::size_t>(y) * stride + 50 + x] !=
+                     expected[static_cast<std::size_t>(y) * w + x];
     EXPECT_EQ(wrong, 0);
     // Nothing is written outside the picture's place.
     for (int y = 0; y < h; ++y) {

@@ -246,9 +246,10 @@ TEST(UpdateVersions, Comparison) {
 }
 
 TEST(UpdateVersions, TheNewestNewerItemIsChosen) {
-    auto best = UpdateController::newestAfter(
-        {updateItem("1.1"), updateItem("1.3", "http://example.invalid/plain"), updateItem("1.2"), updateItem("")},
-        "1.0.0");
+    auto best =
+        UpdateController::newestAfter({updateItem("1.1"), updateItem("1.3", "http://example.invalid/plain"),
+                                       updateItem("1.2"), updateItem("")},
+                                      "1.0.0");
     ASSERT_TRUE(best);
     EXPECT_EQ(best->version, "1.3");
     EXPECT_EQ(best->releasePage, ""); // not https

@@ -48,7 +48,8 @@ TEST(ScreenView, UnchangedScreenAsksForNoRepaintExceptTheBlink) {
     ViewFixture f;
     f.ticks(14);
     EXPECT_TRUE(f.repaints.empty());
-    f.timers.advance(0.05); // half a second: the cursor goes off: only its cell, on a 1920x1080 view at 2.7 points per pixel
+    f.timers.advance(0.05); // half a second: the cursor goes off: only its cell, on a 1920x1080 view at 2.7
+                            // points per pixel
     ASSERT_EQ(f.repaints.size(), 1u);
     const ViewRect r = f.repaints[0];
     EXPECT_TRUE(covers(r, 96 + 4 * 2.7, 14 * 2.7));
@@ -130,7 +131,8 @@ TEST(ScreenView, ScrolledTextMovesThePictureAndEqualsAFullRedraw) {
     int line = 0;
     auto write = [&](int n) {
         for (int i = 0; i < n; ++i, ++line)
-            f.screen.writeln("C:\\> line " + std::to_string(line) + std::string(static_cast<std::size_t>(line % 50), '*'));
+            f.screen.writeln("C:\\> line " + std::to_string(line) +
+                             std::string(static_cast<std::size_t>(line % 50), '*'));
     };
     write(30); // the screen is full and has scrolled
     f.ticks(1);
@@ -148,7 +150,8 @@ TEST(ScreenView, ScrolledTextMovesThePictureAndEqualsAFullRedraw) {
                 ASSERT_EQ(f.repaints.size(), 1u);
                 const ViewRect content = f.view.contentRect(std::nullopt);
                 EXPECT_TRUE(covers(f.repaints[0], content.x, content.y));
-                EXPECT_TRUE(covers(f.repaints[0], content.x + content.width - 1, content.y + content.height - 1));
+                EXPECT_TRUE(
+                    covers(f.repaints[0], content.x + content.width - 1, content.y + content.height - 1));
                 EXPECT_FALSE(covers(f.repaints[0], content.x - 10, 500));
             }
         }

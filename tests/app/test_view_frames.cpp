@@ -53,7 +53,8 @@ Counts watch(const std::function<void(FakeGuestContext&)>& run, long long untilM
             fresh.update(*full, picture.rect.width, picture.rect.height, std::nullopt);
             ASSERT_EQ(kept.width(), fresh.width());
             ASSERT_EQ(kept.height(), fresh.height());
-            ASSERT_TRUE(std::equal(kept.pixels(), kept.pixels() + kept.width() * kept.height(), fresh.pixels()))
+            ASSERT_TRUE(
+                std::equal(kept.pixels(), kept.pixels() + kept.width() * kept.height(), fresh.pixels()))
                 << "at " << ctx.nowMs() << " ms";
         });
     ctx.stopAt(untilMs);

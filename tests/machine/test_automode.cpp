@@ -43,9 +43,9 @@ const char* name(const std::optional<std::string>& g) {
 
 TEST(AutoGuest, ConfigKeysAndLevelsAreReadInAnyCase) {
     const std::pair<const char*, const char*> keys[] = {
-        {"autoql", "ql"},   {"AUTOQL", "ql"},       {"AutoWin95", "win95"},  {"autolinux", "linux"},
-        {"AutoC64", "c64"}, {"AUTOATARI", "atari"}, {"AutoLinux ", nullptr}, {"linux", nullptr},
-        {"", nullptr},
+        {"autoql", "ql"},        {"AUTOQL", "ql"},   {"AutoWin95", "win95"},
+        {"autolinux", "linux"},  {"AutoC64", "c64"}, {"AUTOATARI", "atari"},
+        {"AutoLinux ", nullptr}, {"linux", nullptr}, {"", nullptr},
     };
     for (const auto& [key, guest] : keys)
         EXPECT_EQ(AutoGuests::fromConfigKey(roster(), key), guest ? G(guest) : nullptr) << key;

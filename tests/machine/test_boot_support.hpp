@@ -4,8 +4,8 @@
 // chosen virtual milliseconds, and screens are compared as text.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -46,8 +46,8 @@ struct Machine {
     // Runs `work` at virtual time `ms` (on the thread that is waiting at that moment).
     void at(long long ms, std::function<void()> work) {
         // Kept in time order (same moments in the order added), among those not yet fired.
-        const auto at = std::upper_bound(events_.begin() + static_cast<std::ptrdiff_t>(next_), events_.end(), ms,
-                                         [](long long t, const auto& e) { return t < e.first; });
+        const auto at = std::upper_bound(events_.begin() + static_cast<std::ptrdiff_t>(next_), events_.end(),
+                                         ms, [](long long t, const auto& e) { return t < e.first; });
         events_.emplace(at, ms, std::move(work));
         clock.setBlockedHandler([this] { fire(); });
         arm();

@@ -17,8 +17,8 @@
 #include <unistd.h>
 
 #include "DOSLogic.hpp"
-#include "EntryTable.hpp"
 #include "DebugLog.hpp"
+#include "EntryTable.hpp"
 #include "PasswordHash.hpp"
 
 namespace {
@@ -300,7 +300,8 @@ TEST(Config, PasswordForms) {
 
     PelmoraConfig::apply("Password=\n", m.logic.settings, m.logic.guests()); // no value: the password stays
     EXPECT_EQ(m.logic.settings.exitPassword, stored);
-    PelmoraConfig::apply("Password=" + stored + "\n", m.logic.settings, m.logic.guests()); // the stored form stays as it is
+    PelmoraConfig::apply("Password=" + stored + "\n", m.logic.settings,
+                         m.logic.guests()); // the stored form stays as it is
     EXPECT_EQ(m.logic.settings.exitPassword, stored);
     PelmoraConfig::apply("Password=  \n", m.logic.settings, m.logic.guests()); // blanks clear it
     EXPECT_EQ(m.logic.settings.exitPassword, "");
@@ -311,7 +312,8 @@ TEST(Config, PasswordForms) {
     EXPECT_TRUE(PasswordHash::verify(stored, m.logic.settings.exitPassword));
     m.logic.setExitPassword("");
     EXPECT_EQ(m.logic.settings.exitPassword, "");
-    EXPECT_NE(PelmoraConfig::render(m.logic.settings, m.logic.guests()).find("\nPassword=\n"), std::string::npos);
+    EXPECT_NE(PelmoraConfig::render(m.logic.settings, m.logic.guests()).find("\nPassword=\n"),
+              std::string::npos);
 
     // What the settings window hands over is UTF-8, what the keyboard types is one byte a key.
     m.logic.setExitPassword("p\xC3\xA4ss");

@@ -6,8 +6,8 @@
 
 TEST(Cp437, HostTextMapsScalarsToBytes) {
     EXPECT_EQ(Cp437::fromScalars("A\xC3\x9B"), std::string("A\xDB")); // U+00DB -> 219
-    EXPECT_EQ(Cp437::fromScalars("\xE2\x98\xBA"), "?");                // U+263A above 255
-    EXPECT_EQ(Cp437::fromScalars("\xFF"), "?");                        // malformed
+    EXPECT_EQ(Cp437::fromScalars("\xE2\x98\xBA"), "?");               // U+263A above 255
+    EXPECT_EQ(Cp437::fromScalars("\xFF"), "?");                       // malformed
 }
 
 TEST(Cp437, GlyphTableEnds) {

@@ -32,7 +32,8 @@ struct TempDir {
 std::vector<std::string> lines(const fs::path& p) {
     std::ifstream in(p);
     std::vector<std::string> out;
-    for (std::string l; std::getline(in, l);) out.push_back(l);
+    for (std::string l; std::getline(in, l);)
+        out.push_back(l);
     return out;
 }
 
@@ -63,13 +64,16 @@ TEST(DebugLog, EightThreadsWriteWholeLines) {
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t)
         threads.emplace_back([&, t] {
-            for (int i = 0; i < 200; ++i) log.log("thread " + std::to_string(t) + " line " + std::to_string(i) + " end");
+            for (int i = 0; i < 200; ++i)
+                log.log("thread " + std::to_string(t) + " line " + std::to_string(i) + " end");
         });
-    for (auto& th : threads) th.join();
+    for (auto& th : threads)
+        th.join();
     auto all = lines(p);
     ASSERT_EQ(all.size(), 1600u);
     const std::regex whole(R"(\[[^\]]+\] thread [0-7] line \d+ end)");
-    for (const auto& l : all) ASSERT_TRUE(std::regex_match(l, whole)) << l;
+    for (const auto& l : all)
+        ASSERT_TRUE(std::regex_match(l, whole)) << l;
 }
 
 TEST(DebugLog, NeverFollowsALinkOrReplacesAFile) {

@@ -64,7 +64,11 @@ TEST(EntryTable, EachVerbRunsItsRowWithItsWords) {
         {[](DOSLogic& l) { l.cmdRazuDevaders({"AUTORUN"}); }, "razudevaders", {"AUTORUN"}},
         {[](DOSLogic& l) { l.runTurboPascalDemo(); }, "turbopascal", {}},
         {[](DOSLogic& l) { l.executeCommand("DIDIVIVO", {}); }, "didivivo", {}},
-        {[](DOSLogic& l) { l.executeCommand("QL.EXE", {"x", "y"}); }, "ql", {"x", "y"}},
+        {[](DOSLogic& l) {
+             l.executeCommand("QL.EXE", {"x", "y"});
+         },
+         "ql",
+         {"x", "y"}},
     };
     for (const Case& c : cases) {
         std::vector<Call> calls;

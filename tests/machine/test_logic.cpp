@@ -8,15 +8,16 @@
 #include <unistd.h>
 
 #include "DOSLogic.hpp"
-#include "EntryTable.hpp"
 #include "DivuvovuData.hpp"
+#include "EntryTable.hpp"
 
 namespace {
 
 // A settings folder of the test's own, gone afterwards.
 struct ScratchDir {
-    std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                 ("pelmora-logic-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++));
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() /
+        ("pelmora-logic-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++));
     ~ScratchDir() { std::filesystem::remove_all(path); }
     static int& counter() {
         static int n = 0;
@@ -30,7 +31,8 @@ struct Machine {
     DOSScreen screen;
     DOSKeyboard keyboard{clock};
     DOSMouse mouse{queue};
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("pelmora-logic-" + std::to_string(::getpid()));
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("pelmora-logic-" + std::to_string(::getpid()));
     DOSLogic logic{screen, keyboard, mouse, MachineServices{&clock, 42, &queue, dir, entryTable()}};
     ~Machine() { std::filesystem::remove_all(dir); }
 

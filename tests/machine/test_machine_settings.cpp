@@ -73,7 +73,10 @@ struct Show {
         };
         auto seen = std::make_shared<Seen>();
         screen.setChangeHandler([seen] {
-            { std::lock_guard g(seen->m); ++seen->changes; }
+            {
+                std::lock_guard g(seen->m);
+                ++seen->changes;
+            }
             seen->cv.notify_all();
         });
         std::unique_lock lk(seen->m);
@@ -152,7 +155,8 @@ TEST(MachineStop, FinishesOnTheWorkersEndOrTheTimerWhicheverComesFirst) {
         show.type("VER");
         ASSERT_TRUE(show.waitFor([&] { return show.screenShows("Version 4.0"); }));
         std::vector<std::pair<double, std::function<void()>>> timers;
-        show.logic.stop([&](double seconds, std::function<void()> work) { timers.emplace_back(seconds, work); });
+        show.logic.stop(
+            [&](double seconds, std::function<void()> work) { timers.emplace_back(seconds, work); });
         ASSERT_EQ(timers.size(), 1u);
         EXPECT_EQ(timers[0].first, 0.2);
         EXPECT_TRUE(show.logic.isRunning); // nothing finished on the caller's thread

@@ -20,7 +20,8 @@ TEST(Mouse, MovesMergeButNotAcrossButtons) {
     DOSMouse m(q);
     m.setEnabled(true);
     m.setPixelsPerPoint(2.0);
-    for (int i = 0; i < 10; ++i) m.addMotion(1, -0.5);
+    for (int i = 0; i < 10; ++i)
+        m.addMotion(1, -0.5);
     auto one = m.drain();
     ASSERT_EQ(one.size(), 1u);
     EXPECT_EQ(one[0], DOSMouseEvent::move(20, -10));
@@ -39,14 +40,16 @@ TEST(Mouse, CapAt512) {
     ManualMainQueue q;
     DOSMouse m(q);
     m.setEnabled(true);
-    for (int i = 0; i < 600; ++i) m.addButton(i % 2 == 0, i);
+    for (int i = 0; i < 600; ++i)
+        m.addButton(i % 2 == 0, i);
     EXPECT_EQ(m.lock()->queue.size(), 512u);
     m.addMotion(1, 1); // newest is a button: a new move is dropped
     EXPECT_EQ(m.lock()->queue.size(), 512u);
     EXPECT_EQ(m.lock()->queue.back().kind, DOSMouseEvent::Kind::button);
 
     m.drain();
-    for (int i = 0; i < 511; ++i) m.addButton(true, i);
+    for (int i = 0; i < 511; ++i)
+        m.addButton(true, i);
     m.addMotion(1, 1);
     m.addMotion(2, 2); // full, but the newest is a move: still merged
     auto all = m.drain();

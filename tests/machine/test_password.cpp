@@ -31,7 +31,8 @@ TEST(PasswordHash, StrictParsing) {
         good + "$extra",
         "$150000$" + salt_hash,
     };
-    for (const auto& c : cases) EXPECT_FALSE(PasswordHash::isHashed(c)) << c;
+    for (const auto& c : cases)
+        EXPECT_FALSE(PasswordHash::isHashed(c)) << c;
 }
 
 TEST(PasswordHash, PlainValueFromAnOlderFile) {

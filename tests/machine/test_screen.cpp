@@ -8,8 +8,10 @@ namespace {
 
 std::string rowText(DOSScreen& s, int row) {
     std::string out;
-    for (int c = 1; c <= 80; ++c) out += static_cast<char>(s.getCell(c, row).character);
-    while (!out.empty() && out.back() == ' ') out.pop_back();
+    for (int c = 1; c <= 80; ++c)
+        out += static_cast<char>(s.getCell(c, row).character);
+    while (!out.empty() && out.back() == ' ')
+        out.pop_back();
     return out;
 }
 
@@ -17,7 +19,8 @@ TEST(Screen, FreshScreenIsBlankGreyOnBlack) {
     DOSScreen s;
     auto snap = s.snapshot();
     for (auto& row : snap.cells)
-        for (auto& cell : row) EXPECT_EQ(cell, (DOSCell{32, 7, 0}));
+        for (auto& cell : row)
+            EXPECT_EQ(cell, (DOSCell{32, 7, 0}));
     EXPECT_EQ(snap.cursorX, 1);
     EXPECT_EQ(snap.cursorY, 1);
     EXPECT_TRUE(snap.cursorVisible);
@@ -119,7 +122,8 @@ TEST(Screen, FillRowMasksColoursAndBlanksTheRest) {
     s.fillRow(3, 0x1F, 0x21, "AB");
     EXPECT_EQ(s.getCell(1, 3), (DOSCell{65, 15, 1}));
     EXPECT_EQ(s.getCell(2, 3), (DOSCell{66, 15, 1}));
-    for (int c = 3; c <= 80; ++c) EXPECT_EQ(s.getCell(c, 3), (DOSCell{32, 15, 1}));
+    for (int c = 3; c <= 80; ++c)
+        EXPECT_EQ(s.getCell(c, 3), (DOSCell{32, 15, 1}));
     EXPECT_EQ(s.wherex(), 7);
     s.fillRow(26, 1, 1, "x"); // outside: nothing, no crash
     s.fillRow(4, 7, 0, std::string(200, 'q'));
@@ -133,7 +137,8 @@ TEST(Screen, PutCharOutsideChangesNothing) {
     s.putChar('x', 81, 1, 7, 0);
     auto snap = s.snapshot();
     for (auto& row : snap.cells)
-        for (auto& cell : row) EXPECT_EQ(cell.character, 32);
+        for (auto& cell : row)
+            EXPECT_EQ(cell.character, 32);
     s.putChar('x', 80, 25, 0x1E, 0x14);
     EXPECT_EQ(s.getCell(80, 25), (DOSCell{'x', 14, 4}));
 }

@@ -11,8 +11,8 @@
 
 #include "CommandLog.hpp"
 #include "DOSLogic.hpp"
-#include "EntryTable.hpp"
 #include "DebugLog.hpp"
+#include "EntryTable.hpp"
 #include "HostSystem.hpp"
 #include "PasswordHash.hpp"
 

@@ -103,7 +103,8 @@ TEST(SoundSwitches, TheRunningSystemsSwitchSilencesItsSounds) {
     DOSScreen screen;
     DOSKeyboard keyboard{clock};
     DOSMouse mouse{queue};
-    const auto dir = std::filesystem::temp_directory_path() / ("pelmora-switches-" + std::to_string(::getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("pelmora-switches-" + std::to_string(::getpid()));
     DOSLogic logic{screen, keyboard, mouse, MachineServices{&clock, 1, &queue, dir, entryTable()}};
     struct Cleanup {
         std::filesystem::path p;

@@ -14,9 +14,9 @@ TEST(TextNumbers, RealsReadAsTheCConversionDoes) {
         const char* text;
         std::optional<double> value;
     } cases[] = {
-        {"12.5", 12.5},       {"-3", -3.0},         {"+2", 2.0},           {"1E3", 1000.0},
-        {".5", 0.5},          {"5.", 5.0},          {"INF", inf},          {"1e999", inf},
-        {"-123456e400", -inf}, {"0.0001e-400", 0.0}, {"", std::nullopt},    {"-", std::nullopt},
+        {"12.5", 12.5},        {"-3", -3.0},          {"+2", 2.0},           {"1E3", 1000.0},
+        {".5", 0.5},           {"5.", 5.0},           {"INF", inf},          {"1e999", inf},
+        {"-123456e400", -inf}, {"0.0001e-400", 0.0},  {"", std::nullopt},    {"-", std::nullopt},
         {"+-1", std::nullopt}, {"--1", std::nullopt}, {"1,5", std::nullopt}, {"0x10", std::nullopt},
         {"1e", std::nullopt},  {" 1", std::nullopt},
     };
@@ -32,8 +32,12 @@ TEST(TextNumbers, FixedAndGeneralAsPrintfInTheCLocale) {
         std::size_t width;
         const char* text;
     } fixedCases[] = {
-        {2.5, 2, 0, "2.50"},          {-3.14159, 2, 0, "-3.14"}, {1e9, 2, 0, "1000000000.00"},
-        {850.65, 0, 5, "  851"},      {0.125, 2, 0, "0.12"},     {5000, 2, 5, "5000.00"},
+        {2.5, 2, 0, "2.50"},
+        {-3.14159, 2, 0, "-3.14"},
+        {1e9, 2, 0, "1000000000.00"},
+        {850.65, 0, 5, "  851"},
+        {0.125, 2, 0, "0.12"},
+        {5000, 2, 5, "5000.00"},
         {1e20, 1, 0, "100000000000000000000.0"},
     };
     for (const auto& c : fixedCases)

@@ -54,7 +54,7 @@ std::set<std::string> listing(const fs::path& folder) {
         std::string what = std::to_string(static_cast<int>(st.type()));
         if (st.type() == fs::file_type::regular)
             what += ":" + (fs::file_size(e.path()) > (2u << 20) ? std::to_string(fs::file_size(e.path()))
-                                                                 : slurp(e.path()));
+                                                                : slurp(e.path()));
         out.insert(e.path().filename().string() + "=" + what);
     }
     return out;
@@ -150,8 +150,15 @@ TEST(UserDefaults, EarlierFilesLoadAndEveryTextComesBackAsItWasSet) {
         EXPECT_EQ(defaults.text("At"), "@home");
         EXPECT_FALSE(defaults.text("x")); // another group's key is not ours
     }
-    const std::string texts[] = {"plain", "", " padded ", "a=b;c,d", "quote \" and \\ back", "line\nbreak\ttab",
-                                 "@at", "Grüße €", std::string("\x01\x1f", 2)};
+    const std::string texts[] = {"plain",
+                                 "",
+                                 " padded ",
+                                 "a=b;c,d",
+                                 "quote \" and \\ back",
+                                 "line\nbreak\ttab",
+                                 "@at",
+                                 "Grüße €",
+                                 std::string("\x01\x1f", 2)};
     for (const std::string& t : texts) {
         {
             QtUserDefaults defaults(f.conf());
@@ -261,7 +268,8 @@ TEST(UserDefaults, TemporaryFilesOfAKilledWriteGoAtTheNextLoad) {
     std::set<std::string> names;
     for (const auto& e : fs::directory_iterator(folder))
         names.insert(e.path().filename().string());
-    EXPECT_EQ(names, (std::set<std::string>{".Pelmora.conf.InWork", ".Pelmora.conf.backup1", "Pelmora.conf", "notes"}));
+    EXPECT_EQ(names, (std::set<std::string>{".Pelmora.conf.InWork", ".Pelmora.conf.backup1", "Pelmora.conf",
+                                            "notes"}));
     ::close(inWork);
 }
 
@@ -272,10 +280,18 @@ TEST(UserDefaults, NumbersAndFlagsAsTheFileHoldsThem) {
         bool flag;
     };
     const Case cases[] = {
-        {"300", 300, true},     {" 7 ", 7, true},         {"+8", 8, true},     {"-3", -3, true},
-        {"45.5", std::nullopt, true}, {"soon", std::nullopt, true}, {"0", 0, false},
-        {"false", std::nullopt, false}, {"FALSE", std::nullopt, false}, {"", std::nullopt, false},
-        {"true", std::nullopt, true},  {"99999999999999999999", std::nullopt, true},
+        {"300", 300, true},
+        {" 7 ", 7, true},
+        {"+8", 8, true},
+        {"-3", -3, true},
+        {"45.5", std::nullopt, true},
+        {"soon", std::nullopt, true},
+        {"0", 0, false},
+        {"false", std::nullopt, false},
+        {"FALSE", std::nullopt, false},
+        {"", std::nullopt, false},
+        {"true", std::nullopt, true},
+        {"99999999999999999999", std::nullopt, true},
     };
     for (const Case& c : cases) {
         Folder f;

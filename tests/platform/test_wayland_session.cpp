@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "DBusSession.hpp"
-#include "TestDebugLog.hpp"
 #include "IdleTracker.hpp"
+#include "TestDebugLog.hpp"
 #include "WaylandIdle.hpp"
 #include "WaylandOverview.hpp"
 #include "XkbLayout.hpp"

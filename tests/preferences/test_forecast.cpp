@@ -52,9 +52,9 @@ TEST(AutorunForecast, DefaultSettingsGiveTheKnownHour) {
 
     const auto hour = f.exampleHour();
     ASSERT_EQ(hour.size(), 47u);
-    const std::vector<ForecastBlock> start = {{nullptr, 65}, {G("atari"), 80}, {nullptr, 65},
-                                              {G("win95"), 90}, {nullptr, 78}, {G("ql"), 110},
-                                              {nullptr, 78}, {G("c64"), 60}};
+    const std::vector<ForecastBlock> start = {{nullptr, 65},    {G("atari"), 80}, {nullptr, 65},
+                                              {G("win95"), 90}, {nullptr, 78},    {G("ql"), 110},
+                                              {nullptr, 78},    {G("c64"), 60}};
     EXPECT_EQ(std::vector<ForecastBlock>(hour.begin(), hour.begin() + 8), start);
     EXPECT_EQ(hour.back(), (ForecastBlock{nullptr, 61}));
     EXPECT_DOUBLE_EQ(total(hour), 3600.0);

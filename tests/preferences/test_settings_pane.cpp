@@ -49,13 +49,18 @@ TEST(SettingsPane, SearchFindsTitlesAndKeywords) {
         std::vector<SidebarRow> rows;
     };
     const Case cases[] = {
-        {"  SOUND ", pages({P::sound})}, {"\tsound\t", pages({P::sound})},
-        {"esc", pages({P::security})},   {"mix", pages({P::autorun})},
-        {"gen", pages({P::general})},    {"ar", pages({P::general, P::autorun, P::sound})},
-        {"pelm.log", pages({P::log})},   {"Tovan", pages({P::about})},
+        {"  SOUND ", pages({P::sound})},
+        {"\tsound\t", pages({P::sound})},
+        {"esc", pages({P::security})},
+        {"mix", pages({P::autorun})},
+        {"gen", pages({P::general})},
+        {"ar", pages({P::general, P::autorun, P::sound})},
+        {"pelm.log", pages({P::log})},
+        {"Tovan", pages({P::about})},
         {"nowhere to be found", {}},
         // The guests' words, from the entry table.
-        {"commodore", pages({P::autorun})}, {"SINCLAIR", pages({P::autorun})},
+        {"commodore", pages({P::autorun})},
+        {"SINCLAIR", pages({P::autorun})},
         {"atari", pages({P::autorun, P::sound})},
     };
     const GuestRoster guests = guestRoster();

@@ -30,8 +30,8 @@ TEST(ProbeGuest, BootAndItsOwnVerbStartItWithTheirWords) {
         Params words;
         const char* shown;
     };
-    for (const Case& c : {Case{"BOOT", {"probe", "one", "two"}, "PROBE one two"}, Case{"BOOT", {"PB"}, "PROBE"},
-                          Case{"PROBE.EXE", {"x"}, "PROBE x"}}) {
+    for (const Case& c : {Case{"BOOT", {"probe", "one", "two"}, "PROBE one two"},
+                          Case{"BOOT", {"PB"}, "PROBE"}, Case{"PROBE.EXE", {"x"}, "PROBE x"}}) {
         Machine m(0, probeTable());
         m.logic.executeCommand(c.verb, c.words);
         EXPECT_TRUE(hasLine(m.text(), c.shown)) << c.verb << "\n" << m.text();
@@ -100,8 +100,8 @@ TEST(ProbeGuest, TheAutorunPageTheForecastAndTheSearchShowIt) {
                 titles.push_back(row.title);
                 EXPECT_EQ(row.key, SettingKey::ofGuest(*row.guestTile));
             }
-    EXPECT_EQ(titles, (std::vector<std::string>{"Linux", "Windows 95", "Commodore 64", "Atari ST", "Sinclair QL",
-                                                "Probe Box"}));
+    EXPECT_EQ(titles, (std::vector<std::string>{"Linux", "Windows 95", "Commodore 64", "Atari ST",
+                                                "Sinclair QL", "Probe Box"}));
     EXPECT_EQ(model.guestLevel(5), 1);
     EXPECT_TRUE(model.setGuestLevel(5, 3));
     EXPECT_EQ(host.settingsValue.autoGuestLevels.at("probe"), 3);
@@ -110,8 +110,12 @@ TEST(ProbeGuest, TheAutorunPageTheForecastAndTheSearchShowIt) {
         model.setGuestLevel(tag, 0);
     const AutorunForecast forecast = model.forecast();
     ASSERT_EQ(forecast.guests.size(), 1u);
-    EXPECT_NE(forecast.legendText().find("Probe\xC2\xA0" "Box"), std::string::npos) << forecast.legendText();
+    EXPECT_NE(forecast.legendText().find("Probe\xC2\xA0"
+                                         "Box"),
+              std::string::npos)
+        << forecast.legendText();
     EXPECT_EQ(forecast.exampleHour().at(1).guest->id, "probe");
 
-    EXPECT_EQ(sidebarRows("probe", model.guests()), std::vector<SidebarRow>{SidebarRow::of(SettingsPane::autorun)});
+    EXPECT_EQ(sidebarRows("probe", model.guests()),
+              std::vector<SidebarRow>{SidebarRow::of(SettingsPane::autorun)});
 }

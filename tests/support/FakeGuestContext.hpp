@@ -39,7 +39,7 @@ class FakeGuestContext : public GuestContext {
     int biosPostCalls = 0, bootCalls = 0, passwordCalls = 0, exitCalls = 0, bannerCalls = 0,
         activationCalls = 0, matchCalls = 0;
     std::vector<std::string> bootWordsValue = {"LINUX", "UNIX", "C64", "ATARI", "ST", "TOS", "QL"};
-    std::string typed; // what typeSlow was asked to type, lines joined by '\n'
+    std::string typed;                         // what typeSlow was asked to type, lines joined by '\n'
     std::vector<std::pair<double, int>> tones; // dosTone calls that sounded (frequency, ms)
 
     VirtualClock& virtualClock() { return clock_; }

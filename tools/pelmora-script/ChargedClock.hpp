@@ -22,7 +22,8 @@ class ChargedClock final : public Clock {
     static constexpr std::uint64_t kFreeLooks = 100'000;
 
     Nanos now() override {
-        if (std::this_thread::get_id() != free_ && looks_.fetch_add(1, std::memory_order_relaxed) >= kFreeLooks)
+        if (std::this_thread::get_id() != free_ &&
+            looks_.fetch_add(1, std::memory_order_relaxed) >= kFreeLooks)
             inner_.advanceWithinHorizon(charge_);
         return inner_.now();
     }

@@ -36,8 +36,8 @@
 #include "Cp437.hpp"
 #include "DOSFont.hpp"
 #include "DOSLogic.hpp"
-#include "EntryTable.hpp"
 #include "DebugLog.hpp"
+#include "EntryTable.hpp"
 #include "FramePng.hpp"
 #include "FrameText.hpp"
 #include "ResourceBundle.hpp"
@@ -142,7 +142,8 @@ std::string colourRows(const DOSTextSnapshot& snap, bool background) {
         std::string line;
         for (int c = 0; c < snap.columns && c < 80; ++c) {
             const DOSCell& cell = row[c];
-            const bool shown = background ? cell.background != 0 : cell.character != ' ' && cell.character != 0;
+            const bool shown =
+                background ? cell.background != 0 : cell.character != ' ' && cell.character != 0;
             line += shown ? digits[(background ? cell.background : cell.foreground) & 15] : ' ';
         }
         while (!line.empty() && line.back() == ' ')

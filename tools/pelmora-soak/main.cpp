@@ -99,7 +99,8 @@ int main(int argc, char** argv) {
             rss.push_back(residentKiB());
             const double real =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            std::printf("%6d  %12ld  %3d  %s\n", minute, rss.back(), openDescriptors(), Text::fixed(real, 1, 6).c_str());
+            std::printf("%6d  %12ld  %3d  %s\n", minute, rss.back(), openDescriptors(),
+                        Text::fixed(real, 1, 6).c_str());
             std::fflush(stdout);
             if (!logic.workerRunning()) {
                 std::printf("the machine's worker ended by itself at minute %d\n", minute);
@@ -134,8 +135,9 @@ int main(int argc, char** argv) {
     {
         std::ifstream log(scratch / "Pelmora_debug.log");
         std::map<std::string, int> seen;
-        const char* const markers[] = {"AutoMode.run() started", "cmdBootC64", "cmdBootQL", "cmdBootUnix",
-                                       "cmdBootAtari", "runWindows95", "QL", "GEM", "Linux", "Windows 95"};
+        const char* const markers[] = {
+            "AutoMode.run() started", "cmdBootC64", "cmdBootQL", "cmdBootUnix", "cmdBootAtari",
+            "runWindows95",           "QL",         "GEM",       "Linux",       "Windows 95"};
         for (std::string line; std::getline(log, line);)
             for (const char* m : markers)
                 if (line.find(m) != std::string::npos) ++seen[m];

@@ -17,9 +17,8 @@ GuestDescriptor atariGuest() {
     g.ghost.subtitle = "GEM desktop demo, ends with the row of bombs";
     g.ghost.typed = "ata";
     g.ghost.visitSeconds = 80;
-    g.tile = {fill(0, 0, 34, 34, white),          checkerboard(0, 6, 34, 28, black),
-              fill(0, 5, 34, 1, black),           fill(9, 11, 18, 14, white),
-              frame(9.5, 11.5, 17, 13, black, 1), fill(9, 11, 18, 3, black)};
+    g.tile = {fill(0, 0, 34, 34, white),  checkerboard(0, 6, 34, 28, black),  fill(0, 5, 34, 1, black),
+              fill(9, 11, 18, 14, white), frame(9.5, 11.5, 17, 13, black, 1), fill(9, 11, 18, 3, black)};
     g.forecastLight = {29, 29, 31};
     g.forecastDark = {229, 229, 234};
     g.forecastDithered = true;
@@ -29,7 +28,8 @@ GuestDescriptor atariGuest() {
 } // namespace
 
 GuestEntry atariEntry() {
-    return {"atari", [](GuestContext& ctx, const Params& params) {
+    return {"atari",
+            [](GuestContext& ctx, const Params& params) {
                 const bool fromAutorun = ctx.ghostActive();
                 const bool ghost = fromAutorun || hasWord(params, {"DEMO", "AUTO", "AUTORUN"});
                 if (!fromAutorun) {

@@ -206,7 +206,8 @@ void GemSession::endFrame(bool rest) {
     // idle rule change it.
     Time due = now() + std::chrono::seconds(1);
     if (const auto limit = idleLimit())
-        due = std::min(due, lastInput + std::chrono::duration_cast<Time>(std::chrono::duration<double>(*limit)));
+        due = std::min(due,
+                       lastInput + std::chrono::duration_cast<Time>(std::chrono::duration<double>(*limit)));
     if (dialog && dialog->kind == GemDialog::Kind::controlPanel) due = std::min(due, ctx.nextShownMinute());
     if (due <= now() + frame) {
         ctx.sleepMs(kFrameMs);

@@ -26,7 +26,8 @@ GuestDescriptor c64Guest() {
 } // namespace
 
 GuestEntry c64Entry() {
-    return {"c64", [](GuestContext& ctx, const Params&) {
+    return {"c64",
+            [](GuestContext& ctx, const Params&) {
                 debugLog("cmdBootC64: starting");
                 const C64Exit exit = C64Session(ctx, ctx.ghostActive()).run();
                 if (ctx.stopping()) return GuestEnd::stopped;

@@ -67,7 +67,8 @@ GuestDescriptor linuxGuest() {
     g.title = "Linux";
     g.bootWords = {"LINUX", "UNIX"};
     g.ghost.configKey = "AutoLinux";
-    g.ghost.subtitle = "Debian 12 server, " + std::to_string(kLinuxGhostCommandsPerRun) + " shell commands, then back to DOS";
+    g.ghost.subtitle = "Debian 12 server, " + std::to_string(kLinuxGhostCommandsPerRun) +
+                       " shell commands, then back to DOS";
     g.ghost.typed = "boot linux";
     g.ghost.visitSeconds = 70;
     g.ghost.visitCommands = kLinuxGhostCommandsPerRun;

@@ -476,8 +476,8 @@ GuestDescriptor qlGuest() {
     g.ghost.typed = "ql";
     g.ghost.words = {"DEMO"};
     g.ghost.visitSeconds = 110;
-    g.tile = {fill(0, 0, 34, 34, black),      frame(3, 3, 13, 21, red, 1.5), frame(18, 3, 13, 21, red, 1.5),
-              fill(3, 26, 28, 5, green),      fill(5, 7, 8, 1.6, green),     fill(5, 11, 6, 1.6, white)};
+    g.tile = {fill(0, 0, 34, 34, black), frame(3, 3, 13, 21, red, 1.5), frame(18, 3, 13, 21, red, 1.5),
+              fill(3, 26, 28, 5, green), fill(5, 7, 8, 1.6, green),     fill(5, 11, 6, 1.6, white)};
     g.forecastLight = {224, 38, 27};
     g.forecastDark = {255, 69, 58};
     g.searchWords = "ql sinclair";
@@ -487,7 +487,8 @@ GuestDescriptor qlGuest() {
 
 GuestEntry qlEntry() {
     auto memory = std::make_shared<QLMemory>();
-    return {"ql", [memory](GuestContext& ctx, const Params& params) {
+    return {"ql",
+            [memory](GuestContext& ctx, const Params& params) {
                 bool ghost = false;
                 for (const std::string& p : params) {
                     const std::string u = qlUpper(p);

@@ -80,9 +80,12 @@ GuestDescriptor windows95Guest() {
     g.ghost.subtitle = "Picked in the boot menu, the ghost mouse clicks around";
     g.ghost.typed = "boot";
     g.ghost.visitSeconds = 90;
-    g.tile = {fill(0, 0, 34, 34, {0, 128, 128}), fill(7, 7, 20, 14, grey),
-              fill(7, 7, 20, 3, {0, 0, 128}),     fill(8.5, 11.5, 17, 8, white),
-              fill(0, 28, 34, 6, grey),           fill(1.5, 29.3, 7, 3.4, white),
+    g.tile = {fill(0, 0, 34, 34, {0, 128, 128}),
+              fill(7, 7, 20, 14, grey),
+              fill(7, 7, 20, 3, {0, 0, 128}),
+              fill(8.5, 11.5, 17, 8, white),
+              fill(0, 28, 34, 6, grey),
+              fill(1.5, 29.3, 7, 3.4, white),
               frame(1.5, 29.3, 7, 3.4, {128, 128, 128}, 0.6)};
     g.forecastLight = {0, 128, 128};
     g.forecastDark = {32, 178, 170};
@@ -93,7 +96,8 @@ GuestDescriptor windows95Guest() {
 
 GuestEntry windows95Entry() {
     auto memory = std::make_shared<W95Memory>();
-    return {"windows95", [memory](GuestContext& ctx, const Params& params) {
+    return {"windows95",
+            [memory](GuestContext& ctx, const Params& params) {
                 const bool ghost = hasWord(params, {"AUTO"});
                 debugLog(ghost ? "runWindows95: ghost session" : "runWindows95: interactive session");
                 switch (runW95Guest(ctx, ghost, memory.get())) {

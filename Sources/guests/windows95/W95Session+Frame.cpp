@@ -77,7 +77,8 @@ void W95Session::endFrame(bool rest) {
     if (hardwareAt && !hardwareDone && !dialog && menus.empty()) due = std::min(due, *hardwareAt);
     if (const auto limit = idleLimit()) due = std::min(due, lastInput + *limit);
     const Clock::Nanos minute = ctx.nextShownMinute();
-    Clock::Nanos until = std::min(minute, std::chrono::duration_cast<Clock::Nanos>(std::chrono::duration<double>(due)));
+    Clock::Nanos until =
+        std::min(minute, std::chrono::duration_cast<Clock::Nanos>(std::chrono::duration<double>(due)));
     if (until <= ctx.clock().now() + msToNanos(kFrameSeconds * 1000.0)) {
         ctx.sleepMs(kFrameSeconds * 1000.0);
         return;

@@ -7,7 +7,8 @@
 #include "DebugLog.hpp"
 
 W95Session::W95Session(GuestContext& context, bool isGhost, W95Memory* memoryOfRuns)
-    : ctx(context), memory(memoryOfRuns ? *memoryOfRuns : ownMemory_), ghost(isGhost), ghostStarted(now()), lastInput(now()), fromAutorun(isGhost) {}
+    : ctx(context), memory(memoryOfRuns ? *memoryOfRuns : ownMemory_), ghost(isGhost), ghostStarted(now()),
+      lastInput(now()), fromAutorun(isGhost) {}
 
 double W95Session::now() const {
     return std::chrono::duration<double>(ctx.clock().now()).count();

@@ -147,8 +147,10 @@ class W95Session {
     std::function<std::optional<W95Picture>(std::string_view)> loadPicture = W95Picture::load;
 
     GuestContext& ctx;
+
   private:
     W95Memory ownMemory_;
+
   public:
     W95Memory& memory;
     bool ghost;

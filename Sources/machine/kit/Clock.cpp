@@ -20,7 +20,9 @@ Clock::Nanos SteadyClock::now() {
     return std::chrono::duration_cast<Nanos>(std::chrono::steady_clock::now().time_since_epoch());
 }
 
-std::time_t SteadyClock::wallTime() { return std::time(nullptr); }
+std::time_t SteadyClock::wallTime() {
+    return std::time(nullptr);
+}
 
 bool SteadyClock::waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Nanos deadline,
                             const std::function<bool()>& done) {
@@ -43,7 +45,8 @@ Clock::Nanos VirtualClock::now() {
 
 std::time_t VirtualClock::wallTime() {
     std::lock_guard g(stateLock_);
-    return wallStart_ + static_cast<std::time_t>(std::chrono::duration_cast<std::chrono::seconds>(now_).count());
+    return wallStart_ +
+           static_cast<std::time_t>(std::chrono::duration_cast<std::chrono::seconds>(now_).count());
 }
 
 void VirtualClock::advance(Nanos d) {

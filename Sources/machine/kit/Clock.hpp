@@ -10,7 +10,7 @@
 #include <mutex>
 
 class Clock {
-public:
+  public:
     using Nanos = std::chrono::nanoseconds;
 
     virtual ~Clock() = default;
@@ -36,7 +36,7 @@ public:
 
 // Production clock: steady_clock and real sleeps.
 class SteadyClock final : public Clock {
-public:
+  public:
     Nanos now() override;
     std::time_t wallTime() override;
     bool waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Nanos deadline,
@@ -51,7 +51,7 @@ public:
 // released; it may queue keys, move the horizon or end the process. Without a handler a
 // deadline-less wait falls back to a real condition-variable wait (another thread wakes it).
 class VirtualClock final : public Clock {
-public:
+  public:
     explicit VirtualClock(std::time_t wallStart = 0);
 
     Nanos now() override;
@@ -71,7 +71,7 @@ public:
     // How many timed waits began: a loop's wakeups, for tests of loops that should rest.
     std::uint64_t waits();
 
-private:
+  private:
     std::mutex stateLock_;
     std::uint64_t waits_ = 0;
     Nanos now_{0};

@@ -15,9 +15,26 @@
 #include "Clock.hpp"
 
 enum class DOSExtendedKey : std::uint8_t {
-    up = 72, down = 80, left = 75, right = 77, home = 71, end = 79, delete_ = 83, insert = 82,
-    pageUp = 73, pageDown = 81,
-    f1 = 59, f2 = 60, f3 = 61, f4 = 62, f5 = 63, f6 = 64, f7 = 65, f8 = 66, f9 = 67, f10 = 68,
+    up = 72,
+    down = 80,
+    left = 75,
+    right = 77,
+    home = 71,
+    end = 79,
+    delete_ = 83,
+    insert = 82,
+    pageUp = 73,
+    pageDown = 81,
+    f1 = 59,
+    f2 = 60,
+    f3 = 61,
+    f4 = 62,
+    f5 = 63,
+    f6 = 64,
+    f7 = 65,
+    f8 = 66,
+    f9 = 67,
+    f10 = 68,
 };
 
 // The key with that scan code, or none.
@@ -46,8 +63,32 @@ struct DOSKey {
 
 // A host key-down, filled by the window system's adapter.
 enum class HostKey : std::uint8_t {
-    other, enter, keypadEnter, tab, backspace, escape, forwardDelete, insert, home, end, pageUp,
-    pageDown, up, down, left, right, f1, f2, f3, f4, f5, f6, f7, f8, f9, f10,
+    other,
+    enter,
+    keypadEnter,
+    tab,
+    backspace,
+    escape,
+    forwardDelete,
+    insert,
+    home,
+    end,
+    pageUp,
+    pageDown,
+    up,
+    down,
+    left,
+    right,
+    f1,
+    f2,
+    f3,
+    f4,
+    f5,
+    f6,
+    f7,
+    f8,
+    f9,
+    f10,
 };
 
 struct HostKeyEvent {
@@ -58,19 +99,19 @@ struct HostKeyEvent {
 };
 
 class DOSKeyboard {
-public:
+  public:
     explicit DOSKeyboard(Clock& clock = Clock::system());
     DOSKeyboard(const DOSKeyboard&) = delete;
     DOSKeyboard& operator=(const DOSKeyboard&) = delete;
 
     // The queue and held set for several steps under one hold of the lock.
     class Locked {
-    public:
+      public:
         std::deque<DOSKey>& keyBuffer() { return kb_->keyBuffer_; }
         std::set<std::uint8_t>& heldExtended() { return kb_->heldExtended_; }
         std::optional<DOSKey> take();
 
-    private:
+      private:
         friend class DOSKeyboard;
         explicit Locked(DOSKeyboard& kb) : kb_(&kb), lock_(kb.lock_) {}
         DOSKeyboard* kb_;
@@ -106,7 +147,7 @@ public:
     void signalInput();
     Clock& clock() { return clock_; }
 
-private:
+  private:
     bool aborted() const;
 
     Clock& clock_;

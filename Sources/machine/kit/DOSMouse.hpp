@@ -23,7 +23,7 @@ struct DOSMouseEvent {
 };
 
 class DOSMouse {
-public:
+  public:
     static constexpr std::size_t kMaxEvents = 512;
 
     explicit DOSMouse(MainQueue& mainQueue);
@@ -37,11 +37,11 @@ public:
         std::optional<double> _aspect;
     };
     class Locked {
-    public:
+      public:
         State* operator->() { return &m_->state_; }
         State& state() { return m_->state_; }
 
-    private:
+      private:
         friend class DOSMouse;
         explicit Locked(DOSMouse& m) : m_(&m), lock_(m.lock_) {}
         DOSMouse* m_;
@@ -66,7 +66,7 @@ public:
     // frame loop).
     void setOnInput(std::function<void()> callback);
 
-private:
+  private:
     MainQueue& main_;
     std::mutex lock_;
     State state_;

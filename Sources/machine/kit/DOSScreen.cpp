@@ -51,7 +51,8 @@ void DOSScreen::ringBells(int count) {
         bell = bell_;
     }
     if (!bell) return;
-    for (int i = 0; i < count; ++i) bell();
+    for (int i = 0; i < count; ++i)
+        bell();
 }
 
 bool DOSScreen::pixelModeActive() {
@@ -83,7 +84,8 @@ DOSCell DOSScreen::getCell(int col, int row) {
 
 DOSTextSnapshot DOSScreen::snapshot() {
     std::lock_guard g(lock_);
-    return DOSTextSnapshot{state_.cells, state_._cursorX, state_._cursorY, state_._cursorVisible, state_.columns};
+    return DOSTextSnapshot{state_.cells, state_._cursorX, state_._cursorY, state_._cursorVisible,
+                           state_.columns};
 }
 
 void DOSScreen::textmode(DOSTextMode mode) {
@@ -98,8 +100,12 @@ void DOSScreen::gotoxy(int x, int y) {
     state_._cursorY = std::clamp(y, 1, 25);
 }
 
-int DOSScreen::wherex() { return cursorX(); }
-int DOSScreen::wherey() { return cursorY(); }
+int DOSScreen::wherex() {
+    return cursorX();
+}
+int DOSScreen::wherey() {
+    return cursorY();
+}
 
 void DOSScreen::textcolor(std::uint8_t color) {
     std::lock_guard g(lock_);
@@ -156,7 +162,8 @@ void setEveryCell(std::array<DOSCell, 80>& row, DOSCell cell) {
 
 void DOSScreen::_clearScreen() {
     setEveryCell(state_.cells[0], DOSCell{32, state_._foreground, state_._background});
-    for (std::size_t r = 1; r < state_.cells.size(); ++r) state_.cells[r] = state_.cells[0];
+    for (std::size_t r = 1; r < state_.cells.size(); ++r)
+        state_.cells[r] = state_.cells[0];
     state_._cursorX = 1;
     state_._cursorY = 1;
 }
@@ -171,12 +178,14 @@ void DOSScreen::clreol() {
     const int row = state_._cursorY;
     if (row < 1 || row > 25) return;
     const DOSCell blank{32, state_._foreground, state_._background};
-    for (int c = std::max(state_._cursorX, 1); c <= state_.columns; ++c) state_.cells[row - 1][c - 1] = blank;
+    for (int c = std::max(state_._cursorX, 1); c <= state_.columns; ++c)
+        state_.cells[row - 1][c - 1] = blank;
 }
 
 void DOSScreen::_scrollUp() {
     // Row by row: each copy is one block, and no two overlap.
-    for (std::size_t r = 0; r + 1 < state_.cells.size(); ++r) state_.cells[r] = state_.cells[r + 1];
+    for (std::size_t r = 0; r + 1 < state_.cells.size(); ++r)
+        state_.cells[r] = state_.cells[r + 1];
     setEveryCell(state_.cells[24], DOSCell{32, state_._foreground, state_._background});
 }
 
@@ -225,7 +234,8 @@ void DOSScreen::write(std::string_view text) {
     int bells = 0;
     {
         Change g(*this);
-        for (char c : text) bells += _writeCharInternal(static_cast<std::uint8_t>(c));
+        for (char c : text)
+            bells += _writeCharInternal(static_cast<std::uint8_t>(c));
     }
     if (bells) ringBells(bells);
 }
@@ -234,7 +244,8 @@ void DOSScreen::writeln(std::string_view text) {
     int bells = 0;
     {
         Change g(*this);
-        for (char c : text) bells += _writeCharInternal(static_cast<std::uint8_t>(c));
+        for (char c : text)
+            bells += _writeCharInternal(static_cast<std::uint8_t>(c));
         state_._cursorX = 1;
         if (++state_._cursorY > 25) {
             state_._cursorY = 25;
@@ -259,8 +270,8 @@ void DOSScreen::fillRow(int row, std::uint8_t fg, std::uint8_t bg, std::string_v
 void DOSScreen::putChar(std::uint8_t byte, int col, int row, std::uint8_t fg, std::uint8_t bg) {
     Change g(*this);
     if (row < 1 || row > 25 || col < 1 || col > state_.columns) return;
-    state_.cells[row - 1][col - 1] = DOSCell{byte, static_cast<std::uint8_t>(fg & 15),
-                                             static_cast<std::uint8_t>(bg & 15)};
+    state_.cells[row - 1][col - 1] =
+        DOSCell{byte, static_cast<std::uint8_t>(fg & 15), static_cast<std::uint8_t>(bg & 15)};
 }
 
 void DOSScreen::backspace() {
@@ -268,7 +279,8 @@ void DOSScreen::backspace() {
     if (state_._cursorX <= 1) return;
     --state_._cursorX;
     if (state_._cursorY >= 1 && state_._cursorY <= 25 && state_._cursorX <= 80)
-        state_.cells[state_._cursorY - 1][state_._cursorX - 1] = DOSCell{32, state_._foreground, state_._background};
+        state_.cells[state_._cursorY - 1][state_._cursorX - 1] =
+            DOSCell{32, state_._foreground, state_._background};
 }
 
 void DOSScreen::scrollUp() {
@@ -369,8 +381,8 @@ void DOSScreen::presentPixels(std::vector<std::uint8_t> pixels, int width, int h
 std::optional<DOSPixelFrame> DOSScreen::snapshotPixelFrame() {
     std::lock_guard g(lock_);
     if (!state_._pixelModeActive) return std::nullopt;
-    return DOSPixelFrame{state_.pixelStore, state_._pw, state_._ph, state_._pixelGeneration, state_._palette,
-                         state_._aspect};
+    return DOSPixelFrame{state_.pixelStore,       state_._pw,      state_._ph,
+                         state_._pixelGeneration, state_._palette, state_._aspect};
 }
 
 std::uint64_t DOSScreen::pixelGeneration() {

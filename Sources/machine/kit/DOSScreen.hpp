@@ -45,7 +45,7 @@ struct DOSTextSnapshot {
 };
 
 class DOSScreen {
-public:
+  public:
     // Every field of the screen. Reached only through Locked, which holds the lock.
     struct State {
         DOSCellGrid cells;
@@ -70,7 +70,7 @@ public:
     // The screen held locked for several steps (guests drawing a frame, saving a screen).
     // Bells rung through it sound after the lock is released.
     class Locked {
-    public:
+      public:
         State* operator->() { return &screen_->state_; }
         State& state() { return screen_->state_; }
         void clearScreen() { screen_->_clearScreen(); }
@@ -80,7 +80,7 @@ public:
         ~Locked();
         Locked(Locked&&) = delete;
 
-    private:
+      private:
         friend class DOSScreen;
         explicit Locked(DOSScreen& s) : screen_(&s), lock_(s.lock_) {}
         DOSScreen* screen_;
@@ -145,7 +145,7 @@ public:
     std::optional<DOSPixelFrame> snapshotPixelFrame();
     std::uint64_t pixelGeneration();
 
-private:
+  private:
     // With the lock held.
     void _clearScreen();
     int _writeCharInternal(std::uint8_t byte); // returns 1 for a bell
@@ -155,12 +155,12 @@ private:
 
     // The lock of one change: the change handler runs once it is released.
     class Change {
-    public:
+      public:
         explicit Change(DOSScreen& s) : screen_(s), lock_(s.lock_) {}
         ~Change();
         Change(const Change&) = delete;
 
-    private:
+      private:
         DOSScreen& screen_;
         std::unique_lock<std::mutex> lock_;
     };

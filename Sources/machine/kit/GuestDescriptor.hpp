@@ -66,7 +66,7 @@ struct GuestDescriptor {
     std::string title; // the settings' row and the forecast's legend
     // After BOOT, in upper case; the first of each guest is named in BOOT's usage line.
     std::vector<std::string> bootWords;
-    bool bootHandsOnWords = false; // BOOT ATARI DEMO hands DEMO to the guest
+    bool bootHandsOnWords = false;         // BOOT ATARI DEMO hands DEMO to the guest
     std::vector<std::string> programNames; // verbs of its own at the prompt ("ATA", "ATA.EXE")
     // A row of HELP (name, description); empty for none.
     std::string helpName, helpDescription;

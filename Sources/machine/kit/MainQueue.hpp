@@ -8,7 +8,7 @@
 #include <thread>
 
 class MainQueue {
-public:
+  public:
     virtual ~MainQueue() = default;
     virtual void post(std::function<void()> work) = 0;
     virtual bool isMainThread() const = 0;
@@ -16,7 +16,7 @@ public:
 
 // Collects posted work; the thread that created it counts as the main thread.
 class ManualMainQueue final : public MainQueue {
-public:
+  public:
     ManualMainQueue() : main_(std::this_thread::get_id()) {}
     void post(std::function<void()> work) override {
         std::lock_guard g(lock_);
@@ -30,7 +30,8 @@ public:
             std::lock_guard g(lock_);
             items.swap(pending_);
         }
-        for (auto& f : items) f();
+        for (auto& f : items)
+            f();
         return static_cast<int>(items.size());
     }
     std::size_t pendingCount() {
@@ -38,7 +39,7 @@ public:
         return pending_.size();
     }
 
-private:
+  private:
     std::thread::id main_;
     std::mutex lock_;
     std::deque<std::function<void()>> pending_;

@@ -9,7 +9,8 @@ namespace Paths {
 std::filesystem::path applicationSupport() {
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') return xdg;
     if (const char* home = std::getenv("HOME"); home && *home) return std::filesystem::path(home) / ".config";
-    if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_dir) return std::filesystem::path(pw->pw_dir) / ".config";
+    if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_dir)
+        return std::filesystem::path(pw->pw_dir) / ".config";
     return "/tmp";
 }
 } // namespace Paths

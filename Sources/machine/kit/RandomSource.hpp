@@ -6,7 +6,7 @@
 #include <random>
 
 class RandomSource {
-public:
+  public:
     explicit RandomSource(std::uint64_t seed) : engine_(seed) {}
     static std::uint64_t freshSeed() {
         std::random_device rd;
@@ -26,6 +26,6 @@ public:
     bool chance(double p) { return uniform() < p; }
     std::mt19937_64& engine() { return engine_; }
 
-private:
+  private:
     std::mt19937_64 engine_;
 };

@@ -30,7 +30,7 @@ std::vector<fs::path> candidates() {
 }
 
 const std::optional<fs::path>& find() {
-    static const std::optional<fs::path> found = [] () -> std::optional<fs::path> {
+    static const std::optional<fs::path> found = []() -> std::optional<fs::path> {
         for (const auto& c : candidates()) {
             std::error_code ec;
             if (fs::is_directory(c, ec)) return c;

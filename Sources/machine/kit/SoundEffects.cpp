@@ -19,13 +19,15 @@ using E = SoundEffect;
 const EffectInfo kEffects[16] = {
     {E::dosMemoryTest, "dosMemoryTest", "Memory test", "Clicks while the BIOS counts the memory", S::dos},
     {E::dosPostBeep, "dosPostBeep", "BIOS beep", "The beep at the end of the self test", S::dos},
-    {E::dosFloppyBoot, "dosFloppyBoot", "Floppy seek at boot", "The BIOS calibrates drive A: after the self test", S::dos},
+    {E::dosFloppyBoot, "dosFloppyBoot", "Floppy seek at boot",
+     "The BIOS calibrates drive A: after the self test", S::dos},
     {E::dosDriveA, "dosDriveA", "Drive A:", "The empty drive grinds when someone types A:", S::dos},
     {E::dosModem, "dosModem", "Modem", "Dialling and handshake in ZURAZEDE", S::dos},
     {E::dosLandmark, "dosLandmark", "DIVUVOVU", "The beeps of the speed test", S::dos},
     {E::dosTurboPascal, "dosTurboPascal", "Turbo Pascal", "Loading, compiling and running", S::dos},
     {E::dosRidevore, "dosRidevore", "Ridevore", "Cleared lines, next level and game over", S::dos},
-    {E::dosRazuDevaders, "dosRazuDevaders", "Vorn Invaders", "Shots, hits, the UFO and losing a ship", S::dos},
+    {E::dosRazuDevaders, "dosRazuDevaders", "Vorn Invaders", "Shots, hits, the UFO and losing a ship",
+     S::dos},
     {E::win95Disk, "win95Disk", "Hard disk clicks", "Starting, loading and shutting down", S::win95},
     {E::win95Floppy, "win95Floppy", "Floppy drive A:", "Opening 3\xC2\xBD Floppy (A:)", S::win95},
     {E::atariFloppy, "atariFloppy", "Floppy drive", "Power on and every disk access", S::atari},
@@ -41,8 +43,12 @@ const char* const kSystemKey[4] = {"SoundDOS", "SoundWin95", "SoundAtari", "Soun
 } // namespace
 
 namespace SoundSystems {
-std::string_view rawValue(SoundSystem s) { return kSystemRaw[static_cast<int>(s)]; }
-std::string_view configKey(SoundSystem s) { return kSystemKey[static_cast<int>(s)]; }
+std::string_view rawValue(SoundSystem s) {
+    return kSystemRaw[static_cast<int>(s)];
+}
+std::string_view configKey(SoundSystem s) {
+    return kSystemKey[static_cast<int>(s)];
+}
 std::optional<SoundSystem> fromRawValue(std::string_view raw) {
     for (auto s : allCases)
         if (rawValue(s) == raw) return s;
@@ -54,7 +60,8 @@ std::optional<SoundSystem> fromConfigKey(std::string_view key) {
 }
 std::map<SoundSystem, bool> defaults() {
     std::map<SoundSystem, bool> m;
-    for (auto s : allCases) m[s] = true;
+    for (auto s : allCases)
+        m[s] = true;
     return m;
 }
 } // namespace SoundSystems
@@ -62,13 +69,22 @@ std::map<SoundSystem, bool> defaults() {
 namespace SoundEffects {
 const std::array<SoundEffect, 16> allCases = [] {
     std::array<SoundEffect, 16> a{};
-    for (int i = 0; i < 16; ++i) a[i] = kEffects[i].effect;
+    for (int i = 0; i < 16; ++i)
+        a[i] = kEffects[i].effect;
     return a;
 }();
-std::string_view rawValue(SoundEffect e) { return kEffects[static_cast<int>(e)].raw; }
-std::string_view title(SoundEffect e) { return kEffects[static_cast<int>(e)].title; }
-std::string_view subtitle(SoundEffect e) { return kEffects[static_cast<int>(e)].subtitle; }
-SoundSystem system(SoundEffect e) { return kEffects[static_cast<int>(e)].system; }
+std::string_view rawValue(SoundEffect e) {
+    return kEffects[static_cast<int>(e)].raw;
+}
+std::string_view title(SoundEffect e) {
+    return kEffects[static_cast<int>(e)].title;
+}
+std::string_view subtitle(SoundEffect e) {
+    return kEffects[static_cast<int>(e)].subtitle;
+}
+SoundSystem system(SoundEffect e) {
+    return kEffects[static_cast<int>(e)].system;
+}
 std::string configKey(SoundEffect e) {
     std::string raw(rawValue(e));
     raw[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(raw[0])));
@@ -85,7 +101,8 @@ std::optional<SoundEffect> fromConfigKey(std::string_view key) {
 }
 std::map<SoundEffect, bool> defaults() {
     std::map<SoundEffect, bool> m;
-    for (auto e : allCases) m[e] = true;
+    for (auto e : allCases)
+        m[e] = true;
     return m;
 }
 } // namespace SoundEffects

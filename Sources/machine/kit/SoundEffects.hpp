@@ -10,9 +10,22 @@
 enum class SoundSystem { dos, win95, atari, ql };
 
 enum class SoundEffect {
-    dosMemoryTest, dosPostBeep, dosFloppyBoot, dosDriveA, dosModem, dosLandmark, dosTurboPascal,
-    dosRidevore, dosRazuDevaders, win95Disk, win95Floppy, atariFloppy, atariKeyClick, atariBell,
-    qlMicrodrive, qlBeep,
+    dosMemoryTest,
+    dosPostBeep,
+    dosFloppyBoot,
+    dosDriveA,
+    dosModem,
+    dosLandmark,
+    dosTurboPascal,
+    dosRidevore,
+    dosRazuDevaders,
+    win95Disk,
+    win95Floppy,
+    atariFloppy,
+    atariKeyClick,
+    atariBell,
+    qlMicrodrive,
+    qlBeep,
 };
 
 namespace SoundSystems {

@@ -49,7 +49,8 @@ inline bool endsWith(std::string_view s, std::string_view tail) {
 inline std::optional<long long> parseDecimal(std::string_view s) {
     std::string_view digits = s;
     if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
-    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    if (digits.empty() ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
     if (s.front() == '+') s.remove_prefix(1);
     long long value = 0;
@@ -79,7 +80,8 @@ inline bool overflows(std::string_view digits) {
         const std::string_view e = digits.substr(i + 1);
         const bool negative = !e.empty() && e.front() == '-';
         for (char c : e)
-            if (c >= '0' && c <= '9') exponent = std::min<long long>(exponent * 10 + (c - '0'), 1'000'000'000);
+            if (c >= '0' && c <= '9')
+                exponent = std::min<long long>(exponent * 10 + (c - '0'), 1'000'000'000);
         if (negative) exponent = -exponent;
     }
     return magnitude + exponent > 0;
@@ -109,7 +111,8 @@ inline std::optional<double> readReal(std::string_view s) {
 // v with this many decimals, as "%.*f" in the C locale; right-aligned to width when shorter.
 inline std::string fixed(double v, int decimals, std::size_t width = 0) {
     char buf[400]; // the largest double has 309 digits before the point
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, std::clamp(decimals, 0, 60));
+    const auto [end, ec] =
+        std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, std::clamp(decimals, 0, 60));
     std::string out = ec == std::errc() ? std::string(buf, end) : std::string("?");
     if (out.size() < width) out.insert(0, width - out.size(), ' ');
     return out;
@@ -118,7 +121,8 @@ inline std::string fixed(double v, int decimals, std::size_t width = 0) {
 // v with this many significant digits, as "%.*g" in the C locale.
 inline std::string general(double v, int digits = 6) {
     char buf[64];
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, std::clamp(digits, 1, 17));
+    const auto [end, ec] =
+        std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, std::clamp(digits, 1, 17));
     return ec == std::errc() ? std::string(buf, end) : std::string("?");
 }
 

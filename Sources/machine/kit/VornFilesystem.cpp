@@ -160,8 +160,9 @@ void VornFilesystem::copyFile(const VornFile& file, const std::string& toPath) {
     const std::string key = normalizePath(toPath);
     auto& listing = directories_[key];
     const std::string name = Text::asciiUpper(file.fullName());
-    const bool present = std::any_of(listing.begin(), listing.end(),
-                                     [&](const VornFile& f) { return Text::asciiUpper(f.fullName()) == name; });
+    const bool present = std::any_of(listing.begin(), listing.end(), [&](const VornFile& f) {
+        return Text::asciiUpper(f.fullName()) == name;
+    });
     if (!present) listing.push_back(file);
     const std::string full = withSeparator(key) + name;
     deletedFiles_.erase(std::remove(deletedFiles_.begin(), deletedFiles_.end(), full), deletedFiles_.end());

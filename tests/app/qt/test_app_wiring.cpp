@@ -14,8 +14,8 @@
 #include <QScrollArea>
 #include <QTest>
 
-#include "AppPreferencesHost.hpp"
 #include "../HostFakes.hpp"
+#include "AppPreferencesHost.hpp"
 #include "DebugLog.hpp"
 #include "PreferencesWindowController.hpp"
 #include "SettingsWidgets.hpp"

@@ -93,7 +93,8 @@ TEST(TrayIcon, ASlotThatIsNotSquareGetsTheLettersThatFitIt) {
         return out;
     };
     auto shifted = [](std::vector<QPoint> points, int dy) {
-        for (QPoint& p : points) p.ry() += dy;
+        for (QPoint& p : points)
+            p.ry() += dy;
         return points;
     };
     const auto square = letters(QtTrayIcon::render(22));

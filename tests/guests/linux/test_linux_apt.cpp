@@ -93,9 +93,10 @@ TEST(LinuxApt, InstallNamesItsDependencies) {
             expectedNew += " " + all[static_cast<std::size_t>(i)];
         EXPECT_EQ(newLine, expectedNew);
         for (int i = 0; i < packages; ++i) {
-            const std::regex get(
-                "Get:" + std::to_string(i + 1) + " http://deb\\.example\\.invalid/debian bookworm/main amd64 " +
-                all[static_cast<std::size_t>(i)] + " amd64 1\\.\\d\\.\\d-[123] \\[\\d+ kB\\]\n");
+            const std::regex get("Get:" + std::to_string(i + 1) +
+                                 " http://deb\\.example\\.invalid/debian bookworm/main amd64 " +
+                                 all[static_cast<std::size_t>(i)] +
+                                 " amd64 1\\.\\d\\.\\d-[123] \\[\\d+ kB\\]\n");
             EXPECT_TRUE(std::regex_search(text, get)) << i;
             EXPECT_NE(text.find("Setting up " + all[static_cast<std::size_t>(i)] + " (1."),
                       std::string::npos);

@@ -456,4 +456,3 @@ TEST_F(Session, TypedLettersBeyondAsciiArriveAsLatin1) {
     boot();
     EXPECT_EQ(ql->lastLine, "PRINT \"\xE4\"") << qlWindowText(ql->w0);
 }
-

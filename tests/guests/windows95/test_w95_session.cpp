@@ -14,7 +14,7 @@ namespace {
 
 struct Machine {
     FakeGuestContext ctx{5};
-    W95Memory memory;                   // what the guest keeps between its runs
+    W95Memory memory;                  // what the guest keeps between its runs
     std::vector<std::string> pictures; // every picture the session asked for
     Machine() {
         ctx.settingsValue.soundEnabled = false;

@@ -22,8 +22,8 @@
 #include <QToolButton>
 
 #include "../FakePreferencesHost.hpp"
-#include "DarkPalette.hpp"
 #include "CommandLogPage.hpp"
+#include "DarkPalette.hpp"
 #include "PasswordHash.hpp"
 #include "PreferencesWindowController.hpp"
 #include "SettingsArt.hpp"
@@ -559,7 +559,8 @@ TEST(SettingsWindow, AutorunDimmingTilesCaptionAndForecast) {
     EXPECT_EQ(win.forecastView()->blocks().size(), 47u);
     QTextDocument legend;
     legend.setHtml(win.legendLabel()->text());
-    EXPECT_EQ(legend.toRawText().toStdString(), AutorunForecast(MachineSettings{}, guestRoster()).legendText())
+    EXPECT_EQ(legend.toRawText().toStdString(),
+              AutorunForecast(MachineSettings{}, guestRoster()).legendText())
         << "the label reads exactly as the legend";
 
     QTest::mouseClick(w.toggle({Setting::autorunEnabled}), Qt::LeftButton);
@@ -582,8 +583,7 @@ TEST(SettingsWindow, AutorunDimmingTilesCaptionAndForecast) {
     EXPECT_EQ(win.mixCaption()->text(), "All systems are off, autorun stays in DOS");
     EXPECT_EQ(win.forecastView()->blocks().size(), 1u);
     EXPECT_EQ(w.host.saved.back().autoGuestLevels.at("atari"), 0);
-    EXPECT_TRUE(w.control<LevelControl>(SettingKey::ofGuest(4))->isEnabled())
-        << "an Off row stays usable";
+    EXPECT_TRUE(w.control<LevelControl>(SettingKey::ofGuest(4))->isEnabled()) << "an Off row stays usable";
 }
 
 TEST(SettingsWindow, ChangingThePauseRedrawsTheHour) {

@@ -3,10 +3,10 @@
 
 #include <optional>
 
+#include "QLBasic.hpp"
 #include "QLCanvas.hpp"
 #include "QLSignal.hpp"
 #include "QLWindow.hpp"
-#include "QLBasic.hpp"
 #include "RandomSource.hpp"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <ctime>
 #include <random>
 
+#include "QLBasic.hpp"
 #include "QLSignal.hpp"
 #include "QLWindow.hpp"
-#include "QLBasic.hpp"
 #include "RandomSource.hpp"
 #include "Text.hpp"
 

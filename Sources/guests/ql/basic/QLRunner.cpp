@@ -6,9 +6,9 @@
 #include <memory>
 #include <utility>
 
+#include "QLBasic.hpp"
 #include "QLSignal.hpp"
 #include "QLWindow.hpp"
-#include "QLBasic.hpp"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <limits>
 #include <span>
 
+#include "QLBasic.hpp"
 #include "QLCartridge.hpp"
 #include "QLSignal.hpp"
 #include "QLWindow.hpp"
-#include "QLBasic.hpp"
 
 struct QLStatementTable {
     using Run = void (*)(QLBasic&, QLParser&, long long line);

@@ -474,7 +474,8 @@ struct AbacusEvaluator::Impl {
     }
 
     const QLCell* cellPtr(int index) const {
-        return static_cast<std::size_t>(index) < grid.size() ? grid[static_cast<std::size_t>(index)] : nullptr;
+        return static_cast<std::size_t>(index) < grid.size() ? grid[static_cast<std::size_t>(index)]
+                                                             : nullptr;
     }
 
     double cellAt(int index, int depth) {

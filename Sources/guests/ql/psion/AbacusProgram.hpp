@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "DOSKeyboard.hpp"
 #include "AbacusFormula.hpp"
+#include "DOSKeyboard.hpp"
 #include "PsionHost.hpp"
 #include "PsionState.hpp"
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Abacus on the canvas: the grid of 8 columns by 15 rows, headers, the input line and status.
-#include "QLCanvas.hpp"
 #include "AbacusProgram.hpp"
+#include "QLCanvas.hpp"
 
 class QLSession;
 struct QLCursorOverlay;

@@ -4,8 +4,8 @@
 // stacked, line or pie) in the work area, the input line and the status lines.
 #include <optional>
 
-#include "QLCanvas.hpp"
 #include "EaselProgram.hpp"
+#include "QLCanvas.hpp"
 
 class QLSession;
 struct QLCursorOverlay;

@@ -3,12 +3,12 @@
 
 #include <algorithm>
 
-#include "QLSession.hpp"
 #include "AbacusProgram.hpp"
 #include "AbacusScreen.hpp"
 #include "EaselProgram.hpp"
 #include "EaselScreen.hpp"
 #include "PsionData.hpp"
+#include "QLSession.hpp"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "PsionHost.hpp"
+#include "PsionState.hpp"
 #include "QLCanvas.hpp"
 #include "QLCartridgeFiles.hpp"
 #include "QLGhost.hpp"
-#include "PsionHost.hpp"
-#include "PsionState.hpp"
 
 class QLSession;
 struct QLCursorOverlay;

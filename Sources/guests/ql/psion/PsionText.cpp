@@ -72,7 +72,8 @@ std::optional<double> readNumber(std::string_view text) {
     hex.remove_prefix(2);
     double v = 0;
     const auto [end, ec] = std::from_chars(hex.data(), hex.data() + hex.size(), v, std::chars_format::hex);
-    if (hex.empty() || hex.front() == '+' || hex.front() == '-' || end != hex.data() + hex.size()) return std::nullopt;
+    if (hex.empty() || hex.front() == '+' || hex.front() == '-' || end != hex.data() + hex.size())
+        return std::nullopt;
     if (ec == std::errc::result_out_of_range) {
         // Too large unless its binary exponent is negative.
         const auto p = hex.find_first_of("pP");

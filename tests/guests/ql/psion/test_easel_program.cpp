@@ -375,7 +375,10 @@ TEST(EaselScale, OnlyNothingAboveZeroGetsTheFixedScale) {
     const struct {
         double x, top, step;
     } beyond[] = {
-        {2e300, 2e300, 5e299}, {1e301, 1e301, 2e300}, {3e-301, 3e-301, 5e-302}, {1e-310, 1e-310, 2e-311},
+        {2e300, 2e300, 5e299},
+        {1e301, 1e301, 2e300},
+        {3e-301, 3e-301, 5e-302},
+        {1e-310, 1e-310, 2e-311},
     };
     for (const auto& c : beyond) {
         const auto [top, step] = niceScale(c.x);

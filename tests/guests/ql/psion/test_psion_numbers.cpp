@@ -16,9 +16,9 @@ namespace {
 // The decimal forms are the shared reader's; the Psion programs also take hexadecimal ones.
 TEST(PsionNumbers, WholeTextsReadAsTheCConversionDoes) {
     const std::pair<const char*, std::optional<double>> cases[] = {
-        {"12.50", 12.5},           {"-1e999", -INFINITY},     {"0x1A", 26.0},       {"-0x1p-2", -0.25},
-        {"+0X.8", 0.5},            {"0x1p99999", INFINITY},   {"0x1p-99999", 0.0},  {"0x", std::nullopt},
-        {"0x-1", std::nullopt},    {"0xg", std::nullopt},     {" 1", std::nullopt}, {"12,5", std::nullopt},
+        {"12.50", 12.5},        {"-1e999", -INFINITY},   {"0x1A", 26.0},       {"-0x1p-2", -0.25},
+        {"+0X.8", 0.5},         {"0x1p99999", INFINITY}, {"0x1p-99999", 0.0},  {"0x", std::nullopt},
+        {"0x-1", std::nullopt}, {"0xg", std::nullopt},   {" 1", std::nullopt}, {"12,5", std::nullopt},
     };
     for (auto [text, value] : cases)
         EXPECT_EQ(psion::readNumber(text), value) << text;
