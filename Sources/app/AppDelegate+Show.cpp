@@ -149,15 +149,7 @@ void AppDelegate::showLost(const std::string& why) {
     }
     debugLog("The show was lost (" + why + "): locking the session, the machine stops");
     lostShowLocking_ = true;
-    machineWaitsForKeyboard_ = false;
-    dosWindow->mouseCaptureAllowed = false;
-    dosMouse->setEnabled(false);
-    dosWindow->syncMouseCapture();
-    dosWindow->releaseHeldArrows();
-    dosLogic->stop([this](double seconds, std::function<void()> work) {
-        ports_.timers.postAfter(seconds, std::move(work));
-    });
-    dosLogic->sound.setShowRunning(false);
+    stopMachine();
     ports_.presentation.setWindowBlank(true);
     dosView->stopRendering();
     // Back in front of whatever took it, where the desktop lets it.
@@ -201,22 +193,24 @@ void AppDelegate::lostShowLockFinished(std::optional<std::string> lockedBy) {
         machineWaitsForKeyboard_ = true;
 }
 
-void AppDelegate::leaveDOS() {
-    if (!isInFullscreen) return;
-    debugLog("leaveDOS");
-    isInFullscreen = false;
+void AppDelegate::stopMachine() {
     machineWaitsForKeyboard_ = false;
-
     dosWindow->mouseCaptureAllowed = false;
     dosMouse->setEnabled(false);
     dosWindow->syncMouseCapture();
     dosWindow->releaseHeldArrows();
-
-    // The show window goes at once; the machine finishes its stop when its worker has ended.
     dosLogic->stop([this](double seconds, std::function<void()> work) {
         ports_.timers.postAfter(seconds, std::move(work));
     });
     dosLogic->sound.setShowRunning(false); // the engine stops 3 s after the last sound
+}
+
+void AppDelegate::leaveDOS() {
+    if (!isInFullscreen) return;
+    debugLog("leaveDOS");
+    isInFullscreen = false;
+    // The show window goes at once; the machine finishes its stop when its worker has ended.
+    stopMachine();
     // A locker needs the keyboard to lock.
     ports_.presentation.setShowPresentation(false);
 

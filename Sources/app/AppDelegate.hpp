@@ -227,6 +227,8 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
     void restoreDesktop();
     void lockFinished(std::optional<std::string> lockedBy);
     void lostShowLockFinished(std::optional<std::string> lockedBy);
+    // The machine and the input to it stop, as at every end of a show.
+    void stopMachine();
     // After the lock: the desktop returns once the locker's windows cover the show's.
     void restoreWhenCovered(unsigned generation);
     void setLockFailed(bool failed);

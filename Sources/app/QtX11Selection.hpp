@@ -7,6 +7,14 @@
 #include <memory>
 #include <string>
 
+#include <xcb/xcb.h>
+
+// Qt's own X connection (none on other window systems) and an atom interned on it.
+namespace QtX11Connection {
+xcb_connection_t* xcbConnection();
+xcb_atom_t atom(xcb_connection_t* c, const std::string& name);
+} // namespace QtX11Connection
+
 namespace QtX11Selection {
 
 // The owner window of the selection `prefix` + the screen number; 0 when none (or no X11).
