@@ -36,7 +36,10 @@ case "$what" in
       echo "=== $preset: build (at ${SECONDS} s)"
       if [ "$i" -eq 0 ]; then build "$preset"; else build "$preset" nice -n 10; fi
       echo "=== $preset: tests started (at ${SECONDS} s; build/$preset/ctest.log)"
-      setsid ctest --preset "$preset" >"build/$preset/ctest.log" 2>&1 &
+      # The last preset's tests have the machine to themselves: every core runs them.
+      parallel=()
+      [ "$i" -eq $((${#presets[@]} - 1)) ] && parallel=(-j "$jobs")
+      setsid ctest --preset "$preset" "${parallel[@]}" >"build/$preset/ctest.log" 2>&1 &
       pids+=($!)
     done
     failed=()
