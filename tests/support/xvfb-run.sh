@@ -22,7 +22,9 @@ stop_server() {
 trap 'stop_server; rm -rf "$dir"' EXIT
 for attempt in 1 2 3; do
     rm -f "$dir/display"
-    Xvfb -displayfd 3 -nolisten tcp "${server_args[@]}" 3>"$dir/display" 2>"$dir/server.log" &
+    # -noreset: the probe below is the server's first client, and a server that resets when its
+    # last client goes refuses the connections that come during the reset.
+    Xvfb -displayfd 3 -nolisten tcp -noreset "${server_args[@]}" 3>"$dir/display" 2>"$dir/server.log" &
     server=$!
     end=$((SECONDS + 60))
     until [ -s "$dir/display" ] && xdpyinfo -display ":$(cat "$dir/display")" >/dev/null 2>&1; do
