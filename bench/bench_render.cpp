@@ -86,7 +86,7 @@ static void BM_ScaleFullText1920x1080(benchmark::State& state) {
     DOSScreen screen;
     fillScreen(screen);
     const auto image = DOSView::renderTextFrame(screen.snapshot(), fullMasks(), true);
-    const ViewRect rect = DOSView::contentRect(1920, 1080, std::nullopt);
+    const ViewRect rect = DOSView::textRect(1920, 1080);
     ScaledPicture scaled;
     scaled.update(*image, rect.width, rect.height, std::nullopt);
     for (auto _ : state) {
@@ -106,7 +106,7 @@ static void redrawFullScreen(benchmark::State& state, bool straight) {
     const auto masks = fullMasks();
     QImage backing(1920, 1080, QImage::Format_ARGB32_Premultiplied);
     ScaledPicture scaled;
-    const ViewRect rect = DOSView::contentRect(1920, 1080, std::nullopt);
+    const ViewRect rect = DOSView::textRect(1920, 1080);
     const PixelArea all{0, 0, 640, 400};
     std::uint64_t serial = 0;
     for (auto _ : state) {

@@ -122,6 +122,14 @@ ViewRect DOSView::contentRect(double W, double H, std::optional<double> aspect) 
     return ViewRect{std::floor((W - width) / 2), std::floor((H - height) / 2), width, height};
 }
 
+ViewRect DOSView::textRect(double W, double H) {
+    const ViewRect r = contentRect(W, H, std::nullopt);
+    const double rows = std::floor(r.height / kRows) * kRows;
+    if (rows < kRows) return r;
+    const double width = rows * kDefaultAspect;
+    return ViewRect{std::floor((W - width) / 2), std::floor((H - rows) / 2), width, rows};
+}
+
 std::optional<PixelArea> DOSView::takeDamage() {
     auto out = damage_;
     damage_.reset();
@@ -137,12 +145,16 @@ DOSView::Picture DOSView::picture() {
     const RGBAImage* image = nullptr;
     if (shown_ == Shown::text && textImage_) image = &*textImage_;
     if (shown_ == Shown::pixels && pixelImage_) image = &*pixelImage_;
-    return Picture{image, contentRect(shown_ == Shown::pixels ? aspectShown_ : std::nullopt), serial_};
+    return Picture{image, placed(), serial_};
+}
+
+ViewRect DOSView::placed() const {
+    return shown_ == Shown::pixels ? contentRect(aspectShown_) : textRect();
 }
 
 ViewRect DOSView::toView(const ViewRect& area) const {
     const RGBAImage* image = shown_ == Shown::text ? &*textImage_ : &*pixelImage_;
-    const ViewRect r = contentRect(shown_ == Shown::pixels ? aspectShown_ : std::nullopt);
+    const ViewRect r = placed();
     const double sx = r.width / image->width, sy = r.height / image->height;
     // Two points of margin each side cover the rounding of the scaled edges and the smoothing's
     // reach into the neighbouring pixel.

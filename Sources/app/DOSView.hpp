@@ -70,6 +70,11 @@ class DOSView {
     // The largest centred rectangle of ratio `aspect` (1.6 when none) inside the bounds.
     ViewRect contentRect(std::optional<double> aspect) const;
     static ViewRect contentRect(double width, double height, std::optional<double> aspect);
+    // Where a text screen goes: the content rectangle, made as much smaller as keeps its ratio
+    // and gives every text row a whole number of device pixels, so that a scroll is an exact move
+    // of the pixels shown.
+    ViewRect textRect() const { return textRect(boundsWidth_, boundsHeight_); }
+    static ViewRect textRect(double width, double height);
 
     // What a redraw shows: the picture brought up to date with the screen, and where it goes.
     struct Picture {
@@ -101,6 +106,8 @@ class DOSView {
     // Brings the cached picture up to date; answers the part of the bounds to repaint.
     std::optional<ViewRect> refresh();
     std::optional<ViewRect> refreshPixels(const DOSPixelFrame& frame);
+    // Where the picture shown goes on the bounds.
+    ViewRect placed() const;
     ViewRect toView(const ViewRect& pictureArea) const;
     ViewRect toView(const PixelArea& pictureArea) const;
     void updateBlinkTimer();

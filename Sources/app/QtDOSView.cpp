@@ -26,6 +26,16 @@ QtDOSView::QtDOSView(DOSView& view, QWidget* parent) : QWidget(parent), view_(vi
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
     ownPixels_ = X11WindowPixels::open();
+    if (ownPixels_)
+        // What a move could not copy, because something covered it, is drawn again.
+        ownPixels_->setOnExposed([this](const QRegion& exposed) {
+            const double s = devicePixelRatioF();
+            for (const QRect& r : exposed)
+                update(QRect(QPoint(static_cast<int>(std::floor(r.left() / s)),
+                                    static_cast<int>(std::floor(r.top() / s))),
+                             QPoint(static_cast<int>(std::ceil((r.right() + 1) / s)),
+                                    static_cast<int>(std::ceil((r.bottom() + 1) / s)))));
+        });
     if (!ownPixels_) waylandPixels_ = WaylandWindowPixels::open();
     if (ownPixels_ || waylandPixels_) {
         setAttribute(Qt::WA_NativeWindow);
@@ -137,6 +147,34 @@ QRegion QtDOSView::toDevicePixels(const QRegion& region, double scale) {
     return out;
 }
 
+std::optional<PixelMove> QtDOSView::scrollMove(const DOSView::Picture& picture, const ScaledPicture& scaled,
+                                               int scrolled, const QRegion& region) {
+    if (!picture.image || scrolled <= 0 || scrolled >= picture.image->height) return std::nullopt;
+    const long long shift = static_cast<long long>(scrolled) * scaled.height();
+    if (scaled.height() <= 0 || shift % picture.image->height != 0) return std::nullopt;
+    const int rows = static_cast<int>(shift / picture.image->height);
+    const QRect content(static_cast<int>(picture.rect.x), static_cast<int>(picture.rect.y), scaled.width(),
+                        scaled.height());
+    if (!(QRegion(content) - region).isEmpty()) return std::nullopt;
+    return PixelMove{content, rows};
+}
+
+QRegion QtDOSView::afterMove(const QRegion& region, const PixelMove& move, const DOSView::Picture& picture,
+                             const ScaledPicture& scaled, std::optional<PixelArea> damage) {
+    QRegion keep(move.moved());
+    if (damage && !damage->empty() && picture.image) {
+        // Two pixels of margin each side cover the smoothing's reach into the neighbours.
+        const double sx = static_cast<double>(scaled.width()) / picture.image->width,
+                     sy = static_cast<double>(scaled.height()) / picture.image->height;
+        const int x0 = static_cast<int>(std::floor(move.area.x() + damage->x * sx)) - 2,
+                  y0 = static_cast<int>(std::floor(move.area.y() + damage->y * sy)) - 2;
+        const int x1 = static_cast<int>(std::ceil(move.area.x() + (damage->x + damage->width) * sx)) + 2,
+                  y1 = static_cast<int>(std::ceil(move.area.y() + (damage->y + damage->height) * sy)) + 2;
+        keep -= QRect(x0, y0, x1 - x0, y1 - y0);
+    }
+    return region - keep;
+}
+
 QSize QtDOSView::deviceSize() const {
     const double s = devicePixelRatioF();
     return QSize(static_cast<int>(std::lround(width() * s)), static_cast<int>(std::lround(height() * s)));
@@ -160,11 +198,18 @@ void QtDOSView::paintEvent(QPaintEvent* event) {
     const QSize device = deviceSize();
     const QRegion region =
         toDevicePixels(event->region().intersected(rect()), s).intersected(QRect(QPoint(0, 0), device));
-    auto drawStraight = [&](QImage& target, QPoint offset) {
-        if (picture.image)
-            scaled_.follow(*picture.image, picture.rect.width, picture.rect.height, scrolled, damage);
-        drawInto(target, offset, region, picture, scaled_);
+    // Drawn straight, the scaled picture follows the picture once, here; a kept copy follows it
+    // in drawPicture.
+    const bool straight = ownPixels_ || waylandPixels_;
+    const bool fresh = straight && picture.image ? scaled_.follow(*picture.image, picture.rect.width,
+                                                                  picture.rect.height, scrolled, damage)
+                                                 : true;
+    auto drawStraight = [&](QImage& target, QPoint offset, const QRegion& what) {
+        drawInto(target, offset, what, picture, scaled_);
     };
+    // On our own pixels a scroll moves what is shown, and only the new rows are drawn.
+    const std::optional<PixelMove> move =
+        fresh ? std::nullopt : scrollMove(picture, scaled_, scrolled, region);
     if (ownPixels_) {
         QImage* pixels = ownPixels_->begin(winId(), device.width(), device.height());
         if (!pixels) {
@@ -172,18 +217,23 @@ void QtDOSView::paintEvent(QPaintEvent* event) {
             drawThroughQt();
             return;
         }
-        drawStraight(*pixels, QPoint(0, 0));
-        ownPixels_->put(region);
+        const QRegion drawn =
+            move && ownPixels_->move(*move) ? afterMove(region, *move, picture, scaled_, damage) : region;
+        drawStraight(*pixels, QPoint(0, 0), drawn);
+        ownPixels_->put(drawn);
         return;
     }
     if (waylandPixels_) {
-        QImage* pixels = waylandPixels_->begin(windowHandle(), device.width(), device.height());
+        QImage* pixels = waylandPixels_->begin(windowHandle(), device.width(), device.height(),
+                                               move.value_or(PixelMove{}));
         if (!pixels) {
             debugLog("The show's own pixels could not be had on Wayland: it draws through Qt");
             drawThroughQt();
             return;
         }
-        drawStraight(*pixels, QPoint(0, 0));
+        drawStraight(*pixels, QPoint(0, 0),
+                     move && waylandPixels_->moved() ? afterMove(region, *move, picture, scaled_, damage)
+                                                     : region);
         waylandPixels_->put(region);
         return;
     }
@@ -194,9 +244,13 @@ void QtDOSView::paintEvent(QPaintEvent* event) {
     QPaintDevice* paintDevice = store ? store->paintDevice() : nullptr;
     if (paintDevice && paintDevice->devType() == QInternal::Image &&
         plainPixels(*static_cast<QImage*>(paintDevice))) {
+        if (picture.image)
+            scaled_.follow(*picture.image, picture.rect.width, picture.rect.height, scrolled, damage);
         const QPoint at = mapTo(window(), QPoint(0, 0));
-        drawStraight(*static_cast<QImage*>(paintDevice), QPoint(static_cast<int>(std::lround(at.x() * s)),
-                                                                static_cast<int>(std::lround(at.y() * s))));
+        drawStraight(
+            *static_cast<QImage*>(paintDevice),
+            QPoint(static_cast<int>(std::lround(at.x() * s)), static_cast<int>(std::lround(at.y() * s))),
+            region);
         keepsCopy_ = false;
         return;
     }

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "DOSView.hpp"
+#include "PixelMove.hpp"
 #include "ScaledPicture.hpp"
 
 class QPainter;
@@ -31,6 +32,16 @@ class QtDOSView final : public QWidget {
 
     // `region` of points as the device pixels it covers at `scale`, rounded outward.
     static QRegion toDevicePixels(const QRegion& region, double scale);
+    // A text picture whose rows moved up by `scrolled` since it was last drawn, and whose scaled
+    // rows move with them by whole device pixels: the move of the pixels shown that stands for
+    // drawing them again, when `region` (device pixels) asks for all of the picture. `scaled`
+    // follows the picture already.
+    static std::optional<PixelMove> scrollMove(const DOSView::Picture& picture, const ScaledPicture& scaled,
+                                               int scrolled, const QRegion& region);
+    // What is still to be drawn of `region` after `move`: all but the moved pixels that stay right,
+    // those outside the picture's `damage` (picture pixels changed after the move).
+    static QRegion afterMove(const QRegion& region, const PixelMove& move, const DOSView::Picture& picture,
+                             const ScaledPicture& scaled, std::optional<PixelArea> damage);
 
     QPaintEngine* paintEngine() const override;
 

@@ -295,6 +295,12 @@ void QtDOSWindow::superKey(QWindow* window) {
 
 void QtDOSWindow::checkFocusLost() {
     if (!keyboardHeld_ || !isVisible() || focused()) return;
+    if (inhibit_ && !inhibit_->keyboardOnSeat()) {
+        // No keyboard anywhere: no other window has the keys either. A keyboard that comes back
+        // brings the focus to the show again, or a move of it that is looked at then.
+        debugLog("The seat has no keyboard now: the show goes on");
+        return;
+    }
     if (coverFocus_) {
         activateWindow(); // a click on a cover: the focus goes back to the show
         return;

@@ -81,14 +81,24 @@ ScaledPicture::Taps ScaledPicture::taps(int scaled, int source) {
     t.first.resize(static_cast<std::size_t>(scaled));
     t.second.resize(static_cast<std::size_t>(scaled));
     t.weight.resize(static_cast<std::size_t>(scaled));
+    // Pixel i's centre in enlarged pixels is ((2i + 1) * enlarged - scaled) / (2 * scaled), worked
+    // out in whole numbers: the taps of i + k are those of i moved by whole source pixels whenever
+    // k scaled pixels are a whole number of source pixels, so a moved picture scales to a moved
+    // picture exactly.
+    const long long denominator = 2LL * scaled;
     for (int i = 0; i < scaled; ++i) {
-        const double u = std::clamp((i + 0.5) * static_cast<double>(enlarged) / scaled - 0.5, 0.0,
-                                    static_cast<double>(enlarged - 1));
-        const long long e = static_cast<long long>(std::floor(u));
+        const long long numerator = (2LL * i + 1) * enlarged - scaled;
+        long long e = numerator / denominator, remainder = numerator % denominator;
+        if (e >= enlarged - 1) {
+            e = enlarged - 1;
+            remainder = 0;
+        }
         const long long next = std::min(e + 1, enlarged - 1);
         t.first[i] = static_cast<int>(e / factor);
         t.second[i] = static_cast<int>(next / factor);
-        t.weight[i] = t.first[i] == t.second[i] ? 0 : static_cast<std::uint32_t>(std::lround((u - e) * 256));
+        // The fraction in 256ths, halves rounded up.
+        const auto w = static_cast<std::uint32_t>((remainder * 512 + denominator) / (2 * denominator));
+        t.weight[i] = t.first[i] == t.second[i] ? 0 : w;
         if (t.weight[i] != 0) t.seams.push_back(i);
     }
     // Source pixel j shows in the scaled run [runStart[j], runStart[j + 1]), blended at most at

@@ -25,6 +25,7 @@ struct WaylandShortcutsInhibit::Wayland {
     xkb_context* xkb = nullptr;
     std::uint32_t logoMask = 0;
     bool logoDown = false;
+    bool seatKeyboard = true; // until the seat says otherwise
 
     ~Wayland() {
         if (xkb) xkb_context_unref(xkb);
@@ -52,6 +53,7 @@ struct WaylandShortcutsInhibit::Wayland {
     static void capabilities(void* data, wl_seat* seat, std::uint32_t caps) {
         auto* self = static_cast<Wayland*>(data);
         const bool has = caps & WL_SEAT_CAPABILITY_KEYBOARD;
+        self->seatKeyboard = has;
         if (has && !self->keyboard) {
             self->keyboard = wl_seat_get_keyboard(seat);
             wl_keyboard_add_listener(self->keyboard, &keyboardListener, self);
@@ -166,6 +168,10 @@ WaylandShortcutsInhibit::WaylandShortcutsInhibit() {
 WaylandShortcutsInhibit::~WaylandShortcutsInhibit() {
     requests_.clear();
     wayland_.reset();
+}
+
+bool WaylandShortcutsInhibit::keyboardOnSeat() const {
+    return !wayland_ || !wayland_->ownSeat || wayland_->seatKeyboard;
 }
 
 bool WaylandShortcutsInhibit::available() const {

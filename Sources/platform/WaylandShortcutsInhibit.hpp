@@ -27,6 +27,9 @@ class WaylandShortcutsInhibit final {
     WaylandShortcutsInhibit& operator=(const WaylandShortcutsInhibit&) = delete;
 
     bool available() const;
+    // Whether the seat has a keyboard at all: its last one can go (unplugged, or a wireless one
+    // asleep), and with it every window's keyboard focus, though nobody else got it.
+    bool keyboardOnSeat() const;
     // Asks for the window's current surface; asking again for the same surface does nothing.
     void inhibit(QWindow* window);
     // Follows the window's keyboard focus without asking (GNOME asks the user once per request).

@@ -52,6 +52,7 @@ struct WaylandWindowPixels::State {
     std::vector<std::unique_ptr<Buffer>> buffers;
     Buffer* shown = nullptr;
     Buffer* drawing = nullptr;
+    bool moved = false;
 
     ~State() {
         drop();
@@ -118,6 +119,25 @@ struct WaylandWindowPixels::State {
         return nullptr;
     }
 
+    // `b` takes the pixels of the buffer shown moved as `m` says; what it missed of the moved
+    // part is made good by that.
+    bool shift(Buffer& b, const PixelMove& m) {
+        const QRect into = m.moved();
+        if (!shown || m.rows <= 0 || into.isEmpty() || !QRect(0, 0, width, height).contains(m.area))
+            return false;
+        const std::size_t stride = static_cast<std::size_t>(width) * 4,
+                          left = static_cast<std::size_t>(into.left()) * 4;
+        const auto bytes = static_cast<std::size_t>(into.width()) * 4;
+        auto* to = static_cast<char*>(b.data);
+        const auto* from = static_cast<const char*>(shown->data);
+        // Top down: in the buffer shown itself a row is read before anything is written over it.
+        for (int y = into.top(); y <= into.bottom(); ++y)
+            std::memmove(to + static_cast<std::size_t>(y) * stride + left,
+                         from + static_cast<std::size_t>(y + m.rows) * stride + left, bytes);
+        b.stale -= into;
+        return true;
+    }
+
     void catchUp(Buffer& b) {
         if (!shown || &b == shown || b.stale.isEmpty()) {
             b.stale = QRegion();
@@ -169,7 +189,12 @@ WaylandWindowPixels::WaylandWindowPixels(std::unique_ptr<State> state) : s_(std:
 
 WaylandWindowPixels::~WaylandWindowPixels() = default;
 
-QImage* WaylandWindowPixels::begin(QWindow* window, int width, int height) {
+bool WaylandWindowPixels::moved() const {
+    return s_->moved;
+}
+
+QImage* WaylandWindowPixels::begin(QWindow* window, int width, int height, const PixelMove& move) {
+    s_->moved = false;
     if (!window || width < 1 || height < 1) return nullptr;
     // A compositor scale of its own wants buffers of another size than the device pixels Qt
     // counts; Qt's backing store knows it.
@@ -192,6 +217,7 @@ QImage* WaylandWindowPixels::begin(QWindow* window, int width, int height) {
     }
     State::Buffer* b = s_->pick();
     if (!b) return nullptr;
+    s_->moved = s_->shift(*b, move);
     s_->catchUp(*b);
     s_->drawing = b;
     return &b->image;

@@ -10,6 +10,8 @@
 #include <QRegion>
 #include <memory>
 
+#include "PixelMove.hpp"
+
 class QWindow;
 
 class WaylandWindowPixels {
@@ -23,7 +25,11 @@ class WaylandWindowPixels {
     // The pixels of `window`'s surface, `width` x `height` device pixels, to draw into; they
     // hold what was put last while the size stays. Null when they cannot be had (no surface, a
     // compositor scale of its own): the caller draws some other way from then on.
-    QImage* begin(QWindow* window, int width, int height);
+    // With a `move`, the pixels shown move first (see moved), taken straight from the buffer
+    // shown rather than brought up to date and moved after.
+    QImage* begin(QWindow* window, int width, int height, const PixelMove& move = {});
+    // Whether the last begin made its move: the moved part is then to be put as well.
+    bool moved() const;
     // Puts `region` of the pixels on the surface.
     void put(const QRegion& region);
     // Lets the buffers go; the next begin makes them again.

@@ -2,10 +2,12 @@
 #include "X11WindowPixels.hpp"
 
 #include <QGuiApplication>
+#include <QSocketNotifier>
 #include <algorithm>
 #include <string>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <utility>
 #include <vector>
 
 #include <X11/Xlib.h>
@@ -45,6 +47,12 @@ struct X11WindowPixels::State {
     int puts = 0;         // puts the server has not yet said it read
     unsigned long window = 0;
     GC gc = nullptr;
+    GC moveGc = nullptr;    // with graphics exposures: a move tells what it could not copy
+    bool shownOnce = false; // a put of these pixels reached the window
+    int moves = 0;          // moves whose exposures the server has not yet told
+    QRegion exposed;
+    std::function<void(const QRegion&)> onExposed;
+    std::unique_ptr<QSocketNotifier> readable; // only while a move waits for its answer
     XImage* image = nullptr;
     XShmSegmentInfo segment{};
     QImage pixels;
@@ -60,7 +68,12 @@ struct X11WindowPixels::State {
             segment = {};
         }
         if (gc) XFreeGC(display, gc);
-        gc = nullptr;
+        if (moveGc) XFreeGC(display, moveGc);
+        gc = moveGc = nullptr;
+        shownOnce = false;
+        moves = 0;
+        exposed = QRegion();
+        if (readable) readable->setEnabled(false);
         window = 0;
         pixels = QImage();
         puts = 0;
@@ -94,6 +107,7 @@ X11WindowPixels::X11WindowPixels(std::unique_ptr<State> state) : s_(std::move(st
 X11WindowPixels::~X11WindowPixels() {
     waitForPuts();
     s_->drop();
+    s_->readable.reset();
     XCloseDisplay(s_->display);
     std::erase_if(ourDisplays, [this](const OurDisplay& ours) { return ours.display == s_->display; });
 }
@@ -101,18 +115,56 @@ X11WindowPixels::~X11WindowPixels() {
 void X11WindowPixels::waitForPuts() {
     // The finished puts are events waiting on our connection, read only now: nobody was woken by
     // them. Should some be missing still, one round trip brings them (or the errors in their place).
-    auto drain = [this] {
-        while (XPending(s_->display) > 0) {
-            XEvent event;
-            XNextEvent(s_->display, &event);
-            if (event.type == s_->completion) --s_->puts;
-        }
-    };
-    drain();
+    readEvents();
     if (s_->puts <= 0) return;
     XSync(s_->display, False);
-    drain();
+    readEvents();
     s_->puts = 0;
+}
+
+void X11WindowPixels::readEvents() {
+    while (XPending(s_->display) > 0) {
+        XEvent event;
+        XNextEvent(s_->display, &event);
+        if (event.type == s_->completion) {
+            --s_->puts;
+        } else if (event.type == GraphicsExpose) {
+            const XGraphicsExposeEvent& e = event.xgraphicsexpose;
+            s_->exposed += QRect(e.x, e.y, e.width, e.height);
+            if (e.count == 0) --s_->moves;
+        } else if (event.type == NoExpose) {
+            --s_->moves;
+        }
+    }
+    if (s_->moves <= 0) {
+        s_->moves = 0;
+        if (s_->readable) s_->readable->setEnabled(false);
+    }
+    if (!s_->exposed.isEmpty()) {
+        const QRegion exposed = std::exchange(s_->exposed, QRegion());
+        if (s_->onExposed) s_->onExposed(exposed);
+    }
+}
+
+void X11WindowPixels::setOnExposed(std::function<void(const QRegion&)> handler) {
+    s_->onExposed = std::move(handler);
+}
+
+bool X11WindowPixels::move(const PixelMove& m) {
+    if (!s_->image || !s_->shownOnce || m.rows <= 0 || m.rows >= m.area.height()) return false;
+    const QRect from = m.area.adjusted(0, m.rows, 0, 0);
+    XCopyArea(s_->display, s_->window, s_->window, s_->moveGc, from.x(), from.y(),
+              static_cast<unsigned>(from.width()), static_cast<unsigned>(from.height()), m.area.x(),
+              m.area.y());
+    ++s_->moves;
+    // The server's answer is read when it comes, so that what it could not move is drawn then.
+    if (!s_->readable) {
+        s_->readable =
+            std::make_unique<QSocketNotifier>(ConnectionNumber(s_->display), QSocketNotifier::Read);
+        QObject::connect(s_->readable.get(), &QSocketNotifier::activated, [this] { readEvents(); });
+    }
+    s_->readable->setEnabled(true);
+    return true;
 }
 
 QImage* X11WindowPixels::begin(unsigned long window, int width, int height) {
@@ -164,6 +216,8 @@ QImage* X11WindowPixels::begin(unsigned long window, int width, int height) {
     XGCValues values;
     values.graphics_exposures = False;
     s_->gc = XCreateGC(s_->display, window, GCGraphicsExposures, &values);
+    values.graphics_exposures = True;
+    s_->moveGc = XCreateGC(s_->display, window, GCGraphicsExposures, &values);
     s_->pixels = QImage(reinterpret_cast<uchar*>(image->data), width, height, image->bytes_per_line,
                         QImage::Format_RGB32);
     s_->pixels.fill(Qt::black);
@@ -179,6 +233,7 @@ void X11WindowPixels::put(const QRegion& region) {
         XShmPutImage(s_->display, s_->window, s_->gc, s_->image, r.x(), r.y(), r.x(), r.y(),
                      static_cast<unsigned>(r.width()), static_cast<unsigned>(r.height()), True);
         ++s_->puts;
+        s_->shownOnce = true;
     }
     XFlush(s_->display);
 }

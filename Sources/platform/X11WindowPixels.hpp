@@ -7,7 +7,10 @@
 // server is still reading the last one.
 #include <QImage>
 #include <QRegion>
+#include <functional>
 #include <memory>
+
+#include "PixelMove.hpp"
 
 class X11WindowPixels {
   public:
@@ -21,6 +24,11 @@ class X11WindowPixels {
     // with the last put; they keep what was drawn before while the size stays. Null when they
     // cannot be had: the caller draws some other way from then on.
     QImage* begin(unsigned long window, int width, int height);
+    // Moves pixels the window shows, on the server, before the next put; false when it has
+    // nothing of ours to move (a first put since begin made the pixels anew). What the server
+    // could not move, because other windows covered it, comes to the exposed handler.
+    bool move(const PixelMove& move);
+    void setOnExposed(std::function<void(const QRegion&)> handler);
     // Puts `region` of the pixels on the window.
     void put(const QRegion& region);
     // Lets the shared memory go; the next begin makes it again.
@@ -30,5 +38,7 @@ class X11WindowPixels {
     struct State;
     explicit X11WindowPixels(std::unique_ptr<State> state);
     void waitForPuts();
+    // Reads what the server sent: finished puts, and the parts of moves it could not make.
+    void readEvents();
     std::unique_ptr<State> s_;
 };

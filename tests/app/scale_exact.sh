@@ -3,9 +3,11 @@
 # The show at fractional and whole scale factors: a screen grab of the prompt must equal, pixel
 # for pixel, the machine's text screen scaled once, sharp-bilinear, to the screen's device pixels.
 # On X11 (run under xvfb-run) or under a headless sway (which runs only as a user other than root).
-# Usage: scale_exact.sh x11|sway <pelmora> <screenshot_check> <artefact folder>
+# After a listing that scrolled the screen (by moves of the pixels shown) the grab must still be
+# that picture, of the screen the headless machine shows after the same keys.
+# Usage: scale_exact.sh x11|sway <pelmora> <screenshot_check> <artefact folder> <pelmora-script>
 set -u
-mode=$1 app=$(readlink -f "$2") check=$(readlink -f "$3") out=$4
+mode=$1 app=$(readlink -f "$2") check=$(readlink -f "$3") out=$4 script=$(readlink -f "$5")
 scales="1.25 1.5 2"
 mkdir -p "$out"
 out=$(readlink -f "$out")
@@ -20,6 +22,7 @@ if [ "$mode" = sway ]; then
         trap 'rm -rf "$stage"' EXIT
         chmod 755 "$stage"
         cp "$0" "$stage/scale_exact.sh" && cp "$app" "$stage/pelmora" && cp "$check" "$stage/screenshot_check" &&
+            cp "$script" "$stage/pelmora-script" &&
             cp "$(dirname "$app")/pelmora-guard" "$stage/" &&
             cp -r "$(dirname "$app")/Pelmora_Pelmora.bundle" "$stage/" ||
             { echo "cannot copy the application for the test user: skipped"; exit 77; }
@@ -27,7 +30,7 @@ if [ "$mode" = sway ]; then
         chown "$user" "$stage/out"
         cd "$stage" || exit 1
         runuser -u "$user" -- env -i PATH="$PATH" "$stage/scale_exact.sh" sway "$stage/pelmora" \
-            "$stage/screenshot_check" "$stage/out"
+            "$stage/screenshot_check" "$stage/out" "$stage/pelmora-script"
         rc=$?
         cp -r "$stage/out/." "$out/" 2>/dev/null
         exit $rc
@@ -55,11 +58,11 @@ if [ "$mode" = sway ]; then
     export QT_QPA_PLATFORM=wayland
     grab() { grim "$1"; }
     # A new virtual keyboard's first keys can come before its keymap: a space erased goes first.
-    type_ver() { wtype -k space -k BackSpace -d 40 ver -k Return; }
+    type_line() { wtype -k space -k BackSpace -d 40 "$1" -k Return; }
     shown() { swaymsg -t get_tree | grep -q '"name": "Pelmora"'; }
 else
     grab() { import -window root "$1"; }
-    type_ver() { xdotool type --delay 40 ver && xdotool key Return; }
+    type_line() { xdotool type --delay 40 "$1" && xdotool key Return; }
     shown() { xdotool search --onlyvisible --name '^Pelmora$'; }
 fi
 
@@ -72,6 +75,17 @@ answered() {
     grab "$1" 2>/dev/null &&
         "$check" --exact "$1" 5,10 "${banner[@]}" "5:C:\\>ver" "7:${banner[0]#2:}" "8:${banner[1]#3:}" "10:C:\\>" >"$1.txt"
 }
+# A listing that scrolls the screen: the rows the machine shows after the same keys, without a window.
+listing=(vol mem ver vol mem)
+keys="ver"$'\n'
+for line in "${listing[@]}"; do keys+="{IDLE 3}$line"$'\n'; done
+mapfile -t shell_rows < <(printf '%s{IDLE 3}' "$keys" | PELMORA_DEBUG_LOG_DIR=$work/script-log "$script")
+[ ${#shell_rows[@]} -eq 25 ] || fail "pelmora-script printed ${#shell_rows[@]} rows, not 25"
+scrolled_rows=()
+for i in "${!shell_rows[@]}"; do
+    [ -n "${shell_rows[$i]}" ] && scrolled_rows+=("$((i + 1)):${shell_rows[$i]}") && last=$((i + 1))
+done
+scrolled() { grab "$1" 2>/dev/null && "$check" --exact "$1" "5,$last" "${scrolled_rows[@]}" >"$1.txt"; }
 for scale in $scales; do
     export XDG_CONFIG_HOME=$work/config-$scale
     mkdir -p "$XDG_CONFIG_HOME/Pelmora"
@@ -87,11 +101,18 @@ for scale in $scales; do
     [ $rc -eq 0 ] || { [ -f "$out/prompt-$scale.png.txt" ] && grep -q 'check skipped' "$out/prompt-$scale.png.txt" && { echo "no font atlas: skipped"; exit 77; }; }
     cat "$out/prompt-$scale.png.txt"
     [ $rc -eq 0 ] || fail "at scale $scale the grab is not the picture scaled to device pixels"
-    type_ver
+    type_line ver
     within 15 answered "$out/ver-$scale.png"
     rc=$?
     cat "$out/ver-$scale.png.txt"
     [ $rc -eq 0 ] || fail "at scale $scale the screen after VER is not the picture scaled to device pixels"
+    if [ "$scale" = 1.5 ]; then
+        for line in "${listing[@]}"; do type_line "$line"; done
+        within 15 scrolled "$out/scrolled-$scale.png"
+        rc=$?
+        cat "$out/scrolled-$scale.png.txt"
+        [ $rc -eq 0 ] || fail "at scale $scale the screen scrolled by a listing is not the picture scaled to device pixels"
+    fi
     echo "$mode, scale $scale: the grabs equal the sharp-bilinear picture at device size, before and after VER"
     # The bus's launcher and the application under it.
     pkill -TERM -P $app_pid 2>/dev/null

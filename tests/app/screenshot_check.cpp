@@ -44,7 +44,7 @@ bool readPng(const char* path, Picture& out) {
 
 // How many pixels of the screenshot differ from the scaled picture, and by how much at most.
 std::pair<long, int> differences(const Picture& shot, const RGBAImage& frame) {
-    const ViewRect r = DOSView::contentRect(shot.width, shot.height, std::nullopt);
+    const ViewRect r = DOSView::textRect(shot.width, shot.height);
     ScaledPicture scaled;
     scaled.update(frame, r.width, r.height, std::nullopt);
     const int left = static_cast<int>(r.x), top = static_cast<int>(r.y);
@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot read %s\n", argv[1]);
         return 2;
     }
-    const ViewRect r = DOSView::contentRect(shot.width, shot.height, std::nullopt);
+    const ViewRect r = DOSView::textRect(shot.width, shot.height);
     const double cw = r.width / 80, ch = r.height / 25;
     int wrong = 0;
     for (int i = 2; i < argc; ++i) {

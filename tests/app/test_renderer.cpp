@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <array>
 #include <cstdio>
 #include <string>
@@ -258,6 +260,29 @@ TEST(ContentRect, LargestCentredRectangleOfTheRatio) {
         EXPECT_DOUBLE_EQ(r.y, c.expected.y) << c.w << "x" << c.h;
         EXPECT_NEAR(r.width, c.expected.width, 1e-9) << c.w << "x" << c.h;
         EXPECT_NEAR(r.height, c.expected.height, 1e-9) << c.w << "x" << c.h;
+    }
+}
+
+TEST(DOSViewContent, TextRowsAreWholeDevicePixelsAtTheRatioOfTheScreen) {
+    struct Case {
+        double w, h;
+        ViewRect expected;
+    };
+    const Case cases[] = {
+        {1920, 1200, {0, 0, 1920, 1200}},   // 48 to a row already: as it was
+        {1920, 1080, {100, 2, 1720, 1075}}, // 43.2 to a row: 43
+        {1366, 768, {83, 9, 1200, 750}},    {3840, 2160, {200, 5, 3440, 2150}},
+        {1000, 1000, {0, 187, 1000, 625}}, // narrower than the ratio: 25 to a row
+        {1001, 1000, {0, 187, 1000, 625}}, // 625.6 high: 625
+        {20, 10, {2, 0, 16, 10}},          // too small for a whole row: the content rectangle
+    };
+    for (const auto& c : cases) {
+        const ViewRect r = DOSView::textRect(c.w, c.h);
+        EXPECT_EQ(r, c.expected) << c.w << "x" << c.h << ": " << r.x << "," << r.y << " " << r.width << "x"
+                                 << r.height;
+        if (r.height >= 25) {
+            EXPECT_EQ(std::fmod(r.height, 25), 0) << c.w << "x" << c.h;
+        }
     }
 }
 

@@ -48,13 +48,13 @@ TEST(ScreenView, UnchangedScreenAsksForNoRepaintExceptTheBlink) {
     ViewFixture f;
     f.ticks(14);
     EXPECT_TRUE(f.repaints.empty());
-    f.timers.advance(0.05); // half a second: the cursor goes off: only its cell, on a 1920x1080 view at 2.7
-                            // points per pixel
+    f.timers.advance(0.05); // half a second: the cursor goes off: only its cell, on a 1920x1080 view
+                            // at 2.6875 points per pixel
     ASSERT_EQ(f.repaints.size(), 1u);
     const ViewRect r = f.repaints[0];
-    EXPECT_TRUE(covers(r, 96 + 4 * 2.7, 14 * 2.7));
-    EXPECT_LE(r.width, 8 * 2.7 + 6);
-    EXPECT_LE(r.height, 16 * 2.7 + 6);
+    EXPECT_TRUE(covers(r, 100 + 4 * 2.6875, 2 + 14 * 2.6875));
+    EXPECT_LE(r.width, 8 * 2.6875 + 6);
+    EXPECT_LE(r.height, 16 * 2.6875 + 6);
 
     f.screen.cursoroff(); // hidden while its phase is off: nothing to repaint
     f.ticks(10);
@@ -148,7 +148,7 @@ TEST(ScreenView, ScrolledTextMovesThePictureAndEqualsAFullRedraw) {
             // black bars beside it.
             if (step.lines > 0 && step.lines < 24) {
                 ASSERT_EQ(f.repaints.size(), 1u);
-                const ViewRect content = f.view.contentRect(std::nullopt);
+                const ViewRect content = f.view.textRect();
                 EXPECT_TRUE(covers(f.repaints[0], content.x, content.y));
                 EXPECT_TRUE(
                     covers(f.repaints[0], content.x + content.width - 1, content.y + content.height - 1));
@@ -180,9 +180,10 @@ TEST(ScreenView, ChangedCellsRepaintTheirAreaWithThePictureUpToDate) {
     ASSERT_EQ(f.repaints.size(), 1u);
     // The area spans the new text and both cursor places (old at 1,1 and new at 42,12).
     const ViewRect r = f.repaints[0];
-    EXPECT_TRUE(covers(r, 96 + 39 * 8 * 2.7 + 1, 11 * 16 * 2.7 + 1));
-    EXPECT_TRUE(covers(r, 96 + 1, 1));
-    EXPECT_TRUE(covers(r, 96 + 41 * 8 * 2.7 + 1, 11 * 16 * 2.7 + 40));
+    // The text goes at 100,2, 43 device pixels to a row (2.6875 to a picture pixel).
+    EXPECT_TRUE(covers(r, 100 + 39 * 8 * 2.6875 + 1, 2 + 11 * 16 * 2.6875 + 1));
+    EXPECT_TRUE(covers(r, 100 + 1, 2 + 1));
+    EXPECT_TRUE(covers(r, 100 + 41 * 8 * 2.6875 + 1, 2 + 11 * 16 * 2.6875 + 40));
     f.view.takeDamage(); // the first picture's
     f.screen.write("!");
     f.ticks(1);
@@ -207,7 +208,7 @@ TEST(ScreenView, ColumnChangeAndPixelModeRepaintEverything) {
     ASSERT_EQ(f.repaints.size(), 1u);
     EXPECT_EQ(f.repaints.back(), all);
     EXPECT_EQ(f.view.picture().image->width, 320);
-    EXPECT_EQ(f.view.picture().rect, (ViewRect{96, 0, 1728, 1080}));
+    EXPECT_EQ(f.view.picture().rect, (ViewRect{100, 2, 1720, 1075}));
 
     f.screen.enterPixelMode(1, 320, 200, std::nullopt, 4.0 / 3.0);
     f.ticks(1);

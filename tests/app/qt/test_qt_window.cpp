@@ -7,6 +7,8 @@
 #include <QMouseEvent>
 #include <QShortcut>
 #include <QTest>
+#include <cstring>
+#include <string>
 
 #include "QtDOSView.hpp"
 #include "QtDOSWindow.hpp"
@@ -161,6 +163,85 @@ TEST(QtScreenView, PictureIsLetterboxedAndSharp) {
     EXPECT_EQ(shot.pixelColor(219, 39), QColor(0, 0, 170)); // last point of cell 1 (8 x 2.5 = 20 wide)
     EXPECT_EQ(shot.pixelColor(220, 0), QColor(170, 0, 0));  // first point of cell 2: no blend
     EXPECT_EQ(shot.pixelColor(1799, 999), QColor(0, 0, 170));
+}
+
+// Twenty-five distinct lines of text, the first numbered `from` + 1.
+void fillLines(DOSScreen& screen, int from) {
+    screen.clrscr();
+    for (int row = 1; row <= 25; ++row) {
+        const int n = from + row;
+        const std::string line = "line " + std::to_string(n) + " .:|/\\#";
+        for (std::size_t i = 0; i < line.size(); ++i)
+            screen.putChar(static_cast<unsigned char>(line[i]), static_cast<int>(i) + 1 + n % 7, row,
+                           n % 15 + 1, n % 8);
+    }
+}
+
+TEST(QtScreenView, AScrollMovesThePixelsShownAndDrawsOnlyWhatTheMoveDoesNotBring) {
+    struct Case {
+        int w, h, rows;
+        bool cellChanged; // a cell higher up changed too
+    };
+    const Case cases[] = {{1920, 1080, 1, false},
+                          {1920, 1080, 3, true},
+                          {1366, 768, 1, false},
+                          {2880, 1800, 2, true},
+                          {1000, 700, 24, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + ", " + std::to_string(c.rows) +
+                     " rows");
+        DOSScreen screen;
+        DOSFont font;
+        screen.cursoroff();
+        fillLines(screen, 0);
+        const auto before = DOSView::renderTextFrame(screen, font, false);
+        fillLines(screen, c.rows);
+        if (c.cellChanged) screen.putChar('X', 3, 2, 14, 1);
+        const auto after = DOSView::renderTextFrame(screen, font, false);
+        ASSERT_TRUE(before && after);
+        const ViewRect rect = DOSView::textRect(c.w, c.h);
+        const int scrolled = c.rows * 16;
+        // What the picture after the scroll still needs: the new rows and the changed cell.
+        PixelArea damage{0, 400 - scrolled, 640, scrolled};
+        if (c.cellChanged) damage = damage.united(PixelArea{16, 16, 8, 16});
+
+        // The window shows the picture before; the scaled picture follows the scroll.
+        QImage window(c.w, c.h, QImage::Format_RGB32);
+        const QRegion all(window.rect());
+        ScaledPicture scaled;
+        scaled.follow(*before, rect.width, rect.height, 0, std::nullopt);
+        QtDOSView::drawInto(window, QPoint(0, 0), all, DOSView::Picture{&*before, rect, 1}, scaled);
+        ASSERT_FALSE(scaled.follow(*after, rect.width, rect.height, scrolled, damage));
+        const DOSView::Picture picture{&*after, rect, 2};
+        const auto move = QtDOSView::scrollMove(picture, scaled, scrolled, all);
+        ASSERT_TRUE(move);
+        EXPECT_EQ(move->rows * 400, scrolled * scaled.height());
+        // The window system moves the rows up; the view draws the rest.
+        const QRect moved = move->moved();
+        for (int y = moved.top(); y <= moved.bottom(); ++y)
+            std::memmove(window.scanLine(y) + moved.left() * 4,
+                         window.scanLine(y + move->rows) + moved.left() * 4,
+                         static_cast<std::size_t>(moved.width()) * 4);
+        const QRegion drawn = QtDOSView::afterMove(all, *move, picture, scaled, damage);
+        QtDOSView::drawInto(window, QPoint(0, 0), drawn, picture, scaled);
+
+        QImage whole(c.w, c.h, QImage::Format_RGB32);
+        ScaledPicture fresh;
+        fresh.follow(*after, rect.width, rect.height, 0, std::nullopt);
+        QtDOSView::drawInto(whole, QPoint(0, 0), all, picture, fresh);
+        int differing = 0;
+        for (int y = 0; y < c.h; ++y)
+            differing +=
+                std::memcmp(window.constScanLine(y), whole.constScanLine(y), window.bytesPerLine()) != 0;
+        EXPECT_EQ(differing, 0) << "rows differ from the whole picture drawn afresh";
+        // With a one-row scroll only a band of new rows is drawn, not the picture.
+        if (c.rows == 1) {
+            long area = 0;
+            for (const QRect& r : drawn.intersected(move->area))
+                area += static_cast<long>(r.width()) * r.height();
+            EXPECT_LT(area, static_cast<long>(move->area.width()) * move->area.height() / 4);
+        }
+    }
 }
 
 } // namespace
