@@ -1,10 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "AppDelegate.hpp"
 
-#include <limits>
-
 #include "DebugLog.hpp"
-#include "EntryTable.hpp"
 
 #ifndef PELMORA_VERSION
 #define PELMORA_VERSION "0"
@@ -12,98 +9,35 @@
 
 const char* const AppDelegate::kVersion = PELMORA_VERSION;
 
-AppDelegate::AppDelegate(HostPorts ports) : ports_(std::move(ports)) {}
+// The parts are made in this order so each finds those it asks already made; the show and the
+// screen-saver hold learn the session's state through the delegate.
+AppDelegate::AppDelegate(HostPorts ports)
+    : ports_(std::move(ports)), devices_(ports_), menu_(ports_.menus),
+      show_(ports_, devices_, menu_, *this, *this), saver_(ports_, show_, *this),
+      idle_(ports_, show_, saver_, menu_), updates_(ports_, show_, menu_), welcome_(ports_, show_, kVersion) {
+}
 
 AppDelegate::~AppDelegate() {
     // The settings window watches the updater and edits the shell: it goes before both.
-    preferencesController.reset();
-    // The view's timer and the window's pointer grab go before the devices they point at.
-    if (dosView) dosView->stopRendering();
+    preferencesController_.reset();
 }
 
 void AppDelegate::applicationDidFinishLaunching() {
     debugLog("applicationDidFinishLaunching called");
     ports_.presentation.setActivationPolicy(ActivationPolicy::accessory);
-
-    dosScreen = std::make_unique<DOSScreen>();
-    {
-        // A bell written by the worker sounds on the main thread.
-        MainQueue& queue = ports_.mainQueue;
-        Beeper& beeper = ports_.beeper;
-        dosScreen->setBellHandler([&queue, &beeper] { queue.post([&beeper] { beeper.beep(); }); });
-    }
-    dosFont = std::make_unique<DOSFont>();
-    dosKeyboard = std::make_unique<DOSKeyboard>(ports_.machineClock);
-    dosMouse = std::make_unique<DOSMouse>(ports_.mainQueue);
-    dosWindow = std::make_unique<DOSWindow>(*dosKeyboard, *dosMouse, ports_.pointer, ports_.machineClock);
-    dosView = std::make_unique<DOSView>(*dosScreen, *dosFont, ports_.timers);
-    dosWindow->setContentView(dosView.get());
-    {
-        // The worker's first change since the view last looked wakes the main thread once.
-        MainQueue& queue = ports_.mainQueue;
-        std::weak_ptr<AppDelegate> weak = weak_from_this();
-        dosScreen->setChangeHandler([&queue, weak] {
-            queue.post([weak] {
-                if (auto self = weak.lock(); self && self->dosView) self->dosView->screenChanged();
-            });
-        });
-    }
-    ports_.presentation.createShowWindow(*dosWindow, *dosView);
-    ports_.presentation.orderWindowOut();
-
-    MachineServices services;
-    services.clock = &ports_.machineClock;
-    services.mainQueue = &ports_.mainQueue;
-    services.supportDir = ports_.supportDir;
-    services.entries = entryTable();
-    dosLogic = std::make_unique<DOSLogic>(*dosScreen, *dosKeyboard, *dosMouse, services);
-    if (ports_.audioOutput) dosLogic->sound.setOutput(ports_.audioOutput);
-
-    std::weak_ptr<AppDelegate> weak = weak_from_this();
-    dosLogic->onExit = [weak] {
-        if (auto self = weak.lock()) self->leaveDOS();
-    };
-    // The snake saver brings the show to the front again.
-    dosLogic->onActivateRequest = [weak] {
-        auto self = weak.lock();
-        if (!self || !self->isInFullscreen) return; // a late request after the show changes nothing
-        self->ports_.presentation.activateIgnoringOtherApps();
-        self->ports_.presentation.orderWindowFront();
-    };
-    dosMouse->setOnEnabledChanged([weak] {
-        if (auto self = weak.lock()) self->dosWindow->syncMouseCapture();
-    });
-    dosLogic->loadSettings();
-
-    if (auto stored = ports_.defaults.integer(kIdleTimeoutKey)) {
-        if (*stored >= std::numeric_limits<int>::min() && *stored <= std::numeric_limits<int>::max())
-            idleTimeout = static_cast<int>(*stored);
-    }
-
-    MenuEntry app;
-    app.hasSubmenu = true;
-    const MenuEntry settings = MenuEntry::withShortcut("Settings\u2026", MenuAction::showPreferences, ",");
-    const MenuEntry quit = MenuEntry::withShortcut("Quit Pelmora", MenuAction::quit, "q");
-    app.submenu = {settings, MenuEntry::separatorEntry(), quit};
-    mainMenu.entries = {app};
-    ports_.menus.installMainMenu(mainMenu);
-
-    setupMenuBar();
-    noteUnexpectedShowEnd();
-    startUpdater();
-
-    const bool relaunched = ports_.defaults.boolean(kRelaunchedKey);
-    ports_.defaults.remove(kRelaunchedKey);
-    const bool seen = ports_.defaults.text(kWelcomeVersionKey) == std::optional<std::string>(kVersion);
-    if (!relaunched && !seen) {
-        ports_.timers.postAfter(kWelcomeDelaySeconds, [weak] {
-            if (auto self = weak.lock()) self->showWelcomePanel();
-        });
-    }
-
-    watchScreenSleep();
-    startIdleMonitoring();
-    debugLog("App ready, idle timeout = " + std::to_string(idleTimeout) + "s");
+    devices_.build();
+    show_.connectMachine();
+    devices_.dosLogic().loadSettings();
+    idle_.loadIdleTimeout();
+    menu_.installMainMenu();
+    menu_.setupMenuBar(idle_.idleTimeout());
+    show_.noteUnexpectedShowEnd();
+    updates_.startUpdater();
+    // After a relaunch by the updater no welcome panel comes.
+    if (!updates_.takeRelaunchedFlag()) welcome_.scheduleAtLaunch();
+    idle_.watchScreenSleep();
+    idle_.startIdleMonitoring();
+    debugLog("App ready, idle timeout = " + std::to_string(idle_.idleTimeout()) + "s");
 }
 
 void AppDelegate::handleLaunchRequest(LaunchRequest request, bool again) {
@@ -111,11 +45,11 @@ void AppDelegate::handleLaunchRequest(LaunchRequest request, bool again) {
     case LaunchRequest::none:
         if (!again) return;
         debugLog("Launched again: pointing at the running instance");
-        showWelcomePanel();
+        welcome_.showWelcomePanel();
         return;
     case LaunchRequest::start:
         debugLog("Start from the command line");
-        enterDOS();
+        show_.enterDOS();
         return;
     case LaunchRequest::settings:
         menuShowPreferences();
@@ -128,7 +62,7 @@ void AppDelegate::handleLaunchRequest(LaunchRequest request, bool again) {
 }
 
 TerminateReply AppDelegate::applicationShouldTerminate() {
-    if (isInFullscreen) {
+    if (show_.isInFullscreen()) {
         debugLog("Termination refused: a show is running");
         return TerminateReply::cancel;
     }
@@ -138,4 +72,77 @@ TerminateReply AppDelegate::applicationShouldTerminate() {
 void AppDelegate::applicationWillTerminate() {
     // Whatever state the show window left, the pointer belongs to the desktop again.
     ports_.pointer.release();
+}
+
+void AppDelegate::perform(MenuAction action, int tag) {
+    switch (action) {
+    case MenuAction::startDOS:
+        menuStartDOS();
+        break;
+    case MenuAction::setIdleTimeout:
+        idle_.updateIdleTimeout(tag);
+        break;
+    case MenuAction::showPreferences:
+        menuShowPreferences();
+        break;
+    case MenuAction::quit:
+        menuQuit();
+        break;
+    case MenuAction::checkForUpdates:
+        updates_.checkForUpdates();
+        break;
+    case MenuAction::none:
+        break;
+    }
+}
+
+void AppDelegate::menuStartDOS() {
+    debugLog("Manual start from menu");
+    show_.enterDOS();
+}
+
+void AppDelegate::menuShowPreferences() {
+    if (show_.isInFullscreen()) {
+        ports_.beeper.beep();
+        return;
+    }
+    if (!preferencesController_) {
+        if (!ports_.makePreferences) {
+            debugLog("Settings requested, but this host has no settings window");
+            return;
+        }
+        preferencesController_ = ports_.makePreferences(PreferencesLinks{
+            devices_.dosLogic(), show_, idle_, updates_, ports_.defaults, ports_.presentation});
+        if (!preferencesController_) return;
+    }
+    ports_.presentation.setActivationPolicy(ActivationPolicy::regular);
+    ports_.presentation.activateIgnoringOtherApps();
+    preferencesController_->showWindow();
+}
+
+void AppDelegate::menuQuit() {
+    debugLog("Quit from menu");
+    show_.terminateAfterShow();
+}
+
+void AppDelegate::showStarting() {
+    if (preferencesController_) preferencesController_->close();
+    idle_.stopForShow();
+}
+
+void AppDelegate::showStarted() {
+    saver_.updateScreenSaverBlock();
+}
+
+void AppDelegate::desktopRestored() {
+    saver_.updateScreenSaverBlock();
+    std::weak_ptr<const void> alive = life_.watch();
+    ports_.timers.postAfter(kIdleResumeSeconds, [this, alive] {
+        const bool here = !alive.expired();
+        if (here) idle_.startIdleMonitoring();
+        debugLog("Idle monitoring restarted");
+        if (!here) return;
+        updates_.installPendingUpdateIfPossible();
+        updates_.showWaitingUpdateIfPossible();
+    });
 }

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QUrl>
 
+#include "DOSLogic.hpp"
 #include "DebugLog.hpp"
 #include "LoginItem.hpp"
 #include "PreferencesWindowController.hpp"
@@ -13,20 +14,20 @@
 #define PELMORA_VERSION ""
 #endif
 
-AppPreferencesHost::AppPreferencesHost(DOSLogic& logic, AppDelegate& app) : logic_(logic), app_(app) {}
+AppPreferencesHost::AppPreferencesHost(const PreferencesLinks& links) : links_(links) {}
 
 MachineSettings& AppPreferencesHost::settings() {
-    return logic_.settings; // the main thread's copy; a running show keeps its own
+    return links_.logic.settings; // the main thread's copy; a running show keeps its own
 }
 
 bool AppPreferencesHost::saveSettings(std::string& why) {
-    const bool saved = logic_.config.save(logic_.settings, &why);
+    const bool saved = links_.logic.config.save(links_.logic.settings, &why);
     if (!saved) {
         debugLog("Settings could not be saved to the configuration file (" + why + ")");
         return false;
     }
     // The page's other settings (the idle time among them) live in the user defaults.
-    if (auto problem = app_.ports().defaults.cannotSave()) {
+    if (auto problem = links_.defaults.cannotSave()) {
         why = *problem;
         return false;
     }
@@ -34,19 +35,19 @@ bool AppPreferencesHost::saveSettings(std::string& why) {
 }
 
 void AppPreferencesHost::soundVolumeChanged(int volume) {
-    logic_.setSoundVolume(volume);
+    links_.logic.setSoundVolume(volume);
 }
 
 void AppPreferencesHost::playVolumePreview() {
-    logic_.sound.previewVolume();
+    links_.logic.sound.previewVolume();
 }
 
 int AppPreferencesHost::idleTimeout() {
-    return app_.idleTimeout;
+    return links_.idle.idleTimeout();
 }
 
 void AppPreferencesHost::updateIdleTimeout(int seconds) {
-    app_.updateIdleTimeout(seconds);
+    links_.idle.updateIdleTimeout(seconds);
 }
 
 bool AppPreferencesHost::startsAtLogin() {
@@ -67,12 +68,12 @@ bool AppPreferencesHost::setStartsAtLogin(bool on) {
 }
 
 std::string AppPreferencesHost::logPath() {
-    return logic_.logPath();
+    return links_.logic.logPath();
 }
 
 std::string AppPreferencesHost::userDefaultsPath() {
     // Beside the configuration file, in the folder $XDG_CONFIG_HOME (or ~/.config) decides.
-    return (logic_.config.folder() / "Pelmora.conf").string();
+    return (links_.logic.config.folder() / "Pelmora.conf").string();
 }
 
 std::string AppPreferencesHost::homeFolder() {
@@ -80,47 +81,53 @@ std::string AppPreferencesHost::homeFolder() {
 }
 
 bool AppPreferencesHost::showRunning() {
-    return app_.isInFullscreen;
+    return links_.show.isInFullscreen();
 }
 
 void AppPreferencesHost::settingsWindowClosed() {
-    if (!app_.isInFullscreen) app_.ports().presentation.setActivationPolicy(ActivationPolicy::accessory);
+    if (!links_.show.isInFullscreen()) links_.presentation.setActivationPolicy(ActivationPolicy::accessory);
 }
 
 bool AppPreferencesHost::hasUpdater() {
-    return app_.updaterController != nullptr;
+    return links_.updates.updaterController() != nullptr;
 }
 
 bool AppPreferencesHost::updateAutoCheck() {
-    return app_.updaterController && app_.updaterController->automaticallyChecksForUpdates();
+    UpdateController* updater = links_.updates.updaterController();
+    return updater && updater->automaticallyChecksForUpdates();
 }
 
 void AppPreferencesHost::setUpdateAutoCheck(bool on) {
-    if (app_.updaterController) app_.updaterController->setAutomaticallyChecksForUpdates(on);
+    if (UpdateController* updater = links_.updates.updaterController())
+        updater->setAutomaticallyChecksForUpdates(on);
 }
 
 bool AppPreferencesHost::updateAutoDownload() {
-    return app_.updaterController && app_.updaterController->automaticallyDownloadsUpdates();
+    UpdateController* updater = links_.updates.updaterController();
+    return updater && updater->automaticallyDownloadsUpdates();
 }
 
 void AppPreferencesHost::setUpdateAutoDownload(bool on) {
-    if (app_.updaterController) app_.updaterController->setAutomaticallyDownloadsUpdates(on);
+    if (UpdateController* updater = links_.updates.updaterController())
+        updater->setAutomaticallyDownloadsUpdates(on);
 }
 
 bool AppPreferencesHost::updateAutoInstallAllowed() {
-    return app_.updaterController && app_.updaterController->allowsAutomaticUpdates();
+    UpdateController* updater = links_.updates.updaterController();
+    return updater && updater->allowsAutomaticUpdates();
 }
 
 std::uint64_t AppPreferencesHost::observeUpdateSettings(std::function<void()> changed) {
-    return app_.updaterController ? app_.updaterController->observeSettings(std::move(changed)) : 0;
+    UpdateController* updater = links_.updates.updaterController();
+    return updater ? updater->observeSettings(std::move(changed)) : 0;
 }
 
 void AppPreferencesHost::stopObservingUpdateSettings(std::uint64_t token) {
-    if (app_.updaterController) app_.updaterController->stopObserving(token);
+    if (UpdateController* updater = links_.updates.updaterController()) updater->stopObserving(token);
 }
 
 void AppPreferencesHost::checkForUpdates() {
-    app_.checkForUpdates();
+    links_.updates.checkForUpdates();
 }
 
 std::string AppPreferencesHost::appVersion() {
@@ -133,15 +140,15 @@ void AppPreferencesHost::openInBrowser(const std::string& url) {
 }
 
 std::optional<std::string> AppPreferencesHost::storedPane() {
-    return app_.ports().defaults.text(PreferencesWindowController::kPaneKey);
+    return links_.defaults.text(PreferencesWindowController::kPaneKey);
 }
 
 void AppPreferencesHost::storePane(const std::string& raw) {
-    app_.ports().defaults.setText(PreferencesWindowController::kPaneKey, raw);
+    links_.defaults.setText(PreferencesWindowController::kPaneKey, raw);
 }
 
-QtPreferencesWindow::QtPreferencesWindow(DOSLogic& logic, AppDelegate& app)
-    : host_(std::make_unique<AppPreferencesHost>(logic, app)),
+QtPreferencesWindow::QtPreferencesWindow(const PreferencesLinks& links)
+    : host_(std::make_unique<AppPreferencesHost>(links)),
       controller_(std::make_unique<PreferencesWindowController>(*host_)) {}
 
 QtPreferencesWindow::~QtPreferencesWindow() = default;
@@ -155,7 +162,7 @@ void QtPreferencesWindow::showWindow() {
 }
 
 PreferencesFactory qtPreferencesFactory() {
-    return [](DOSLogic& logic, AppDelegate& app) -> std::unique_ptr<PreferencesWindow> {
-        return std::make_unique<QtPreferencesWindow>(logic, app);
+    return [](const PreferencesLinks& links) -> std::unique_ptr<PreferencesWindow> {
+        return std::make_unique<QtPreferencesWindow>(links);
     };
 }

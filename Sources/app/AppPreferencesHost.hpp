@@ -1,18 +1,18 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
-// The settings window in the application: the host over the application delegate and the shell,
+// The settings window in the application: the host over the shell and the application's parts,
 // and the window as the delegate opens and closes it.
 #include <memory>
 
-#include "AppDelegate.hpp"
+#include "AppPorts.hpp"
 #include "PreferencesHost.hpp"
 
 class PreferencesWindowController;
 
 class AppPreferencesHost final : public PreferencesHost {
   public:
-    // The delegate owns the shell and the window's controller, so both outlive the window.
-    AppPreferencesHost(DOSLogic& logic, AppDelegate& app);
+    // The delegate owns the shell, its parts and the window's controller, so all outlive the window.
+    explicit AppPreferencesHost(const PreferencesLinks& links);
 
     MachineSettings& settings() override;
     bool saveSettings(std::string& why) override;
@@ -42,14 +42,13 @@ class AppPreferencesHost final : public PreferencesHost {
     void storePane(const std::string& raw) override;
 
   private:
-    DOSLogic& logic_;
-    AppDelegate& app_;
+    PreferencesLinks links_;
 };
 
-// What AppDelegate keeps in `preferencesController`.
+// What AppDelegate keeps as its settings window.
 class QtPreferencesWindow final : public PreferencesWindow {
   public:
-    QtPreferencesWindow(DOSLogic& logic, AppDelegate& app);
+    explicit QtPreferencesWindow(const PreferencesLinks& links);
     ~QtPreferencesWindow() override;
     void close() override;
     void showWindow() override;

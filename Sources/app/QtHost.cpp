@@ -16,14 +16,14 @@
 QtHost::QtHost() {
     // The status item draws its title with the delegate's font, which exists once launch begins.
     status_ = std::make_unique<QtStatusItem>(
-        [this]() -> const DOSFont* { return delegate_ ? delegate_->dosFont.get() : nullptr; },
+        [this]() -> const DOSFont* { return delegate_ ? delegate_->devices().dosFont() : nullptr; },
         [this](MenuAction action, int tag) {
             if (delegate_) delegate_->perform(action, tag);
         });
     welcome_ = std::make_unique<QtWelcomePanel>(
         [this] { return status_ ? status_->buttonGeometry() : std::nullopt; },
         [this] { return desktop_.compositorRunning(); },
-        [this]() -> const DOSFont* { return delegate_ ? delegate_->dosFont.get() : nullptr; },
+        [this]() -> const DOSFont* { return delegate_ ? delegate_->devices().dosFont() : nullptr; },
         [this] { return status_ ? status_->settlesIn() : 0.0; });
 }
 
@@ -72,7 +72,7 @@ void QtHost::launch() {
         covers_.setShortcutsInhibit(shortcuts_.get());
         overview_ = std::make_unique<WaylandOverview>();
         overview_->setOnChanged([this](bool active) {
-            if (!delegate_ || !delegate_->isInFullscreen || !window_) return;
+            if (!delegate_ || !delegate_->isInFullscreen() || !window_) return;
             if (active)
                 delegate_->showLost("GNOME Shell's overview opened over the show");
             else if (window_->isVisible())

@@ -45,7 +45,7 @@ struct Host : DelegateFakes {
                         queue,
                         clock,
                         dir,
-                        [this](DOSLogic&, AppDelegate&) {
+                        [this](const PreferencesLinks&) {
                             ++preferencesMade;
                             return std::make_unique<FakePreferences>(trace);
                         },
@@ -56,7 +56,7 @@ struct Host : DelegateFakes {
         timers.advance(1); // past the welcome panel
         trace.clear();
     }
-    DOSLogic& logic() { return *app->dosLogic; }
+    DOSLogic& logic() { return app->devices().dosLogic(); }
 };
 
 TEST(Launch, FirstLaunchDefaultsAndWelcome) {
@@ -67,10 +67,10 @@ TEST(Launch, FirstLaunchDefaultsAndWelcome) {
     h.app->applicationDidFinishLaunching();
     EXPECT_EQ(h.trace, (Trace{"policy accessory", "create window", "window out", "main menu", "status item",
                               "post after 0.2", "repeat 5", "repeat 5"}));
-    EXPECT_EQ(h.app->idleTimeout, 300);
-    EXPECT_FALSE(h.app->isInFullscreen);
-    EXPECT_FALSE(h.app->dosLogic->isRunning);
-    EXPECT_FALSE(h.app->dosWindow->isVisible());
+    EXPECT_EQ(h.app->idle().idleTimeout(), 300);
+    EXPECT_FALSE(h.app->isInFullscreen());
+    EXPECT_FALSE(h.app->devices().dosLogic().isRunning);
+    EXPECT_FALSE(h.app->devices().dosWindow().isVisible());
     EXPECT_EQ(h.menus.statusTitle, "C:\\>");
     const auto& appMenu = h.menus.mainMenu.entries.at(0).submenu;
     ASSERT_EQ(appMenu.size(), 3u);
@@ -91,21 +91,21 @@ TEST(Launch, StoredIdleTimeout) {
                           {"soon", 300}, {"45.5", 300}, {"99999999999", 300}};
     for (const auto& c : cases) {
         Host h;
-        h.defaults.values[AppDelegate::kIdleTimeoutKey] = c.stored;
+        h.defaults.values[IdleMonitor::kIdleTimeoutKey] = c.stored;
         h.launch();
-        EXPECT_EQ(h.app->idleTimeout, c.expected) << c.stored;
+        EXPECT_EQ(h.app->idle().idleTimeout(), c.expected) << c.stored;
     }
 }
 
 TEST(Launch, AfterAnUpdateRelaunchNoWelcomeAndTheFlagIsGone) {
     Host h;
-    h.defaults.setBoolean(AppDelegate::kRelaunchedKey, true);
+    h.defaults.setBoolean(UpdateHooks::kRelaunchedKey, true);
     HostPorts ports{h.timers, h.presentation, h.pointer, h.locker, h.defaults, h.beeper, h.application,
                     h.menus,  h.queue,        h.clock,   h.dir,    {},         nullptr};
     h.app = std::make_shared<AppDelegate>(std::move(ports));
     h.app->applicationDidFinishLaunching();
     EXPECT_EQ(std::count(h.trace.begin(), h.trace.end(), "post after 0.2"), 0);
-    EXPECT_EQ(h.defaults.values.count(AppDelegate::kRelaunchedKey), 0u);
+    EXPECT_EQ(h.defaults.values.count(UpdateHooks::kRelaunchedKey), 0u);
 }
 
 std::vector<std::string> titles(const std::vector<MenuEntry>& entries) {
@@ -148,8 +148,8 @@ TEST(StatusMenu, EveryIdleChoiceSetsLabelCheckMarkAndDefaults) {
         EXPECT_EQ(autoStart.title, c.label);
         for (const auto& choice : autoStart.submenu)
             EXPECT_EQ(choice.checked, choice.tag == c.seconds) << c.seconds << " vs " << choice.tag;
-        EXPECT_EQ(h.app->idleTimeout, c.seconds);
-        EXPECT_EQ(h.defaults.integer(AppDelegate::kIdleTimeoutKey), c.seconds);
+        EXPECT_EQ(h.app->idle().idleTimeout(), c.seconds);
+        EXPECT_EQ(h.defaults.integer(IdleMonitor::kIdleTimeoutKey), c.seconds);
         // The idle check restarts with the new time; none runs for manual start.
         Trace expected{"status menu refreshed", "cancel timer"};
         if (c.seconds > 0) expected.push_back("repeat 5");
@@ -166,7 +166,7 @@ TEST(StatusMenu, TimesOutsideTheChoicesCheckNothing) {
         {"45", "Auto-start after: 0 min"}, {"-5", "Auto-start: Off"}, {"90", "Auto-start after: 1 min"}};
     for (const auto& c : cases) {
         Host h;
-        h.defaults.values[AppDelegate::kIdleTimeoutKey] = c.stored;
+        h.defaults.values[IdleMonitor::kIdleTimeoutKey] = c.stored;
         h.launch();
         const MenuEntry& autoStart = h.menus.statusMenu.entries[2];
         EXPECT_EQ(autoStart.title, c.label) << c.stored;
@@ -183,44 +183,44 @@ TEST(Show, StartSteps) {
     h.launch();
     {
         // A guest of the last show left colours and a mouse behind.
-        auto screen = h.app->dosScreen->lock();
+        auto screen = h.app->devices().dosScreen().lock();
         screen->_foreground = 14;
         screen->_background = 1;
         screen->_cursorX = 30;
         screen->cells[3][3] = DOSCell{'X', 4, 2};
     }
-    h.app->dosMouse->setEnabled(true);
-    h.app->dosKeyboard->inject(DOSKey::ch('z'));
+    h.app->devices().dosMouse().setEnabled(true);
+    h.app->devices().dosKeyboard().inject(DOSKey::ch('z'));
     h.app->perform(MenuAction::startDOS, 0);
 
     Trace expected{"cancel timer"}; // no idle checks during a show
     expected.insert(expected.end(), kShowStart.begin(), kShowStart.end());
     EXPECT_EQ(h.trace, expected);
-    EXPECT_TRUE(h.app->isInFullscreen);
-    EXPECT_FALSE(h.app->dosMouse->enabled());
-    EXPECT_TRUE(h.app->dosWindow->mouseCaptureAllowed);
-    EXPECT_TRUE(h.app->dosView->rendering());
+    EXPECT_TRUE(h.app->isInFullscreen());
+    EXPECT_FALSE(h.app->devices().dosMouse().enabled());
+    EXPECT_TRUE(h.app->devices().dosWindow().mouseCaptureAllowed);
+    EXPECT_TRUE(h.app->devices().dosView().rendering());
     EXPECT_TRUE(h.logic().sound.showRunning());
     EXPECT_EQ(h.audio->starts(), 1); // the launch gave the sound device its output
     EXPECT_TRUE(h.logic().isRunning);
-    EXPECT_EQ(h.app->dosScreen->textattr(), 0x07);
+    EXPECT_EQ(h.app->devices().dosScreen().textattr(), 0x07);
     // The screen was cleared in the colours then current, before the machine started.
-    EXPECT_NE(h.app->dosScreen->getCell(4, 4).character, 'X');
-    h.app->leaveDOS();
+    EXPECT_NE(h.app->devices().dosScreen().getCell(4, 4).character, 'X');
+    h.app->show().leaveDOS();
 }
 
 TEST(Show, SecondStartDuringAShowDoesNothing) {
     Host h;
     h.launch();
-    h.app->enterDOS();
+    h.app->show().enterDOS();
     h.trace.clear();
-    h.app->enterDOS();
+    h.app->show().enterDOS();
     h.app->menuStartDOS();
     EXPECT_TRUE(h.trace.empty());
     EXPECT_LE(h.logic().maxConcurrentWorkers(), 1);
-    h.app->leaveDOS();
+    h.app->show().leaveDOS();
     h.trace.clear();
-    h.app->leaveDOS(); // and an end outside a show does nothing either
+    h.app->show().leaveDOS(); // and an end outside a show does nothing either
     EXPECT_TRUE(h.trace.empty());
 }
 
@@ -230,13 +230,13 @@ TEST(Show, StartClosesTheSettingsWindow) {
     h.app->perform(MenuAction::showPreferences, 0);
     EXPECT_EQ(h.trace, (Trace{"policy regular", "activate", "settings shown"}));
     h.trace.clear();
-    h.app->enterDOS();
+    h.app->show().enterDOS();
     ASSERT_FALSE(h.trace.empty());
     EXPECT_EQ(h.trace.front(), "settings closed");
     h.trace.clear();
     h.app->menuShowPreferences(); // during a show it only beeps
     EXPECT_EQ(h.trace, (Trace{"beep"}));
-    h.app->leaveDOS();
+    h.app->show().leaveDOS();
     h.app->menuShowPreferences(); // the same window again
     EXPECT_EQ(h.preferencesMade, 1);
 }
@@ -250,18 +250,18 @@ TEST(Show, SettingsWithoutASettingsWindowOnlyLogs) {
     h.trace.clear();
     h.app->menuShowPreferences();
     EXPECT_TRUE(h.trace.empty());
-    EXPECT_FALSE(h.app->preferencesController);
+    EXPECT_FALSE(h.app->preferencesController());
 }
 
 TEST(Show, EndWithLockLocksBeforeTheDesktopReturns) {
     Host h;
     h.launch();
-    h.app->enterDOS();
-    h.app->dosMouse->setEnabled(true); // a guest had the mouse
+    h.app->show().enterDOS();
+    h.app->devices().dosMouse().setEnabled(true); // a guest had the mouse
     WindowKeyEvent left;
     left.key.key = HostKey::left;
-    h.app->dosWindow->keyDown(left);
-    ASSERT_TRUE(h.app->dosWindow->mouseCaptured());
+    h.app->devices().dosWindow().keyDown(left);
+    ASSERT_TRUE(h.app->devices().dosWindow().mouseCaptured());
     // The machine has been told to stop, the sound has let go of the show and the keyboard is
     // free for the locker before the lock.
     h.locker.path(0).note = [&] {
@@ -282,10 +282,10 @@ TEST(Show, EndWithLockLocksBeforeTheDesktopReturns) {
     h.timers.advance(0.5);
     EXPECT_EQ(h.trace,
               (Trace{"cursor shown", "window out", "window unblank", "policy accessory", "post after 10"}));
-    EXPECT_FALSE(h.app->isInFullscreen);
-    EXPECT_FALSE(h.app->dosWindow->mouseCaptureAllowed);
-    EXPECT_FALSE(h.app->dosMouse->enabled());
-    EXPECT_FALSE(h.app->dosKeyboard->isHeld(DOSExtendedKey::left));
+    EXPECT_FALSE(h.app->isInFullscreen());
+    EXPECT_FALSE(h.app->devices().dosWindow().mouseCaptureAllowed);
+    EXPECT_FALSE(h.app->devices().dosMouse().enabled());
+    EXPECT_FALSE(h.app->devices().dosKeyboard().isHeld(DOSExtendedKey::left));
     EXPECT_FALSE(h.logic().sound.showRunning());
     h.logic().joinWorker();
     EXPECT_FALSE(h.logic().workerRunning());
@@ -297,18 +297,18 @@ TEST(Show, FailedSessionLockFallsBackToTheScreenSaver) {
         h.launch();
         h.locker.path(0).takes = false;
         h.locker.add("org.freedesktop.ScreenSaver").takes = saverLocks;
-        h.app->enterDOS();
+        h.app->show().enterDOS();
         h.trace.clear();
-        h.app->leaveDOS();
+        h.app->show().leaveDOS();
         const auto lock = std::find(h.trace.begin(), h.trace.end(), "lock logind");
         ASSERT_GE(std::distance(lock, h.trace.end()), 3);
         EXPECT_EQ(Trace(lock, lock + 3),
                   (Trace{"lock logind", "post after 5", "lock org.freedesktop.ScreenSaver"}));
         // Whether or not the screen saver locks, the show has ended; with every locker refusing
         // at once nothing is left to wait for, and a lock keeps the show beneath it 0.5 s.
-        EXPECT_FALSE(h.app->isInFullscreen);
+        EXPECT_FALSE(h.app->isInFullscreen());
         h.timers.advance(0.5);
-        EXPECT_FALSE(h.app->showEnding);
+        EXPECT_FALSE(h.app->show().showEnding());
         EXPECT_EQ(std::count(h.trace.begin(), h.trace.end(), "window out"), 1);
         EXPECT_EQ(std::count(h.trace.begin(), h.trace.end(), "notify Pelmora could not lock the screen"),
                   saverLocks ? 0 : 1);
@@ -318,55 +318,55 @@ TEST(Show, FailedSessionLockFallsBackToTheScreenSaver) {
 TEST(Show, EndWithoutLockReturnsAtOnceAndIdleMonitoringResumesTenSecondsLater) {
     Host h;
     h.launch();
-    h.app->enterDOS();
+    h.app->show().enterDOS();
     h.logic().settings.lockOnExit = false;
     h.trace.clear();
-    h.app->leaveDOS();
+    h.app->show().leaveDOS();
     // The machine's stop waits for its worker on a timer of its own, never on the main thread.
     EXPECT_EQ(h.trace, (Trace{"post after 0.2", "presentation off", "cursor shown", "cancel timer",
                               "window out", "policy accessory", "post after 10"}));
-    EXPECT_FALSE(h.app->idleTimer);
+    EXPECT_FALSE(h.app->idle().monitoring());
     h.timers.advance(9.9);
-    EXPECT_FALSE(h.app->idleTimer);
+    EXPECT_FALSE(h.app->idle().monitoring());
     h.timers.advance(0.2);
-    EXPECT_TRUE(h.app->idleTimer);
+    EXPECT_TRUE(h.app->idle().monitoring());
 }
 
 TEST(Show, NextShowStartsBlankInGreyOnBlack) {
     Host h;
     h.launch();
-    h.app->enterDOS();
-    h.app->dosScreen->textcolor(12);
-    h.app->dosScreen->textbackground(5);
-    h.app->leaveDOS();
+    h.app->show().enterDOS();
+    h.app->devices().dosScreen().textcolor(12);
+    h.app->devices().dosScreen().textbackground(5);
+    h.app->show().leaveDOS();
     h.timers.advance(0.5);
     h.trace.clear();
-    h.app->enterDOS();
+    h.app->show().enterDOS();
     EXPECT_EQ(h.trace, kShowStart);
-    EXPECT_EQ(h.app->dosScreen->textattr(), 0x07);
+    EXPECT_EQ(h.app->devices().dosScreen().textattr(), 0x07);
     EXPECT_EQ(h.logic().maxConcurrentWorkers(), 1);
-    h.app->leaveDOS();
+    h.app->show().leaveDOS();
 }
 
 TEST(Termination, RefusedDuringAShowGrantedAfter) {
     Host h;
     h.launch();
     EXPECT_EQ(h.app->applicationShouldTerminate(), TerminateReply::now);
-    h.app->enterDOS();
+    h.app->show().enterDOS();
     EXPECT_EQ(h.app->applicationShouldTerminate(), TerminateReply::cancel);
-    h.app->leaveDOS();
+    h.app->show().leaveDOS();
     EXPECT_EQ(h.app->applicationShouldTerminate(), TerminateReply::now);
 }
 
 TEST(Termination, QuitEndsTheShowWithItsLockThenTerminates) {
     Host h;
     h.launch();
-    h.app->enterDOS();
+    h.app->show().enterDOS();
     h.trace.clear();
     h.locker.path(0).locksAfter = 1.0;
     h.app->perform(MenuAction::quit, 0);
     EXPECT_EQ(std::count(h.trace.begin(), h.trace.end(), "lock logind"), 1);
-    EXPECT_FALSE(h.app->isInFullscreen);
+    EXPECT_FALSE(h.app->isInFullscreen());
     // The application ends once the screen is locked and the show window gone.
     EXPECT_EQ(std::count(h.trace.begin(), h.trace.end(), "terminate"), 0);
     h.timers.advance(1.55);
@@ -381,7 +381,7 @@ TEST(Termination, QuitEndsTheShowWithItsLockThenTerminates) {
 TEST(Launch, BellOnTheScreenBeepsOnTheMainThread) {
     Host h;
     h.launch();
-    h.app->dosScreen->write("\a");
+    h.app->devices().dosScreen().write("\a");
     EXPECT_TRUE(h.trace.empty());
     h.queue.runPending();
     EXPECT_EQ(h.trace, (Trace{"beep"}));
@@ -394,12 +394,12 @@ namespace {
 TEST(Show, SnakeSaverBringsTheShowToTheFront) {
     Host h;
     h.launch();
-    h.app->enterDOS();
+    h.app->show().enterDOS();
     h.trace.clear();
     ASSERT_TRUE(h.logic().onActivateRequest);
     h.logic().onActivateRequest();
     EXPECT_EQ(h.trace, (Trace{"activate", "window front"}));
-    h.app->leaveDOS();
+    h.app->show().leaveDOS();
     h.trace.clear();
     h.logic().onActivateRequest(); // a late request after the show puts no window up
     EXPECT_TRUE(h.trace.empty());
@@ -429,7 +429,7 @@ TEST(LostShow, GuardedLocksAtOnceWithTheMachineStoppedThenEndsOrGoesOn) {
             return std::string(h.logic().shouldStop ? " (machine stopping" : " (machine running") +
                    (h.logic().sound.showRunning() ? ", sound on)" : ", silent)");
         };
-        h.app->enterDOS();
+        h.app->show().enterDOS();
         h.logic().settings.lockOnExit = c.lockOnExit;
         h.logic().settings.exitPassword = c.password ? "stored hash" : "";
         h.trace.clear();
@@ -449,16 +449,16 @@ TEST(LostShow, GuardedLocksAtOnceWithTheMachineStoppedThenEndsOrGoesOn) {
             EXPECT_EQ(firstLock, h.trace.end());
         }
         h.timers.advance(5);
-        EXPECT_EQ(h.app->isInFullscreen, c.showGoesOn);
-        EXPECT_FALSE(h.app->showEnding);
+        EXPECT_EQ(h.app->isInFullscreen(), c.showGoesOn);
+        EXPECT_FALSE(h.app->show().showEnding());
         if (c.showGoesOn) {
             EXPECT_EQ(std::count(h.trace.begin(), h.trace.end(), "window unblank"), 1);
-            EXPECT_TRUE(h.app->dosView->rendering());
+            EXPECT_TRUE(h.app->devices().dosView().rendering());
             EXPECT_TRUE(h.logic().isRunning);
-            EXPECT_TRUE(h.app->lockFailed);
+            EXPECT_TRUE(h.app->show().lockFailed());
             EXPECT_EQ(std::count(h.trace.begin(), h.trace.end(), "notify Pelmora could not lock the screen"),
                       1);
-            h.app->leaveDOS();
+            h.app->show().leaveDOS();
         } else {
             EXPECT_EQ(std::count(h.trace.begin(), h.trace.end(), "window out"), 1);
             // Blank only while it locks: the next show starts with its picture.
@@ -477,7 +477,7 @@ TEST(LostShow, OneLockWhileItRunsNoneOutsideAShowAgainAfterTheShowWentOn) {
     // A locker that does not answer and never locks: its state is asked for, and stays unlocked.
     h.locker.path(0).takes = std::nullopt;
     h.locker.path(0).locksAfter = std::nullopt;
-    h.app->enterDOS();
+    h.app->show().enterDOS();
     h.logic().settings.exitPassword = "stored hash";
     h.trace.clear();
     h.app->showLost("the overview opened");
@@ -485,7 +485,7 @@ TEST(LostShow, OneLockWhileItRunsNoneOutsideAShowAgainAfterTheShowWentOn) {
     h.app->showLost("the show window was hidden");
     EXPECT_EQ(std::count(h.trace.begin(), h.trace.end(), "lock logind"), 1);
     h.timers.advance(5); // no locker locked: the show goes on behind its password
-    ASSERT_TRUE(h.app->isInFullscreen);
+    ASSERT_TRUE(h.app->isInFullscreen());
     h.trace.clear();
     h.app->showLost("the overview opened"); // lost again: asked again
     EXPECT_EQ(std::count(h.trace.begin(), h.trace.end(), "lock logind"), 1);
@@ -493,7 +493,7 @@ TEST(LostShow, OneLockWhileItRunsNoneOutsideAShowAgainAfterTheShowWentOn) {
     // During EXIT's own lock the show is already over.
     h.locker.path(0).takes = true;
     h.locker.path(0).locksAfter = 1;
-    h.app->leaveDOS();
+    h.app->show().leaveDOS();
     h.trace.clear();
     h.app->showLost("the overview opened");
     EXPECT_TRUE(h.trace.empty());
@@ -524,7 +524,7 @@ TEST(LaunchRequests, EachRequestDoesWhatItsMenuEntryDoes) {
         h.launch();
         h.app->handleLaunchRequest(c.request, c.again);
         const std::string name = std::to_string(static_cast<int>(c.request)) + (c.again ? " again" : "");
-        EXPECT_EQ(h.app->isInFullscreen, c.showRuns) << name;
+        EXPECT_EQ(h.app->isInFullscreen(), c.showRuns) << name;
         if (c.lastTrace && !*c.lastTrace) {
             EXPECT_TRUE(h.trace.empty()) << name;
         } else if (c.lastTrace) {
@@ -538,11 +538,11 @@ TEST(LaunchRequests, QuitDuringAShowEndsItWithItsLockFirst) {
     Host h;
     h.launch();
     h.app->handleLaunchRequest(LaunchRequest::start, false);
-    ASSERT_TRUE(h.app->isInFullscreen);
+    ASSERT_TRUE(h.app->isInFullscreen());
     h.trace.clear();
     h.locker.path(0).locksAfter = 1.0;
     h.app->handleLaunchRequest(LaunchRequest::quit, true);
-    EXPECT_FALSE(h.app->isInFullscreen);
+    EXPECT_FALSE(h.app->isInFullscreen());
     EXPECT_EQ(std::count(h.trace.begin(), h.trace.end(), "lock logind"), 1);
     EXPECT_EQ(std::count(h.trace.begin(), h.trace.end(), "terminate"), 0);
     h.timers.advance(1.55);

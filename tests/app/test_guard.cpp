@@ -255,7 +255,7 @@ struct GuardedHost : AroundHost {
     GuardedHost() { showGuard = &guard; }
     // The delegate goes before its guard does.
     ~GuardedHost() {
-        if (app && app->isInFullscreen) app->leaveDOS();
+        if (app && app->isInFullscreen()) app->show().leaveDOS();
         app.reset();
     }
     std::ptrdiff_t at(const std::string& entry) const {
@@ -270,13 +270,13 @@ TEST(ShowGuard, TheShowBeginsOnlyOnceItsGuardWatches) {
     h.app->menuStartDOS();
     ASSERT_EQ(h.guard.started.size(), 1u);
     h.run(3);
-    EXPECT_FALSE(h.app->isInFullscreen);
+    EXPECT_FALSE(h.app->isInFullscreen());
     EXPECT_EQ(h.count("window front"), 0);
     EXPECT_EQ(h.count("display kept on"), 0); // the guard notes the display before the show changes it
     h.app->menuStartDOS();                    // asked again meanwhile: still one guard
     EXPECT_EQ(h.guard.started.size(), 1u);
     h.guard.answer();
-    EXPECT_TRUE(h.app->isInFullscreen);
+    EXPECT_TRUE(h.app->isInFullscreen());
     const GuardProtocol::Orders& orders = h.guard.started.front();
     EXPECT_EQ(orders.appPid, static_cast<std::uint32_t>(::getpid()));
     EXPECT_EQ(orders.markerFolder, h.dir / "Pelmora");
@@ -293,8 +293,8 @@ TEST(ShowGuard, TheGuardLocksWhenLockOnExitIsOnOrAPasswordIsSet) {
     for (const Case& c : cases) {
         GuardedHost h;
         h.launch();
-        h.app->dosLogic->settings.lockOnExit = c.lockOnExit;
-        h.app->dosLogic->settings.exitPassword = c.password;
+        h.app->devices().dosLogic().settings.lockOnExit = c.lockOnExit;
+        h.app->devices().dosLogic().settings.exitPassword = c.password;
         h.app->menuStartDOS();
         ASSERT_EQ(h.guard.started.size(), 1u);
         EXPECT_EQ(h.guard.started.front().lock, c.lock) << c.lockOnExit << " " << c.password;
@@ -306,13 +306,13 @@ TEST(ShowGuard, AGuardThatCannotStartMeansNoShowAndTheLogSaysWhy) {
     h.guard.failure = "it is not there";
     h.launch();
     h.app->menuStartDOS();
-    EXPECT_FALSE(h.app->isInFullscreen);
+    EXPECT_FALSE(h.app->isInFullscreen());
     EXPECT_EQ(h.count("window front"), 0);
-    EXPECT_FALSE(h.app->dosLogic->isRunning);
+    EXPECT_FALSE(h.app->devices().dosLogic().isRunning);
     EXPECT_EQ(h.log.count("Show not started: the show guard could not start: it is not there"), 1);
     h.guard.failure.reset();
     h.app->menuStartDOS();
-    EXPECT_TRUE(h.app->isInFullscreen);
+    EXPECT_TRUE(h.app->isInFullscreen());
     EXPECT_EQ(h.guard.started.size(), 2u);
 }
 
@@ -321,7 +321,7 @@ TEST(ShowGuard, ALockerHoldingTheScreenReleasesTheGuardItsShowNeverHad) {
     h.locker.add("org.xfce.ScreenSaver").before = LockerState::active;
     h.launch();
     h.app->menuStartDOS();
-    EXPECT_FALSE(h.app->isInFullscreen);
+    EXPECT_FALSE(h.app->isInFullscreen());
     EXPECT_EQ(h.guard.started.size(), 1u);
     EXPECT_EQ(h.guard.released, 1);
 }
@@ -346,9 +346,9 @@ TEST(ShowGuard, TheGuardIsReleasedOnlyOnceTheShowsEndIsComplete) {
         GuardedHost h;
         h.locker.path(0).locksAfter = c.logindLocksAfter;
         h.launch();
-        h.app->dosLogic->settings.lockOnExit = c.lockOnExit;
+        h.app->devices().dosLogic().settings.lockOnExit = c.lockOnExit;
         h.app->menuStartDOS();
-        ASSERT_TRUE(h.app->isInFullscreen) << c.what;
+        ASSERT_TRUE(h.app->isInFullscreen()) << c.what;
         std::optional<double> releasedAt;
         h.presentation.onWindowOut = [&] {
             if (h.guard.released == 1 && !releasedAt) releasedAt = h.timers.now;
@@ -357,7 +357,7 @@ TEST(ShowGuard, TheGuardIsReleasedOnlyOnceTheShowsEndIsComplete) {
         if (c.quit)
             h.app->menuQuit();
         else
-            h.app->leaveDOS();
+            h.app->show().leaveDOS();
         // Until then a crash would leave the desktop to the guard.
         if (c.releasedAt > 0) {
             EXPECT_EQ(h.guard.released, 0) << c.what;
@@ -387,7 +387,7 @@ TEST(ShowGuard, TheLastShowsUnexpectedEndIsSaidOnceInTheMenu) {
     // A failed lock says so beside it; the next show takes the old news away, the lock's stays.
     h.locker.path(0).takes = false;
     h.app->menuStartDOS();
-    h.app->leaveDOS();
+    h.app->show().leaveDOS();
     h.run(5);
     std::vector<std::string> titles;
     for (const MenuEntry& e : h.menus.statusMenu.entries)

@@ -32,9 +32,9 @@ TEST(IdleMonitor, StartsOnlyWhenTheIdleTimeIsStrictlyOverTheTimeout) {
 TEST(IdleMonitor, ManualOnlyRunsNoCheck) {
     for (const char* stored : {"0", "-5"}) {
         AroundHost h;
-        h.defaults.values[AppDelegate::kIdleTimeoutKey] = stored;
+        h.defaults.values[IdleMonitor::kIdleTimeoutKey] = stored;
         h.launch();
-        EXPECT_FALSE(h.app->idleTimer) << stored;
+        EXPECT_FALSE(h.app->idle().monitoring()) << stored;
         EXPECT_FALSE(h.runUntilShow(4000)) << stored;
     }
 }
@@ -74,7 +74,7 @@ TEST(IdleMonitor, UnknownIdleTimeNeverStarts) {
     h.launch();
     EXPECT_FALSE(h.runUntilShow(1000));
     h.app->menuStartDOS(); // the menu still starts it
-    EXPECT_TRUE(h.app->isInFullscreen);
+    EXPECT_TRUE(h.app->isInFullscreen());
 }
 
 TEST(IdleMonitor, DisplaysAsleepEndTheShowAndTheIdleTimeCountsFromTheWake) {
@@ -83,14 +83,14 @@ TEST(IdleMonitor, DisplaysAsleepEndTheShowAndTheIdleTimeCountsFromTheWake) {
     ASSERT_TRUE(h.runUntilShow(400));
     h.trace.clear();
     h.watcher.fire(SessionEvent::screensDidSleep);
-    EXPECT_FALSE(h.app->isInFullscreen);
-    EXPECT_TRUE(h.app->screensAsleep);
+    EXPECT_FALSE(h.app->isInFullscreen());
+    EXPECT_TRUE(h.app->idle().screensAsleep());
     EXPECT_EQ(h.count("lock logind"), 1); // ended with its lock on exit
     EXPECT_FALSE(h.runUntilShow(2000));   // asleep: no show, though nobody touches anything
 
     h.watcher.fire(SessionEvent::screensDidWake);
     const double wokeAt = h.timers.now;
-    EXPECT_FALSE(h.app->screensAsleep);
+    EXPECT_FALSE(h.app->idle().screensAsleep());
     const auto started = h.runUntilShow(400);
     ASSERT_TRUE(started);
     EXPECT_GT(*started - wokeAt, 300.0);
@@ -102,11 +102,11 @@ TEST(IdleMonitor, SystemSleepEndsTheShowButLeavesTheDisplaysAwake) {
     h.launch();
     h.app->menuStartDOS();
     h.watcher.fire(SessionEvent::willSleep);
-    EXPECT_FALSE(h.app->isInFullscreen);
-    EXPECT_FALSE(h.app->screensAsleep);
+    EXPECT_FALSE(h.app->isInFullscreen());
+    EXPECT_FALSE(h.app->idle().screensAsleep());
     h.run(100);
     h.watcher.fire(SessionEvent::didWake);
-    EXPECT_EQ(h.app->screensWokeAt, h.timers.now);
+    EXPECT_EQ(h.app->idle().screensWokeAt(), h.timers.now);
     const double wokeAt = h.timers.now;
     const auto started = h.runUntilShow(400);
     ASSERT_TRUE(started);
@@ -118,13 +118,13 @@ TEST(IdleMonitor, AVideoHoldsTheShowBackAndTheIdleTimeCountsFromItsEnd) {
     h.inhibitors.playVideo("Film Player");
     h.launch();
     EXPECT_FALSE(h.runUntilShow(3600));
-    EXPECT_EQ(h.app->videoKeepsDisplayOn, "Film Player: Playing a video");
+    EXPECT_EQ(h.app->screenSaver().videoKeepsDisplayOn(), "Film Player: Playing a video");
 
     h.inhibitors.stopVideo();
     h.run(5); // the next check sees it gone
-    ASSERT_TRUE(h.app->videoEndedAt);
-    const double endedAt = *h.app->videoEndedAt;
-    EXPECT_FALSE(h.app->videoKeepsDisplayOn);
+    ASSERT_TRUE(h.app->screenSaver().videoEndedAt());
+    const double endedAt = *h.app->screenSaver().videoEndedAt();
+    EXPECT_FALSE(h.app->screenSaver().videoKeepsDisplayOn());
     const auto started = h.runUntilShow(400);
     ASSERT_TRUE(started);
     EXPECT_GT(*started - endedAt, 300.0);
@@ -135,7 +135,7 @@ TEST(IdleMonitor, NoShowStartsOnceTheDisplayIsDueToGoDark) {
     // Display sleep after 10 min, auto-start after 30: starting at 30 min would only be ended by
     // the display-off rule 5 s later, again and again.
     AroundHost h;
-    h.defaults.setInteger(AppDelegate::kIdleTimeoutKey, 1800);
+    h.defaults.setInteger(IdleMonitor::kIdleTimeoutKey, 1800);
     h.display.minutes = 10;
     h.launch();
     EXPECT_FALSE(h.runUntilShow(4000));
@@ -144,7 +144,7 @@ TEST(IdleMonitor, NoShowStartsOnceTheDisplayIsDueToGoDark) {
 
     // The same with display sleep off starts at 30 min.
     AroundHost never;
-    never.defaults.setInteger(AppDelegate::kIdleTimeoutKey, 1800);
+    never.defaults.setInteger(IdleMonitor::kIdleTimeoutKey, 1800);
     never.launch();
     const auto started = never.runUntilShow(4000);
     ASSERT_TRUE(started);
@@ -158,10 +158,10 @@ TEST(IdleMonitor, ShowEndedByTheDisplayOffRuleIsNotStartedAgain) {
     ASSERT_TRUE(h.runUntilShow(400)); // after 5 min
     int ends = 0;
     for (int i = 0; i < 3600; ++i) {
-        const bool before = h.app->isInFullscreen;
+        const bool before = h.app->isInFullscreen();
         h.run(1);
-        if (before && !h.app->isInFullscreen) ++ends;
-        ASSERT_FALSE(!before && h.app->isInFullscreen) << "restarted at " << h.timers.now;
+        if (before && !h.app->isInFullscreen()) ++ends;
+        ASSERT_FALSE(!before && h.app->isInFullscreen()) << "restarted at " << h.timers.now;
     }
     EXPECT_EQ(ends, 1);
 }
@@ -169,16 +169,16 @@ TEST(IdleMonitor, ShowEndedByTheDisplayOffRuleIsNotStartedAgain) {
 TEST(Watchers, LockAndUnlockFollowTheSessionAndTheBlock) {
     AroundHost h;
     h.launch();
-    ASSERT_TRUE(h.app->screenSaverAssertion);
+    ASSERT_TRUE(h.app->screenSaver().screenSaverAssertion());
     h.trace.clear();
     h.watcher.fire(SessionEvent::screenLocked);
-    EXPECT_TRUE(h.app->screenLocked);
-    EXPECT_FALSE(h.app->screenSaverAssertion);
+    EXPECT_TRUE(h.app->idle().screenLocked());
+    EXPECT_FALSE(h.app->screenSaver().screenSaverAssertion());
     EXPECT_EQ(h.trace, (Trace{"uninhibit 41"}));
     h.trace.clear();
     h.watcher.fire(SessionEvent::screenUnlocked);
-    EXPECT_FALSE(h.app->screenLocked);
-    EXPECT_EQ(h.app->screenSaverAssertion, 42u);
+    EXPECT_FALSE(h.app->idle().screenLocked());
+    EXPECT_EQ(h.app->screenSaver().screenSaverAssertion(), 42u);
     EXPECT_EQ(h.trace, (Trace{"inhibit Pelmora: Pelmora keeps the screen saver away"}));
 }
 

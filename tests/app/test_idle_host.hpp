@@ -287,10 +287,10 @@ struct AroundHost : DelegateFakes {
     int showsStarted = 0;
 
     AroundHost() : DelegateFakes("pelmora-around-") {
-        defaults.setInteger(AppDelegate::kIdleTimeoutKey, 300);
+        defaults.setInteger(IdleMonitor::kIdleTimeoutKey, 300);
     }
     ~AroundHost() {
-        if (app && app->isInFullscreen) app->leaveDOS();
+        if (app && app->isInFullscreen()) app->show().leaveDOS();
         app.reset();
     }
 
@@ -321,7 +321,7 @@ struct AroundHost : DelegateFakes {
         while (timers.now < end) {
             timers.advance(std::floor(timers.now) + 1 - timers.now);
             queue.runPending();
-            if (app->isInFullscreen) return timers.now;
+            if (app->isInFullscreen()) return timers.now;
         }
         return std::nullopt;
     }

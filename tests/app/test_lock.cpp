@@ -156,7 +156,7 @@ struct LockHost : AroundHost {
     void startShow() {
         launch();
         app->menuStartDOS();
-        ASSERT_TRUE(app->isInFullscreen);
+        ASSERT_TRUE(app->isInFullscreen());
         trace.clear();
     }
     double windowOutAt = -1;
@@ -199,22 +199,22 @@ TEST(LockOnExit, TheWindowStaysUpBlackUntilTheLockerCoversItOrFiveSeconds) {
         h.presentation.coveredAt.reset();
         if (c.coveredAfter) h.presentation.coveredAt = leftAt + *c.coveredAfter;
         h.presentation.clock = [&h] { return h.timers.now; };
-        h.app->leaveDOS();
-        EXPECT_FALSE(h.app->isInFullscreen) << c.what;
+        h.app->show().leaveDOS();
+        EXPECT_FALSE(h.app->isInFullscreen()) << c.what;
         EXPECT_EQ(h.count("window blank"), 1) << c.what;
         EXPECT_EQ(h.count("presentation off"), 1) << c.what; // the locker can take the keyboard
         h.run(c.windowOutAt + 0.2);
         EXPECT_NEAR(h.windowOutAt - leftAt, c.windowOutAt, 0.11) << c.what;
         EXPECT_EQ(h.count("window unblank"), 1) << c.what;
         // The idle monitor resumes 10 s after the window went.
-        EXPECT_FALSE(h.app->idleTimer) << c.what;
+        EXPECT_FALSE(h.app->idle().monitoring()) << c.what;
         h.run(h.windowOutAt + 10.2 - h.timers.now);
-        EXPECT_TRUE(h.app->idleTimer) << c.what;
+        EXPECT_TRUE(h.app->idle().monitoring()) << c.what;
         const std::string by = c.lockedBy;
         EXPECT_EQ(h.log.count("Screen locked by " + by), by.empty() ? 0 : 1) << c.what;
         EXPECT_EQ(h.log.containing("failed"), by.empty() ? 1 : 0) << c.what;
         EXPECT_EQ(h.count("notify Pelmora could not lock the screen"), by.empty() ? 1 : 0) << c.what;
-        EXPECT_EQ(h.app->lockFailed, by.empty()) << c.what;
+        EXPECT_EQ(h.app->show().lockFailed(), by.empty()) << c.what;
     }
 }
 
@@ -222,7 +222,7 @@ TEST(LockOnExit, AFailedLockIsSaidInTheMenuUntilALockWorks) {
     LockHost h;
     h.logind().takes = false;
     h.startShow();
-    h.app->leaveDOS();
+    h.app->show().leaveDOS();
     h.run(11);
     ASSERT_FALSE(h.menus.statusMenu.entries.empty());
     const MenuEntry& notice = h.menus.statusMenu.entries.front();
@@ -233,14 +233,14 @@ TEST(LockOnExit, AFailedLockIsSaidInTheMenuUntilALockWorks) {
 
     // A second failure says it once more by notification, but the menu holds one notice.
     h.app->menuStartDOS();
-    h.app->leaveDOS();
+    h.app->show().leaveDOS();
     h.run(11);
     EXPECT_EQ(h.count("notify Pelmora could not lock the screen"), 2);
     EXPECT_EQ(h.menus.statusMenu.entries.size(), withNotice);
 
     h.logind().takes = true;
     h.app->menuStartDOS();
-    h.app->leaveDOS();
+    h.app->show().leaveDOS();
     h.run(11);
     EXPECT_EQ(h.menus.statusMenu.entries.size(), withNotice - 2);
     EXPECT_EQ(h.menus.statusMenu.entries.front().title, "Start Pelmora");
@@ -253,9 +253,9 @@ TEST(LockerGate, NoShowWhileALockerHoldsTheScreen) {
         saver.before = state;
         h.launch();
         h.app->menuStartDOS();
-        EXPECT_FALSE(h.app->isInFullscreen);
+        EXPECT_FALSE(h.app->isInFullscreen());
         EXPECT_EQ(h.count("window front"), 0);
-        EXPECT_FALSE(h.app->dosLogic->isRunning);
+        EXPECT_FALSE(h.app->devices().dosLogic().isRunning);
         // Nor by itself after the idle time; the refusal is said once.
         EXPECT_FALSE(h.runUntilShow(400));
         EXPECT_EQ(h.log.count("Show not started: org.xfce.ScreenSaver holds the screen"), 1);
@@ -277,17 +277,17 @@ TEST(LockerGate, NoShowWhileTheSessionSaysItIsLockedOrTheLastShowIsStillLocking)
     h.trace.clear();
     h.watcher.fire(SessionEvent::screenLocked);
     h.app->menuStartDOS();
-    EXPECT_FALSE(h.app->isInFullscreen);
+    EXPECT_FALSE(h.app->isInFullscreen());
     h.watcher.fire(SessionEvent::screenUnlocked);
     h.logind().locksAfter = 1.0;
     h.app->menuStartDOS();
-    ASSERT_TRUE(h.app->isInFullscreen);
-    h.app->leaveDOS();
+    ASSERT_TRUE(h.app->isInFullscreen());
+    h.app->show().leaveDOS();
     h.app->menuStartDOS(); // while the black window waits for the lock
-    EXPECT_FALSE(h.app->isInFullscreen);
+    EXPECT_FALSE(h.app->isInFullscreen());
     EXPECT_EQ(h.log.count("Show not started: the screen is being locked"), 1);
     h.run(2);
-    EXPECT_FALSE(h.app->showEnding);
+    EXPECT_FALSE(h.app->show().showEnding());
     EXPECT_EQ(h.count("window out"), 1);
 }
 
@@ -295,20 +295,20 @@ TEST(KeyboardGrab, ARefusedGrabKeepsTheMachinePausedAndSilentUntilItHolds) {
     LockHost h;
     h.presentation.grabSucceeds = false;
     h.launch();
-    h.app->dosScreen->write("left over");
+    h.app->devices().dosScreen().write("left over");
     h.app->menuStartDOS();
-    ASSERT_TRUE(h.app->isInFullscreen);
-    EXPECT_FALSE(h.app->dosLogic->isRunning);
-    EXPECT_FALSE(h.app->dosLogic->sound.showRunning());
-    EXPECT_EQ(h.app->dosScreen->getCell(0, 0).character, ' '); // a blank screen, not the last show
+    ASSERT_TRUE(h.app->isInFullscreen());
+    EXPECT_FALSE(h.app->devices().dosLogic().isRunning);
+    EXPECT_FALSE(h.app->devices().dosLogic().sound.showRunning());
+    EXPECT_EQ(h.app->devices().dosScreen().getCell(0, 0).character, ' '); // a blank screen, not the last show
     h.run(30);
-    EXPECT_FALSE(h.app->dosLogic->isRunning);
+    EXPECT_FALSE(h.app->devices().dosLogic().isRunning);
 
     h.presentation.grabSucceeds = true;
     h.app->keyboardGrabbed();
-    EXPECT_TRUE(h.app->dosLogic->isRunning);
-    EXPECT_TRUE(h.app->dosLogic->sound.showRunning());
-    h.app->leaveDOS();
+    EXPECT_TRUE(h.app->devices().dosLogic().isRunning);
+    EXPECT_TRUE(h.app->devices().dosLogic().sound.showRunning());
+    h.app->show().leaveDOS();
 }
 
 TEST(KeyboardGrab, AGrabThatHoldsOnlyAfterTheShowEndedStartsNothing) {
@@ -316,21 +316,21 @@ TEST(KeyboardGrab, AGrabThatHoldsOnlyAfterTheShowEndedStartsNothing) {
     h.presentation.grabSucceeds = false;
     h.launch();
     h.app->menuStartDOS();
-    h.app->leaveDOS();
+    h.app->show().leaveDOS();
     h.app->keyboardGrabbed();
-    EXPECT_FALSE(h.app->dosLogic->isRunning);
-    EXPECT_FALSE(h.app->dosLogic->sound.showRunning());
+    EXPECT_FALSE(h.app->devices().dosLogic().isRunning);
+    EXPECT_FALSE(h.app->devices().dosLogic().sound.showRunning());
 }
 
 TEST(DisplayPower, HeldOnOnlyWhileAShowKeepsTheScreenSaverAway) {
     LockHost h;
     h.display.minutes = 10;
     h.launch();
-    EXPECT_TRUE(h.app->screenSaverAssertion); // automatic start holds the screen saver away
+    EXPECT_TRUE(h.app->screenSaver().screenSaverAssertion()); // automatic start holds the screen saver away
     EXPECT_FALSE(h.display.keptOn);
     h.app->menuStartDOS();
     EXPECT_TRUE(h.display.keptOn);
-    h.app->leaveDOS();
+    h.app->show().leaveDOS();
     h.run(11);
     EXPECT_FALSE(h.display.keptOn);
     // The display-off rule ends a show: the display's power is free before it is switched off.
@@ -339,7 +339,7 @@ TEST(DisplayPower, HeldOnOnlyWhileAShowKeepsTheScreenSaverAway) {
     h.trace.clear();
     h.idle.lastAny = h.timers.now - 601;
     h.run(5);
-    EXPECT_FALSE(h.app->isInFullscreen);
+    EXPECT_FALSE(h.app->isInFullscreen());
     const auto freed = std::find(h.trace.begin(), h.trace.end(), "display power free");
     const auto off = std::find(h.trace.begin(), h.trace.end(), "display off");
     ASSERT_NE(off, h.trace.end());

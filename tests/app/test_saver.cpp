@@ -30,17 +30,17 @@ TEST(ScreenSaverBlock, DecisionTable) {
     for (const auto& c : cases) {
         AroundHost h;
         h.display.minutes = c.displayMinutes;
-        h.defaults.setInteger(AppDelegate::kIdleTimeoutKey, c.idleTimeout);
+        h.defaults.setInteger(IdleMonitor::kIdleTimeoutKey, c.idleTimeout);
         h.launch();
         if (c.show) h.app->menuStartDOS();
         if (c.video) h.inhibitors.playVideo("Film Player");
         h.timers.now += c.anyIdle; // nobody touched anything meanwhile
-        h.app->screensAsleep = c.asleep;
-        h.app->screenLocked = c.locked;
+        if (c.asleep) h.watcher.fire(SessionEvent::screensDidSleep);
+        if (c.locked) h.watcher.fire(SessionEvent::screenLocked);
         h.display.switchedOff = 0;
-        h.app->displayOffMinutesReadAt.reset(); // read the minutes afresh
-        h.app->updateScreenSaverBlock();
-        EXPECT_EQ(h.app->screenSaverAssertion.has_value(), c.held) << c.name;
+        h.app->screenSaver().forgetDisplaySleepMinutes(); // read the minutes afresh
+        h.app->screenSaver().updateScreenSaverBlock();
+        EXPECT_EQ(h.app->screenSaver().screenSaverAssertion().has_value(), c.held) << c.name;
         EXPECT_EQ(h.display.switchedOff, c.switchedOff) << c.name;
     }
 }
@@ -50,14 +50,14 @@ TEST(ScreenSaverBlock, OneSwitchOffPerIdleStretch) {
     AroundHost h;
     h.display.minutes = 10;
     h.launch();
-    EXPECT_TRUE(h.app->screenSaverAssertion);
+    EXPECT_TRUE(h.app->screenSaver().screenSaverAssertion());
     ASSERT_TRUE(h.runUntilShow(400));
     h.run(290);
-    EXPECT_TRUE(h.app->isInFullscreen);
+    EXPECT_TRUE(h.app->isInFullscreen());
     EXPECT_EQ(h.display.switchedOff, 0);
     h.run(10); // 600 s idle
-    EXPECT_FALSE(h.app->isInFullscreen);
-    EXPECT_FALSE(h.app->screenSaverAssertion);
+    EXPECT_FALSE(h.app->isInFullscreen());
+    EXPECT_FALSE(h.app->screenSaver().screenSaverAssertion());
     EXPECT_EQ(h.display.switchedOff, 1);
     h.run(3600);
     EXPECT_EQ(h.display.switchedOff, 1);
@@ -65,7 +65,7 @@ TEST(ScreenSaverBlock, OneSwitchOffPerIdleStretch) {
     // Back, then away again: a second stretch, a second request.
     h.idle.move();
     h.run(5);
-    EXPECT_TRUE(h.app->screenSaverAssertion);
+    EXPECT_TRUE(h.app->screenSaver().screenSaverAssertion());
     h.run(585);
     EXPECT_EQ(h.display.switchedOff, 1);
     h.run(15);
@@ -78,13 +78,13 @@ TEST(ScreenSaverBlock, TheShowEndedByTheRuleMakesExactlyOneRequest) {
     for (int idleTimeout : {300, 0}) {
         AroundHost h;
         h.display.minutes = 10;
-        h.defaults.setInteger(AppDelegate::kIdleTimeoutKey, idleTimeout);
+        h.defaults.setInteger(IdleMonitor::kIdleTimeoutKey, idleTimeout);
         h.launch();
         h.app->menuStartDOS();
         h.run(605);
-        EXPECT_FALSE(h.app->isInFullscreen) << idleTimeout;
+        EXPECT_FALSE(h.app->isInFullscreen()) << idleTimeout;
         EXPECT_EQ(h.display.switchedOff, 1) << idleTimeout;
-        EXPECT_FALSE(h.app->screenSaverAssertion) << idleTimeout;
+        EXPECT_FALSE(h.app->screenSaver().screenSaverAssertion()) << idleTimeout;
     }
 }
 
@@ -93,22 +93,22 @@ TEST(ScreenSaverBlock, ARefusedHoldIsNotKeptAndIsAskedForAgain) {
     AroundHost h;
     h.inhibitor.grants = false;
     h.launch();
-    EXPECT_FALSE(h.app->screenSaverAssertion);
+    EXPECT_FALSE(h.app->screenSaver().screenSaverAssertion());
     const int asked = h.inhibitor.asked;
     h.run(10);
     EXPECT_EQ(h.inhibitor.asked, asked + 2);
-    EXPECT_FALSE(h.app->screenSaverAssertion);
+    EXPECT_FALSE(h.app->screenSaver().screenSaverAssertion());
     // Nothing is logged as held; the refusal is said once, not every 5 s.
     EXPECT_EQ(log.starting("Desktop screen saver blocked"), 0);
     EXPECT_EQ(log.starting("Desktop screen saver could not be blocked"), 1);
     h.inhibitor.grants = true;
     h.run(5);
-    ASSERT_TRUE(h.app->screenSaverAssertion);
+    ASSERT_TRUE(h.app->screenSaver().screenSaverAssertion());
     EXPECT_EQ(log.count("Desktop screen saver blocked (inhibit cookie 41)"), 1);
     const int held = h.inhibitor.asked;
     h.run(60);
     EXPECT_EQ(h.inhibitor.asked, held); // a hold is asked for once
-    EXPECT_EQ(h.count("uninhibit " + std::to_string(*h.app->screenSaverAssertion)), 0);
+    EXPECT_EQ(h.count("uninhibit " + std::to_string(*h.app->screenSaver().screenSaverAssertion())), 0);
 }
 
 TEST(ScreenSaverBlock, DisplaySleepMinutesAreReadAtMostOnceAMinute) {
@@ -122,7 +122,7 @@ TEST(ScreenSaverBlock, DisplaySleepMinutesAreReadAtMostOnceAMinute) {
 
     // Not at all while nothing is to be held.
     AroundHost manual;
-    manual.defaults.setInteger(AppDelegate::kIdleTimeoutKey, 0);
+    manual.defaults.setInteger(IdleMonitor::kIdleTimeoutKey, 0);
     manual.launch();
     manual.run(300);
     EXPECT_EQ(manual.display.reads, 0);
@@ -135,21 +135,21 @@ TEST(VideoDetection, ReportedOnceAndItsEndIsStamped) {
     h.inhibitors.playVideo(marker);
     h.launch();
     h.run(60);
-    EXPECT_EQ(h.app->videoKeepsDisplayOn, marker + ": Playing a video");
+    EXPECT_EQ(h.app->screenSaver().videoKeepsDisplayOn(), marker + ": Playing a video");
     EXPECT_EQ(log.count("Video playing (" + marker + ": Playing a video): no auto-start, display stays on"),
               1);
-    EXPECT_FALSE(h.app->videoEndedAt);
+    EXPECT_FALSE(h.app->screenSaver().videoEndedAt());
 
     h.inhibitors.playVideo(marker + "-other", 4000); // another one is found first
     h.run(5);
-    EXPECT_EQ(h.app->videoKeepsDisplayOn, marker + "-other: Playing a video");
-    EXPECT_FALSE(h.app->videoEndedAt);
+    EXPECT_EQ(h.app->screenSaver().videoKeepsDisplayOn(), marker + "-other: Playing a video");
+    EXPECT_FALSE(h.app->screenSaver().videoEndedAt());
 
     h.inhibitors.stopVideo();
     h.run(5);
-    EXPECT_FALSE(h.app->videoKeepsDisplayOn);
-    ASSERT_TRUE(h.app->videoEndedAt);
-    EXPECT_LE(h.timers.now - *h.app->videoEndedAt, 5.0);
+    EXPECT_FALSE(h.app->screenSaver().videoKeepsDisplayOn());
+    ASSERT_TRUE(h.app->screenSaver().videoEndedAt());
+    EXPECT_LE(h.timers.now - *h.app->screenSaver().videoEndedAt(), 5.0);
 }
 
 TEST(VideoDetection, WhatCountsAsAnotherProgramsVideo) {
@@ -208,7 +208,7 @@ TEST(VideoDetection, WhatCountsAsAnotherProgramsVideo) {
         SessionInhibitors list;
         list.entries = c.entries;
         list.sessionManagerPid = sessionManager;
-        EXPECT_EQ(AppDelegate::describeOtherIdleInhibitor(list, own), c.expected) << c.name;
+        EXPECT_EQ(ScreenSaverHold::describeOtherIdleInhibitor(list, own), c.expected) << c.name;
     }
 }
 

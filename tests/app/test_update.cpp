@@ -48,7 +48,7 @@ TEST(UpdateAnnouncement, OutsideAShowTheEntryAppearsAndTheWindowOpens) {
     h.launchAndFind("1.2");
     EXPECT_EQ(titles(h.menus.statusMenu), kMenuWithUpdate);
     EXPECT_EQ(h.menus.statusMenu.entries[4].action, MenuAction::checkForUpdates);
-    EXPECT_TRUE(h.app->updateWaiting);
+    EXPECT_TRUE(h.app->updates().updateWaiting());
     EXPECT_FALSE(h.windowOpen());
 
     h.queue.runPending(); // the waiting update is shown at once: a check with the updater's window
@@ -58,12 +58,12 @@ TEST(UpdateAnnouncement, OutsideAShowTheEntryAppearsAndTheWindowOpens) {
     EXPECT_EQ(h.count("update window 1.2 over 1.0.0"), 1);
     // The window has the person's attention: the entry goes, the update still waits.
     EXPECT_EQ(h.menus.statusMenu.entries.size(), 7u);
-    EXPECT_FALSE(h.app->updateMenuItem);
-    EXPECT_TRUE(h.app->updateWaiting);
+    EXPECT_FALSE(h.app->menus().updateMenuItem());
+    EXPECT_TRUE(h.app->updates().updateWaiting());
 
     h.updateWindow.updateDone(true); // "Open Release Page"
     EXPECT_EQ(h.trace.back(), "browser https://example.invalid/release");
-    EXPECT_FALSE(h.app->updateWaiting);
+    EXPECT_FALSE(h.app->updates().updateWaiting());
 }
 
 TEST(UpdateAnnouncement, DuringAShowOnlyTheEntryThenTheWindowTenSecondsAfterIt) {
@@ -72,16 +72,16 @@ TEST(UpdateAnnouncement, DuringAShowOnlyTheEntryThenTheWindowTenSecondsAfterIt) 
     h.app->menuStartDOS();
     h.run(60);
     h.feed.answer(std::vector<UpdateItem>{updateItem("1.2")});
-    EXPECT_TRUE(h.app->updateMenuItem);
-    EXPECT_TRUE(h.app->updateWaiting);
+    EXPECT_TRUE(h.app->menus().updateMenuItem());
+    EXPECT_TRUE(h.app->updates().updateWaiting());
     h.run(30);
     EXPECT_EQ(h.feed.urls.size(), 1u); // no window, no check during the show
 
     h.trace.clear();
-    h.app->checkForUpdates(); // the entry, chosen during the show
+    h.app->updates().checkForUpdates(); // the entry, chosen during the show
     EXPECT_EQ(h.trace, (Trace{"beep"}));
 
-    h.app->leaveDOS();
+    h.app->show().leaveDOS();
     h.run(9);
     EXPECT_EQ(h.feed.urls.size(), 1u);
     h.run(2);
@@ -107,21 +107,21 @@ TEST(UpdateAnnouncement, TheEndOfTheSessionClearsTheWaitingUpdate) {
     h.queue.runPending();
     h.feed.answer(std::vector<UpdateItem>{updateItem("1.2")});
     h.updateWindow.updateDone(false); // "Later"
-    EXPECT_FALSE(h.app->updateWaiting);
-    EXPECT_FALSE(h.app->updateMenuItem);
+    EXPECT_FALSE(h.app->updates().updateWaiting());
+    EXPECT_FALSE(h.app->menus().updateMenuItem());
     EXPECT_EQ(h.count("browser https://example.invalid/release"), 0);
 }
 
 TEST(UpdateAnnouncement, AnAnswerArrivingAfterAShowBeganOpensNoWindow) {
     UpdateHost h;
     h.launch();
-    h.app->checkForUpdates();
+    h.app->updates().checkForUpdates();
     ASSERT_EQ(h.feed.urls.size(), 1u);
     h.app->menuStartDOS();
     h.feed.answer(std::vector<UpdateItem>{updateItem("1.2")});
     EXPECT_FALSE(h.windowOpen());
-    EXPECT_TRUE(h.app->updateMenuItem);
-    EXPECT_TRUE(h.app->updateWaiting);
+    EXPECT_TRUE(h.app->menus().updateMenuItem());
+    EXPECT_TRUE(h.app->updates().updateWaiting());
 }
 
 TEST(UpdateCheck, WhatAPersonSeesWithoutANewVersion) {
@@ -149,12 +149,12 @@ TEST(UpdateCheck, WhatAPersonSeesWithoutANewVersion) {
         else
             h.defaults.values.erase(UpdateController::kFeedKey);
         h.launch();
-        h.app->checkForUpdates();
+        h.app->updates().checkForUpdates();
         if (!h.feed.pending.empty()) h.feed.answer(c.items, c.error);
         EXPECT_EQ(h.trace.back(), c.message) << c.name;
         ASSERT_TRUE(h.updateWindow.messageDone) << c.name;
         h.updateWindow.messageDone();
-        EXPECT_FALSE(h.app->updateWaiting) << c.name;
+        EXPECT_FALSE(h.app->updates().updateWaiting()) << c.name;
     }
 }
 
@@ -171,7 +171,7 @@ TEST(UpdateCheck, WithoutAFeedOrOverPlainHttpNothingIsFetched) {
 TEST(UpdateCheck, AReleasePageThatIsNotHttpsIsNeverOpened) {
     UpdateHost h;
     h.launch();
-    h.app->checkForUpdates();
+    h.app->updates().checkForUpdates();
     h.feed.answer(std::vector<UpdateItem>{updateItem("1.2", "javascript:alert(1)")});
     ASSERT_TRUE(h.updateWindow.updateDone);
     h.updateWindow.updateDone(true);
@@ -182,7 +182,7 @@ TEST(UpdateCheck, AReleasePageThatIsNotHttpsIsNeverOpened) {
 TEST(UpdateSwitches, DefaultsStorageAndObservers) {
     UpdateHost h;
     h.launch();
-    UpdateController& u = *h.app->updaterController;
+    UpdateController& u = *h.app->updates().updaterController();
     EXPECT_TRUE(u.automaticallyChecksForUpdates());
     EXPECT_FALSE(u.automaticallyDownloadsUpdates());
     EXPECT_FALSE(u.allowsAutomaticUpdates());
@@ -210,20 +210,21 @@ TEST(UpdateInstall, HeldDuringAShowAndRunTenSecondsAfterIt) {
     h.launch();
     h.app->menuStartDOS();
     int installs = 0;
-    EXPECT_TRUE(h.app->updaterWillInstallUpdateOnQuit([&] { ++installs; }));
-    EXPECT_TRUE(h.app->updaterWillInstallUpdateOnQuit([&] { installs += 10; })); // replaces the first
-    h.app->leaveDOS();
+    EXPECT_TRUE(h.app->updates().updaterWillInstallUpdateOnQuit(UpdateItem{}, [&] { ++installs; }));
+    EXPECT_TRUE(h.app->updates().updaterWillInstallUpdateOnQuit(
+        UpdateItem{}, [&] { installs += 10; })); // replaces the first
+    h.app->show().leaveDOS();
     h.run(9);
     EXPECT_EQ(installs, 0);
     h.run(2);
     EXPECT_EQ(installs, 10);
-    EXPECT_FALSE(h.app->pendingUpdateInstall);
+    EXPECT_FALSE(h.app->updates().installPending());
 
     // Outside a show it runs at once; the relaunch skips the next welcome panel.
-    EXPECT_TRUE(h.app->updaterWillInstallUpdateOnQuit([&] { ++installs; }));
+    EXPECT_TRUE(h.app->updates().updaterWillInstallUpdateOnQuit(UpdateItem{}, [&] { ++installs; }));
     EXPECT_EQ(installs, 11);
-    h.app->updaterWillRelaunchApplication();
-    EXPECT_TRUE(h.defaults.boolean(AppDelegate::kRelaunchedKey));
+    h.app->updates().updaterWillRelaunchApplication();
+    EXPECT_TRUE(h.defaults.boolean(UpdateHooks::kRelaunchedKey));
 }
 
 TEST(UpdateVersions, Comparison) {

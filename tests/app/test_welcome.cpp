@@ -230,8 +230,8 @@ TEST(WelcomePanel, ShownFadedInAndSwitchedOn) {
     EXPECT_EQ(h.trace, (Trace{"build 460 Welcome to Pelmora!", "place", "fade 1 over 0.15",
                               "power on animated", "post after 8"}));
     EXPECT_EQ(h.welcome.subtitle, "Start it from C:\\> in the menu bar above.");
-    EXPECT_TRUE(h.app->welcomeWindow);
-    EXPECT_TRUE(h.app->welcomeMonitor);
+    EXPECT_TRUE(h.app->welcome().welcomeWindow());
+    EXPECT_TRUE(h.app->welcome().welcomeMonitor());
     EXPECT_EQ(h.clicks.monitors.size(), 1u);
     // Hung 4 under the button, the monitor centred under it.
     EXPECT_DOUBLE_EQ(h.welcome.placed.frame.y, 28);
@@ -273,7 +273,7 @@ TEST(WelcomePanel, WithoutAStatusButtonNothingIsShown) {
     h.trace.clear();
     h.run(10);
     EXPECT_EQ(h.count("place"), 0);
-    EXPECT_FALSE(h.app->welcomeWindow);
+    EXPECT_FALSE(h.app->welcome().welcomeWindow());
     EXPECT_TRUE(h.clicks.monitors.empty());
 }
 
@@ -288,7 +288,7 @@ TEST(WelcomePanel, EveryTriggerDismissesOnceWithTheMonitorSwitchedOffFirst) {
         if (trigger == "panel click") h.welcome.onClick();
         if (trigger == "power button") h.welcome.onPowerButton();
         if (trigger == "click elsewhere") h.clicks.click();
-        EXPECT_TRUE(h.app->welcomeClosing) << trigger;
+        EXPECT_TRUE(h.app->welcome().welcomeClosing()) << trigger;
         EXPECT_TRUE(h.clicks.monitors.empty()) << trigger;
         // More clicks while the monitor goes dark change nothing.
         h.welcome.onClick();
@@ -299,9 +299,9 @@ TEST(WelcomePanel, EveryTriggerDismissesOnceWithTheMonitorSwitchedOffFirst) {
         EXPECT_EQ(h.trace.back(), "fade 0 over 0.25") << trigger;
         h.welcome.finishFade();
         EXPECT_EQ(h.trace.back(), "panel closed") << trigger;
-        EXPECT_FALSE(h.app->welcomeWindow) << trigger;
-        EXPECT_FALSE(h.app->welcomeMonitor) << trigger;
-        EXPECT_FALSE(h.app->welcomeClosing) << trigger;
+        EXPECT_FALSE(h.app->welcome().welcomeWindow()) << trigger;
+        EXPECT_FALSE(h.app->welcome().welcomeMonitor()) << trigger;
+        EXPECT_FALSE(h.app->welcome().welcomeClosing()) << trigger;
         h.trace.clear();
         h.timers.advance(10); // the 8-second timer finds no panel
         EXPECT_EQ(h.count("power off animated"), 0) << trigger;
@@ -342,32 +342,32 @@ TEST(WelcomePanel, ShownAtTheFirstLaunchAndAfterAnUpdateNotAtEveryLogin) {
     };
     for (const Case& c : cases) {
         AroundHost h;
-        if (c.seenVersion) h.defaults.setText(AppDelegate::kWelcomeVersionKey, *c.seenVersion);
-        if (c.relaunchedByUpdater) h.defaults.setBoolean(AppDelegate::kRelaunchedKey, true);
+        if (c.seenVersion) h.defaults.setText(WelcomeController::kWelcomeVersionKey, *c.seenVersion);
+        if (c.relaunchedByUpdater) h.defaults.setBoolean(UpdateHooks::kRelaunchedKey, true);
         h.launch();
         h.timers.advance(0.2);
-        EXPECT_EQ(h.app->welcomeWindow, c.shown) << c.name;
-        EXPECT_EQ(h.defaults.text(AppDelegate::kWelcomeVersionKey), c.storedAfter) << c.name;
+        EXPECT_EQ(h.app->welcome().welcomeWindow(), c.shown) << c.name;
+        EXPECT_EQ(h.defaults.text(WelcomeController::kWelcomeVersionKey), c.storedAfter) << c.name;
     }
 }
 
 TEST(WelcomePanel, NotOverARunningShowAndThenStillDue) {
     AroundHost h;
     h.launch();
-    h.app->enterDOS(); // a launch with --start
+    h.app->show().enterDOS(); // a launch with --start
     h.timers.advance(0.2);
-    EXPECT_FALSE(h.app->welcomeWindow);
-    EXPECT_FALSE(h.defaults.text(AppDelegate::kWelcomeVersionKey));
+    EXPECT_FALSE(h.app->welcome().welcomeWindow());
+    EXPECT_FALSE(h.defaults.text(WelcomeController::kWelcomeVersionKey));
 }
 
 TEST(WelcomePanel, ASecondLaunchPointsAtTheRunningInstance) {
     AroundHost h;
-    h.defaults.setText(AppDelegate::kWelcomeVersionKey, AppDelegate::kVersion);
+    h.defaults.setText(WelcomeController::kWelcomeVersionKey, AppDelegate::kVersion);
     h.launch();
     h.timers.advance(0.2);
-    ASSERT_FALSE(h.app->welcomeWindow);
+    ASSERT_FALSE(h.app->welcome().welcomeWindow());
     h.app->handleLaunchRequest(LaunchRequest::none, true);
-    EXPECT_TRUE(h.app->welcomeWindow);
+    EXPECT_TRUE(h.app->welcome().welcomeWindow());
 }
 
 } // namespace

@@ -41,7 +41,7 @@ struct App : DelegateFakes {
     }
     ~App() { app.reset(); }
     PreferencesWindowController& window() {
-        return static_cast<QtPreferencesWindow&>(*app->preferencesController).controller();
+        return static_cast<QtPreferencesWindow&>(*app->preferencesController()).controller();
     }
     std::string configFile() {
         std::ifstream in(dir / "Pelmora" / "pelm.cfg", std::ios::binary);
@@ -56,13 +56,13 @@ struct App : DelegateFakes {
 TEST(SettingsInTheApplication, MenuOpensItAShowClosesItAndOnlyBeepsMeanwhile) {
     App a;
     a.app->perform(MenuAction::showPreferences, 0);
-    ASSERT_TRUE(a.app->preferencesController);
+    ASSERT_TRUE(a.app->preferencesController());
     EXPECT_EQ(a.trace, (Trace{"policy regular", "activate"}));
     PreferencesWindowController& win = a.window();
     EXPECT_TRUE(win.isVisible());
 
     a.trace.clear();
-    a.app->enterDOS();
+    a.app->show().enterDOS();
     EXPECT_FALSE(win.isVisible()) << "starting a show closes it";
     EXPECT_EQ(std::count(a.trace.begin(), a.trace.end(), "policy accessory"), 0)
         << "the show keeps the policy";
@@ -70,7 +70,7 @@ TEST(SettingsInTheApplication, MenuOpensItAShowClosesItAndOnlyBeepsMeanwhile) {
     a.app->menuShowPreferences();
     EXPECT_EQ(a.trace, (Trace{"beep"}));
     EXPECT_FALSE(win.isVisible());
-    a.app->leaveDOS();
+    a.app->show().leaveDOS();
 
     a.app->menuShowPreferences();
     EXPECT_EQ(&a.window(), &win) << "the same window, kept";
@@ -94,11 +94,11 @@ TEST(SettingsInTheApplication, ChangesAreSavedThroughTheConfigurationFile) {
     EXPECT_EQ(file.rfind("# Pelmora Configuration\n", 0), 0u);
     EXPECT_EQ(fs::status(a.dir / "Pelmora" / "pelm.cfg").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
-    EXPECT_EQ(a.app->dosLogic->settings.saverStart, 3600);
+    EXPECT_EQ(a.app->devices().dosLogic().settings.saverStart, 3600);
 
     // The idle time goes to the application, not into the file.
     win.model().chooseIdle(0);
-    EXPECT_EQ(a.app->idleTimeout, 60);
+    EXPECT_EQ(a.app->idle().idleTimeout(), 60);
     EXPECT_EQ(a.defaults.values["Pelmora_IdleTimeout"], "60");
     EXPECT_EQ(a.configFile(), file);
     EXPECT_EQ(a.defaults.values["Pelmora_SettingsPane"], "general");
@@ -130,7 +130,8 @@ TEST(SettingsInTheApplication, AFailedSaveShowsALineUnderThePageUntilASaveSuccee
     };
     const auto loggedBefore = logSize();
     breakSwitch->click();
-    EXPECT_EQ(a.app->dosLogic->settings.breakEnabled, breakSwitch->isChecked()) << "the change holds";
+    EXPECT_EQ(a.app->devices().dosLogic().settings.breakEnabled, breakSwitch->isChecked())
+        << "the change holds";
     ASSERT_TRUE(note->isVisibleTo(&win));
     const std::string line = note->toolTip().toStdString();
     const std::string reason = privileged ? "Is a directory" : "Permission denied";
@@ -207,8 +208,8 @@ TEST(SettingsInTheApplication, ARunningShowKeepsTheSettingsItStartedWith) {
     a.app->menuShowPreferences();
     PreferencesWindowController& win = a.window();
     win.model().setFlag({Setting::breakEnabled}, false);
-    a.app->enterDOS();
-    DOSLogic& logic = *a.app->dosLogic;
+    a.app->show().enterDOS();
+    DOSLogic& logic = a.app->devices().dosLogic();
     EXPECT_FALSE(logic.runSettings.breakEnabled) << "the show took the saved value";
     // A change to the main copy while the show runs (the window is closed, but the model is
     // the window's) stays out of the show.
@@ -216,10 +217,10 @@ TEST(SettingsInTheApplication, ARunningShowKeepsTheSettingsItStartedWith) {
     win.model().slideTo({Setting::warpFactor}, 9);
     EXPECT_FALSE(logic.runSettings.breakEnabled);
     EXPECT_EQ(logic.runSettings.warpFactor, 1);
-    a.app->leaveDOS();
+    a.app->show().leaveDOS();
     a.timers.advance(1); // the screen locked, the show window gone
-    a.app->enterDOS();
+    a.app->show().enterDOS();
     EXPECT_TRUE(logic.runSettings.breakEnabled) << "the next show reads it";
     EXPECT_EQ(logic.runSettings.warpFactor, 9);
-    a.app->leaveDOS();
+    a.app->show().leaveDOS();
 }

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include <algorithm>
+#include "ScreenSaverHold.hpp"
+
 #include <unistd.h>
 
-#include "AppDelegate.hpp"
+#include <algorithm>
+
 #include "DebugLog.hpp"
 #include "LogText.hpp"
 
@@ -23,8 +25,8 @@ bool listsIdle(const std::string& what) {
 
 } // namespace
 
-std::optional<std::string> AppDelegate::describeOtherIdleInhibitor(const SessionInhibitors& inhibitors,
-                                                                   std::uint32_t ownPid) {
+std::optional<std::string> ScreenSaverHold::describeOtherIdleInhibitor(const SessionInhibitors& inhibitors,
+                                                                       std::uint32_t ownPid) {
     std::vector<SessionInhibitor> entries = inhibitors.entries;
     // Lowest process first; entries without one (the GNOME session manager's) keep their order after.
     std::stable_sort(entries.begin(), entries.end(),
@@ -48,68 +50,68 @@ std::optional<std::string> AppDelegate::describeOtherIdleInhibitor(const Session
     return std::nullopt;
 }
 
-std::optional<std::string> AppDelegate::otherAppKeepingDisplayOn() {
+std::optional<std::string> ScreenSaverHold::otherAppKeepingDisplayOn() {
     if (!ports_.sessionInhibitors) return std::nullopt;
     return describeOtherIdleInhibitor(ports_.sessionInhibitors->sessionInhibitors(),
                                       static_cast<std::uint32_t>(::getpid()));
 }
 
-void AppDelegate::checkVideoPlaying() {
+void ScreenSaverHold::checkVideoPlaying() {
     if (auto description = otherAppKeepingDisplayOn()) {
-        if (description == videoKeepsDisplayOn) return;
+        if (description == videoKeepsDisplayOn_) return;
         debugLog("Video playing (" + *description + "): no auto-start, display stays on");
-        videoKeepsDisplayOn = std::move(description);
+        videoKeepsDisplayOn_ = std::move(description);
         return;
     }
-    if (!videoKeepsDisplayOn) return;
-    videoEndedAt = hostNow();
+    if (!videoKeepsDisplayOn_) return;
+    videoEndedAt_ = now();
     debugLog("Video stopped: idle time counts from now");
-    videoKeepsDisplayOn.reset();
+    videoKeepsDisplayOn_.reset();
 }
 
-int AppDelegate::desktopDisplaySleepMinutes() {
+int ScreenSaverHold::desktopDisplaySleepMinutes() {
     if (!ports_.displayPower) return 0;
     return std::max(0, ports_.displayPower->displaySleepMinutes());
 }
 
-double AppDelegate::secondsSinceAnyInput() {
+double ScreenSaverHold::secondsSinceAnyInput() {
     double idle = 0; // unknown: the display-off rule never applies
     if (ports_.idleSource)
         if (auto any = ports_.idleSource->secondsSinceAnyInput()) idle = *any;
-    if (videoEndedAt) idle = std::min(idle, secondsSince(videoEndedAt));
+    if (videoEndedAt_) idle = std::min(idle, secondsSince(videoEndedAt_));
     return idle;
 }
 
-bool AppDelegate::displayOffRuleApplies() {
-    return !videoKeepsDisplayOn && displayOffMinutes > 0 &&
-           secondsSinceAnyInput() >= static_cast<double>(displayOffMinutes) * 60.0;
+bool ScreenSaverHold::displayOffRuleApplies() {
+    return !videoKeepsDisplayOn_ && displayOffMinutes_ > 0 &&
+           secondsSinceAnyInput() >= static_cast<double>(displayOffMinutes_) * 60.0;
 }
 
-void AppDelegate::updateScreenSaverBlock() {
+void ScreenSaverHold::updateScreenSaverBlock() {
     checkVideoPlaying();
-    if (screensAsleep || screenLocked) {
+    if (session_.screensAsleep() || session_.screenLocked()) {
         setScreenSaverBlocked(false);
         return;
     }
-    if (!isInFullscreen && idleTimeout <= 0) {
+    if (!show_.isInFullscreen() && session_.idleTimeout() <= 0) {
         setScreenSaverBlocked(false);
         return;
     }
-    if (!displayOffMinutesReadAt || secondsSince(displayOffMinutesReadAt) >= kDisplayMinutesMaxAge) {
-        displayOffMinutes = desktopDisplaySleepMinutes();
-        displayOffMinutesReadAt = hostNow();
+    if (!displayOffMinutesReadAt_ || secondsSince(displayOffMinutesReadAt_) >= kDisplayMinutesMaxAge) {
+        displayOffMinutes_ = desktopDisplaySleepMinutes();
+        displayOffMinutesReadAt_ = now();
     }
     if (displayOffRuleApplies()) {
         const double idle = secondsSinceAnyInput();
         setScreenSaverBlocked(false);
-        if (isInFullscreen) {
+        if (show_.isInFullscreen()) {
             debugLog("Display-off time reached (" + wholeSeconds(idle) +
-                     "s idle, desktop: " + std::to_string(displayOffMinutes) + " min): ending the show");
-            leaveDOS();
+                     "s idle, desktop: " + std::to_string(displayOffMinutes_) + " min): ending the show");
+            show_.leaveDOS();
         }
         // One request per idle stretch: none since the last input.
-        if (!displayOffRequestedAt || secondsSince(displayOffRequestedAt) > idle) {
-            displayOffRequestedAt = hostNow();
+        if (!displayOffRequestedAt_ || secondsSince(displayOffRequestedAt_) > idle) {
+            displayOffRequestedAt_ = now();
             debugLog("Display-off time reached: switching the display off");
             if (ports_.displayPower) ports_.displayPower->switchDisplayOff();
         }
@@ -118,24 +120,25 @@ void AppDelegate::updateScreenSaverBlock() {
     setScreenSaverBlocked(true);
 }
 
-void AppDelegate::setScreenSaverBlocked(bool blocked) {
+void ScreenSaverHold::setScreenSaverBlocked(bool blocked) {
     holdScreenSaver(blocked);
     // The display's own power saving would blank a running show before the display-off rule.
-    if (ports_.displayPower) ports_.displayPower->keepDisplayOn(isInFullscreen && screenSaverAssertion);
+    if (ports_.displayPower)
+        ports_.displayPower->keepDisplayOn(show_.isInFullscreen() && screenSaverAssertion_);
 }
 
-void AppDelegate::holdScreenSaver(bool blocked) {
+void ScreenSaverHold::holdScreenSaver(bool blocked) {
     ScreenSaverInhibitor* inhibitor = ports_.screenSaverInhibitor;
     if (!blocked) {
-        if (!screenSaverAssertion) return;
-        if (inhibitor) inhibitor->uninhibit(*screenSaverAssertion);
-        screenSaverAssertion.reset();
+        if (!screenSaverAssertion_) return;
+        if (inhibitor) inhibitor->uninhibit(*screenSaverAssertion_);
+        screenSaverAssertion_.reset();
         debugLog("Desktop screen saver free again");
         return;
     }
-    if (screenSaverAssertion) return;
-    if (inhibitor) screenSaverAssertion = inhibitor->inhibit(kInhibitApplication, kInhibitReason);
-    if (!screenSaverAssertion) {
+    if (screenSaverAssertion_) return;
+    if (inhibitor) screenSaverAssertion_ = inhibitor->inhibit(kInhibitApplication, kInhibitReason);
+    if (!screenSaverAssertion_) {
         // Asked again at the next check; said once until a hold is granted.
         if (!inhibitRefusedLogged_)
             debugLog("Desktop screen saver could not be blocked: no screen saver service granted it");
@@ -143,5 +146,5 @@ void AppDelegate::holdScreenSaver(bool blocked) {
         return;
     }
     inhibitRefusedLogged_ = false;
-    debugLog("Desktop screen saver blocked (inhibit cookie " + std::to_string(*screenSaverAssertion) + ")");
+    debugLog("Desktop screen saver blocked (inhibit cookie " + std::to_string(*screenSaverAssertion_) + ")");
 }

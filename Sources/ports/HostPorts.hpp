@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The desktop services the application core drives, as small interfaces. The Qt, X11 and D-Bus
-// backends beside this file implement them; tests drive the core with fakes in virtual time.
+// backends in Sources/platform implement them; tests drive the core with fakes in virtual time.
 // Everything here is called on the main thread.
 #include <chrono>
 #include <cstdint>

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+#include "WelcomeController.hpp"
+
 #include <tuple>
 
-#include "AppDelegate.hpp"
 #include "DebugLog.hpp"
 #include "Text.hpp"
 
@@ -11,7 +12,15 @@ std::string pair(double a, double b) {
 }
 } // namespace
 
-void AppDelegate::showWelcomePanel() {
+void WelcomeController::scheduleAtLaunch() {
+    if (ports_.defaults.text(kWelcomeVersionKey) == std::optional<std::string>(version_)) return;
+    std::weak_ptr<const void> alive = life_.watch();
+    ports_.timers.postAfter(kWelcomeDelaySeconds, [this, alive] {
+        if (!alive.expired()) showWelcomePanel();
+    });
+}
+
+void WelcomeController::showWelcomePanel() {
     WelcomePresenter* presenter = ports_.welcome;
     const auto button = presenter ? presenter->statusButtonFrame() : std::nullopt;
     if (!button) {
@@ -19,12 +28,12 @@ void AppDelegate::showWelcomePanel() {
         return;
     }
     // Over a running show nobody would see it; it comes at the next launch instead.
-    if (welcomeWindow || isInFullscreen) return;
+    if (welcomeWindow_ || show_.isInFullscreen()) return;
+    std::weak_ptr<const void> alive = life_.watch();
     // Next to where the status item ends up, not where it stood before the tray came.
     if (const double wait = presenter->statusItemSettlesIn(); wait > 0) {
-        std::weak_ptr<AppDelegate> weak = weak_from_this();
-        ports_.timers.postAfter(wait, [weak] {
-            if (auto self = weak.lock()) self->showWelcomePanel();
+        ports_.timers.postAfter(wait, [this, alive] {
+            if (!alive.expired()) showWelcomePanel();
         });
         return;
     }
@@ -32,9 +41,8 @@ void AppDelegate::showWelcomePanel() {
     const Welcome::Edge edge = Welcome::edgeOf(*button, visible);
     const std::string subtitle = Welcome::subtitleFor(edge);
 
-    std::weak_ptr<AppDelegate> weak = weak_from_this();
-    const auto dismiss = [weak] {
-        if (auto self = weak.lock()) self->dismissWelcomePanel();
+    const auto dismiss = [this, alive] {
+        if (!alive.expired()) dismissWelcomePanel();
     };
     auto [monitor, caption] =
         presenter->build(Welcome::kMonitorWidth, Welcome::kTitle, subtitle, dismiss, dismiss);
@@ -46,36 +54,35 @@ void AppDelegate::showWelcomePanel() {
     presenter->place(layout);
     presenter->fade(1.0, Welcome::kFadeInSeconds, {});
     presenter->powerOnMonitor(true);
-    welcomeWindow = true;
-    welcomeMonitor = true;
-    ports_.defaults.setText(kWelcomeVersionKey, kVersion);
+    welcomeWindow_ = true;
+    welcomeMonitor_ = true;
+    ports_.defaults.setText(kWelcomeVersionKey, version_);
     debugLog("Welcome panel shown at " + pair(layout.frame.width, layout.frame.height) + ", origin " +
              pair(layout.frame.x, layout.frame.y));
 
-    if (ports_.clickMonitor) welcomeClickMonitor = ports_.clickMonitor->addGlobalClickMonitor(dismiss);
+    if (ports_.clickMonitor) welcomeClickMonitor_ = ports_.clickMonitor->addGlobalClickMonitor(dismiss);
     ports_.timers.postAfter(Welcome::kDismissAfterSeconds, dismiss);
 }
 
-void AppDelegate::dismissWelcomePanel() {
-    if (!welcomeWindow || welcomeClosing) return;
-    welcomeClosing = true;
-    if (welcomeClickMonitor) {
-        if (ports_.clickMonitor) ports_.clickMonitor->removeGlobalClickMonitor(*welcomeClickMonitor);
-        welcomeClickMonitor.reset();
+void WelcomeController::dismissWelcomePanel() {
+    if (!welcomeWindow_ || welcomeClosing_) return;
+    welcomeClosing_ = true;
+    if (welcomeClickMonitor_) {
+        if (ports_.clickMonitor) ports_.clickMonitor->removeGlobalClickMonitor(*welcomeClickMonitor_);
+        welcomeClickMonitor_.reset();
     }
     WelcomePresenter* presenter = ports_.welcome;
     presenter->powerOffMonitor(true);
     const double wait = presenter->reduceMotion() ? 0.0 : Welcome::kPowerOffWaitSeconds;
-    std::weak_ptr<AppDelegate> weak = weak_from_this();
-    ports_.timers.postAfter(wait, [weak, presenter] {
-        if (!weak.lock()) return;
-        presenter->fade(0.0, Welcome::kFadeOutSeconds, [weak, presenter] {
-            auto self = weak.lock();
-            if (!self) return;
+    std::weak_ptr<const void> alive = life_.watch();
+    ports_.timers.postAfter(wait, [this, alive, presenter] {
+        if (alive.expired()) return;
+        presenter->fade(0.0, Welcome::kFadeOutSeconds, [this, alive, presenter] {
+            if (alive.expired()) return;
             presenter->close();
-            self->welcomeMonitor = false;
-            self->welcomeWindow = false;
-            self->welcomeClosing = false;
+            welcomeMonitor_ = false;
+            welcomeWindow_ = false;
+            welcomeClosing_ = false;
         });
     });
 }
