@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
-# The application's share of one CPU core at 1920x1080, beside the display server's, on a virtual
-# X server or (with "sway" as fourth argument) under a headless sway: while the welcome panel's
-# monitor plays after launch (and once more under a compositor, when xcompmgr is there on X11),
-# with only the status item, and during a show: at an idle prompt, while someone types, on the
-# GEM desktop at rest and during its ghost demo, at the QL's SuperBASIC prompt and in the QL's
-# own ghost session, at the Linux console's shell prompt, while the ghost writer types, on the
-# Windows 95 desktop at rest and during a Windows 95 ghost session.
-# Usage: bench/show_cpu.sh [build/release/bin/pelmora] [seconds per phase] [phases] [x11|sway]
-# phases: "all" (the default) or "welcome", which measures only the welcome panel's phases.
+# The application's share of one CPU core at 1920x1080 (or the size given), beside the display
+# server's, on a virtual X server or (with "sway" as fourth argument) under a headless sway: while
+# the welcome panel's monitor plays after launch (and once more under a compositor, when xcompmgr is
+# there on X11), with only the status item, and during a show: at an idle prompt, while someone
+# types, on the GEM desktop at rest and during its ghost demo, at the QL's SuperBASIC prompt and in
+# the QL's own ghost session, at the Linux console's shell prompt, while the ghost writer types, on
+# the Windows 95 desktop at rest and during a Windows 95 ghost session.
+# Usage: bench/show_cpu.sh [build/release/bin/pelmora] [seconds per phase] [phases] [x11|sway] [WxH]
+# phases: "all" (the default), "welcome", which measures only the welcome panel's phases, or
+# "typing", which stops after the idle prompt and the typing.
 # Needs xvfb-run, dbus-run-session and xdotool; under sway: sway, wtype, grim and swaymsg (sway
 # runs only as a user other than root: as root the script runs itself as a test user of its
 # own). Prints one line per phase: the CPU share and the wakeups per second of all the app's
@@ -20,11 +21,20 @@ app=${1:-build/release/bin/pelmora}
 seconds=${2:-20}
 phases=${3:-all}
 display=${4:-x11}
+# The screen's size (1920x1080 unless told, 3840x2160 for a 4K screen).
+size=${5:-1920x1080}
+case $size in
+[1-9]*x[1-9]*) ;;
+*)
+    echo "size: WxH, not $size" >&2
+    exit 2
+    ;;
+esac
 app=$(realpath "$app")
 case $phases in
-all | welcome) ;;
+all | welcome | typing) ;;
 *)
-    echo "phases: all or welcome, not $phases" >&2
+    echo "phases: all, welcome or typing, not $phases" >&2
     exit 2
     ;;
 esac
@@ -39,7 +49,7 @@ esac
 if [ -z "${PELMORA_SHOW_CPU_INNER:-}" ]; then
     export PELMORA_SHOW_CPU_INNER=1
     if [ "$display" = x11 ]; then
-        exec xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session "$0" "$app" "$seconds" "$phases" x11
+        exec xvfb-run -a -s "-screen 0 ${size}x24" dbus-run-session "$0" "$app" "$seconds" "$phases" x11 "$size"
     fi
     if [ "$(id -u)" -eq 0 ]; then
         user=pelmora-wayland-test
@@ -52,10 +62,10 @@ if [ -z "${PELMORA_SHOW_CPU_INNER:-}" ]; then
         cp "$(dirname "$app")/pelmora-guard" "$stage/"
         cp -r "$(dirname "$app")/Pelmora_Pelmora.bundle" "$stage/"
         runuser -u "$user" -- env -i PATH="$PATH" PELMORA_SHOW_CPU_INNER=1 dbus-run-session "$stage/show_cpu.sh" "$stage/pelmora" \
-            "$seconds" "$phases" sway
+            "$seconds" "$phases" sway "$size"
         exit $?
     fi
-    exec dbus-run-session "$0" "$app" "$seconds" "$phases" sway
+    exec dbus-run-session "$0" "$app" "$seconds" "$phases" sway "$size"
 fi
 
 config=$(mktemp -d)
@@ -69,7 +79,7 @@ server=
 if [ "$display" = sway ]; then
     export XDG_RUNTIME_DIR=$config/runtime HOME=$config
     mkdir -m 700 "$XDG_RUNTIME_DIR"
-    printf 'output HEADLESS-1 resolution 1920x1080\nxwayland disable\n' >"$config/sway.conf"
+    printf 'output HEADLESS-1 resolution %s\nxwayland disable\n' "$size" >"$config/sway.conf"
     WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 sway -c "$config/sway.conf" >/dev/null 2>&1 &
     server=$!
     for _ in $(seq 100); do compgen -G "$XDG_RUNTIME_DIR/wayland-*" >/dev/null && compgen -G "$XDG_RUNTIME_DIR/sway-ipc.*" >/dev/null && break; sleep 0.1; done
@@ -218,6 +228,10 @@ launch_mb=$(rss_mb)
 start_show
 measure "show, idle prompt"
 measure "show, a person typing" typist
+if [ "$phases" = typing ]; then
+    printf '%-28s %s\n' "load average" "$(cut -d' ' -f1-3 /proc/loadavg)"
+    exit 0
+fi
 gem_start ata
 measure "show, GEM desktop at rest"
 gem_end
