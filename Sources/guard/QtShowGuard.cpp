@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "QtShowGuard.hpp"
 
+#include <chrono>
+#include <thread>
+
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -38,8 +41,14 @@ QtShowGuard::~QtShowGuard() {
     // stream as the application gone mid-show, which it is.
     if (current_ && !current_->watching) current_->process->kill();
     current_.reset();
-    for (auto& process : retired_)
-        process->reap();
+    // At the application's end a guard told to go gets a moment to, and is collected, so that
+    // none outlives the application.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    for (;;) {
+        std::erase_if(retired_, [](const std::unique_ptr<GuardProcess>& p) { return p->reap(); });
+        if (retired_.empty() || std::chrono::steady_clock::now() >= until) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 void QtShowGuard::start(const GuardProtocol::Orders& orders,
