@@ -58,7 +58,11 @@ step "apt install --no-install-recommends ./$name"
 before=$(in_root dpkg-query -W -f '${Package}\n' | sort)
 in_root sh -c "cd /tmp && DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends ./$name" \
     >"$root/tmp/apt.log" 2>&1 || { tail -30 "$root/tmp/apt.log"; fail "apt install failed"; }
-echo "without recommends: $(($(in_root dpkg-query -W -f '${Package}\n' | wc -l) - $(wc -l <<<"$before"))) new packages"
+after=$(in_root dpkg-query -W -f '${Package}\n' | sort)
+echo "without recommends: $(($(wc -l <<<"$after") - $(wc -l <<<"$before"))) new packages"
+# Where the count goes: what the recommended ones would add to that.
+recommended=$(sed -n 's/^Inst \([^ ]*\) .*/\1/p' "$root/tmp/simulate.log" | sort | comm -23 - <(echo "$after"))
+echo "the recommended ones add $(grep -c . <<<"$recommended" || true): $(tr '\n' ' ' <<<"$recommended")"
 
 step "the installed application"
 plugin=$(in_root sh -c 'ls /usr/lib/*/qt6/plugins/platforms/libqxcb.so' 2>/dev/null || true)

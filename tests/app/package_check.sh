@@ -48,12 +48,16 @@ head -1 "$root/usr/share/doc/pelmora/copyright" |
 for license in GPL-2+ GPL-2 OFL-1.1; do
     grep -qx "License: $license" "$root/usr/share/doc/pelmora/copyright" || fail "the copyright file has no $license"
 done
-dpkg-deb -f "$deb" Depends | grep -q libqt6widgets6 || fail "Depends names no Qt: $(dpkg-deb -f "$deb" Depends)"
-recommends=$(dpkg-deb -f "$deb" Recommends) suggests=$(dpkg-deb -f "$deb" Suggests)
-# A session bus, but not the one apt takes for Debian's default, which brings systemd along.
-grep -qF 'dbus-x11 | dbus-session-bus' <<<"$recommends" || fail "the session bus is not recommended: $recommends"
-grep -qF 'dbus-user-session' <<<"$recommends" && fail "dbus-user-session (and with it systemd) is recommended"
-dpkg-deb -f "$deb" Depends | grep -qw qt6-qpa-plugins || fail "Qt's X11 platform plugin is not a dependency"
+depends=$(dpkg-deb -f "$deb" Depends) recommends=$(dpkg-deb -f "$deb" Recommends) suggests=$(dpkg-deb -f "$deb" Suggests)
+grep -q libqt6widgets6 <<<"$depends" || fail "Depends names no Qt: $depends"
+# A session bus, but not the one apt takes for Debian's default, which brings systemd along;
+# named before Qt's GUI library, whose recommended GTK theme would settle it as that default.
+bus=${depends%%"dbus-x11 | dbus-session-bus"*}
+[ "$bus" != "$depends" ] || fail "the session bus is not a dependency: $depends"
+grep -q libqt6gui6 <<<"$bus" && fail "the session bus comes after Qt's GUI library: $depends"
+grep -qF 'dbus-user-session' <<<"$depends, $recommends" && fail "dbus-user-session (and with it systemd) is asked for"
+grep -qw qt6-qpa-plugins <<<"$depends" || fail "Qt's X11 platform plugin is not a dependency"
+grep -qw qt6-wayland <<<"$recommends" || fail "Qt's Wayland platform plugin is not recommended: $recommends"
 for p in fonts-glasstty gnome-shell-extension-appindicator; do
     grep -qw "$p" <<<"$suggests" || fail "$p is not suggested: $suggests"
 done
