@@ -30,6 +30,9 @@ constexpr int kGrabQuickAttempts = 30;
 constexpr int kFrontCheckMs = 3000;
 constexpr int kInhibitAnswerMs = 1000;
 constexpr int kFocusMoveMs = 100;
+// A keyboard that appears goes to the window that had the focus: on a busy machine its first
+// focus event can take a while.
+constexpr int kKeyboardBackMs = 1000;
 // A question about the inhibit that nobody answers: somebody walked away from it.
 constexpr int kQuestionMs = 30000;
 } // namespace
@@ -109,6 +112,12 @@ QtDOSWindow::QtDOSWindow(DOSWindow& window, DOSView& view)
     focusLostCheck_.setSingleShot(true);
     focusLostCheck_.setInterval(kFocusMoveMs);
     QObject::connect(&focusLostCheck_, &QTimer::timeout, this, [this] { checkFocusLost(); });
+    keyboardBack_.setSingleShot(true);
+    keyboardBack_.setInterval(kKeyboardBackMs);
+    QObject::connect(&keyboardBack_, &QTimer::timeout, this, [this] {
+        keyboardGone_ = false;
+        checkFocusLost();
+    });
 }
 
 QtDOSWindow::~QtDOSWindow() = default;
@@ -222,6 +231,8 @@ void QtDOSWindow::reclaimFocus() {
 
 void QtDOSWindow::focusCameWithoutGrabs() {
     focusLostCheck_.stop();
+    keyboardBack_.stop();
+    keyboardGone_ = false;
     frontCheck_.stop();
     if (waylandPlatform_) {
         if (inhibit_) inhibit_->inhibit(windowHandle());
@@ -293,12 +304,26 @@ void QtDOSWindow::superKey(QWindow* window) {
     if (onLost_) onLost_("the desktop's Super key, its shortcuts not inhibited");
 }
 
+void QtDOSWindow::seatKeyboard(bool has) {
+    if (!has) {
+        keyboardGone_ = true;
+        return;
+    }
+    if (keyboardGone_ && keyboardHeld_ && isVisible() && !focused() && !keyboardBack_.isActive())
+        keyboardBack_.start();
+}
+
 void QtDOSWindow::checkFocusLost() {
     if (!keyboardHeld_ || !isVisible() || focused()) return;
-    if (inhibit_ && !inhibit_->keyboardOnSeat()) {
-        // No keyboard anywhere: no other window has the keys either. A keyboard that comes back
-        // brings the focus to the show again, or a move of it that is looked at then.
-        debugLog("The seat has no keyboard now: the show goes on");
+    if (keyboardGone_ || (inhibit_ && !inhibit_->keyboardOnSeat())) {
+        // The seat's last keyboard went, and with it the focus: no other window has the keys
+        // either. A keyboard that comes back brings the show its focus again, or it is lost then.
+        keyboardGone_ = true;
+        if (inhibit_ && inhibit_->keyboardOnSeat()) {
+            if (!keyboardBack_.isActive()) keyboardBack_.start();
+        } else {
+            debugLog("The seat has no keyboard now: the show goes on");
+        }
         return;
     }
     if (coverFocus_) {

@@ -43,6 +43,8 @@ class QtDOSWindow final : public QWidget, public PointerGrab {
     void keyboardFocus(QWindow* window, bool has);
     // The Super key went down in one of our windows while it had the keyboard.
     void superKey(QWindow* window);
+    // The seat got a keyboard, or lost its last one.
+    void seatKeyboard(bool has);
     // Blank: the picture hidden, the window black.
     void setBlank(bool blank);
     // The window accepts a close only while the application terminates.
@@ -100,9 +102,11 @@ class QtDOSWindow final : public QWidget, public PointerGrab {
     const bool waylandPlatform_;
     WaylandShortcutsInhibit* inhibit_ = nullptr;
     std::function<void(const std::string&)> onLost_;
-    QTimer frontCheck_;     // the show must have the focus this soon after it was shown
-    QTimer answerWait_;     // the compositor's answer to the inhibit request
-    QTimer focusLostCheck_; // a focus moving between our own windows is not lost
+    QTimer frontCheck_;         // the show must have the focus this soon after it was shown
+    QTimer answerWait_;         // the compositor's answer to the inhibit request
+    QTimer focusLostCheck_;     // a focus moving between our own windows is not lost
+    QTimer keyboardBack_;       // a keyboard come back brings the show its focus this soon
+    bool keyboardGone_ = false; // the seat lost its keyboard since the show had the focus
     bool inhibitAnswered_ = false;
     bool questionOpen_ = false; // the desktop asks the user about the inhibit, over the show
     bool orderingOut_ = false;

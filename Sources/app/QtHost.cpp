@@ -69,6 +69,9 @@ void QtHost::launch() {
         shortcuts_->setOnSuperKey([this](QWindow* window) {
             if (window_) window_->superKey(window);
         });
+        shortcuts_->setOnSeatKeyboard([this](bool has) {
+            if (window_) window_->seatKeyboard(has);
+        });
         covers_.setShortcutsInhibit(shortcuts_.get());
         overview_ = std::make_unique<WaylandOverview>();
         overview_->setOnChanged([this](bool active) {

@@ -53,7 +53,10 @@ struct WaylandShortcutsInhibit::Wayland {
     static void capabilities(void* data, wl_seat* seat, std::uint32_t caps) {
         auto* self = static_cast<Wayland*>(data);
         const bool has = caps & WL_SEAT_CAPABILITY_KEYBOARD;
-        self->seatKeyboard = has;
+        if (has != self->seatKeyboard) {
+            self->seatKeyboard = has;
+            self->owner->seatKeyboardChanged(has);
+        }
         if (has && !self->keyboard) {
             self->keyboard = wl_seat_get_keyboard(seat);
             wl_keyboard_add_listener(self->keyboard, &keyboardListener, self);
@@ -168,6 +171,10 @@ WaylandShortcutsInhibit::WaylandShortcutsInhibit() {
 WaylandShortcutsInhibit::~WaylandShortcutsInhibit() {
     requests_.clear();
     wayland_.reset();
+}
+
+void WaylandShortcutsInhibit::seatKeyboardChanged(bool has) {
+    if (onSeatKeyboard_) onSeatKeyboard_(has);
 }
 
 bool WaylandShortcutsInhibit::keyboardOnSeat() const {

@@ -30,6 +30,8 @@ class WaylandShortcutsInhibit final {
     // Whether the seat has a keyboard at all: its last one can go (unplugged, or a wireless one
     // asleep), and with it every window's keyboard focus, though nobody else got it.
     bool keyboardOnSeat() const;
+    // Runs when the seat gets a keyboard or loses its last one.
+    void setOnSeatKeyboard(std::function<void(bool has)> onChange) { onSeatKeyboard_ = std::move(onChange); }
     // Asks for the window's current surface; asking again for the same surface does nothing.
     void inhibit(QWindow* window);
     // Follows the window's keyboard focus without asking (GNOME asks the user once per request).
@@ -55,6 +57,7 @@ class WaylandShortcutsInhibit final {
 
     void focusChanged(wl_surface* surface, bool has);
     void superDown();
+    void seatKeyboardChanged(bool has);
     void follow(QWindow* window, bool ask);
 
   private:
@@ -63,5 +66,6 @@ class WaylandShortcutsInhibit final {
     std::function<void(QWindow*, Answer)> onAnswer_;
     std::function<void(QWindow*, bool)> onFocus_;
     std::function<void(QWindow*)> onSuper_;
+    std::function<void(bool)> onSeatKeyboard_;
     wl_surface* focus_ = nullptr;
 };
