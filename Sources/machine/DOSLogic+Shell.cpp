@@ -132,7 +132,6 @@ void DOSLogic::mainLoop() {
         const ShellLine::Command command = ShellLine::parse(trimmed);
         if (command.verb.empty()) continue;
         writeToLog(command.verb, ShellLine::join(command.params));
-        moreLineCount = 0;
         executeCommand(command.verb, command.params);
     }
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "DebugLog.hpp"
+#include "PasswordHash.hpp"
 #include "Paths.hpp"
 
 namespace {
@@ -56,6 +57,12 @@ void DOSLogic::setSoundVolume(int volume) {
 void DOSLogic::loadSettings() {
     config.load(settings);
     setSoundVolume(settings.soundVolume);
+}
+
+void DOSLogic::setExitPassword(const std::string& plain) {
+    // Even text that looks like a stored form is what the user chose to type.
+    settings.exitPassword =
+        plain.empty() ? std::string() : PasswordHash::hash(PasswordHash::typedForm(plain));
 }
 
 bool DOSLogic::playable(SoundEffect effect) const {

@@ -85,7 +85,6 @@ class DOSLogic {
     PelmoraConfig config;
     DOSSound sound;
 
-    std::vector<int> autoTypes = std::vector<int>(50, 0);
     std::vector<std::string> doskeyArr;
     static constexpr int doskeyMax = 10;
     int doskeyIndex = -1;
@@ -99,14 +98,12 @@ class DOSLogic {
     // (PasswordHash) in `settings`; empty means none. The configuration file hashes a legacy
     // plain value as it reads it.
     void setExitPassword(const std::string& plain);
-    int moreLineCount = 0;
 
     // By this run's switches.
     bool playable(SoundEffect effect) const;
     void useSoundOf(SoundSystem system);
     std::string logPath() const;
 
-    void start() {}
     void startFresh();
     // Runs `work` on the main thread `seconds` from now (the host's timers).
     using PostAfter = std::function<void(double seconds, std::function<void()> work)>;
@@ -144,10 +141,7 @@ class DOSLogic {
     std::optional<double> idleGiveUp() const;
     std::optional<DOSKey> readkeyOrIdle();
     std::string readLineInput(const std::string& onIdle, bool masked);
-    void writeWithMore(const std::string&) {}
-    void dosBeep() {}
     void dosTone(double frequency, int durationMs);
-    void dosHddClick() {}
     bool checkBreak();
     // The worker thread of the last start (the headless driver tells its waits apart).
     std::thread::id workerThreadId() const { return worker_.get_id(); }

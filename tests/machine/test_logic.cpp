@@ -177,7 +177,6 @@ TEST(Logic, DefaultsAndTables) {
     EXPECT_EQ(m.logic.runSettings.autoTypeStart, 15);
     EXPECT_EQ(m.logic.currentDir, "C:\\");
     EXPECT_EQ(m.logic.doskeyIndex, -1);
-    EXPECT_EQ(m.logic.autoTypes.size(), 50u);
     EXPECT_EQ(m.logic.runSettings.autoGuestLevels.at("ql"), 2);
     for (const auto& s : lqCPUs)
         EXPECT_EQ(s.size(), 18u);
