@@ -34,7 +34,7 @@ void AppDelegate::enterDOS() {
     if (ports_.showGuard) {
         GuardProtocol::Orders orders;
         orders.appPid = static_cast<std::uint32_t>(::getpid());
-        orders.lock = dosLogic->settings.lockOnExit || !dosLogic->settings.exitPassword.empty();
+        orders.lock = dosLogic->settings().lockOnExit || !dosLogic->settings().exitPassword.empty();
         orders.markerFolder =
             (ports_.supportDir ? *ports_.supportDir : Paths::applicationSupport()) / "Pelmora";
         guardHeld_ = true;
@@ -118,7 +118,7 @@ void AppDelegate::beginShow() {
 }
 
 void AppDelegate::startMachine() {
-    dosLogic->sound.setShowRunning(true); // starts the engine under the device's own lock
+    dosLogic->sound().setShowRunning(true); // starts the engine under the device's own lock
     {
         auto screen = dosScreen->lock();
         screen.clearScreen();
@@ -141,7 +141,7 @@ void AppDelegate::keyboardGrabbed() {
 
 void AppDelegate::showLost(const std::string& why) {
     if (!isInFullscreen || showEnding || lostShowLocking_) return;
-    const MachineSettings& settings = dosLogic->settings;
+    const MachineSettings& settings = dosLogic->settings();
     if (!settings.lockOnExit && settings.exitPassword.empty()) {
         debugLog("The show was lost (" + why + "): it ends as EXIT does");
         leaveDOS();
@@ -173,7 +173,7 @@ void AppDelegate::lostShowLockFinished(std::optional<std::string> lockedBy) {
         leaveDOS();
         return;
     }
-    if (dosLogic->settings.exitPassword.empty()) {
+    if (dosLogic->settings().exitPassword.empty()) {
         debugLog("Screen lock failed after the show was lost: the show ends as EXIT does");
         ports_.presentation.setWindowBlank(false);
         leaveDOS();
@@ -202,7 +202,7 @@ void AppDelegate::stopMachine() {
     dosLogic->stop([this](double seconds, std::function<void()> work) {
         ports_.timers.postAfter(seconds, std::move(work));
     });
-    dosLogic->sound.setShowRunning(false); // the engine stops 3 s after the last sound
+    dosLogic->sound().setShowRunning(false); // the engine stops 3 s after the last sound
 }
 
 void AppDelegate::leaveDOS() {
@@ -214,7 +214,7 @@ void AppDelegate::leaveDOS() {
     // A locker needs the keyboard to lock.
     ports_.presentation.setShowPresentation(false);
 
-    if (!dosLogic->settings.lockOnExit) {
+    if (!dosLogic->settings().lockOnExit) {
         debugLog("Lock on EXIT disabled, skipping screen lock");
         restoreDesktop();
         return;

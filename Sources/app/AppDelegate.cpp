@@ -57,19 +57,19 @@ void AppDelegate::applicationDidFinishLaunching() {
     services.supportDir = ports_.supportDir;
     services.entries = entryTable();
     dosLogic = std::make_unique<DOSLogic>(*dosScreen, *dosKeyboard, *dosMouse, services);
-    if (ports_.audioOutput) dosLogic->sound.setOutput(ports_.audioOutput);
+    if (ports_.audioOutput) dosLogic->sound().setOutput(ports_.audioOutput);
 
     std::weak_ptr<AppDelegate> weak = weak_from_this();
-    dosLogic->onExit = [weak] {
+    dosLogic->setOnExit([weak] {
         if (auto self = weak.lock()) self->leaveDOS();
-    };
+    });
     // The snake saver brings the show to the front again.
-    dosLogic->onActivateRequest = [weak] {
+    dosLogic->setOnActivateRequest([weak] {
         auto self = weak.lock();
         if (!self || !self->isInFullscreen) return; // a late request after the show changes nothing
         self->ports_.presentation.activateIgnoringOtherApps();
         self->ports_.presentation.orderWindowFront();
-    };
+    });
     dosMouse->setOnEnabledChanged([weak] {
         if (auto self = weak.lock()) self->dosWindow->syncMouseCapture();
     });

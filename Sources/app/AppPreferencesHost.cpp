@@ -16,11 +16,11 @@
 AppPreferencesHost::AppPreferencesHost(DOSLogic& logic, AppDelegate& app) : logic_(logic), app_(app) {}
 
 MachineSettings& AppPreferencesHost::settings() {
-    return logic_.settings; // the main thread's copy; a running show keeps its own
+    return logic_.settings(); // the main thread's copy; a running show keeps its own
 }
 
 bool AppPreferencesHost::saveSettings(std::string& why) {
-    const bool saved = logic_.config.save(logic_.settings, &why);
+    const bool saved = logic_.config().save(logic_.settings(), &why);
     if (!saved) {
         debugLog("Settings could not be saved to the configuration file (" + why + ")");
         return false;
@@ -38,7 +38,7 @@ void AppPreferencesHost::soundVolumeChanged(int volume) {
 }
 
 void AppPreferencesHost::playVolumePreview() {
-    logic_.sound.previewVolume();
+    logic_.sound().previewVolume();
 }
 
 int AppPreferencesHost::idleTimeout() {
@@ -72,7 +72,7 @@ std::string AppPreferencesHost::logPath() {
 
 std::string AppPreferencesHost::userDefaultsPath() {
     // Beside the configuration file, in the folder $XDG_CONFIG_HOME (or ~/.config) decides.
-    return (logic_.config.folder() / "Pelmora.conf").string();
+    return (logic_.config().folder() / "Pelmora.conf").string();
 }
 
 std::string AppPreferencesHost::homeFolder() {
