@@ -260,18 +260,9 @@ class PowerOn {
         putAt(1, 24, "", true);
 
         if (choice == 1) {
-            if (!pause(5)) return false;
+            // The menu's guest runs; the PC starts again only when the guest asks for it.
             const GuestDescriptor* guest = logic_.startupMenuGuest();
-            switch (guest ? logic_.runEntry(*guest, ghost ? Params{"AUTO"} : Params{}) : GuestEnd::stopped) {
-            case GuestEnd::restartPC:
-                return true;
-            case GuestEnd::dosPrompt:
-                screen_.textcolor(7);
-                screen_.textbackground(0);
-                return goToDos();
-            default:
-                return false;
-            }
+            return guest && logic_.runEntry(*guest, ghost ? Params{"AUTO"} : Params{}) == GuestEnd::restartPC;
         }
 
         bool endedEarly = false;

@@ -176,7 +176,6 @@ void afterGuest(DOSLogic& logic, GuestEnd end) {
         logic.printDOSBanner();
         break;
     case GuestEnd::banner:
-    case GuestEnd::dosPrompt:
         logic.printDOSBanner();
         break;
     case GuestEnd::restartPC:

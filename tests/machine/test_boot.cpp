@@ -114,7 +114,7 @@ TEST(Boot, WholeStartAtWarpOneWithoutKeys) {
     for (std::size_t i = 0; i < expected.size(); ++i)
         m.at(expected[i].first, [&, i] { seen[i] = m.text(); });
     m.keyboard.inject(DOSKey::ch('z')); // typed before the start: flushed
-    m.logic.delayInterrupted() = true;    // cleared by the start
+    m.logic.delayInterrupted() = true;  // cleared by the start
 
     EXPECT_FALSE(m.logic.bootDOSOnce());
     EXPECT_EQ(m.nowMs(), kWholeStart);

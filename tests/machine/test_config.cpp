@@ -420,7 +420,8 @@ TEST(Config, TheFolderMustBeOursAlone) {
     fs::permissions(opened.logic.config().folder(), fs::perms::all);
     opened.logic.config().load(opened.logic.settings());
     EXPECT_EQ(opened.logic.settings().warpFactor, 6);
-    EXPECT_EQ(fs::status(opened.logic.config().folder()).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(fs::status(opened.logic.config().folder()).permissions() & fs::perms::all,
+              fs::perms::owner_all);
 
     if (::geteuid() != 0) GTEST_SKIP() << "no other user to hand a folder to";
     Machine theirs;

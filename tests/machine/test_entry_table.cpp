@@ -116,10 +116,10 @@ TEST(EntryTable, TheStartupMenuReadsItsGuestsEnds) {
     struct Case {
         GuestEnd end;
         bool startsAgain; // the PC goes through its start once more
-        bool dosBanner;   // the menu went on to the DOS prompt
     };
-    for (const Case& c : {Case{GuestEnd::restartPC, true, false}, Case{GuestEnd::dosPrompt, false, true},
-                          Case{GuestEnd::stopped, false, false}}) {
+    // Whatever the guest left on the screen stays: the menu adds no banner of its own.
+    for (const Case& c : {Case{GuestEnd::restartPC, true}, Case{GuestEnd::returned, false},
+                          Case{GuestEnd::banner, false}, Case{GuestEnd::stopped, false}}) {
         std::vector<Call> calls;
         Machine m(0, recordingTable(calls, c.end));
         m.ghost();
@@ -128,7 +128,7 @@ TEST(EntryTable, TheStartupMenuReadsItsGuestsEnds) {
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(calls[0].name, "windows95");
         EXPECT_EQ(calls[0].params, Params{"AUTO"}) << "the ghost's pick starts the ghost's session";
-        EXPECT_EQ(m.text().find(kVersionLine) != std::string::npos, c.dosBanner) << static_cast<int>(c.end);
+        EXPECT_EQ(m.text().find(kVersionLine), std::string::npos) << static_cast<int>(c.end);
     }
 }
 

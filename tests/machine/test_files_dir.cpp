@@ -169,7 +169,7 @@ TEST(DirCommand, WidePagingCountsRows) {
     FilesMachine m;
     for (int i = 0; i < 150; ++i)
         m.logic.fs().copyFile(VornFile{"F" + std::to_string(i), "DAT", 1, "01-01-01", " 1:00a", false},
-                            "C:\\TEMP");
+                              "C:\\TEMP");
     int prompts = 0;
     m.answerWaits([&] {
         ++prompts;
@@ -218,7 +218,8 @@ TEST(DirCommand, ManyStarsTypedAtThePromptAnswerAtOnce) {
     EXPECT_EQ(m.row(6), "File not found");
     FilesMachine hit;
     hit.logic.shell().setCurrentDir("C:\\DOS");
-    hit.logic.shell().cmdDir({std::string(60, '*') + "D" + std::string(60, '*') + "." + std::string(60, '?')});
+    hit.logic.shell().cmdDir(
+        {std::string(60, '*') + "D" + std::string(60, '*') + "." + std::string(60, '?')});
     EXPECT_EQ(hit.row(6), "File not found"); // no extension has sixty characters
 }
 

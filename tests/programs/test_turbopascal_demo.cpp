@@ -71,7 +71,7 @@ TEST(TurboPascalDemo, TheWholeRunAndItsBlackScreen) {
     long long total = 0;
     {
         Machine m;
-        m.logic.delayInterrupted() = true;     // left over from a ghost run: cleared
+        m.logic.delayInterrupted() = true;   // left over from a ghost run: cleared
         m.keyboard.inject(DOSKey::escape()); // typed before the start: emptied away
         m.logic.shell().runTurboPascalDemo();
         total = m.nowMs();

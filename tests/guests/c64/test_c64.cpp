@@ -283,7 +283,7 @@ TEST(C64Session, ScriptLengthFollowsTheWarpFactor) {
 
 TEST(C64Session, HandStartedIgnoresLettersAndEndsOnEscape) {
     Machine m;
-    m.logic.delayInterrupted() = true;    // left over: must not skip the pauses
+    m.logic.delayInterrupted() = true;  // left over: must not skip the pauses
     m.keyboard.inject(DOSKey::ch('q')); // typed before the start: flushed
     m.keyAt(5010, DOSKey::ch('a'));
     m.keyAt(5020, DOSKey::enter());
