@@ -2,10 +2,6 @@
 // The DOS prompt: main loop, line editor with history, command dispatch, the switches and the
 // break check.
 #include <algorithm>
-#include <charconv>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <initializer_list>
 #include <iterator>
 #include <string_view>

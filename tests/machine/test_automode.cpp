@@ -413,6 +413,31 @@ TEST(AutoMode, TypedLinesAndCannedAnswers) {
     }
 }
 
+// DATE, TIME and FORMAT reach the shell as the ghost's own forms: they ask nothing, so the
+// ghost never sits at a question the way a person's DATE does.
+TEST(AutoMode, ItsDateTimeAndFormatAskNothing) {
+    struct Case {
+        int number;
+        const char* lastRow; // the last row written
+    };
+    for (const Case& c :
+         {Case{5, "Enter new date (dd-mm-yy):"}, Case{17, "Enter new time:"}, Case{10, "Format complete."}}) {
+        Ghost m;
+        m.logic.runSettings().warpFactor = 9;
+        m.ghost().setActive(true);
+        int waits = 0;
+        m.clock.onWait = [&](Nanos) { ++waits; };
+        m.screen.write("C:\\>");
+        m.ghost().runDosCase(c.number);
+        EXPECT_EQ(waits, 0) << c.number;
+        EXPECT_EQ(m.screen.wherex(), 1) << c.number;
+        int last = m.screen.wherey();
+        while (last > 1 && m.row(last).empty())
+            --last;
+        EXPECT_EQ(m.row(last), c.lastRow) << c.number << "\n" << m.text();
+    }
+}
+
 // The ghost's Windows 95 pick chooses the first entry of the startup menu; its plain "boot"
 // command lets the menu fall through to DOS.
 TEST(AutoMode, TheWindowsGuestPicksWindowsInTheStartupMenu) {
