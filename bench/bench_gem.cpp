@@ -22,7 +22,7 @@ struct Desk {
     GuestContext& ctx = logic.guestContext();
     GemSession s{ctx, false, false};
     Desk() {
-        logic.runSettings.soundEnabled = false;
+        logic.runSettings().soundEnabled = false;
         screen.enterPixelMode(0, GemCanvas::width, GemCanvas::height);
         s.bg = GemBackground::desktop;
         s.menuTitlesVisible = true;

@@ -20,7 +20,7 @@ struct Fixture {
                                    std::filesystem::temp_directory_path() / "pelmora-bench", entryTable()}};
     QLSession ql{logic.guestContext(), false};
     Fixture() {
-        logic.runSettings.soundEnabled = false;
+        logic.runSettings().soundEnabled = false;
         screen.enterPixelMode(0, 512, 256, qlPalette(), 4.0 / 3.0);
         ql.startSuperBasic();
         ql.present();

@@ -21,7 +21,7 @@ struct Fixture {
     RazuDevadersProgram game{logic.guestContext()};
     InvadersState state = RazuDevaders::startingState(true);
     Fixture() {
-        logic.runSettings.soundEnabled = false;
+        logic.runSettings().soundEnabled = false;
         screen.enterPixelMode(0, 320, 200);
         game.rules().invInitWave(state);
     }

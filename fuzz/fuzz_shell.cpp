@@ -36,7 +36,7 @@ struct Machine {
         dir = pattern;
         logic = std::make_unique<DOSLogic>(screen, keyboard, mouse,
                                            MachineServices{&clock, 1, &queue, dir, entryTable()});
-        freshDrive = DriveShape(logic->fs);
+        freshDrive = DriveShape(logic->fs());
         // A prompt that waits for a key gets Escape, then Enter (a line input takes Escape as
         // "clear the line" and waits on), so no line waits for ever.
         clock.setBlockedHandler(
@@ -75,12 +75,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // One machine (and its folder on disk) for the whole run, brought back to its start for
     // every input, so a finding replays on its own.
     static Machine m;
-    VornFilesystem& fs = m.logic->fs;
+    VornFilesystem& fs = m.logic->fs();
     if (!fs.deletedFiles().empty() || fs.volumeLabel != "MS-DOS" || !(DriveShape(fs) == m.freshDrive))
         fs.reset();
-    m.logic->currentDir = "C:\\";
-    m.logic->runSettings = MachineSettings{};
-    m.logic->delayInterrupted = false;
+    m.logic->shell().setCurrentDir("C:\\");
+    m.logic->runSettings() = MachineSettings{};
+    m.logic->delayInterrupted() = false;
     m.keyboard.flush();
     m.screen.clrscr();
     m.answered_ = 0;
@@ -95,11 +95,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (line.empty()) continue;
         const ShellLine::Command command = ShellLine::parse(line);
         if (command.verb.empty() || leftToOthers(*m.logic, command.verb)) continue;
-        m.logic->executeCommand(command.verb, command.params);
+        m.logic->shell().executeCommand(command.verb, command.params);
         m.keyboard.flush();
         const int x = m.screen.wherex(), y = m.screen.wherey();
         if (x < 1 || x > m.screen.columns() || y < 1 || y > 25) std::abort();
-        if (!m.logic->fs.dirExists(m.logic->currentDir)) std::abort();
+        if (!m.logic->fs().dirExists(m.logic->shell().currentDir())) std::abort();
     }
     return 0;
 }

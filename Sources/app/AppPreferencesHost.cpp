@@ -17,11 +17,11 @@
 AppPreferencesHost::AppPreferencesHost(const PreferencesLinks& links) : links_(links) {}
 
 MachineSettings& AppPreferencesHost::settings() {
-    return links_.logic.settings; // the main thread's copy; a running show keeps its own
+    return links_.logic.settings(); // the main thread's copy; a running show keeps its own
 }
 
 bool AppPreferencesHost::saveSettings(std::string& why) {
-    const bool saved = links_.logic.config.save(links_.logic.settings, &why);
+    const bool saved = links_.logic.config().save(links_.logic.settings(), &why);
     if (!saved) {
         debugLog("Settings could not be saved to the configuration file (" + why + ")");
         return false;
@@ -39,7 +39,7 @@ void AppPreferencesHost::soundVolumeChanged(int volume) {
 }
 
 void AppPreferencesHost::playVolumePreview() {
-    links_.logic.sound.previewVolume();
+    links_.logic.sound().previewVolume();
 }
 
 int AppPreferencesHost::idleTimeout() {
@@ -73,7 +73,7 @@ std::string AppPreferencesHost::logPath() {
 
 std::string AppPreferencesHost::userDefaultsPath() {
     // Beside the configuration file, in the folder $XDG_CONFIG_HOME (or ~/.config) decides.
-    return (links_.logic.config.folder() / "Pelmora.conf").string();
+    return (links_.logic.config().folder() / "Pelmora.conf").string();
 }
 
 std::string AppPreferencesHost::homeFolder() {

@@ -13,15 +13,15 @@ ShowController::ShowController(const HostPorts& ports, ShowDevices& devices, Sta
 void ShowController::connectMachine() {
     std::weak_ptr<const void> alive = life_.watch();
     DOSLogic& logic = devices_.dosLogic();
-    logic.onExit = [this, alive] {
+    logic.setOnExit([this, alive] {
         if (!alive.expired()) leaveDOS();
-    };
+    });
     // The snake saver brings the show to the front again.
-    logic.onActivateRequest = [this, alive] {
+    logic.setOnActivateRequest([this, alive] {
         if (alive.expired() || !isInFullscreen_) return; // a late request after the show changes nothing
         ports_.presentation.activateIgnoringOtherApps();
         ports_.presentation.orderWindowFront();
-    };
+    });
 }
 
 std::filesystem::path ShowController::markerFolder() const {
@@ -52,7 +52,7 @@ void ShowController::enterDOS() {
     guardAnswer_.reset();
     std::weak_ptr<const void> alive = life_.watch();
     if (ports_.showGuard) {
-        const MachineSettings& settings = devices_.dosLogic().settings;
+        const MachineSettings& settings = devices_.dosLogic().settings();
         GuardProtocol::Orders orders;
         orders.appPid = static_cast<std::uint32_t>(::getpid());
         orders.lock = settings.lockOnExit || !settings.exitPassword.empty();
@@ -132,7 +132,7 @@ void ShowController::beginShow() {
 
 void ShowController::startMachine() {
     DOSLogic& logic = devices_.dosLogic();
-    logic.sound.setShowRunning(true); // starts the engine under the device's own lock
+    logic.sound().setShowRunning(true); // starts the engine under the device's own lock
     {
         auto screen = devices_.dosScreen().lock();
         screen.clearScreen();
@@ -155,7 +155,7 @@ void ShowController::keyboardGrabbed() {
 
 void ShowController::showLost(const std::string& why) {
     if (!isInFullscreen_ || showEnding_ || lostShowLocking_) return;
-    const MachineSettings& settings = devices_.dosLogic().settings;
+    const MachineSettings& settings = devices_.dosLogic().settings();
     if (!settings.lockOnExit && settings.exitPassword.empty()) {
         debugLog("The show was lost (" + why + "): it ends as EXIT does");
         leaveDOS();
@@ -187,7 +187,7 @@ void ShowController::lostShowLockFinished(std::optional<std::string> lockedBy) {
         leaveDOS();
         return;
     }
-    if (devices_.dosLogic().settings.exitPassword.empty()) {
+    if (devices_.dosLogic().settings().exitPassword.empty()) {
         debugLog("Screen lock failed after the show was lost: the show ends as EXIT does");
         ports_.presentation.setWindowBlank(false);
         leaveDOS();
@@ -218,7 +218,7 @@ void ShowController::stopMachine() {
     logic.stop([this](double seconds, std::function<void()> work) {
         ports_.timers.postAfter(seconds, std::move(work));
     });
-    logic.sound.setShowRunning(false); // the engine stops 3 s after the last sound
+    logic.sound().setShowRunning(false); // the engine stops 3 s after the last sound
 }
 
 void ShowController::leaveDOS() {
@@ -230,7 +230,7 @@ void ShowController::leaveDOS() {
     // A locker needs the keyboard to lock.
     ports_.presentation.setShowPresentation(false);
 
-    if (!devices_.dosLogic().settings.lockOnExit) {
+    if (!devices_.dosLogic().settings().lockOnExit) {
         debugLog("Lock on EXIT disabled, skipping screen lock");
         restoreDesktop();
         return;

@@ -42,7 +42,7 @@ void ShowDevices::build() {
     services.supportDir = ports_.supportDir;
     services.entries = entryTable();
     dosLogic_ = std::make_unique<DOSLogic>(*dosScreen_, *dosKeyboard_, *dosMouse_, services);
-    if (ports_.audioOutput) dosLogic_->sound.setOutput(ports_.audioOutput);
+    if (ports_.audioOutput) dosLogic_->sound().setOutput(ports_.audioOutput);
 
     std::weak_ptr<const void> alive = life_.watch();
     DOSWindow* window = dosWindow_.get();

@@ -1,34 +1,26 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The ghost writer: drives the machine while nobody types.
-#include <array>
 #include <atomic>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "AutoGuests.hpp"
-
-class DOSScreen;
-class DOSKeyboard;
-class DOSLogic;
+#include "GhostMachine.hpp"
 
 class AutoMode {
   public:
-    AutoMode(DOSScreen& screen, DOSKeyboard& keyboard, DOSLogic& logic);
-
-    DOSScreen& screen;
-    DOSKeyboard& keyboard;
-    DOSLogic& logic;
+    explicit AutoMode(GhostMachine& machine);
 
     // Read by the delay rule and the guests; cleared by DOSLogic::stop from the main thread.
-    std::atomic<bool> active{false};
+    bool active() const { return active_; }
+    void setActive(bool active) { active_ = active; }
     // FORMAT or CRASH was typed: the run ends on a cleared screen with the DOS banner.
-    bool doCls = false;
+    bool doCls() const { return doCls_; }
     // The id of the guest picked last.
-    std::optional<std::string> lastGuest;
+    const std::optional<std::string>& lastGuest() const { return lastGuest_; }
+    void setLastGuest(std::optional<std::string> id) { lastGuest_ = std::move(id); }
 
     // Types `text` at the cursor like a person, then ends the line. Returns early, with the
     // line unfinished, once a key waits or a delay was interrupted. "@" is a pause, never typed.
@@ -40,7 +32,7 @@ class AutoMode {
     const GuestDescriptor* pickGuest(const AutoGuests::Guests& eligible);
     void runGuest(const GuestDescriptor& guest);
     void runDosCase(int number);
-    // The next command number from the shell's bag, refilled with a fresh shuffle when empty.
+    // The next command number from the machine's bag, refilled with a fresh shuffle when empty.
     int nextDosCase();
     // How many DOS command lines the next cycle types.
     int dosStepsPerCycle(bool anyGuestEligible);
@@ -51,4 +43,11 @@ class AutoMode {
     void promptWait();
     // Blanks the cell at (x, y) and puts the cursor there.
     void eraseCell(int x, int y);
+
+    GhostMachine& machine_;
+    DOSScreen& screen_;
+    DOSKeyboard& keyboard_;
+    std::atomic<bool> active_{false};
+    bool doCls_ = false;
+    std::optional<std::string> lastGuest_;
 };

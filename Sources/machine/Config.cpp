@@ -13,7 +13,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "DOSLogic.hpp"
 #include "DebugLog.hpp"
 #include "MachineSettings.hpp"
 #include "PasswordHash.hpp"
@@ -294,10 +293,4 @@ bool PelmoraConfig::save(const MachineSettings& settings, std::string* why) {
         ::close(dir);
     }
     return true;
-}
-
-void DOSLogic::setExitPassword(const std::string& plain) {
-    // Even text that looks like a stored form is what the user chose to type.
-    settings.exitPassword =
-        plain.empty() ? std::string() : PasswordHash::hash(PasswordHash::typedForm(plain));
 }

@@ -49,9 +49,9 @@ std::string tableBorder(std::uint8_t left, std::uint8_t right) {
 // One start of the PC, played on the worker.
 class PowerOn {
   public:
-    explicit PowerOn(DOSLogic& logic) : logic_(logic), screen_(logic.screen), keyboard_(logic.keyboard) {}
+    explicit PowerOn(DOSLogic& logic) : logic_(logic), screen_(logic.screen()), keyboard_(logic.keyboard()) {}
 
-    bool stopping() const { return logic_.shouldStop; }
+    bool stopping() const { return logic_.shouldStop(); }
     bool keyTest() { return keyboard_.keypressed(); }
 
     // Black screen in 80 columns and 7 on 0, no keys, no interrupted delay: a PC starts in the
@@ -67,9 +67,9 @@ class PowerOn {
             s.clearScreen();
         }
         keyboard_.flush();
-        logic_.delayInterrupted = false;
+        logic_.delayInterrupted() = false;
         if (stopping()) {
-            logic_.delayInterrupted = true;
+            logic_.delayInterrupted() = true;
             return false;
         }
         return true;
@@ -126,7 +126,7 @@ class PowerOn {
     Seen memoryCount() {
         for (int n = 0; n <= 32768; n += 256) {
             putAt(3, 7, "Memory Test : " + std::to_string(n) + "K", true);
-            if (logic_.playable(SoundEffect::dosMemoryTest)) logic_.sound.click();
+            if (logic_.playable(SoundEffect::dosMemoryTest)) logic_.sound().click();
             logic_.mydelay(30);
             if (stopping()) return Seen::stop;
             if (keyTest()) return Seen::key;
@@ -148,11 +148,11 @@ class PowerOn {
 
     void driveNoise() {
         if (logic_.playable(SoundEffect::dosFloppyBoot))
-            logic_.sound.play(DOSSound::Recording::calibrateLong);
+            logic_.sound().play(DOSSound::Recording::calibrateLong);
     }
 
     void stopSounds() {
-        if (logic_.runSettings.soundEnabled) logic_.sound.stop();
+        if (logic_.runSettings().soundEnabled) logic_.sound().stop();
     }
 
     Seen hardwareTable() {
@@ -177,7 +177,7 @@ class PowerOn {
         return seen;
     }
 
-    void writeDosBanner() { logic_.cmdVer(); }
+    void writeDosBanner() { logic_.printDOSBanner(); }
 
     bool goToDos() {
         screen_.clrscr();
@@ -224,8 +224,8 @@ class PowerOn {
         putAt(1, 24, "F5= Safety Mode  Shift+F5=DOS-Prompt    Shift+F8=Single Step Mode [N]");
 
         const bool ghost = logic_.ghostActive();
-        const bool ghostPick = ghost && logic_.runSettings.autoPickWindows;
-        logic_.runSettings.autoPickWindows = false;
+        const bool ghostPick = ghost && logic_.runSettings().autoPickWindows;
+        logic_.runSettings().autoPickWindows = false;
         int choice = 2;
         bool confirmed = false;
         bool byKey = false;
@@ -260,18 +260,9 @@ class PowerOn {
         putAt(1, 24, "", true);
 
         if (choice == 1) {
-            if (!pause(5)) return false;
+            // The menu's guest runs; the PC starts again only when the guest asks for it.
             const GuestDescriptor* guest = logic_.startupMenuGuest();
-            switch (guest ? logic_.runEntry(*guest, ghost ? Params{"AUTO"} : Params{}) : GuestEnd::stopped) {
-            case GuestEnd::restartPC:
-                return true;
-            case GuestEnd::dosPrompt:
-                screen_.textcolor(7);
-                screen_.textbackground(0);
-                return goToDos();
-            default:
-                return false;
-            }
+            return guest && logic_.runEntry(*guest, ghost ? Params{"AUTO"} : Params{}) == GuestEnd::restartPC;
         }
 
         bool endedEarly = false;
@@ -330,7 +321,7 @@ bool DOSLogic::runBiosPost() {
 }
 
 void DOSLogic::cmdBootDOS() {
-    while (bootDOSOnce() && !shouldStop) {
+    while (bootDOSOnce() && !shouldStop_) {
     }
 }
 
@@ -363,60 +354,21 @@ bool DOSLogic::bootDOSOnce() {
     on.driveNoise();
     on.putAt(3, 23, "", true); // the SETUP hint goes, the BIOS id on row 24 stays
 
-    screen.gotoxy(1, 9);
-    screen.writeln("  Award Plug and Play BIOS Ext. v1.0A");
-    screen.writeln("  Copyright (C) 1995 Award Software Inc.");
+    screen_.gotoxy(1, 9);
+    screen_.writeln("  Award Plug and Play BIOS Ext. v1.0A");
+    screen_.writeln("  Copyright (C) 1995 Award Software Inc.");
     if (next(on.breakingWait(30), result)) return result;
-    screen.writeln("  Initializing Plug and Play Cards....");
-    screen.writeln("  PnP Init Completed");
+    screen_.writeln("  Initializing Plug and Play Cards....");
+    screen_.writeln("  PnP Init Completed");
     if (next(on.breakingWait(20), result)) return result;
 
     if (next(on.hardwareTable(), result)) return result;
     mydelay(2000);
-    if (next(shouldStop ? Seen::stop : on.keyTest() ? Seen::key : Seen::nothing, result)) return result;
-    screen.writeln("Pipelined Burst Cache SRAM");
+    if (next(shouldStop_ ? Seen::stop : on.keyTest() ? Seen::key : Seen::nothing, result)) return result;
+    screen_.writeln("Pipelined Burst Cache SRAM");
     if (next(on.fullWait(10), result)) return result;
-    screen.writeln("Starting Windows 95...");
+    screen_.writeln("Starting Windows 95...");
     if (next(on.breakingWait(20), result)) return result;
 
     return on.startupMenu();
-}
-
-void DOSLogic::cmdCrash() {
-    PowerOn on(*this);
-    for (int i = 0; i < 500; ++i) {
-        mydelay(1);
-        if (shouldStop) return;
-        const int x = random().uniformInt(0, 78);
-        const int y = random().uniformInt(0, 23);
-        const int c = random().uniformInt(0, 199);
-        const int a = random().uniformInt(0, 255);
-        {
-            // A direct store: cursor and colours stay as they are.
-            auto s = screen.lock();
-            if (x < s->columns)
-                s->cells[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] =
-                    DOSCell{static_cast<std::uint8_t>(c + 32), static_cast<std::uint8_t>(a & 15),
-                            static_cast<std::uint8_t>((a >> 4) & 7)};
-        }
-        if (on.keyTest()) break;
-    }
-    {
-        auto s = screen.lock();
-        s->_foreground = 7;
-        s->_background = 0;
-    }
-    for (int i = 0; i < 500; ++i) {
-        mydelay(10);
-        if (shouldStop) return;
-        if (on.keyTest()) break;
-    }
-    // The key that ended the scattering or the pause goes with the flush of the start, except
-    // when it took the machine from the ghost: then it stays queued for the prompt the
-    // ghost's clean-up leaves, and the PC does not restart.
-    if (ghostActive() && on.keyTest()) {
-        debugLog("CRASH: a key takes over from the ghost; it stays for the prompt");
-        return;
-    }
-    cmdBootDOS();
 }

@@ -3,76 +3,127 @@
 
 #include "DOSLogic.hpp"
 #include "DebugLog.hpp"
+#include "MachineContext.hpp"
 #include "PasswordHash.hpp"
 
-namespace {
-
-// The shell seen through the guests' interface.
-class ShellGuestContext final : public GuestContext {
-  public:
-    explicit ShellGuestContext(DOSLogic& logic) : logic_(logic) {}
-
-    DOSScreen& screen() override { return logic_.screen; }
-    DOSKeyboard& keyboard() override { return logic_.keyboard; }
-    DOSMouse& mouse() override { return logic_.mouse; }
-    DOSSound& sound() override { return logic_.sound; }
-    Clock& clock() override { return logic_.clock(); }
-    RandomSource& random() override { return logic_.random(); }
-    const VornFilesystem& drive() override { return logic_.fs; }
-    // The worker's copy, which the shell's own toggles (WARP, SOUND ...) change.
-    const MachineSettings& settings() override { return logic_.runSettings; }
-
-    bool stopping() const override { return logic_.shouldStop.load(); }
-    void requestStop() override { logic_.shouldStop = true; }
-
-    bool ghostActive() override { return logic_.ghostActive(); }
-    void setGhostActive(bool active) override {
-        if (logic_.autoMode) logic_.autoMode->active = active;
-    }
-    void typeSlow(std::string_view text, bool errors) override {
-        // The shell makes a ghost writer at every start; a bare shell gets a typist of its own.
-        if (logic_.autoMode) return logic_.autoMode->typeslow(text, errors);
-        if (!typist_) typist_ = std::make_unique<AutoMode>(logic_.screen, logic_.keyboard, logic_);
-        typist_->typeslow(text, errors);
-    }
-    std::atomic<bool>& delayInterrupted() override { return logic_.delayInterrupted; }
-
-    void mydelay(int ms) override { logic_.mydelay(ms); }
-    void framePause(int ms) override { logic_.framePause(ms); }
-    bool sleepMs(double ms) override { return logic_.sleepMs(ms); }
-    void useSoundOf(SoundSystem system) override { logic_.useSoundOf(system); }
-    std::optional<double> idleGiveUp() override { return logic_.idleGiveUp(); }
-    std::string readLineInput(const std::string& onIdle, bool masked) override {
-        return logic_.readLineInput(onIdle, masked);
-    }
-    void dosTone(double frequency, int durationMs) override { logic_.dosTone(frequency, durationMs); }
-
-    bool runBiosPost() override { return logic_.runBiosPost(); }
-    bool bootDOSOnce() override { return logic_.bootDOSOnce(); }
-    bool exitPasswordAccepted() override { return logic_.exitPasswordAccepted(); }
-    bool exitPasswordMatches(std::string_view typed) override {
-        return logic_.runSettings.exitPassword.empty() ||
-               PasswordHash::verify(typed, logic_.runSettings.exitPassword);
-    }
-    void doExit() override { logic_.doExit(); }
-    void printDOSBanner() override { logic_.cmdVer(); }
-    void requestActivation() override { logic_.requestActivation(); }
-    std::vector<std::string> bootWords() override {
-        std::vector<std::string> words;
-        for (const GuestDescriptor& guest : logic_.guests())
-            words.insert(words.end(), guest.bootWords.begin(), guest.bootWords.end());
-        return words;
-    }
-
-  private:
-    DOSLogic& logic_;
-    std::unique_ptr<AutoMode> typist_;
-};
-
-} // namespace
+DOSScreen& MachineContext::screen() {
+    return machine_.screen();
+}
+DOSKeyboard& MachineContext::keyboard() {
+    return machine_.keyboard();
+}
+DOSMouse& MachineContext::mouse() {
+    return machine_.mouse();
+}
+DOSSound& MachineContext::sound() {
+    return machine_.sound();
+}
+Clock& MachineContext::clock() {
+    return machine_.clock();
+}
+RandomSource& MachineContext::random() {
+    return machine_.random();
+}
+const VornFilesystem& MachineContext::drive() {
+    return machine_.fs();
+}
+const MachineSettings& MachineContext::settings() {
+    return machine_.runSettings();
+}
+bool MachineContext::stopping() const {
+    return machine_.shouldStop();
+}
+void MachineContext::requestStop() {
+    machine_.requestStop();
+}
+bool MachineContext::ghostActive() {
+    return machine_.ghostActive();
+}
+void MachineContext::setGhostActive(bool active) {
+    if (const auto ghost = machine_.autoMode()) ghost->setActive(active);
+}
+void MachineContext::typeSlow(std::string_view text, bool errors) {
+    if (const auto ghost = machine_.autoMode()) return ghost->typeslow(text, errors);
+    if (!typist_) typist_ = std::make_unique<AutoMode>(*this);
+    typist_->typeslow(text, errors);
+}
+std::atomic<bool>& MachineContext::delayInterrupted() {
+    return machine_.delayInterrupted();
+}
+void MachineContext::mydelay(int ms) {
+    machine_.mydelay(ms);
+}
+void MachineContext::framePause(int ms) {
+    machine_.framePause(ms);
+}
+bool MachineContext::sleepMs(double ms) {
+    return machine_.sleepMs(ms);
+}
+void MachineContext::useSoundOf(SoundSystem system) {
+    machine_.useSoundOf(system);
+}
+std::optional<double> MachineContext::idleGiveUp() {
+    return machine_.idleGiveUp();
+}
+std::string MachineContext::readLineInput(const std::string& onIdle, bool masked) {
+    return machine_.readLineInput(onIdle, masked);
+}
+void MachineContext::dosTone(double frequency, int durationMs) {
+    machine_.dosTone(frequency, durationMs);
+}
+bool MachineContext::runBiosPost() {
+    return machine_.runBiosPost();
+}
+bool MachineContext::bootDOSOnce() {
+    return machine_.bootDOSOnce();
+}
+bool MachineContext::exitPasswordAccepted() {
+    return machine_.exitPasswordAccepted();
+}
+bool MachineContext::exitPasswordMatches(std::string_view typed) {
+    const std::string& stored = machine_.runSettings().exitPassword;
+    return stored.empty() || PasswordHash::verify(typed, stored);
+}
+void MachineContext::doExit() {
+    machine_.doExit();
+}
+void MachineContext::printDOSBanner() {
+    machine_.printDOSBanner();
+}
+void MachineContext::requestActivation() {
+    machine_.requestActivation();
+}
+std::vector<std::string> MachineContext::bootWords() {
+    std::vector<std::string> words;
+    for (const GuestDescriptor& guest : machine_.guests())
+        words.insert(words.end(), guest.bootWords.begin(), guest.bootWords.end());
+    return words;
+}
+std::string MachineContext::prompt() {
+    return machine_.shell().currentDir() + ">";
+}
+std::vector<int>& MachineContext::dosBag() {
+    return machine_.autoDosBag();
+}
+const GuestRoster& MachineContext::guests() {
+    return machine_.guests();
+}
+void MachineContext::enterGuest(const GuestDescriptor& guest, const Params& words) {
+    machine_.enterGuest(guest, words);
+}
+void MachineContext::restartPC(bool pickStartupGuest) {
+    // The startup menu reads and clears the pick.
+    if (pickStartupGuest) machine_.runSettings().autoPickWindows = true;
+    machine_.cmdBootDOS();
+    if (pickStartupGuest) machine_.runSettings().autoPickWindows = false;
+}
+void MachineContext::runCommand(const std::string& verb, const Params& params) {
+    Params words = {"AUTO", verb};
+    words.insert(words.end(), params.begin(), params.end());
+    machine_.runEntry(DOSShell::entryName, words);
+}
 
 GuestContext& DOSLogic::guestContext() {
-    if (!guestContext_) guestContext_ = std::make_unique<ShellGuestContext>(*this);
     return *guestContext_;
 }
 
@@ -80,7 +131,7 @@ void DOSLogic::requestActivation() {
     // Nobody waits for it; the host's handler is read on the main thread.
     std::weak_ptr<bool> alive = exitToken_;
     mainQueue().post([this, alive] {
-        if (alive.lock() && onActivateRequest) onActivateRequest();
+        if (alive.lock() && onActivateRequest_) onActivateRequest_();
     });
 }
 
@@ -114,19 +165,18 @@ const GuestDescriptor* DOSLogic::startupMenuGuest() const {
 namespace {
 // What follows a guest's end at the prompt: the restart or the banner.
 void afterGuest(DOSLogic& logic, GuestEnd end) {
-    if (logic.shouldStop) return;
+    if (logic.shouldStop()) return;
     switch (end) {
     case GuestEnd::stopped:
     case GuestEnd::returned:
         break;
     case GuestEnd::takeover:
         // The key stays for the prompt and stops the ghost writer too.
-        logic.delayInterrupted = true;
-        logic.cmdVer();
+        logic.delayInterrupted() = true;
+        logic.printDOSBanner();
         break;
     case GuestEnd::banner:
-    case GuestEnd::dosPrompt:
-        logic.cmdVer();
+        logic.printDOSBanner();
         break;
     case GuestEnd::restartPC:
         logic.cmdBootDOS();
@@ -141,33 +191,4 @@ void DOSLogic::enterGuest(std::string_view name, const Params& params) {
 
 void DOSLogic::enterGuest(const GuestDescriptor& guest, const Params& params) {
     afterGuest(*this, runEntry(guest, params));
-}
-
-// An entry's parameters as words; the programs' bool modes travel as "AUTO".
-namespace {
-Params autoWord(bool autoMode) {
-    return autoMode ? Params{"AUTO"} : Params{};
-}
-} // namespace
-
-void DOSLogic::cmdDefrag(bool autoMode) {
-    enterGuest("defrag", autoWord(autoMode));
-}
-void DOSLogic::cmdRazuDevaders(const Params& params) {
-    enterGuest("razudevaders", params);
-}
-void DOSLogic::cmdRidevore(const Params& params) {
-    enterGuest("ridevore", params);
-}
-void DOSLogic::runTurboPascalDemo() {
-    enterGuest("turbopascal", {});
-}
-void DOSLogic::cmdPentagon(bool autoMode) {
-    enterGuest("zurazede", autoWord(autoMode));
-}
-void DOSLogic::cmdLandmark(bool autoMode) {
-    enterGuest("divuvovu", autoWord(autoMode));
-}
-void DOSLogic::cmdDidivivo() {
-    enterGuest("didivivo", {});
 }

@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "DebugLog.hpp"
+#include "MachineContext.hpp"
+#include "PasswordHash.hpp"
 #include "Paths.hpp"
 
 namespace {
@@ -24,50 +26,64 @@ MainQueue& immediateQueue() {
 } // namespace
 
 DOSLogic::DOSLogic(DOSScreen& s, DOSKeyboard& k, DOSMouse& m, MachineServices services)
-    : screen(s), keyboard(k), mouse(m), clock_(services.clock ? *services.clock : Clock::system()),
+    : screen_(s), keyboard_(k), mouse_(m), clock_(services.clock ? *services.clock : Clock::system()),
       mainQueue_(services.mainQueue ? *services.mainQueue : immediateQueue()),
       random_(services.seed ? *services.seed : RandomSource::freshSeed()),
-      config(services.supportDir ? *services.supportDir : Paths::applicationSupport(),
-             rosterOf(services.entries)),
-      sound(clock_) {
-    keyboard.setAbortFlag(&shouldStop);
-    mouse.setOnInput([&keyboard = keyboard] { keyboard.signalInput(); });
+      config_(services.supportDir ? *services.supportDir : Paths::applicationSupport(),
+              rosterOf(services.entries)),
+      sound_(clock_) {
+    keyboard_.setAbortFlag(&shouldStop_);
+    mouse_.setOnInput([&keyboard = keyboard_] { keyboard.signalInput(); });
     entries_ = std::move(services.entries);
     guests_ = rosterOf(entries_);
-    settings.autoGuestLevels = runSettings.autoGuestLevels = AutoGuests::defaultLevels(guests_);
+    settings_.autoGuestLevels = runSettings_.autoGuestLevels = AutoGuests::defaultLevels(guests_);
+    guestContext_ = std::make_unique<MachineContext>(*this);
+    // The shell is the first row: the worker runs it, the ghost writer runs its commands.
+    shell_ = std::make_unique<DOSShell>(*this);
+    entries_.insert(entries_.begin(), shell_->entry());
 }
 
 DOSLogic::~DOSLogic() {
-    shouldStop = true;
-    if (autoMode) autoMode->active = false;
-    delayInterrupted = true;
+    shouldStop_ = true;
+    if (autoMode_) autoMode_->setActive(false);
+    delayInterrupted_ = true;
     wakeSleepers();
-    keyboard.wakeWaiters();
+    keyboard_.wakeWaiters();
     if (worker_.joinable()) worker_.join();
-    keyboard.setAbortFlag(nullptr);
-    mouse.setOnInput(nullptr);
+    keyboard_.setAbortFlag(nullptr);
+    mouse_.setOnInput(nullptr);
 }
 
 void DOSLogic::setSoundVolume(int volume) {
-    settings.soundVolume = volume;
-    sound.applyVolume(static_cast<float>(std::clamp(volume, 0, 100)) / 100.0f);
+    settings_.soundVolume = volume;
+    sound_.applyVolume(static_cast<float>(std::clamp(volume, 0, 100)) / 100.0f);
 }
 
 void DOSLogic::loadSettings() {
-    config.load(settings);
-    setSoundVolume(settings.soundVolume);
+    config_.load(settings_);
+    setSoundVolume(settings_.soundVolume);
+}
+
+void DOSLogic::setExitPassword(const std::string& plain) {
+    // Even text that looks like a stored form is what the user chose to type.
+    settings_.exitPassword =
+        plain.empty() ? std::string() : PasswordHash::hash(PasswordHash::typedForm(plain));
+}
+
+void DOSLogic::newGhostWriter() {
+    autoMode_ = std::make_shared<AutoMode>(*guestContext_);
 }
 
 bool DOSLogic::playable(SoundEffect effect) const {
-    return runSettings.playable(effect);
+    return runSettings_.playable(effect);
 }
 
 void DOSLogic::useSoundOf(SoundSystem system) {
-    sound.muted = !runSettings.systemSoundOn(system);
+    sound_.muted = !runSettings_.systemSoundOn(system);
 }
 
 std::string DOSLogic::logPath() const {
-    return (config.folder() / "pelm.log").string();
+    return (config_.folder() / "pelm.log").string();
 }
 
 void DOSLogic::wakeSleepers() {
@@ -76,15 +92,15 @@ void DOSLogic::wakeSleepers() {
 }
 
 bool DOSLogic::sleepMs(double ms) {
-    if (!(ms > 0)) return !shouldStop;
+    if (!(ms > 0)) return !shouldStop_;
     ms = std::min(ms, 1e9);
     std::unique_lock lk(sleepLock_);
     const auto deadline = clock_.now() + msToNanos(ms);
-    return !clock_.waitUntil(lk, sleepCv_, deadline, [this] { return shouldStop.load(); });
+    return !clock_.waitUntil(lk, sleepCv_, deadline, [this] { return shouldStop_.load(); });
 }
 
 double DOSLogic::guestScale() const {
-    return runSettings.guestScale();
+    return runSettings_.guestScale();
 }
 
 void DOSLogic::joinWorker() {
@@ -95,37 +111,37 @@ void DOSLogic::startFresh() {
     debugLog("DOSLogic.startFresh() called");
     // A stop whose end has not come yet ends now, never in the middle of the new run.
     if (pendingStop_) finishStop(pendingStop_);
-    if (isRunning) {
+    if (isRunning_) {
         stop();
         clock_.sleepFor(msToNanos(300));
     }
     // Two workers never run at once: the previous one is told to stop and waited for.
     if (worker_.joinable()) {
-        shouldStop = true;
+        shouldStop_ = true;
         wakeSleepers();
-        keyboard.wakeWaiters();
+        keyboard_.wakeWaiters();
         joinWorker();
     }
-    isRunning = true;
-    shouldStop = false;
-    delayInterrupted = false;
-    currentDir = "C:\\";
-    keyboard.flush();
-    fs.reset();
+    isRunning_ = true;
+    shouldStop_ = false;
+    delayInterrupted_ = false;
+    shell_->setCurrentDir("C:\\");
+    keyboard_.flush();
+    fs_.reset();
     loadSettings();
     // The worker's own copy: from here on the main thread's edits wait for the next start.
-    runSettings = settings;
+    runSettings_ = settings_;
     useSoundOf(SoundSystem::dos);
-    debugLog("Config loaded: sound=" + std::string(runSettings.soundEnabled ? "true" : "false") +
-             ", autoDelay=" + std::to_string(runSettings.autoDelay) +
-             ", autoTypeStart=" + std::to_string(runSettings.autoTypeStart));
-    autoMode = std::make_shared<AutoMode>(screen, keyboard, *this);
+    debugLog("Config loaded: sound=" + std::string(runSettings_.soundEnabled ? "true" : "false") +
+             ", autoDelay=" + std::to_string(runSettings_.autoDelay) +
+             ", autoTypeStart=" + std::to_string(runSettings_.autoTypeStart));
+    newGhostWriter();
     workerAlive_ = true;
     worker_ = std::jthread([this] {
         const int live = ++liveWorkers_;
         for (int seen = maxLiveWorkers_; live > seen && !maxLiveWorkers_.compare_exchange_weak(seen, live);) {
         }
-        mainLoop();
+        runEntry(DOSShell::entryName, {});
         --liveWorkers_;
         std::function<void()> ended;
         {
@@ -154,11 +170,11 @@ void DOSLogic::stop(const PostAfter& after) {
         workerLives = workerAlive_;
         if (workerLives) workerEnded_ = finish;
     }
-    shouldStop = true;
-    if (autoMode) autoMode->active = false;
-    delayInterrupted = true;
+    shouldStop_ = true;
+    if (autoMode_) autoMode_->setActive(false);
+    delayInterrupted_ = true;
     wakeSleepers();
-    keyboard.inject(DOSKey::escape());
+    keyboard_.inject(DOSKey::escape());
     // Time for a worker blocked in a key wait to wake on the Escape and leave its loops.
     constexpr double kWorkerEndSeconds = 0.2;
     if (after) {
@@ -185,14 +201,14 @@ void DOSLogic::finishStop(std::uint64_t ticket) {
         std::lock_guard g(workerEndLock_);
         workerEnded_ = nullptr;
     }
-    keyboard.flush();
-    isRunning = false;
+    keyboard_.flush();
+    isRunning_ = false;
     debugLog("DOSLogic.stop() done");
 }
 
 void DOSLogic::mydelay(int ms) {
-    const int warp = runSettings.warpFactor;
-    if (warp > 8 || delayInterrupted) return;
+    const int warp = runSettings_.warpFactor;
+    if (warp > 8 || delayInterrupted_) return;
     long long t = static_cast<long long>(static_cast<double>(ms) * (10 - warp) / 9.0);
     if (t < 2) t = 1;
     if (!ghostActive()) {
@@ -204,10 +220,10 @@ void DOSLogic::mydelay(int ms) {
         const long long slice = std::min<long long>(remaining, 50);
         if (!sleepMs(static_cast<double>(slice))) return;
         remaining -= slice;
-        if (keyboard.keypressed()) {
+        if (keyboard_.keypressed()) {
             debugLog("mydelay: INTERRUPTED by keypress after " + std::to_string(t - remaining) + "ms of " +
                      std::to_string(t) + "ms");
-            delayInterrupted = true;
+            delayInterrupted_ = true;
             return;
         }
     }

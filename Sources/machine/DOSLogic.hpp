@@ -1,16 +1,14 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
-// The machine's controller and shell: the settings, the drive, the sound device and the
-// configuration file, the start/stop of the worker thread and the delay rule. The shell's
-// commands are operations of this class, defined in their own files; programs and guests are
-// sessions of their own on GuestContext, reached through the entry table the machine is given.
-#include <array>
+// The machine: the devices, the settings and the configuration file, the drive, the start and
+// stop of the worker thread, the delay rule, the PC's restart and the services that guests,
+// programs, the shell and the ghost writer share. What runs on the worker are rows of the
+// entry table the machine is given, the DOS shell (DOSShell) first among them.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -25,6 +23,7 @@
 #include "DOSKeyboard.hpp"
 #include "DOSMouse.hpp"
 #include "DOSScreen.hpp"
+#include "DOSShell.hpp"
 #include "DOSSound.hpp"
 #include "GuestContext.hpp"
 #include "GuestEntry.hpp"
@@ -43,6 +42,8 @@ struct MachineServices {
     GuestEntries entries;                            // the guests and programs; default: none
 };
 
+class MachineContext;
+
 class DOSLogic {
   public:
     DOSLogic(DOSScreen& screen, DOSKeyboard& keyboard, DOSMouse& mouse, MachineServices services = {});
@@ -51,17 +52,13 @@ class DOSLogic {
     DOSLogic& operator=(const DOSLogic&) = delete;
 
     // Devices, fixed for the object's life.
-    DOSScreen& screen;
-    DOSKeyboard& keyboard;
-    DOSMouse& mouse;
-
-  private:
-    Clock& clock_;
-    MainQueue& mainQueue_;
-    RandomSource random_;
-
-  public:
-    VornFilesystem fs;
+    DOSScreen& screen() { return screen_; }
+    DOSKeyboard& keyboard() { return keyboard_; }
+    DOSMouse& mouse() { return mouse_; }
+    DOSSound& sound() { return sound_; }
+    VornFilesystem& fs() { return fs_; }
+    const VornFilesystem& fs() const { return fs_; }
+    PelmoraConfig& config() { return config_; }
 
     // Settings, as two copies. `settings` belongs to the main thread: the settings window edits
     // it and every start lays the configuration file over it. Each start copies it into
@@ -69,44 +66,50 @@ class DOSLogic {
     // that copy, and guests read it through GuestContext::settings(). Nobody but the worker
     // touches `runSettings` while a show runs (tests that drive commands on their own thread
     // and the headless driver, while the worker waits for it, stand in for the worker).
-    MachineSettings settings;
-    MachineSettings runSettings;
+    MachineSettings& settings() { return settings_; }
+    const MachineSettings& settings() const { return settings_; }
+    MachineSettings& runSettings() { return runSettings_; }
+    const MachineSettings& runSettings() const { return runSettings_; }
     // The main copy's volume; setting it also sets the device's at once.
-    int soundVolume() const { return settings.soundVolume; }
+    int soundVolume() const { return settings_.soundVolume; }
     void setSoundVolume(int volume);
     // Lays the configuration file over `settings` and gives the device its volume.
     void loadSettings();
-
-    std::string currentDir = "C:\\";
-    std::shared_ptr<AutoMode> autoMode;
-    const std::array<std::string, 2> dontTypeList = {".COM", ".EXE"};
-    std::vector<int> autoDosBag;
-
-    PelmoraConfig config;
-    DOSSound sound;
-
-    std::vector<int> autoTypes = std::vector<int>(50, 0);
-    std::vector<std::string> doskeyArr;
-    static constexpr int doskeyMax = 10;
-    int doskeyIndex = -1;
-    std::function<void()> onExit;
-
-    std::atomic<bool> isRunning{false};
-    std::atomic<bool> shouldStop{false};
-    std::atomic<bool> delayInterrupted{false};
-
     // A password chosen in the settings (host text, UTF-8) becomes its stored form
     // (PasswordHash) in `settings`; empty means none. The configuration file hashes a legacy
     // plain value as it reads it.
     void setExitPassword(const std::string& plain);
-    int moreLineCount = 0;
+
+    // The shell, and the ghost writer of the current run: none until the first start, a new one
+    // at every start.
+    DOSShell& shell() { return *shell_; }
+    std::shared_ptr<AutoMode> autoMode() const { return autoMode_; }
+    // Makes the ghost writer anew, as every start does (tests call it without a start).
+    void newGhostWriter();
+    bool ghostActive() const { return autoMode_ && autoMode_->active(); }
+    // The ghost's shuffled commands, kept across runs.
+    std::vector<int>& autoDosBag() { return autoDosBag_; }
+
+    // Run on the main thread: the show's end, which EXIT asks for (doExit), and bringing the
+    // show's window to the front, which the snake asks for (requestActivation). Set by the host.
+    void setOnExit(std::function<void()> onExit) { onExit_ = std::move(onExit); }
+    void setOnActivateRequest(std::function<void()> onActivate) {
+        onActivateRequest_ = std::move(onActivate);
+    }
+    const std::function<void()>& onActivateRequest() const { return onActivateRequest_; }
+
+    bool isRunning() const { return isRunning_; }
+    bool shouldStop() const { return shouldStop_; }
+    // Sets the stop flag alone, as a guest does right after doExit.
+    void requestStop() { shouldStop_ = true; }
+    // Set when a real key cut a ghost delay short, or the machine stops.
+    std::atomic<bool>& delayInterrupted() { return delayInterrupted_; }
 
     // By this run's switches.
     bool playable(SoundEffect effect) const;
     void useSoundOf(SoundSystem system);
     std::string logPath() const;
 
-    void start() {}
     void startFresh();
     // Runs `work` on the main thread `seconds` from now (the host's timers).
     using PostAfter = std::function<void(double seconds, std::function<void()> work)>;
@@ -119,6 +122,10 @@ class DOSLogic {
     // The delay rule for frame loops: where the rule skips its wait (high warp, an interrupted
     // delay) it still sleeps 1 ms, so a loop never spins a core flat out.
     void framePause(int ms);
+    // Sleeps on the worker; returns early (false) once the machine is stopping.
+    bool sleepMs(double ms);
+    // Guests' delays: ms scaled by max((10 - warp) / 9, 0.25).
+    double guestScale() const;
 
     // Code page 437 strings are bytes: one byte per cell.
     static std::string cp437(std::uint8_t byte) { return std::string(1, static_cast<char>(byte)); }
@@ -127,83 +134,22 @@ class DOSLogic {
                          : std::string();
     }
 
-    // Shell: main loop, line editor, interpreter and services (DOSLogic+Shell.cpp).
-    void mainLoop();
-    std::string editLine();
-    void redrawLine(const std::string& buffer, int startX, int startY);
-    void addToDoskey(const std::string& line);
-    void executeCommand(const std::string& verb, const Params& params);
-    void writeToLog(const std::string& verb, const std::string& params);
-    void cmdVer(); // also the DOS banner that the shell and returning guests print
-    void cmdPath();
+    // Services of the shell, the guests and the programs (DOSLogic+Services.cpp).
+    // The four-line MS-DOS banner.
+    void printDOSBanner();
     bool exitPasswordAccepted();
     void doExit();
-    void cmdToggle(const std::string& name, bool& key);
-    void cmdRealver();
-    void cmdPelm();
+    // Posts the host's activation handler to the main thread.
+    void requestActivation();
     std::optional<double> idleGiveUp() const;
     std::optional<DOSKey> readkeyOrIdle();
     std::string readLineInput(const std::string& onIdle, bool masked);
-    void writeWithMore(const std::string&) {}
-    void dosBeep() {}
     void dosTone(double frequency, int durationMs);
-    void dosHddClick() {}
-    bool checkBreak();
-    // The worker thread of the last start (the headless driver tells its waits apart).
-    std::thread::id workerThreadId() const { return worker_.get_id(); }
 
-  private:
-    // Lets an exit posted to the main queue see that this object is gone.
-    std::shared_ptr<bool> exitToken_ = std::make_shared<bool>(true);
-
-  public:
-    // Drive commands (DOSLogic+Files.cpp).
-    void cmdDir(const Params& params);
-    void cmdType(const Params& params);
-    void cmdCd(const Params& params);
-    void cmdTree();
-    void drawTree(const std::string& path, const std::string& prefix);
-    void cmdFormat(const Params& params);
-    void cmdFormat_auto();
-    void cmdDel(const Params& params);
-    void cmdCopy(const Params& params);
-    void cmdMove(const Params& params);
-
-    // Information and setting commands (DOSLogic+Info.cpp).
-    void cmdDriveA();
-    void cmdVol();
-    void cmdHelp();
-    void cmdMem();
-    void cmdDate();
-    void cmdDate_auto();
-    void cmdTime();
-    void cmdTime_auto();
-    void cmdEcho(const Params& params);
-    void cmdSet(const Params& params);
-    void cmdChkdsk();
-    void cmdMode(const Params& params);
-    void cmdWarp(const Params& params);
-    void cmdBoot(const Params& params);
-
-    // Power-on self-test, startup menu and CRASH (DOSLogic+Boot.cpp).
+    // Power-on self-test and startup menu (DOSLogic+Boot.cpp).
     bool runBiosPost();
     void cmdBootDOS();
     bool bootDOSOnce();
-    void cmdCrash();
-
-    // Entries of the programs and guest systems, each a row of the entry table.
-    void cmdDefrag(bool autoMode);
-    void cmdRazuDevaders(const Params& params);
-    void cmdRidevore(const Params& params);
-    void runTurboPascalDemo();
-    void cmdPentagon(bool autoMode);
-    void cmdLandmark(bool autoMode);
-    void cmdDidivivo();
-    // Run on the main thread when the snake starts, to bring the show's window to the front;
-    // set by the host, empty by default.
-    std::function<void()> onActivateRequest;
-    // Posts onActivateRequest to the main thread.
-    void requestActivation();
 
     // The one interface programs and guest sessions are given (DOSLogic+Guests.cpp).
     GuestContext& guestContext();
@@ -225,11 +171,8 @@ class DOSLogic {
     Clock& clock() { return clock_; }
     RandomSource& random() { return random_; }
     MainQueue& mainQueue() { return mainQueue_; }
-    // Sleeps on the worker; returns early (false) once the machine is stopping.
-    bool sleepMs(double ms);
-    // Guests' delays: ms scaled by max((10 - warp) / 9, 0.25).
-    double guestScale() const;
-    bool ghostActive() const { return autoMode && autoMode->active.load(); }
+    // The worker thread of the last start (the headless driver tells its waits apart).
+    std::thread::id workerThreadId() const { return worker_.get_id(); }
     // Whether the worker of the last start is still running (tests).
     bool workerRunning() const { return workerAlive_.load(); }
     // The most workers ever seen running at once (1 unless two runs overlapped).
@@ -242,6 +185,27 @@ class DOSLogic {
     // The end of a stop, once: a later start or a second call finds nothing left to do.
     void finishStop(std::uint64_t ticket);
 
+    DOSScreen& screen_;
+    DOSKeyboard& keyboard_;
+    DOSMouse& mouse_;
+    Clock& clock_;
+    MainQueue& mainQueue_;
+    RandomSource random_;
+    VornFilesystem fs_;
+    MachineSettings settings_;
+    MachineSettings runSettings_;
+    PelmoraConfig config_;
+    DOSSound sound_;
+    std::vector<int> autoDosBag_;
+    std::function<void()> onExit_;
+    std::function<void()> onActivateRequest_;
+
+    std::atomic<bool> isRunning_{false};
+    std::atomic<bool> shouldStop_{false};
+    std::atomic<bool> delayInterrupted_{false};
+
+    // Lets work posted to the main queue see that this object is gone.
+    std::shared_ptr<bool> exitToken_ = std::make_shared<bool>(true);
     std::mutex sleepLock_;
     std::condition_variable sleepCv_;
     std::atomic<bool> workerAlive_{false};
@@ -257,8 +221,10 @@ class DOSLogic {
     std::shared_ptr<char> alive_ = std::make_shared<char>();
     std::atomic<int> liveWorkers_{0};
     std::atomic<int> maxLiveWorkers_{0};
-    std::unique_ptr<GuestContext> guestContext_;
     GuestEntries entries_;
     GuestRoster guests_;
+    std::unique_ptr<MachineContext> guestContext_;
+    std::unique_ptr<DOSShell> shell_;
+    std::shared_ptr<AutoMode> autoMode_;
     std::jthread worker_;
 };

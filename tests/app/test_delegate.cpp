@@ -69,7 +69,7 @@ TEST(Launch, FirstLaunchDefaultsAndWelcome) {
                               "post after 0.2", "repeat 5", "repeat 5"}));
     EXPECT_EQ(h.app->idle().idleTimeout(), 300);
     EXPECT_FALSE(h.app->isInFullscreen());
-    EXPECT_FALSE(h.app->devices().dosLogic().isRunning);
+    EXPECT_FALSE(h.app->devices().dosLogic().isRunning());
     EXPECT_FALSE(h.app->devices().dosWindow().isVisible());
     EXPECT_EQ(h.menus.statusTitle, "C:\\>");
     const auto& appMenu = h.menus.mainMenu.entries.at(0).submenu;
@@ -200,9 +200,9 @@ TEST(Show, StartSteps) {
     EXPECT_FALSE(h.app->devices().dosMouse().enabled());
     EXPECT_TRUE(h.app->devices().dosWindow().mouseCaptureAllowed);
     EXPECT_TRUE(h.app->devices().dosView().rendering());
-    EXPECT_TRUE(h.logic().sound.showRunning());
+    EXPECT_TRUE(h.logic().sound().showRunning());
     EXPECT_EQ(h.audio->starts(), 1); // the launch gave the sound device its output
-    EXPECT_TRUE(h.logic().isRunning);
+    EXPECT_TRUE(h.logic().isRunning());
     EXPECT_EQ(h.app->devices().dosScreen().textattr(), 0x07);
     // The screen was cleared in the colours then current, before the machine started.
     EXPECT_NE(h.app->devices().dosScreen().getCell(4, 4).character, 'X');
@@ -265,8 +265,8 @@ TEST(Show, EndWithLockLocksBeforeTheDesktopReturns) {
     // The machine has been told to stop, the sound has let go of the show and the keyboard is
     // free for the locker before the lock.
     h.locker.path(0).note = [&] {
-        return std::string(h.logic().shouldStop ? " (machine stopping)" : " (machine running)") +
-               (h.logic().sound.showRunning() ? ", sound kept" : "");
+        return std::string(h.logic().shouldStop() ? " (machine stopping)" : " (machine running)") +
+               (h.logic().sound().showRunning() ? ", sound kept" : "");
     };
     h.trace.clear();
     h.logic().doExit(); // EXIT posts the exit callback to the main queue
@@ -286,7 +286,7 @@ TEST(Show, EndWithLockLocksBeforeTheDesktopReturns) {
     EXPECT_FALSE(h.app->devices().dosWindow().mouseCaptureAllowed);
     EXPECT_FALSE(h.app->devices().dosMouse().enabled());
     EXPECT_FALSE(h.app->devices().dosKeyboard().isHeld(DOSExtendedKey::left));
-    EXPECT_FALSE(h.logic().sound.showRunning());
+    EXPECT_FALSE(h.logic().sound().showRunning());
     h.logic().joinWorker();
     EXPECT_FALSE(h.logic().workerRunning());
 }
@@ -319,7 +319,7 @@ TEST(Show, EndWithoutLockReturnsAtOnceAndIdleMonitoringResumesTenSecondsLater) {
     Host h;
     h.launch();
     h.app->show().enterDOS();
-    h.logic().settings.lockOnExit = false;
+    h.logic().settings().lockOnExit = false;
     h.trace.clear();
     h.app->show().leaveDOS();
     // The machine's stop waits for its worker on a timer of its own, never on the main thread.
@@ -396,12 +396,12 @@ TEST(Show, SnakeSaverBringsTheShowToTheFront) {
     h.launch();
     h.app->show().enterDOS();
     h.trace.clear();
-    ASSERT_TRUE(h.logic().onActivateRequest);
-    h.logic().onActivateRequest();
+    ASSERT_TRUE(h.logic().onActivateRequest());
+    h.logic().onActivateRequest()();
     EXPECT_EQ(h.trace, (Trace{"activate", "window front"}));
     h.app->show().leaveDOS();
     h.trace.clear();
-    h.logic().onActivateRequest(); // a late request after the show puts no window up
+    h.logic().onActivateRequest()(); // a late request after the show puts no window up
     EXPECT_TRUE(h.trace.empty());
 }
 
@@ -426,12 +426,12 @@ TEST(LostShow, GuardedLocksAtOnceWithTheMachineStoppedThenEndsOrGoesOn) {
         h.launch();
         h.locker.path(0).takes = c.locks;
         h.locker.path(0).note = [&] {
-            return std::string(h.logic().shouldStop ? " (machine stopping" : " (machine running") +
-                   (h.logic().sound.showRunning() ? ", sound on)" : ", silent)");
+            return std::string(h.logic().shouldStop() ? " (machine stopping" : " (machine running") +
+                   (h.logic().sound().showRunning() ? ", sound on)" : ", silent)");
         };
         h.app->show().enterDOS();
-        h.logic().settings.lockOnExit = c.lockOnExit;
-        h.logic().settings.exitPassword = c.password ? "stored hash" : "";
+        h.logic().settings().lockOnExit = c.lockOnExit;
+        h.logic().settings().exitPassword = c.password ? "stored hash" : "";
         h.trace.clear();
         h.app->showLost("the overview opened");
         const bool guarded = c.lockOnExit || c.password;
@@ -454,7 +454,7 @@ TEST(LostShow, GuardedLocksAtOnceWithTheMachineStoppedThenEndsOrGoesOn) {
         if (c.showGoesOn) {
             EXPECT_EQ(std::count(h.trace.begin(), h.trace.end(), "window unblank"), 1);
             EXPECT_TRUE(h.app->devices().dosView().rendering());
-            EXPECT_TRUE(h.logic().isRunning);
+            EXPECT_TRUE(h.logic().isRunning());
             EXPECT_TRUE(h.app->show().lockFailed());
             EXPECT_EQ(std::count(h.trace.begin(), h.trace.end(), "notify Pelmora could not lock the screen"),
                       1);
@@ -478,7 +478,7 @@ TEST(LostShow, OneLockWhileItRunsNoneOutsideAShowAgainAfterTheShowWentOn) {
     h.locker.path(0).takes = std::nullopt;
     h.locker.path(0).locksAfter = std::nullopt;
     h.app->show().enterDOS();
-    h.logic().settings.exitPassword = "stored hash";
+    h.logic().settings().exitPassword = "stored hash";
     h.trace.clear();
     h.app->showLost("the overview opened");
     h.app->showLost("the show lost the keyboard focus");

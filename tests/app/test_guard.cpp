@@ -293,8 +293,8 @@ TEST(ShowGuard, TheGuardLocksWhenLockOnExitIsOnOrAPasswordIsSet) {
     for (const Case& c : cases) {
         GuardedHost h;
         h.launch();
-        h.app->devices().dosLogic().settings.lockOnExit = c.lockOnExit;
-        h.app->devices().dosLogic().settings.exitPassword = c.password;
+        h.app->devices().dosLogic().settings().lockOnExit = c.lockOnExit;
+        h.app->devices().dosLogic().settings().exitPassword = c.password;
         h.app->menuStartDOS();
         ASSERT_EQ(h.guard.started.size(), 1u);
         EXPECT_EQ(h.guard.started.front().lock, c.lock) << c.lockOnExit << " " << c.password;
@@ -308,7 +308,7 @@ TEST(ShowGuard, AGuardThatCannotStartMeansNoShowAndTheLogSaysWhy) {
     h.app->menuStartDOS();
     EXPECT_FALSE(h.app->isInFullscreen());
     EXPECT_EQ(h.count("window front"), 0);
-    EXPECT_FALSE(h.app->devices().dosLogic().isRunning);
+    EXPECT_FALSE(h.app->devices().dosLogic().isRunning());
     EXPECT_EQ(h.log.count("Show not started: the show guard could not start: it is not there"), 1);
     h.guard.failure.reset();
     h.app->menuStartDOS();
@@ -346,7 +346,7 @@ TEST(ShowGuard, TheGuardIsReleasedOnlyOnceTheShowsEndIsComplete) {
         GuardedHost h;
         h.locker.path(0).locksAfter = c.logindLocksAfter;
         h.launch();
-        h.app->devices().dosLogic().settings.lockOnExit = c.lockOnExit;
+        h.app->devices().dosLogic().settings().lockOnExit = c.lockOnExit;
         h.app->menuStartDOS();
         ASSERT_TRUE(h.app->isInFullscreen()) << c.what;
         std::optional<double> releasedAt;

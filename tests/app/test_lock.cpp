@@ -255,7 +255,7 @@ TEST(LockerGate, NoShowWhileALockerHoldsTheScreen) {
         h.app->menuStartDOS();
         EXPECT_FALSE(h.app->isInFullscreen());
         EXPECT_EQ(h.count("window front"), 0);
-        EXPECT_FALSE(h.app->devices().dosLogic().isRunning);
+        EXPECT_FALSE(h.app->devices().dosLogic().isRunning());
         // Nor by itself after the idle time; the refusal is said once.
         EXPECT_FALSE(h.runUntilShow(400));
         EXPECT_EQ(h.log.count("Show not started: org.xfce.ScreenSaver holds the screen"), 1);
@@ -298,16 +298,16 @@ TEST(KeyboardGrab, ARefusedGrabKeepsTheMachinePausedAndSilentUntilItHolds) {
     h.app->devices().dosScreen().write("left over");
     h.app->menuStartDOS();
     ASSERT_TRUE(h.app->isInFullscreen());
-    EXPECT_FALSE(h.app->devices().dosLogic().isRunning);
-    EXPECT_FALSE(h.app->devices().dosLogic().sound.showRunning());
+    EXPECT_FALSE(h.app->devices().dosLogic().isRunning());
+    EXPECT_FALSE(h.app->devices().dosLogic().sound().showRunning());
     EXPECT_EQ(h.app->devices().dosScreen().getCell(0, 0).character, ' '); // a blank screen, not the last show
     h.run(30);
-    EXPECT_FALSE(h.app->devices().dosLogic().isRunning);
+    EXPECT_FALSE(h.app->devices().dosLogic().isRunning());
 
     h.presentation.grabSucceeds = true;
     h.app->keyboardGrabbed();
-    EXPECT_TRUE(h.app->devices().dosLogic().isRunning);
-    EXPECT_TRUE(h.app->devices().dosLogic().sound.showRunning());
+    EXPECT_TRUE(h.app->devices().dosLogic().isRunning());
+    EXPECT_TRUE(h.app->devices().dosLogic().sound().showRunning());
     h.app->show().leaveDOS();
 }
 
@@ -318,8 +318,8 @@ TEST(KeyboardGrab, AGrabThatHoldsOnlyAfterTheShowEndedStartsNothing) {
     h.app->menuStartDOS();
     h.app->show().leaveDOS();
     h.app->keyboardGrabbed();
-    EXPECT_FALSE(h.app->devices().dosLogic().isRunning);
-    EXPECT_FALSE(h.app->devices().dosLogic().sound.showRunning());
+    EXPECT_FALSE(h.app->devices().dosLogic().isRunning());
+    EXPECT_FALSE(h.app->devices().dosLogic().sound().showRunning());
 }
 
 TEST(DisplayPower, HeldOnOnlyWhileAShowKeepsTheScreenSaverAway) {

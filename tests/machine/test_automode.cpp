@@ -81,24 +81,24 @@ TEST(AutoGuest, AGuestWithoutALevelIsAtItsDefault) {
 
 TEST(AutoMode, PicksFollowTheWeightsAndNeverRepeat) {
     Ghost m;
-    m.logic.runSettings.autoGuestLevels = levels({{"linux", 3}, {"c64", 2}, {"atari", 1}});
+    m.logic.runSettings().autoGuestLevels = levels({{"linux", 3}, {"c64", 2}, {"atari", 1}});
     const AutoGuests::Guests eligible = {G("linux"), G("c64"), G("atari")};
     std::map<std::string, int> counts;
     for (int i = 0; i < 5000; ++i) {
-        m.ghost().lastGuest = "c64";
+        m.ghost().setLastGuest("c64");
         const GuestDescriptor* g = m.ghost().pickGuest(eligible);
         ASSERT_TRUE(g);
         ++counts[g->id];
-        EXPECT_EQ(m.ghost().lastGuest, g->id);
+        EXPECT_EQ(m.ghost().lastGuest(), g->id);
     }
     EXPECT_EQ(counts["c64"], 0);
     EXPECT_NEAR(counts["linux"] / 5000.0, 0.8, 0.03);
     EXPECT_NEAR(counts["atari"] / 5000.0, 0.2, 0.03);
 
     // Left to itself, the same guest never comes twice in a row, and every guest comes.
-    m.logic.runSettings.autoGuestLevels = AutoGuests::defaultLevels(roster());
+    m.logic.runSettings().autoGuestLevels = AutoGuests::defaultLevels(roster());
     const AutoGuests::Guests all = AutoGuests::eligible(roster(), {});
-    m.ghost().lastGuest.reset();
+    m.ghost().setLastGuest(std::nullopt);
     std::set<const GuestDescriptor*> seen;
     const GuestDescriptor* previous = nullptr;
     for (int i = 0; i < 1000; ++i) {
@@ -124,7 +124,7 @@ TEST(AutoMode, FewGuestsGiveFixedPicks) {
     };
     for (const Case& c : cases) {
         Ghost m;
-        m.logic.runSettings.autoGuestLevels = AutoGuests::defaultLevels(roster());
+        m.logic.runSettings().autoGuestLevels = AutoGuests::defaultLevels(roster());
         AutoGuests::Guests got;
         for (std::size_t i = 0; i < c.picks.size(); ++i)
             got.push_back(m.ghost().pickGuest(c.eligible));
@@ -143,8 +143,8 @@ TEST(AutoMode, TheBagHandsOutEveryCommandOncePerFillingAcrossGhosts) {
     std::vector<int> drawn;
     for (int i = 0; i < 5; ++i)
         drawn.push_back(m.ghost().nextDosCase());
-    // A new start of the machine makes a new ghost; the bag stays with the shell.
-    m.logic.autoMode = std::make_shared<AutoMode>(m.screen, m.keyboard, m.logic);
+    // A new start of the machine makes a new ghost; the bag stays with the machine.
+    m.logic.newGhostWriter();
     for (int i = 5; i < 28 * 3; ++i)
         drawn.push_back(m.ghost().nextDosCase());
 
@@ -172,7 +172,7 @@ TEST(AutoMode, CycleLengthFollowsTheMixLevel) {
                           {-1, true, 15, 25}, {2, false, 5, 5}, {0, false, 20, 20}};
     for (const Case& c : cases) {
         Ghost m;
-        m.logic.runSettings.autoMixLevel = c.mix;
+        m.logic.runSettings().autoMixLevel = c.mix;
         std::set<int> got;
         for (int i = 0; i < 3000; ++i)
             got.insert(m.ghost().dosStepsPerCycle(c.guests));
@@ -192,16 +192,16 @@ struct Watched {
 
 Watched watchRun(Ghost& m, std::size_t guestSteps) {
     Watched w;
-    std::size_t bag = m.logic.autoDosBag.size();
+    std::size_t bag = m.logic.autoDosBag().size();
     std::optional<std::string> last;
     int steps = 0;
     m.clock.onWait = [&](Nanos) {
-        if (m.logic.autoDosBag.size() != bag) {
-            bag = m.logic.autoDosBag.size();
+        if (m.logic.autoDosBag().size() != bag) {
+            bag = m.logic.autoDosBag().size();
             ++steps;
         }
-        if (m.ghost().lastGuest != last) {
-            last = m.ghost().lastGuest;
+        if (m.ghost().lastGuest() != last) {
+            last = m.ghost().lastGuest();
             w.guests.push_back(*last);
             w.cycles.push_back(steps);
             steps = 0;
@@ -216,10 +216,10 @@ Watched watchRun(Ghost& m, std::size_t guestSteps) {
 TEST(AutoMode, RunAlternatesDosCyclesAndGuests) {
     for (int mix : {4, 2, 0}) {
         Ghost m;
-        m.logic.runSettings.warpFactor = 8;
-        m.logic.runSettings.autoDelay = 0;
-        m.logic.runSettings.autoMixLevel = mix;
-        m.logic.runSettings.autoGuestLevels = levels({{"linux", 2}, {"c64", 2}});
+        m.logic.runSettings().warpFactor = 8;
+        m.logic.runSettings().autoDelay = 0;
+        m.logic.runSettings().autoMixLevel = mix;
+        m.logic.runSettings().autoGuestLevels = levels({{"linux", 2}, {"c64", 2}});
         const Watched w = watchRun(m, 6);
         ASSERT_EQ(w.guests.size(), 6u) << "mix " << mix;
         const auto [lo, hi] = mix == 4 ? std::pair{2, 2} : mix == 2 ? std::pair{4, 6} : std::pair{15, 25};
@@ -230,34 +230,34 @@ TEST(AutoMode, RunAlternatesDosCyclesAndGuests) {
         for (std::size_t i = 1; i < w.guests.size(); ++i)
             EXPECT_NE(w.guests[i], w.guests[i - 1]);
         EXPECT_EQ(m.keyboard.tryReadkey(), DOSKey::ch('k')) << "the key stays for the prompt";
-        EXPECT_FALSE(m.ghost().active);
-        EXPECT_FALSE(m.logic.delayInterrupted);
+        EXPECT_FALSE(m.ghost().active());
+        EXPECT_FALSE(m.logic.delayInterrupted());
     }
 }
 
 TEST(AutoMode, WithEveryGuestOffTheGhostStaysInDos) {
     Ghost m;
-    m.logic.runSettings.warpFactor = 8;
-    m.logic.runSettings.autoDelay = 0;
-    m.logic.runSettings.autoGuestLevels = levels({});
+    m.logic.runSettings().warpFactor = 8;
+    m.logic.runSettings().autoDelay = 0;
+    m.logic.runSettings().autoGuestLevels = levels({});
     int steps = 0;
     std::size_t bag = 0;
     m.clock.onWait = [&](Nanos) {
-        if (m.logic.autoDosBag.size() != bag) {
-            bag = m.logic.autoDosBag.size();
+        if (m.logic.autoDosBag().size() != bag) {
+            bag = m.logic.autoDosBag().size();
             if (++steps == 40) m.keyboard.inject(DOSKey::ch('k'));
         }
     };
     m.ghost().run();
     EXPECT_EQ(steps, 40);
-    EXPECT_FALSE(m.ghost().lastGuest) << name(m.ghost().lastGuest);
+    EXPECT_FALSE(m.ghost().lastGuest()) << name(m.ghost().lastGuest());
 }
 
 // The bag hands out its last number first.
 struct TypedCase : Ghost {
     explicit TypedCase(std::vector<int> bag) {
-        logic.runSettings.autoDelay = 0;
-        logic.autoDosBag = std::move(bag);
+        logic.runSettings().autoDelay = 0;
+        logic.autoDosBag() = std::move(bag);
         screen.gotoxy(1, 5);
     }
 };
@@ -272,8 +272,8 @@ TEST(AutoMode, AKeyWhileTypingStopsTheGhostWithTheCommandNotRun) {
     EXPECT_EQ(m.screen.wherex(), 1);
     EXPECT_EQ(m.screen.wherey(), 5);
     EXPECT_EQ(m.keyboard.tryReadkey(), DOSKey::ch('k'));
-    EXPECT_FALSE(m.ghost().active);
-    EXPECT_FALSE(m.logic.delayInterrupted);
+    EXPECT_FALSE(m.ghost().active());
+    EXPECT_FALSE(m.logic.delayInterrupted());
 }
 
 TEST(AutoMode, ATypedLineRunsAndTheNextPromptFollows) {
@@ -286,7 +286,7 @@ TEST(AutoMode, ATypedLineRunsAndTheNextPromptFollows) {
     EXPECT_EQ(m.row(6), "Hello World!");
     EXPECT_EQ(m.row(7), "");
     EXPECT_EQ(m.row(8), "") << "the unfinished second line is erased";
-    EXPECT_TRUE(m.logic.doskeyArr.empty()) << "the ghost's lines stay out of the history";
+    EXPECT_TRUE(m.logic.shell().doskeyArr().empty()) << "the ghost's lines stay out of the history";
 }
 
 TEST(AutoMode, FormatEarlierEndsTheRunOnAClearedScreenWithTheBanner) {
@@ -322,7 +322,7 @@ TEST(AutoMode, AStoppingMachineGetsNoTidyUp) {
 TEST(AutoMode, ThePromptWaitIsTheStartDelayInSeconds) {
     for (int delay : {0, 3}) {
         TypedCase m({20});
-        m.logic.runSettings.autoDelay = delay;
+        m.logic.runSettings().autoDelay = delay;
         long long waitedAtPrompt = 0;
         bool typing = false;
         m.clock.onWait = [&](Nanos d) {
@@ -385,7 +385,7 @@ TEST(AutoMode, TypedLinesAndCannedAnswers) {
     for (const Case& c : cases) {
         // Typed with the ghost already told to stop: the line stays and nothing runs.
         Ghost typing;
-        typing.logic.runSettings.warpFactor = 9;
+        typing.logic.runSettings().warpFactor = 9;
         typing.screen.write("C:\\>");
         typing.ghost().runDosCase(c.number);
         const std::string typed = typing.row(1).substr(4);
@@ -393,12 +393,12 @@ TEST(AutoMode, TypedLinesAndCannedAnswers) {
             << c.number << ": " << typed;
         EXPECT_EQ(typing.row(2), "") << c.number;
         EXPECT_EQ(typing.screen.wherey(), 2) << c.number;
-        EXPECT_EQ(typing.ghost().doCls, c.number == 10 || c.number == 25) << c.number;
+        EXPECT_EQ(typing.ghost().doCls(), c.number == 10 || c.number == 25) << c.number;
         if (c.answer.empty()) continue;
 
         Ghost m;
-        m.logic.runSettings.warpFactor = 9;
-        m.ghost().active = true;
+        m.logic.runSettings().warpFactor = 9;
+        m.ghost().setActive(true);
         m.screen.write("C:\\>");
         m.ghost().runDosCase(c.number);
         for (std::size_t i = 0; i < c.answer.size(); ++i)
@@ -407,9 +407,34 @@ TEST(AutoMode, TypedLinesAndCannedAnswers) {
     }
     for (int unused : {0, 23, 28, 31}) {
         Ghost m;
-        m.ghost().active = true;
+        m.ghost().setActive(true);
         m.ghost().runDosCase(unused);
         EXPECT_EQ(m.text(), std::string(25, '\n')) << unused;
+    }
+}
+
+// DATE, TIME and FORMAT reach the shell as the ghost's own forms: they ask nothing, so the
+// ghost never sits at a question the way a person's DATE does.
+TEST(AutoMode, ItsDateTimeAndFormatAskNothing) {
+    struct Case {
+        int number;
+        const char* lastRow; // the last row written
+    };
+    for (const Case& c :
+         {Case{5, "Enter new date (dd-mm-yy):"}, Case{17, "Enter new time:"}, Case{10, "Format complete."}}) {
+        Ghost m;
+        m.logic.runSettings().warpFactor = 9;
+        m.ghost().setActive(true);
+        int waits = 0;
+        m.clock.onWait = [&](Nanos) { ++waits; };
+        m.screen.write("C:\\>");
+        m.ghost().runDosCase(c.number);
+        EXPECT_EQ(waits, 0) << c.number;
+        EXPECT_EQ(m.screen.wherex(), 1) << c.number;
+        int last = m.screen.wherey();
+        while (last > 1 && m.row(last).empty())
+            --last;
+        EXPECT_EQ(m.row(last), c.lastRow) << c.number << "\n" << m.text();
     }
 }
 
@@ -418,8 +443,8 @@ TEST(AutoMode, TypedLinesAndCannedAnswers) {
 TEST(AutoMode, TheWindowsGuestPicksWindowsInTheStartupMenu) {
     for (const bool asGuest : {true, false}) {
         Ghost m;
-        m.logic.runSettings.warpFactor = 8;
-        m.ghost().active = true;
+        m.logic.runSettings().warpFactor = 8;
+        m.ghost().setActive(true);
         bool windowsChosen = false;
         int keys = 0;
         m.clock.onWait = [&](Nanos) {
@@ -428,7 +453,7 @@ TEST(AutoMode, TheWindowsGuestPicksWindowsInTheStartupMenu) {
                 windowsChosen = true;
             // On the desktop: a key takes the ghost's session over, Ctrl+C then leaves for DOS.
             if (m.screen.pixelModeActive() && !m.keyboard.keypressed() && keys < 2 &&
-                (keys == 0 || !m.ghost().active)) {
+                (keys == 0 || !m.ghost().active())) {
                 m.keyboard.inject(DOSKey::ctrlC());
                 ++keys;
             }
@@ -440,7 +465,7 @@ TEST(AutoMode, TheWindowsGuestPicksWindowsInTheStartupMenu) {
         EXPECT_EQ(windowsChosen, asGuest);
         EXPECT_EQ(m.text().find("DOSKEY installed.") != std::string::npos, !asGuest);
         EXPECT_NE(m.text().find("MS-DOS(R) Version 4.0"), std::string::npos);
-        EXPECT_FALSE(m.logic.runSettings.autoPickWindows);
+        EXPECT_FALSE(m.logic.runSettings().autoPickWindows);
     }
 }
 

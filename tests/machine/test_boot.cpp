@@ -114,7 +114,7 @@ TEST(Boot, WholeStartAtWarpOneWithoutKeys) {
     for (std::size_t i = 0; i < expected.size(); ++i)
         m.at(expected[i].first, [&, i] { seen[i] = m.text(); });
     m.keyboard.inject(DOSKey::ch('z')); // typed before the start: flushed
-    m.logic.delayInterrupted = true;    // cleared by the start
+    m.logic.delayInterrupted() = true;  // cleared by the start
 
     EXPECT_FALSE(m.logic.bootDOSOnce());
     EXPECT_EQ(m.nowMs(), kWholeStart);
@@ -128,7 +128,7 @@ TEST(Boot, WholeStartAtWarpOneWithoutKeys) {
 // 80 columns, and the prompt after it too.
 TEST(Boot, AStartAfterModeFortyIsInEightyColumns) {
     Machine m;
-    m.logic.cmdMode({"CO40"});
+    m.logic.shell().cmdMode({"CO40"});
     std::string table, startMenu;
     m.at(15000, [&] { table = m.text(); });
     m.at(19500, [&] { startMenu = m.text(); });
@@ -165,7 +165,7 @@ TEST(Boot, MenuHighlightAndColours) {
 
 TEST(Boot, WholeStartAtAFastWarp) {
     Machine m;
-    m.logic.runSettings.warpFactor = 9;
+    m.logic.runSettings().warpFactor = 9;
     std::string duringBeep;
     m.at(500, [&] { duringBeep = m.text(); });
     EXPECT_FALSE(m.logic.bootDOSOnce());
@@ -174,8 +174,8 @@ TEST(Boot, WholeStartAtAFastWarp) {
     EXPECT_EQ(m.text(), kDosLoaded);
 
     Machine quiet; // no beep: no wait at all
-    quiet.logic.runSettings.warpFactor = 9;
-    quiet.logic.runSettings.soundEffects[SoundEffect::dosPostBeep] = false;
+    quiet.logic.runSettings().warpFactor = 9;
+    quiet.logic.runSettings().soundEffects[SoundEffect::dosPostBeep] = false;
     EXPECT_FALSE(quiet.logic.bootDOSOnce());
     EXPECT_EQ(quiet.nowMs(), 0);
     EXPECT_EQ(quiet.text(), kDosLoaded);
@@ -263,13 +263,13 @@ TEST(Boot, GhostPicksWindowsAndLeavesPeoplesKeysQueued) {
     {
         Machine m;
         m.ghost();
-        m.logic.runSettings.autoPickWindows = true;
+        m.logic.runSettings().autoPickWindows = true;
         m.at(kMenuStart + 2000 + 600, [&] { // tick 10 of 03 has just passed
             EXPECT_EQ(m.text(), menu("  Choice: 1       Remaining:03"));
         });
         expectWindowsFrom(m, kMenuStart + 3000 + 550 + 500);
         EXPECT_FALSE(m.logic.bootDOSOnce());
-        EXPECT_FALSE(m.logic.runSettings.autoPickWindows);
+        EXPECT_FALSE(m.logic.runSettings().autoPickWindows);
         EXPECT_EQ(m.text(), kBanner);
     }
     {
@@ -282,19 +282,19 @@ TEST(Boot, GhostPicksWindowsAndLeavesPeoplesKeysQueued) {
     {
         Machine m; // a person's key confirms the choice and stays for the prompt
         m.ghost();
-        m.logic.runSettings.autoPickWindows = true;
+        m.logic.runSettings().autoPickWindows = true;
         m.keyAt(kMenuStart + 1000, DOSKey::ch('k'));
         EXPECT_FALSE(m.logic.bootDOSOnce());
         EXPECT_EQ(m.text(), kDosLoaded);
         EXPECT_EQ(m.keyboard.count(), 1u);
-        EXPECT_TRUE(m.logic.delayInterrupted);
+        EXPECT_TRUE(m.logic.delayInterrupted());
         EXPECT_LT(m.nowMs(), kMenuStart + 1200);
     }
     {
         Machine m; // a pick without an active ghost does nothing and is cleared
-        m.logic.runSettings.autoPickWindows = true;
+        m.logic.runSettings().autoPickWindows = true;
         EXPECT_FALSE(m.logic.bootDOSOnce());
-        EXPECT_FALSE(m.logic.runSettings.autoPickWindows);
+        EXPECT_FALSE(m.logic.runSettings().autoPickWindows);
         EXPECT_EQ(m.text(), kDosLoaded);
     }
 }
@@ -323,7 +323,7 @@ TEST(BiosPost, RunsToItsEndOrReportsAKey) {
         EXPECT_EQ(m.keyboard.count(), c.keyAt ? 1u : 0u); // never takes the key
     }
     Machine quiet;
-    quiet.logic.runSettings.soundEnabled = false;
+    quiet.logic.runSettings().soundEnabled = false;
     EXPECT_FALSE(quiet.logic.runBiosPost());
     EXPECT_EQ(quiet.nowMs(), 2000 + 3870 + 1000);
 }
@@ -415,7 +415,7 @@ TEST(Boot, AStopBeforeTheStartIsNotFlushedAway) {
     EXPECT_EQ(m.nowMs(), 0);
     EXPECT_EQ(m.text(), "C:\\>\n");
     EXPECT_EQ(m.keyboard.count(), 1u); // the stop's Escape is still there for a waiting reader
-    EXPECT_TRUE(m.logic.delayInterrupted);
+    EXPECT_TRUE(m.logic.delayInterrupted());
 }
 
 std::size_t countNonZero(const std::vector<float>& v) {
@@ -425,10 +425,10 @@ std::size_t countNonZero(const std::vector<float>& v) {
 TEST(BootSound, BeepAndFloppyThroughTheDevice) {
     Machine m;
     auto out = m.attachSound();
-    m.logic.runSettings.warpFactor = 9;
+    m.logic.runSettings().warpFactor = 9;
     EXPECT_FALSE(m.logic.bootDOSOnce());
     // The floppy noise starts right after the beep's 1.1 s and runs its length.
-    EXPECT_EQ(m.logic.sound.seekEnds(), msToNanos(1100 + 1000));
+    EXPECT_EQ(m.logic.sound().seekEnds(), msToNanos(1100 + 1000));
     // The beep cut off the memory clicks: 100 ms of a 900 Hz square wave.
     const auto pcm = out->pull(44100 / 10 + 100);
     EXPECT_GT(pcm[0], 0.0f);
@@ -439,16 +439,16 @@ TEST(BootSound, BeepAndFloppyThroughTheDevice) {
 
 TEST(BootSound, MemoryClicksStayQueuedInTheStartButTheSelfTestDropsThem) {
     auto clicksOnly = [](Machine& m) {
-        m.logic.runSettings.warpFactor = 9;
-        m.logic.runSettings.soundEffects[SoundEffect::dosPostBeep] = false;
-        m.logic.runSettings.soundEffects[SoundEffect::dosFloppyBoot] = false;
+        m.logic.runSettings().warpFactor = 9;
+        m.logic.runSettings().soundEffects[SoundEffect::dosPostBeep] = false;
+        m.logic.runSettings().soundEffects[SoundEffect::dosFloppyBoot] = false;
     };
     Machine start;
     auto startOut = start.attachSound();
     clicksOnly(start);
     start.logic.bootDOSOnce();
     EXPECT_EQ(countNonZero(startOut->pull(8000)), 129u * 44u); // one 44-sample click per step
-    EXPECT_EQ(start.logic.sound.seekEnds(), DOSSound::kDistantPast);
+    EXPECT_EQ(start.logic.sound().seekEnds(), DOSSound::kDistantPast);
 
     Machine post;
     auto postOut = post.attachSound();
@@ -459,14 +459,14 @@ TEST(BootSound, MemoryClicksStayQueuedInTheStartButTheSelfTestDropsThem) {
     Machine silent;
     auto silentOut = silent.attachSound();
     clicksOnly(silent);
-    silent.logic.runSettings.soundEffects[SoundEffect::dosMemoryTest] = false;
+    silent.logic.runSettings().soundEffects[SoundEffect::dosMemoryTest] = false;
     silent.logic.bootDOSOnce();
     EXPECT_EQ(countNonZero(silentOut->pull(8000)), 0u);
 
     Machine off; // the master switch silences everything, the beep's wait included
     auto offOut = off.attachSound();
-    off.logic.runSettings.warpFactor = 9;
-    off.logic.runSettings.soundEnabled = false;
+    off.logic.runSettings().warpFactor = 9;
+    off.logic.runSettings().soundEnabled = false;
     off.logic.bootDOSOnce();
     EXPECT_EQ(off.nowMs(), 0);
     EXPECT_EQ(countNonZero(offOut->pull(8000)), 0u);
@@ -518,7 +518,7 @@ TEST(Crash, ScattersWithTheSeedThenRestartsThePc) {
         scattered = m.screen.snapshot();
         EXPECT_EQ(m.screen.textattr(), 7);
     });
-    m.logic.cmdCrash();
+    m.logic.shell().cmdCrash();
     EXPECT_EQ(m.nowMs(), 500 + 5000 + kWholeStart);
     EXPECT_EQ(m.text(), kDosLoaded);
 
@@ -545,7 +545,7 @@ TEST(Crash, ScattersWithTheSeedThenRestartsThePc) {
 TEST(Crash, AKeyEndsTheScatteringAndIsFlushedByTheStart) {
     Machine m;
     m.keyAt(100, DOSKey::ch('x'));
-    m.logic.cmdCrash();
+    m.logic.shell().cmdCrash();
     EXPECT_EQ(m.nowMs(), 101 + 10 + kWholeStart); // the step under way when the key came, then one pause step
     EXPECT_EQ(m.text(), kDosLoaded);
     EXPECT_EQ(m.keyboard.count(), 0u);
@@ -556,13 +556,13 @@ TEST(Crash, FortyColumnsStoreOnlyInTheFirstForty) {
     {
         Machine m;
         m.at(2000, [&] { wide = m.screen.snapshot(); });
-        m.logic.cmdCrash();
+        m.logic.shell().cmdCrash();
     }
     {
         Machine m;
-        m.logic.cmdMode({"CO40"});
+        m.logic.shell().cmdMode({"CO40"});
         m.at(2000, [&] { narrow = m.screen.snapshot(); });
-        m.logic.cmdCrash();
+        m.logic.shell().cmdCrash();
         // The restart that follows is a PC start, in 80 columns.
         EXPECT_EQ(m.screen.columns(), 80);
     }

@@ -59,9 +59,9 @@ struct Machine {
     std::shared_ptr<CapturingAudioOutput> attachSound(double calibrateShortSeconds = 0.9,
                                                       double calibrateLongSeconds = 1.0) {
         auto out = std::make_shared<CapturingAudioOutput>();
-        logic.sound.setOutput(out);
-        logic.sound.setRecording(DOSSound::Recording::calibrateShort, silence(calibrateShortSeconds));
-        logic.sound.setRecording(DOSSound::Recording::calibrateLong, silence(calibrateLongSeconds));
+        logic.sound().setOutput(out);
+        logic.sound().setRecording(DOSSound::Recording::calibrateShort, silence(calibrateShortSeconds));
+        logic.sound().setRecording(DOSSound::Recording::calibrateLong, silence(calibrateLongSeconds));
         return out;
     }
     // Silent samples, so that only the tones show in what is pulled.
@@ -73,8 +73,8 @@ struct Machine {
     }
 
     void ghost() {
-        logic.autoMode = std::make_shared<AutoMode>(screen, keyboard, logic);
-        logic.autoMode->active = true;
+        logic.newGhostWriter();
+        logic.autoMode()->setActive(true);
     }
 
     // The screen as UTF-8 rows, trailing blanks and trailing empty rows dropped.

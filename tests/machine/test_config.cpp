@@ -99,13 +99,13 @@ const char* const kDefaultFile = "# Pelmora Configuration\n"
 
 TEST(Config, DefaultFileByteForByteWithPrivateModes) {
     Machine m;
-    const auto folder = m.logic.config.folder();
+    const auto folder = m.logic.config().folder();
     EXPECT_EQ(folder, m.dir / "Pelmora");
-    ASSERT_TRUE(m.logic.config.save(m.logic.settings));
-    EXPECT_EQ(readFile(m.logic.config.filePath()), kDefaultFile);
+    ASSERT_TRUE(m.logic.config().save(m.logic.settings()));
+    EXPECT_EQ(readFile(m.logic.config().filePath()), kDefaultFile);
 
     struct stat st {};
-    ASSERT_EQ(::stat(m.logic.config.filePath().c_str(), &st), 0);
+    ASSERT_EQ(::stat(m.logic.config().filePath().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     ASSERT_EQ(::stat(folder.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0077, 0u); // nobody else may look into the folder
@@ -119,87 +119,87 @@ TEST(Config, DefaultFileByteForByteWithPrivateModes) {
 TEST(Config, RoundTripOfNonDefaultSettings) {
     Machine a;
     DOSLogic& l = a.logic;
-    l.settings.autorunEnabled = false;
-    l.settings.autoTypeStart = 42;
-    l.settings.autoDelay = 0;
-    l.settings.soundEnabled = false;
+    l.settings().autorunEnabled = false;
+    l.settings().autoTypeStart = 42;
+    l.settings().autoDelay = 0;
+    l.settings().soundEnabled = false;
     l.setSoundVolume(37);
-    l.settings.breakEnabled = false;
-    l.settings.hddEnabled = true;
-    l.settings.saverEnabled = true;
-    l.settings.saverStart = 600;
-    l.settings.warpFactor = 7;
+    l.settings().breakEnabled = false;
+    l.settings().hddEnabled = true;
+    l.settings().saverEnabled = true;
+    l.settings().saverStart = 600;
+    l.settings().warpFactor = 7;
     l.setExitPassword("open sesame");
-    l.settings.loggingEnabled = true;
-    l.settings.lockOnExit = false;
-    l.settings.systemSound[SoundSystem::atari] = false;
-    l.settings.soundEffects[SoundEffect::qlBeep] = false;
-    l.settings.soundEffects[SoundEffect::dosMemoryTest] = false;
-    l.settings.autoMixLevel = 4;
-    l.settings.autoGuestLevels["linux"] = 0;
-    l.settings.autoGuestLevels["c64"] = 1;
-    l.settings.autoGuestLevels["ql"] = 3;
-    ASSERT_TRUE(l.config.save(l.settings));
+    l.settings().loggingEnabled = true;
+    l.settings().lockOnExit = false;
+    l.settings().systemSound[SoundSystem::atari] = false;
+    l.settings().soundEffects[SoundEffect::qlBeep] = false;
+    l.settings().soundEffects[SoundEffect::dosMemoryTest] = false;
+    l.settings().autoMixLevel = 4;
+    l.settings().autoGuestLevels["linux"] = 0;
+    l.settings().autoGuestLevels["c64"] = 1;
+    l.settings().autoGuestLevels["ql"] = 3;
+    ASSERT_TRUE(l.config().save(l.settings()));
 
-    const std::string text = readFile(l.config.filePath());
+    const std::string text = readFile(l.config().filePath());
     EXPECT_EQ(text.find("open sesame"), std::string::npos);
     EXPECT_NE(text.find("AutoDelay=0\n"), std::string::npos);
     EXPECT_NE(text.find("SoundAtari=OFF\n"), std::string::npos);
     EXPECT_NE(text.find("AutoQL=Often\n"), std::string::npos);
 
     Machine b;
-    fs::create_directories(b.logic.config.folder());
-    fs::copy_file(l.config.filePath(), b.logic.config.filePath());
+    fs::create_directories(b.logic.config().folder());
+    fs::copy_file(l.config().filePath(), b.logic.config().filePath());
     DOSLogic& r = b.logic;
     r.loadSettings();
-    EXPECT_FALSE(r.settings.autorunEnabled);
-    EXPECT_EQ(r.settings.autoTypeStart, 42);
-    EXPECT_EQ(r.settings.autoDelay, 0);
-    EXPECT_FALSE(r.settings.soundEnabled);
+    EXPECT_FALSE(r.settings().autorunEnabled);
+    EXPECT_EQ(r.settings().autoTypeStart, 42);
+    EXPECT_EQ(r.settings().autoDelay, 0);
+    EXPECT_FALSE(r.settings().soundEnabled);
     EXPECT_EQ(r.soundVolume(), 37);
-    EXPECT_FLOAT_EQ(r.sound.volume, 0.37f);
-    EXPECT_FALSE(r.settings.breakEnabled);
-    EXPECT_TRUE(r.settings.hddEnabled);
-    EXPECT_TRUE(r.settings.saverEnabled);
-    EXPECT_EQ(r.settings.saverStart, 600);
-    EXPECT_EQ(r.settings.warpFactor, 7);
-    EXPECT_EQ(r.settings.exitPassword, l.settings.exitPassword);
-    EXPECT_TRUE(PasswordHash::verify("open sesame", r.settings.exitPassword));
-    EXPECT_TRUE(r.settings.loggingEnabled);
-    EXPECT_FALSE(r.settings.lockOnExit);
-    EXPECT_EQ(r.settings.systemSound, l.settings.systemSound);
-    EXPECT_EQ(r.settings.soundEffects, l.settings.soundEffects);
-    EXPECT_EQ(r.settings.autoMixLevel, 4);
-    EXPECT_EQ(r.settings.autoGuestLevels, l.settings.autoGuestLevels);
+    EXPECT_FLOAT_EQ(r.sound().volume, 0.37f);
+    EXPECT_FALSE(r.settings().breakEnabled);
+    EXPECT_TRUE(r.settings().hddEnabled);
+    EXPECT_TRUE(r.settings().saverEnabled);
+    EXPECT_EQ(r.settings().saverStart, 600);
+    EXPECT_EQ(r.settings().warpFactor, 7);
+    EXPECT_EQ(r.settings().exitPassword, l.settings().exitPassword);
+    EXPECT_TRUE(PasswordHash::verify("open sesame", r.settings().exitPassword));
+    EXPECT_TRUE(r.settings().loggingEnabled);
+    EXPECT_FALSE(r.settings().lockOnExit);
+    EXPECT_EQ(r.settings().systemSound, l.settings().systemSound);
+    EXPECT_EQ(r.settings().soundEffects, l.settings().soundEffects);
+    EXPECT_EQ(r.settings().autoMixLevel, 4);
+    EXPECT_EQ(r.settings().autoGuestLevels, l.settings().autoGuestLevels);
 }
 
 TEST(Config, MissingMapEntriesAreWrittenAsTheirDefaults) {
     Machine m;
-    m.logic.settings.systemSound.clear();
-    m.logic.settings.soundEffects.clear();
-    m.logic.settings.autoGuestLevels.clear();
-    m.logic.settings.autoGuestLevels["win95"] = 9; // never stored outside 0...3
-    EXPECT_EQ(PelmoraConfig::render(m.logic.settings, m.logic.guests()),
+    m.logic.settings().systemSound.clear();
+    m.logic.settings().soundEffects.clear();
+    m.logic.settings().autoGuestLevels.clear();
+    m.logic.settings().autoGuestLevels["win95"] = 9; // never stored outside 0...3
+    EXPECT_EQ(PelmoraConfig::render(m.logic.settings(), m.logic.guests()),
               std::string(kDefaultFile)
                   .replace(std::string(kDefaultFile).find("AutoWin95=Normal"), 16, "AutoWin95=Often"));
 }
 
 // One field of the shell as a number, for the reader's table.
 using Field = std::function<int(const DOSLogic&)>;
-const Field warp = [](const DOSLogic& l) { return l.settings.warpFactor; };
+const Field warp = [](const DOSLogic& l) { return l.settings().warpFactor; };
 const Field volume = [](const DOSLogic& l) { return l.soundVolume(); };
-const Field typeStart = [](const DOSLogic& l) { return l.settings.autoTypeStart; };
-const Field delay = [](const DOSLogic& l) { return l.settings.autoDelay; };
-const Field saverStart = [](const DOSLogic& l) { return l.settings.saverStart; };
-const Field mix = [](const DOSLogic& l) { return l.settings.autoMixLevel; };
-const Field autorun = [](const DOSLogic& l) { return int(l.settings.autorunEnabled); };
-const Field sound = [](const DOSLogic& l) { return int(l.settings.soundEnabled); };
-const Field brk = [](const DOSLogic& l) { return int(l.settings.breakEnabled); };
-const Field hdd = [](const DOSLogic& l) { return int(l.settings.hddEnabled); };
-const Field logging = [](const DOSLogic& l) { return int(l.settings.loggingEnabled); };
-const Field qlLevel = [](const DOSLogic& l) { return l.settings.autoGuestLevels.at("ql"); };
-const Field qlBeep = [](const DOSLogic& l) { return int(l.settings.soundEffects.at(SoundEffect::qlBeep)); };
-const Field dosSound = [](const DOSLogic& l) { return int(l.settings.systemSound.at(SoundSystem::dos)); };
+const Field typeStart = [](const DOSLogic& l) { return l.settings().autoTypeStart; };
+const Field delay = [](const DOSLogic& l) { return l.settings().autoDelay; };
+const Field saverStart = [](const DOSLogic& l) { return l.settings().saverStart; };
+const Field mix = [](const DOSLogic& l) { return l.settings().autoMixLevel; };
+const Field autorun = [](const DOSLogic& l) { return int(l.settings().autorunEnabled); };
+const Field sound = [](const DOSLogic& l) { return int(l.settings().soundEnabled); };
+const Field brk = [](const DOSLogic& l) { return int(l.settings().breakEnabled); };
+const Field hdd = [](const DOSLogic& l) { return int(l.settings().hddEnabled); };
+const Field logging = [](const DOSLogic& l) { return int(l.settings().loggingEnabled); };
+const Field qlLevel = [](const DOSLogic& l) { return l.settings().autoGuestLevels.at("ql"); };
+const Field qlBeep = [](const DOSLogic& l) { return int(l.settings().soundEffects.at(SoundEffect::qlBeep)); };
+const Field dosSound = [](const DOSLogic& l) { return int(l.settings().systemSound.at(SoundSystem::dos)); };
 
 TEST(Config, TolerantReader) {
     struct Case {
@@ -285,7 +285,7 @@ TEST(Config, TolerantReader) {
     };
     for (const auto& c : cases) {
         Machine m;
-        PelmoraConfig::apply(c.text, m.logic.settings, m.logic.guests());
+        PelmoraConfig::apply(c.text, m.logic.settings(), m.logic.guests());
         EXPECT_EQ(c.field(m.logic), c.expected) << '"' << c.text << '"';
     }
 }
@@ -293,45 +293,45 @@ TEST(Config, TolerantReader) {
 TEST(Config, PasswordForms) {
     Machine m;
     // A legacy plain value is kept only as a hash in memory and on disk.
-    PelmoraConfig::apply("Password=hunter2\n", m.logic.settings, m.logic.guests());
-    EXPECT_TRUE(PasswordHash::isHashed(m.logic.settings.exitPassword));
-    EXPECT_TRUE(PasswordHash::verify("hunter2", m.logic.settings.exitPassword));
-    const std::string stored = m.logic.settings.exitPassword;
+    PelmoraConfig::apply("Password=hunter2\n", m.logic.settings(), m.logic.guests());
+    EXPECT_TRUE(PasswordHash::isHashed(m.logic.settings().exitPassword));
+    EXPECT_TRUE(PasswordHash::verify("hunter2", m.logic.settings().exitPassword));
+    const std::string stored = m.logic.settings().exitPassword;
 
-    PelmoraConfig::apply("Password=\n", m.logic.settings, m.logic.guests()); // no value: the password stays
-    EXPECT_EQ(m.logic.settings.exitPassword, stored);
-    PelmoraConfig::apply("Password=" + stored + "\n", m.logic.settings,
+    PelmoraConfig::apply("Password=\n", m.logic.settings(), m.logic.guests()); // no value: the password stays
+    EXPECT_EQ(m.logic.settings().exitPassword, stored);
+    PelmoraConfig::apply("Password=" + stored + "\n", m.logic.settings(),
                          m.logic.guests()); // the stored form stays as it is
-    EXPECT_EQ(m.logic.settings.exitPassword, stored);
-    PelmoraConfig::apply("Password=  \n", m.logic.settings, m.logic.guests()); // blanks clear it
-    EXPECT_EQ(m.logic.settings.exitPassword, "");
+    EXPECT_EQ(m.logic.settings().exitPassword, stored);
+    PelmoraConfig::apply("Password=  \n", m.logic.settings(), m.logic.guests()); // blanks clear it
+    EXPECT_EQ(m.logic.settings().exitPassword, "");
 
     // A typed password is always hashed, even one shaped like a stored form.
     m.logic.setExitPassword(stored);
-    EXPECT_NE(m.logic.settings.exitPassword, stored);
-    EXPECT_TRUE(PasswordHash::verify(stored, m.logic.settings.exitPassword));
+    EXPECT_NE(m.logic.settings().exitPassword, stored);
+    EXPECT_TRUE(PasswordHash::verify(stored, m.logic.settings().exitPassword));
     m.logic.setExitPassword("");
-    EXPECT_EQ(m.logic.settings.exitPassword, "");
-    EXPECT_NE(PelmoraConfig::render(m.logic.settings, m.logic.guests()).find("\nPassword=\n"),
+    EXPECT_EQ(m.logic.settings().exitPassword, "");
+    EXPECT_NE(PelmoraConfig::render(m.logic.settings(), m.logic.guests()).find("\nPassword=\n"),
               std::string::npos);
 
     // What the settings window hands over is UTF-8, what the keyboard types is one byte a key.
     m.logic.setExitPassword("p\xC3\xA4ss");
-    EXPECT_TRUE(PasswordHash::verify("p\xE4ss", m.logic.settings.exitPassword));
+    EXPECT_TRUE(PasswordHash::verify("p\xE4ss", m.logic.settings().exitPassword));
 }
 
 TEST(Config, APlainPasswordInTheFieldIsWrittenHashed) {
     Machine m;
-    m.logic.settings.exitPassword = "s\xC3\xBC\xC3\x9F"; // "süß", as the settings window holds text
-    ASSERT_TRUE(m.logic.config.save(m.logic.settings));
-    EXPECT_EQ(m.logic.settings.exitPassword, "s\xC3\xBC\xC3\x9F"); // the field is left as it was
-    const std::string text = readFile(m.logic.config.filePath());
+    m.logic.settings().exitPassword = "s\xC3\xBC\xC3\x9F"; // "süß", as the settings window holds text
+    ASSERT_TRUE(m.logic.config().save(m.logic.settings()));
+    EXPECT_EQ(m.logic.settings().exitPassword, "s\xC3\xBC\xC3\x9F"); // the field is left as it was
+    const std::string text = readFile(m.logic.config().filePath());
     EXPECT_EQ(text.find("\xC3\xBC"), std::string::npos);
     Machine r;
-    writeFile(r.logic.config.filePath(), text);
-    r.logic.config.load(r.logic.settings);
-    EXPECT_TRUE(PasswordHash::isHashed(r.logic.settings.exitPassword));
-    EXPECT_TRUE(PasswordHash::verify("s\xFC\xDF", r.logic.settings.exitPassword));
+    writeFile(r.logic.config().filePath(), text);
+    r.logic.config().load(r.logic.settings());
+    EXPECT_TRUE(PasswordHash::isHashed(r.logic.settings().exitPassword));
+    EXPECT_TRUE(PasswordHash::verify("s\xFC\xDF", r.logic.settings().exitPassword));
 }
 
 TEST(Config, UnreadableFilesChangeNothing) {
@@ -343,17 +343,17 @@ TEST(Config, UnreadableFilesChangeNothing) {
     };
     for (const auto& text : files) {
         Machine m;
-        writeFile(m.logic.config.filePath(), text);
-        m.logic.config.load(m.logic.settings);
-        EXPECT_EQ(m.logic.settings.warpFactor, 1);
+        writeFile(m.logic.config().filePath(), text);
+        m.logic.config().load(m.logic.settings());
+        EXPECT_EQ(m.logic.settings().warpFactor, 1);
     }
     Machine m; // no file at all
-    m.logic.settings.warpFactor = 4;
-    m.logic.config.load(m.logic.settings);
-    EXPECT_EQ(m.logic.settings.warpFactor, 4);
-    writeFile(m.logic.config.filePath(), "WarpFactor=6\nAutoQL=Off \xE2\x9C\x93\n"); // UTF-8 is fine
-    m.logic.config.load(m.logic.settings);
-    EXPECT_EQ(m.logic.settings.warpFactor, 6);
+    m.logic.settings().warpFactor = 4;
+    m.logic.config().load(m.logic.settings());
+    EXPECT_EQ(m.logic.settings().warpFactor, 4);
+    writeFile(m.logic.config().filePath(), "WarpFactor=6\nAutoQL=Off \xE2\x9C\x93\n"); // UTF-8 is fine
+    m.logic.config().load(m.logic.settings());
+    EXPECT_EQ(m.logic.settings().warpFactor, 6);
 }
 
 // Whatever stands at pelm.cfg, loading goes on: no throw, no wait, the settings as they were,
@@ -371,22 +371,22 @@ TEST(Config, SomethingOtherThanAFileCountsAsNoFileAndIsLogged) {
     };
     for (const auto& c : cases) {
         Machine m;
-        c.plant(m.logic.config.filePath());
-        m.logic.settings.warpFactor = 4;
+        c.plant(m.logic.config().filePath());
+        m.logic.settings().warpFactor = 4;
         std::vector<std::string> logged;
         DebugLog::shared().setTap([&logged](std::string_view line) { logged.emplace_back(line); });
-        auto loading = std::async(std::launch::async, [&m] { m.logic.config.load(m.logic.settings); });
+        auto loading = std::async(std::launch::async, [&m] { m.logic.config().load(m.logic.settings()); });
         if (loading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
-            const int writer = ::open(m.logic.config.filePath().c_str(), O_WRONLY | O_NONBLOCK);
+            const int writer = ::open(m.logic.config().filePath().c_str(), O_WRONLY | O_NONBLOCK);
             loading.wait();
             ::close(writer);
             ADD_FAILURE() << c.name << ": loading waited on the path";
         }
         EXPECT_NO_THROW(loading.get()) << c.name;
         DebugLog::shared().setTap(nullptr);
-        EXPECT_EQ(m.logic.settings.warpFactor, 4) << c.name;
+        EXPECT_EQ(m.logic.settings().warpFactor, 4) << c.name;
         ASSERT_EQ(logged.size(), 1u) << c.name;
-        EXPECT_EQ(logged[0].rfind("Config: " + m.logic.config.filePath().string() + " not read (", 0), 0u)
+        EXPECT_EQ(logged[0].rfind("Config: " + m.logic.config().filePath().string() + " not read (", 0), 0u)
             << logged[0];
     }
 }
@@ -405,7 +405,7 @@ TEST(Config, MissingFoldersAreMadePrivate) {
                 EXPECT_EQ(st.st_mode & 0777, 0700u) << p << " umask " << mask;
             }
             Machine m;
-            EXPECT_TRUE(config.save(m.logic.settings)) << "umask " << mask;
+            EXPECT_TRUE(config.save(m.logic.settings())) << "umask " << mask;
         }
         ::umask(saved);
         fs::remove_all(top);
@@ -416,33 +416,34 @@ TEST(Config, MissingFoldersAreMadePrivate) {
 // into; one of ours that was opened up is closed again before it is used.
 TEST(Config, TheFolderMustBeOursAlone) {
     Machine opened;
-    writeFile(opened.logic.config.filePath(), "WarpFactor=6\n");
-    fs::permissions(opened.logic.config.folder(), fs::perms::all);
-    opened.logic.config.load(opened.logic.settings);
-    EXPECT_EQ(opened.logic.settings.warpFactor, 6);
-    EXPECT_EQ(fs::status(opened.logic.config.folder()).permissions() & fs::perms::all, fs::perms::owner_all);
+    writeFile(opened.logic.config().filePath(), "WarpFactor=6\n");
+    fs::permissions(opened.logic.config().folder(), fs::perms::all);
+    opened.logic.config().load(opened.logic.settings());
+    EXPECT_EQ(opened.logic.settings().warpFactor, 6);
+    EXPECT_EQ(fs::status(opened.logic.config().folder()).permissions() & fs::perms::all,
+              fs::perms::owner_all);
 
     if (::geteuid() != 0) GTEST_SKIP() << "no other user to hand a folder to";
     Machine theirs;
-    writeFile(theirs.logic.config.filePath(), "WarpFactor=6\n");
-    ASSERT_EQ(::chown(theirs.logic.config.folder().c_str(), 65534, 65534), 0);
-    theirs.logic.config.load(theirs.logic.settings);
-    EXPECT_EQ(theirs.logic.settings.warpFactor, 1);
-    EXPECT_FALSE(theirs.logic.config.save(theirs.logic.settings));
-    EXPECT_EQ(readFile(theirs.logic.config.filePath()), "WarpFactor=6\n");
-    theirs.logic.runSettings.loggingEnabled = true;
-    theirs.logic.writeToLog("DIR", "");
+    writeFile(theirs.logic.config().filePath(), "WarpFactor=6\n");
+    ASSERT_EQ(::chown(theirs.logic.config().folder().c_str(), 65534, 65534), 0);
+    theirs.logic.config().load(theirs.logic.settings());
+    EXPECT_EQ(theirs.logic.settings().warpFactor, 1);
+    EXPECT_FALSE(theirs.logic.config().save(theirs.logic.settings()));
+    EXPECT_EQ(readFile(theirs.logic.config().filePath()), "WarpFactor=6\n");
+    theirs.logic.runSettings().loggingEnabled = true;
+    theirs.logic.shell().writeToLog("DIR", "");
     EXPECT_FALSE(fs::exists(theirs.logic.logPath()));
 }
 
 TEST(Config, LoadLaysTheFileOverCurrentValues) {
     Machine m;
-    m.logic.settings.warpFactor = 8;
-    m.logic.settings.soundEnabled = false;
-    writeFile(m.logic.config.filePath(), "Sound=ON\n");
-    m.logic.config.load(m.logic.settings);
-    EXPECT_TRUE(m.logic.settings.soundEnabled);
-    EXPECT_EQ(m.logic.settings.warpFactor, 8);
+    m.logic.settings().warpFactor = 8;
+    m.logic.settings().soundEnabled = false;
+    writeFile(m.logic.config().filePath(), "Sound=ON\n");
+    m.logic.config().load(m.logic.settings());
+    EXPECT_TRUE(m.logic.settings().soundEnabled);
+    EXPECT_EQ(m.logic.settings().warpFactor, 8);
 }
 
 // A disk that fills up halfway through the write.
@@ -459,15 +460,15 @@ class FullDiskConfig : public PelmoraConfig {
 
 TEST(Config, FailedSaveLeavesTheOldFileIntact) {
     Machine m;
-    ASSERT_TRUE(m.logic.config.save(m.logic.settings));
-    const std::string before = readFile(m.logic.config.filePath());
+    ASSERT_TRUE(m.logic.config().save(m.logic.settings()));
+    const std::string before = readFile(m.logic.config().filePath());
 
-    m.logic.settings.warpFactor = 9;
+    m.logic.settings().warpFactor = 9;
     FullDiskConfig full(m.dir, m.logic.guests());
-    EXPECT_FALSE(full.save(m.logic.settings));
-    EXPECT_EQ(readFile(m.logic.config.filePath()), before);
+    EXPECT_FALSE(full.save(m.logic.settings()));
+    EXPECT_EQ(readFile(m.logic.config().filePath()), before);
     int entries = 0;
-    for ([[maybe_unused]] const auto& e : fs::directory_iterator(m.logic.config.folder()))
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(m.logic.config().folder()))
         ++entries;
     EXPECT_EQ(entries, 1) << "the half-written temporary file must be gone";
 
@@ -475,10 +476,10 @@ TEST(Config, FailedSaveLeavesTheOldFileIntact) {
     const fs::path blocked = m.dir / "blocked";
     writeFile(blocked, "x");
     PelmoraConfig nowhere(blocked, m.logic.guests());
-    EXPECT_FALSE(nowhere.save(m.logic.settings));
+    EXPECT_FALSE(nowhere.save(m.logic.settings()));
     DOSLogic& l = m.logic;
-    nowhere.load(l.settings);
-    EXPECT_EQ(l.settings.warpFactor, 9);
+    nowhere.load(l.settings());
+    EXPECT_EQ(l.settings().warpFactor, 9);
 }
 
 // A save killed between writing its temporary file and the rename.
@@ -505,12 +506,12 @@ std::vector<std::string> namesIn(const fs::path& folder) {
 TEST(Config, TemporaryFilesOfAKilledSaveGoAtTheNextLoadOrSave) {
     Machine m;
     m.logic.setExitPassword("hunter2");
-    const fs::path folder = m.logic.config.folder();
+    const fs::path folder = m.logic.config().folder();
     auto killedSave = [&] {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            KilledConfig(m.dir, m.logic.guests()).save(m.logic.settings);
+            KilledConfig(m.dir, m.logic.guests()).save(m.logic.settings());
             ::_exit(0);
         }
         int status = 0;
@@ -529,42 +530,42 @@ TEST(Config, TemporaryFilesOfAKilledSaveGoAtTheNextLoadOrSave) {
     ASSERT_EQ(::flock(inWork, LOCK_EX), 0);
     writeFile(folder / ".pelm.cfg.backup1", "");
     writeFile(folder / "notes", "");
-    m.logic.config.load(m.logic.settings);
+    m.logic.config().load(m.logic.settings());
     EXPECT_EQ(namesIn(folder), (std::vector<std::string>{".pelm.cfg.InWork", ".pelm.cfg.backup1", "notes"}));
     ::close(inWork);
 
     killedSave(); // its own start already took the unlocked one away
     ASSERT_EQ(namesIn(folder).size(), 3u);
-    ASSERT_TRUE(m.logic.config.save(m.logic.settings));
+    ASSERT_TRUE(m.logic.config().save(m.logic.settings()));
     EXPECT_EQ(namesIn(folder), (std::vector<std::string>{".pelm.cfg.backup1", "notes", "pelm.cfg"}));
 }
 
 // A file the user made read-only: the save leaves it as it is and says why; it still loads.
 TEST(Config, AReadOnlyFileIsLeftAloneAndTheSaveSaysSo) {
     Machine m;
-    m.logic.settings.warpFactor = 4;
-    ASSERT_TRUE(m.logic.config.save(m.logic.settings));
-    const fs::path file = m.logic.config.filePath();
+    m.logic.settings().warpFactor = 4;
+    ASSERT_TRUE(m.logic.config().save(m.logic.settings()));
+    const fs::path file = m.logic.config().filePath();
     const std::string before = readFile(file);
     fs::permissions(file, fs::perms::owner_read, fs::perm_options::replace);
-    m.logic.settings.warpFactor = 9;
+    m.logic.settings().warpFactor = 9;
     std::string why;
-    EXPECT_FALSE(m.logic.config.save(m.logic.settings, &why));
+    EXPECT_FALSE(m.logic.config().save(m.logic.settings(), &why));
     EXPECT_EQ(why, file.string() + " is read-only, so it is left as it is");
     EXPECT_EQ(readFile(file), before);
     EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read);
-    EXPECT_EQ(namesIn(m.logic.config.folder()), (std::vector<std::string>{"pelm.cfg"}));
-    m.logic.config.load(m.logic.settings);
-    EXPECT_EQ(m.logic.settings.warpFactor, 4);
+    EXPECT_EQ(namesIn(m.logic.config().folder()), (std::vector<std::string>{"pelm.cfg"}));
+    m.logic.config().load(m.logic.settings());
+    EXPECT_EQ(m.logic.settings().warpFactor, 4);
 }
 
 TEST(Config, SaveRecreatesAMissingFolder) {
     Machine m;
-    fs::remove_all(m.logic.config.folder());
-    ASSERT_TRUE(m.logic.config.save(m.logic.settings));
-    EXPECT_EQ(readFile(m.logic.config.filePath()), kDefaultFile);
+    fs::remove_all(m.logic.config().folder());
+    ASSERT_TRUE(m.logic.config().save(m.logic.settings()));
+    EXPECT_EQ(readFile(m.logic.config().filePath()), kDefaultFile);
     struct stat st {};
-    ASSERT_EQ(::stat(m.logic.config.folder().c_str(), &st), 0);
+    ASSERT_EQ(::stat(m.logic.config().folder().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0077, 0u);
 }
 

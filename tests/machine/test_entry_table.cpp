@@ -38,34 +38,34 @@ TEST(EntryTable, EachVerbRunsItsRowWithItsWords) {
         Params params;
     };
     const std::vector<Case> cases = {
-        {[](DOSLogic& l) { l.executeCommand("ATA", {"demo"}); }, "atari", {"demo"}},
+        {[](DOSLogic& l) { l.shell().executeCommand("ATA", {"demo"}); }, "atari", {"demo"}},
         {[](DOSLogic& l) {
-             l.executeCommand("BOOT", {"ST", "AUTO"});
+             l.shell().executeCommand("BOOT", {"ST", "AUTO"});
          },
          "atari",
          {"AUTO"}},
         {[](DOSLogic& l) {
-             l.executeCommand("BOOT", {"ql", "Demo"});
+             l.shell().executeCommand("BOOT", {"ql", "Demo"});
          },
          "ql",
          {"Demo"}},
         {[](DOSLogic& l) {
-             l.executeCommand("BOOT", {"UNIX", "extra"});
+             l.shell().executeCommand("BOOT", {"UNIX", "extra"});
          },
          "linux",
          {}},
-        {[](DOSLogic& l) { l.executeCommand("BOOT", {"C64"}); }, "c64", {}},
-        {[](DOSLogic& l) { l.cmdDefrag(true); }, "defrag", {"AUTO"}},
-        {[](DOSLogic& l) { l.executeCommand("DEFRAG", {"AUTO"}); }, "defrag", {}},
-        {[](DOSLogic& l) { l.cmdLandmark(true); }, "divuvovu", {"AUTO"}},
-        {[](DOSLogic& l) { l.executeCommand("LM", {}); }, "divuvovu", {}},
-        {[](DOSLogic& l) { l.cmdPentagon(true); }, "zurazede", {"AUTO"}},
-        {[](DOSLogic& l) { l.cmdRidevore({"auto"}); }, "ridevore", {"auto"}},
-        {[](DOSLogic& l) { l.cmdRazuDevaders({"AUTORUN"}); }, "razudevaders", {"AUTORUN"}},
-        {[](DOSLogic& l) { l.runTurboPascalDemo(); }, "turbopascal", {}},
-        {[](DOSLogic& l) { l.executeCommand("DIDIVIVO", {}); }, "didivivo", {}},
+        {[](DOSLogic& l) { l.shell().executeCommand("BOOT", {"C64"}); }, "c64", {}},
+        {[](DOSLogic& l) { l.shell().cmdDefrag(true); }, "defrag", {"AUTO"}},
+        {[](DOSLogic& l) { l.shell().executeCommand("DEFRAG", {"AUTO"}); }, "defrag", {}},
+        {[](DOSLogic& l) { l.shell().cmdLandmark(true); }, "divuvovu", {"AUTO"}},
+        {[](DOSLogic& l) { l.shell().executeCommand("LM", {}); }, "divuvovu", {}},
+        {[](DOSLogic& l) { l.shell().cmdPentagon(true); }, "zurazede", {"AUTO"}},
+        {[](DOSLogic& l) { l.shell().cmdRidevore({"auto"}); }, "ridevore", {"auto"}},
+        {[](DOSLogic& l) { l.shell().cmdRazuDevaders({"AUTORUN"}); }, "razudevaders", {"AUTORUN"}},
+        {[](DOSLogic& l) { l.shell().runTurboPascalDemo(); }, "turbopascal", {}},
+        {[](DOSLogic& l) { l.shell().executeCommand("DIDIVIVO", {}); }, "didivivo", {}},
         {[](DOSLogic& l) {
-             l.executeCommand("QL.EXE", {"x", "y"});
+             l.shell().executeCommand("QL.EXE", {"x", "y"});
          },
          "ql",
          {"x", "y"}},
@@ -93,11 +93,11 @@ TEST(EntryTable, WhatFollowsAnEndIsTheShells) {
           Case{GuestEnd::restartPC, true, false, true}}) {
         std::vector<Call> calls;
         Machine m(0, recordingTable(calls, c.end));
-        m.logic.executeCommand("BOOT", {"C64"});
+        m.logic.shell().executeCommand("BOOT", {"C64"});
         const std::string text = m.text();
         const int end = static_cast<int>(c.end);
         EXPECT_EQ(text.find(kVersionLine) != std::string::npos, c.banner) << end << "\n" << text;
-        EXPECT_EQ(m.logic.delayInterrupted.load(), c.interrupted) << end;
+        EXPECT_EQ(m.logic.delayInterrupted().load(), c.interrupted) << end;
         EXPECT_EQ(m.nowMs() > 0, c.restarted) << end; // the power-on check waits on the clock
     }
 }
@@ -106,7 +106,7 @@ TEST(EntryTable, NothingFollowsOnceTheMachineStops) {
     for (const GuestEnd end : {GuestEnd::banner, GuestEnd::takeover, GuestEnd::restartPC}) {
         std::vector<Call> calls;
         Machine m(0, recordingTable(calls, end, [](GuestContext& ctx) { ctx.requestStop(); }));
-        m.logic.executeCommand("QL", {});
+        m.logic.shell().executeCommand("QL", {});
         EXPECT_EQ(m.text(), "") << static_cast<int>(end);
         EXPECT_EQ(m.nowMs(), 0) << static_cast<int>(end);
     }
@@ -116,30 +116,30 @@ TEST(EntryTable, TheStartupMenuReadsItsGuestsEnds) {
     struct Case {
         GuestEnd end;
         bool startsAgain; // the PC goes through its start once more
-        bool dosBanner;   // the menu went on to the DOS prompt
     };
-    for (const Case& c : {Case{GuestEnd::restartPC, true, false}, Case{GuestEnd::dosPrompt, false, true},
-                          Case{GuestEnd::stopped, false, false}}) {
+    // Whatever the guest left on the screen stays: the menu adds no banner of its own.
+    for (const Case& c : {Case{GuestEnd::restartPC, true}, Case{GuestEnd::returned, false},
+                          Case{GuestEnd::banner, false}, Case{GuestEnd::stopped, false}}) {
         std::vector<Call> calls;
         Machine m(0, recordingTable(calls, c.end));
         m.ghost();
-        m.logic.runSettings.autoPickWindows = true;
+        m.logic.runSettings().autoPickWindows = true;
         EXPECT_EQ(m.logic.bootDOSOnce(), c.startsAgain) << static_cast<int>(c.end);
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(calls[0].name, "windows95");
         EXPECT_EQ(calls[0].params, Params{"AUTO"}) << "the ghost's pick starts the ghost's session";
-        EXPECT_EQ(m.text().find(kVersionLine) != std::string::npos, c.dosBanner) << static_cast<int>(c.end);
+        EXPECT_EQ(m.text().find(kVersionLine), std::string::npos) << static_cast<int>(c.end);
     }
 }
 
 TEST(EntryTable, AMachineWithoutTheRowRunsNothing) {
     Machine m(0, {});
-    m.logic.cmdDefrag(false);
+    m.logic.shell().cmdDefrag(false);
     EXPECT_EQ(m.logic.runEntry("c64", {}), GuestEnd::stopped);
     EXPECT_EQ(m.text(), "");
     // Without guests BOOT knows DOS alone, and the guests' verbs are no verbs.
-    m.logic.executeCommand("BOOT", {"C64"});
-    m.logic.executeCommand("ATA", {});
+    m.logic.shell().executeCommand("BOOT", {"C64"});
+    m.logic.shell().executeCommand("ATA", {});
     EXPECT_EQ(m.text(), "Invalid parameter - C64\nUse BOOT DOS\n\nCommand or filename not found\n");
-    EXPECT_FALSE(m.logic.shouldStop);
+    EXPECT_FALSE(m.logic.shouldStop());
 }

@@ -36,10 +36,10 @@ TEST(CdCommand, ChangesOrRefuses) {
     };
     for (const auto& c : cases) {
         FilesMachine m;
-        m.logic.currentDir = c.from;
-        m.logic.cmdCd(c.words);
+        m.logic.shell().setCurrentDir(c.from);
+        m.logic.shell().cmdCd(c.words);
         const std::string where = std::string(c.from) + " CD " + c.words[0];
-        EXPECT_EQ(m.logic.currentDir, c.to) << where;
+        EXPECT_EQ(m.logic.shell().currentDir(), c.to) << where;
         if (c.invalid) {
             EXPECT_EQ(m.rows(1, 3), (Rows{"Invalid directory", "", ""})) << where;
         } else {
@@ -51,16 +51,16 @@ TEST(CdCommand, ChangesOrRefuses) {
 
 TEST(CdCommand, AloneShowsTheDirectory) {
     FilesMachine m;
-    m.logic.cmdCd({});
-    m.logic.currentDir = "C:\\WINDOWS\\MEDIA";
-    m.logic.cmdCd({});
+    m.logic.shell().cmdCd({});
+    m.logic.shell().setCurrentDir("C:\\WINDOWS\\MEDIA");
+    m.logic.shell().cmdCd({});
     EXPECT_EQ(m.rows(1, 5), (Rows{"C:\\", "", "C:\\WINDOWS\\MEDIA", "", ""}));
 }
 
 TEST(TreeCommand, WholeDriveWhateverTheCurrentDirectory) {
     FilesMachine m;
-    m.logic.currentDir = "C:\\WINDOWS\\FONTS";
-    m.logic.cmdTree();
+    m.logic.shell().setCurrentDir("C:\\WINDOWS\\FONTS");
+    m.logic.shell().cmdTree();
     std::vector<std::string> shown;
     for (const auto& r : m.rows(1, 18))
         shown.push_back(Cp437::toUtf8(r));
@@ -86,14 +86,14 @@ TEST(TreeCommand, WholeDriveWhateverTheCurrentDirectory) {
                      }));
     EXPECT_EQ(m.row(4), std::string("\xC3\xC4\xC4\xC4"
                                     "DOS")); // tee and lines as code page 437 bytes
-    EXPECT_EQ(m.logic.currentDir, "C:\\WINDOWS\\FONTS");
+    EXPECT_EQ(m.logic.shell().currentDir(), "C:\\WINDOWS\\FONTS");
     EXPECT_EQ(m.clock.now(), msToNanos(12 * 50));
 }
 
 TEST(TreeCommand, AQueuedKeyStopsItAndWaitsForThePrompt) {
     FilesMachine m;
     m.keyboard.inject(DOSKey::ch('x'));
-    m.logic.cmdTree();
+    m.logic.shell().cmdTree();
     EXPECT_EQ(Cp437::toUtf8(m.row(4)), "├───DOS");
     EXPECT_EQ(m.rows(5, 6), (Rows{"", ""}));
     EXPECT_EQ(m.keyboard.count(), 1u);
@@ -101,8 +101,8 @@ TEST(TreeCommand, AQueuedKeyStopsItAndWaitsForThePrompt) {
 
 TEST(TreeCommand, ShowsANewLabel) {
     FilesMachine m;
-    m.logic.fs.volumeLabel = "MYDISK     ";
-    m.logic.cmdTree();
+    m.logic.fs().volumeLabel = "MYDISK     ";
+    m.logic.shell().cmdTree();
     EXPECT_EQ(m.row(1), "Directory PATH listing for Volume MYDISK");
 }
 
@@ -125,8 +125,8 @@ TEST(TypeCommand, Messages) {
     };
     for (const auto& c : cases) {
         FilesMachine m;
-        m.logic.currentDir = c.dir;
-        m.logic.cmdType(c.words);
+        m.logic.shell().setCurrentDir(c.dir);
+        m.logic.shell().cmdType(c.words);
         EXPECT_EQ(m.rows(1, 2), c.expected) << c.dir << " " << (c.words.empty() ? "" : c.words[0]);
         EXPECT_EQ(m.screen.cursorY(), 3);
     }
@@ -134,8 +134,8 @@ TEST(TypeCommand, Messages) {
 
 TEST(TypeCommand, BuiltInTextInAnyDirectoryWithoutDelay) {
     FilesMachine m;
-    m.logic.currentDir = "C:\\PROGRAMME\\GAMES";
-    m.logic.cmdType({"win.ini"});
+    m.logic.shell().setCurrentDir("C:\\PROGRAMME\\GAMES");
+    m.logic.shell().cmdType({"win.ini"});
     EXPECT_EQ(m.rows(1, 11),
               (Rows{"[windows]", "load=", "run=", "NullPort=None", "[Desktop]", "Wallpaper=(None)",
                     "TileWallpaper=0", "[fonts]", "[extensions]", "", ""}));
@@ -147,7 +147,7 @@ struct LongText {
     FilesMachine m;
     Rows lines;
     LongText() {
-        const auto text = m.logic.fs.getFileContent("README.TXT");
+        const auto text = m.logic.fs().getFileContent("README.TXT");
         std::size_t start = 0;
         while (text && start <= text->size()) {
             const auto end = std::min(text->find('\n', start), text->size());
@@ -168,7 +168,7 @@ TEST(TypeCommand, PagesEveryTwentyFourLines) {
         prompts.push_back(t.m.rows(1, 25));
         return DOSKey::ch(' ');
     });
-    t.m.logic.cmdType({"readme.txt"});
+    t.m.logic.shell().cmdType({"readme.txt"});
     ASSERT_EQ(prompts.size(), 1u);
     EXPECT_EQ(prompts[0][0], t.lines[0]);
     EXPECT_EQ(prompts[0][23], t.lines[23]);
@@ -193,9 +193,9 @@ TEST(TypeCommand, KeysThatEndThePaging) {
     };
     for (const auto& c : cases) {
         LongText t;
-        t.m.logic.runSettings.breakEnabled = c.breakOn;
+        t.m.logic.runSettings().breakEnabled = c.breakOn;
         t.m.answerWaits([&] { return c.key; });
-        t.m.logic.cmdType({"README.TXT"});
+        t.m.logic.shell().cmdType({"README.TXT"});
         if (c.stops) {
             // 24 lines, the cleared prompt row, then the closing empty line scrolls by one.
             EXPECT_EQ(t.m.row(23), t.lines[23]) << int(c.key.kind) << " " << int(c.key.value);

@@ -9,8 +9,8 @@ using Rows = std::vector<std::string>;
 
 TEST(DirCommand, StandardListingOfADirectory) {
     FilesMachine m;
-    m.logic.currentDir = "C:\\WINDOWS\\MEDIA";
-    m.logic.cmdDir({});
+    m.logic.shell().setCurrentDir("C:\\WINDOWS\\MEDIA");
+    m.logic.shell().cmdDir({});
     EXPECT_EQ(m.rows(1, 17), (Rows{
                                  "",
                                  " Volume in drive C is MS-DOS",
@@ -36,8 +36,8 @@ TEST(DirCommand, StandardListingOfADirectory) {
 
 TEST(DirCommand, WideListingSkipsDotEntriesAndBracketsDirectories) {
     FilesMachine m;
-    m.logic.currentDir = "C:\\PROGRAMME";
-    m.logic.cmdDir({"/w"});
+    m.logic.shell().setCurrentDir("C:\\PROGRAMME");
+    m.logic.shell().cmdDir({"/w"});
     EXPECT_EQ(m.rows(5, 10), (Rows{
                                  "",
                                  "[TOOLS]         [GAMES]",
@@ -51,8 +51,8 @@ TEST(DirCommand, WideListingSkipsDotEntriesAndBracketsDirectories) {
 
 TEST(DirCommand, WideRowsOfFiveFillTheScreenWidth) {
     FilesMachine m;
-    m.logic.currentDir = "C:\\DOS";
-    m.logic.cmdDir({"/W"});
+    m.logic.shell().setCurrentDir("C:\\DOS");
+    m.logic.shell().cmdDir({"/W"});
     // 41 files: eight full rows, each followed by the empty row the wrap leaves, and one name;
     // 26 rows in all, so the screen has scrolled by one.
     EXPECT_EQ(m.row(3), " Directory of C:\\DOS");
@@ -98,8 +98,8 @@ TEST(DirCommand, PathsAndPatterns) {
     };
     for (const auto& c : cases) {
         FilesMachine m;
-        m.logic.currentDir = c.currentDir;
-        m.logic.cmdDir(c.params);
+        m.logic.shell().setCurrentDir(c.currentDir);
+        m.logic.shell().cmdDir(c.params);
         const std::string where = std::string(c.currentDir) + " " + c.params[0];
         EXPECT_EQ(m.row(4), std::string(" Directory of ") + c.directory) << where;
         if (*c.firstName == 0) {
@@ -116,8 +116,8 @@ TEST(DirCommand, PathsAndPatterns) {
 TEST(DirCommand, DotDotListsTheSelfEntry) {
     // ".." is compared with NAME.EXT, so the entry "." (matched as "..") is the one that fits.
     FilesMachine m;
-    m.logic.currentDir = "C:\\DOS";
-    m.logic.cmdDir({".."});
+    m.logic.shell().setCurrentDir("C:\\DOS");
+    m.logic.shell().cmdDir({".."});
     EXPECT_EQ(m.row(4), " Directory of C:\\DOS");
     EXPECT_EQ(m.row(6), ".            <DIR>          05-12-99   4:22p");
     EXPECT_EQ(m.row(7), "        0 file(s)                 0 bytes");
@@ -126,28 +126,28 @@ TEST(DirCommand, DotDotListsTheSelfEntry) {
 
 TEST(DirCommand, RootCountsDotEntriesOnlyInTheStandardLayout) {
     FilesMachine m;
-    m.logic.cmdDir({});
+    m.logic.shell().cmdDir({});
     std::int64_t bytes = 0;
-    for (const auto& f : m.logic.fs.getFiles("C:\\"))
+    for (const auto& f : m.logic.fs().getFiles("C:\\"))
         bytes += f.size;
     const std::string total = formatNumber(bytes);
     // 43 rows: the screen shows the end of the listing.
     EXPECT_EQ(m.row(21), "TEMP         <DIR>          01-08-01   9:15a");
     EXPECT_EQ(m.row(22), "        29 file(s)    " + std::string(14 - total.size(), ' ') + total + " bytes");
     EXPECT_EQ(m.row(23), "        6 dir(s)      1,273,356,288 bytes free");
-    EXPECT_EQ(m.row(17), dirRow(m.logic.fs.getFiles("C:\\", std::string("README.TXT")).at(0)));
+    EXPECT_EQ(m.row(17), dirRow(m.logic.fs().getFiles("C:\\", std::string("README.TXT")).at(0)));
 }
 
 TEST(DirCommand, PagesHoldNineteenThenTwentyTwoRows) {
     FilesMachine m;
-    m.logic.currentDir = "C:\\DOS";
+    m.logic.shell().setCurrentDir("C:\\DOS");
     std::vector<Rows> prompts;
     m.answerWaits([&] {
         prompts.push_back(m.rows(1, 25));
         return DOSKey::escape(); // any key goes on, Escape too
     });
-    m.logic.cmdDir({"/p"});
-    const auto dos = m.logic.fs.getFiles("C:\\DOS");
+    m.logic.shell().cmdDir({"/p"});
+    const auto dos = m.logic.fs().getFiles("C:\\DOS");
     ASSERT_EQ(prompts.size(), 2u);
     auto at = [&](int prompt, int row) { return prompts[prompt][row - 1]; };
     EXPECT_EQ(at(0, 4), " Directory of C:\\DOS");
@@ -168,15 +168,15 @@ TEST(DirCommand, WidePagingCountsRows) {
     // Both switches in any case: the wide layout pages by its rows of five.
     FilesMachine m;
     for (int i = 0; i < 150; ++i)
-        m.logic.fs.copyFile(VornFile{"F" + std::to_string(i), "DAT", 1, "01-01-01", " 1:00a", false},
-                            "C:\\TEMP");
+        m.logic.fs().copyFile(VornFile{"F" + std::to_string(i), "DAT", 1, "01-01-01", " 1:00a", false},
+                              "C:\\TEMP");
     int prompts = 0;
     m.answerWaits([&] {
         ++prompts;
         EXPECT_EQ(m.row(m.screen.cursorY()), "Press any key to continue . . .");
         return DOSKey::ch(' ');
     });
-    m.logic.cmdDir({"c:\\temp", "/W", "/p"});
+    m.logic.shell().cmdDir({"c:\\temp", "/W", "/p"});
     // 30 full rows: a prompt after 19 (3 header rows counted first), none for the last 11.
     EXPECT_EQ(prompts, 1);
     EXPECT_EQ(m.findRow("        150 file(s)"), 22);
@@ -185,9 +185,9 @@ TEST(DirCommand, WidePagingCountsRows) {
 
 TEST(DirCommand, ControlCStopsTheListingWithBreakOn) {
     FilesMachine m;
-    m.logic.currentDir = "C:\\WINDOWS\\MEDIA";
+    m.logic.shell().setCurrentDir("C:\\WINDOWS\\MEDIA");
     m.keyboard.inject(DOSKey::ctrlC());
-    m.logic.cmdDir({});
+    m.logic.shell().cmdDir({});
     EXPECT_EQ(m.rows(6, 10), (Rows{".            <DIR>          05-12-99   4:24p", "^C",
                                    "        0 file(s)                 0 bytes",
                                    "        1 dir(s)      1,273,356,288 bytes free", ""}));
@@ -196,29 +196,30 @@ TEST(DirCommand, ControlCStopsTheListingWithBreakOn) {
 
 TEST(DirCommand, OtherKeysAreSwallowedAndBreakOffKeepsThem) {
     FilesMachine m;
-    m.logic.currentDir = "C:\\WINDOWS\\MEDIA";
+    m.logic.shell().setCurrentDir("C:\\WINDOWS\\MEDIA");
     m.keyboard.inject(DOSKey::ch('a'));
-    m.logic.cmdDir({});
+    m.logic.shell().cmdDir({});
     EXPECT_EQ(m.row(14), "        6 file(s)           148,685 bytes");
     EXPECT_FALSE(m.keyboard.keypressed());
 
     FilesMachine off;
-    off.logic.runSettings.breakEnabled = false;
-    off.logic.currentDir = "C:\\WINDOWS\\MEDIA";
+    off.logic.runSettings().breakEnabled = false;
+    off.logic.shell().setCurrentDir("C:\\WINDOWS\\MEDIA");
     off.keyboard.inject(DOSKey::ctrlC());
-    off.logic.cmdDir({});
+    off.logic.shell().cmdDir({});
     EXPECT_EQ(off.row(14), "        6 file(s)           148,685 bytes");
     EXPECT_EQ(off.keyboard.count(), 1u);
 }
 
 TEST(DirCommand, ManyStarsTypedAtThePromptAnswerAtOnce) {
     FilesMachine m;
-    m.logic.currentDir = "C:\\DOS";
-    m.logic.cmdDir({std::string(60, '*') + "#" + std::string(60, '*')});
+    m.logic.shell().setCurrentDir("C:\\DOS");
+    m.logic.shell().cmdDir({std::string(60, '*') + "#" + std::string(60, '*')});
     EXPECT_EQ(m.row(6), "File not found");
     FilesMachine hit;
-    hit.logic.currentDir = "C:\\DOS";
-    hit.logic.cmdDir({std::string(60, '*') + "D" + std::string(60, '*') + "." + std::string(60, '?')});
+    hit.logic.shell().setCurrentDir("C:\\DOS");
+    hit.logic.shell().cmdDir(
+        {std::string(60, '*') + "D" + std::string(60, '*') + "." + std::string(60, '?')});
     EXPECT_EQ(hit.row(6), "File not found"); // no extension has sixty characters
 }
 

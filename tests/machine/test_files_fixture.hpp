@@ -25,7 +25,7 @@ struct FilesMachine {
         std::filesystem::temp_directory_path() / ("pelmora-files-" + std::to_string(::getpid()));
     DOSLogic logic{screen, keyboard, mouse, MachineServices{&clock, 42, &queue, dir, entryTable()}};
 
-    FilesMachine() { logic.runSettings.autorunEnabled = false; }
+    FilesMachine() { logic.runSettings().autorunEnabled = false; }
     ~FilesMachine() {
         clock.setBlockedHandler(nullptr);
         std::filesystem::remove_all(dir);
@@ -69,7 +69,7 @@ inline void answerWithKeys(FilesMachine& m, const std::string& keys) {
     m.answerWaits([rest, &m] {
         if (rest->empty()) {
             ADD_FAILURE() << "the machine waited for more keys than the test typed";
-            m.logic.shouldStop = true; // ends any wait loop
+            m.logic.requestStop(); // ends any wait loop
             return DOSKey::escape();
         }
         const char c = rest->front();

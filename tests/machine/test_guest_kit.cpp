@@ -79,19 +79,19 @@ TEST(IndexedCanvas, AFrameBeingDrawnIsNeverSeenHalfDone) {
 
 TEST(GuestContext, TheShellServesItsSettingsAndDevices) {
     boot_test::Machine m;
-    m.logic.runSettings.warpFactor = 7;
-    m.logic.runSettings.soundEffects[SoundEffect::atariBell] = false;
+    m.logic.runSettings().warpFactor = 7;
+    m.logic.runSettings().soundEffects[SoundEffect::atariBell] = false;
     GuestContext& ctx = m.logic.guestContext();
     EXPECT_EQ(&ctx.screen(), &m.screen);
     EXPECT_EQ(ctx.settings().warpFactor, 7);
     EXPECT_FALSE(ctx.playable(SoundEffect::atariBell));
     EXPECT_TRUE(ctx.playable(SoundEffect::qlBeep));
     EXPECT_DOUBLE_EQ(ctx.guestScale(), 3.0 / 9.0);
-    m.logic.runSettings.warpFactor = 9;
+    m.logic.runSettings().warpFactor = 9;
     EXPECT_DOUBLE_EQ(ctx.guestScale(), 0.25);
     EXPECT_FALSE(ctx.stopping());
     ctx.requestStop();
-    EXPECT_TRUE(m.logic.shouldStop);
+    EXPECT_TRUE(m.logic.shouldStop());
 }
 
 TEST(FakeGuestContext, ScriptedKeysArriveInVirtualTime) {

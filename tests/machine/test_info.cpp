@@ -104,11 +104,11 @@ TEST(InfoCommands, FixedReportsAreGoldenAndEndWithOneEmptyLine) {
         int cursorY;
     };
     const Case cases[] = {
-        {"HELP", [](DOSLogic& l) { l.cmdHelp(); }, kHelp, 23},
-        {"MEM", [](DOSLogic& l) { l.cmdMem(); }, kMem, 17},
-        {"CHKDSK", [](DOSLogic& l) { l.cmdChkdsk(); }, kChkdsk, 18},
-        {"SET", [](DOSLogic& l) { l.cmdSet({}); }, kSet, 8},
-        {"VOL", [](DOSLogic& l) { l.cmdVol(); }, kVol, 4},
+        {"HELP", [](DOSLogic& l) { l.shell().cmdHelp(); }, kHelp, 23},
+        {"MEM", [](DOSLogic& l) { l.shell().cmdMem(); }, kMem, 17},
+        {"CHKDSK", [](DOSLogic& l) { l.shell().cmdChkdsk(); }, kChkdsk, 18},
+        {"SET", [](DOSLogic& l) { l.shell().cmdSet({}); }, kSet, 8},
+        {"VOL", [](DOSLogic& l) { l.shell().cmdVol(); }, kVol, 4},
     };
     for (const auto& c : cases) {
         const Report r = run(c.command);
@@ -120,19 +120,19 @@ TEST(InfoCommands, FixedReportsAreGoldenAndEndWithOneEmptyLine) {
 
 TEST(InfoCommands, WordsThatChangeNothing) {
     // SET with words prints only the empty line; CHKDSK never looks at the drive.
-    const Report set = run([](DOSLogic& l) { l.cmdSet({"PATH=X"}); });
+    const Report set = run([](DOSLogic& l) { l.shell().cmdSet({"PATH=X"}); });
     EXPECT_EQ(set.text, "");
     EXPECT_EQ(set.cursorY, 2);
 }
 
 TEST(InfoCommands, VolShowsTheDrivesLabelAndChkdskDoesNot) {
     Machine m;
-    m.logic.fs.volumeLabel = "GAMES      "; // as FORMAT stores it
-    m.logic.cmdVol();
+    m.logic.fs().volumeLabel = "GAMES      "; // as FORMAT stores it
+    m.logic.shell().cmdVol();
     EXPECT_EQ(m.text(), " Volume in drive C is GAMES\n Volume Serial Number is 1830-AZF7\n");
     EXPECT_EQ(m.screen.getCell(23, 1).character, 'G');
     m.screen.clrscr();
-    m.logic.cmdChkdsk();
+    m.logic.shell().cmdChkdsk();
     EXPECT_EQ(m.text(), kChkdsk);
 }
 
@@ -147,7 +147,7 @@ TEST(InfoCommands, Echo) {
         {{"Hello", "World"}, "Hello World\n"},
     };
     for (const auto& c : cases) {
-        const Report r = run([&](DOSLogic& l) { l.cmdEcho(c.words); });
+        const Report r = run([&](DOSLogic& l) { l.shell().cmdEcho(c.words); });
         EXPECT_EQ(r.text, c.line);
         EXPECT_EQ(r.cursorY, 3);
     }
@@ -169,9 +169,9 @@ TEST(InfoCommands, Warp) {
     };
     for (const auto& c : cases) {
         Machine m;
-        m.logic.runSettings.warpFactor = 3;
-        m.logic.cmdWarp(c.words);
-        EXPECT_EQ(m.logic.runSettings.warpFactor, c.warp) << c.line;
+        m.logic.runSettings().warpFactor = 3;
+        m.logic.shell().cmdWarp(c.words);
+        EXPECT_EQ(m.logic.runSettings().warpFactor, c.warp) << c.line;
         EXPECT_EQ(m.text(), c.line);
         EXPECT_EQ(m.screen.wherey(), 3);
     }
@@ -179,31 +179,31 @@ TEST(InfoCommands, Warp) {
 
 TEST(InfoCommands, ModeFortyColumnsAndBack) {
     Machine m;
-    m.logic.cmdMem();
+    m.logic.shell().cmdMem();
     const std::string before = m.text();
     for (const char* word : {"40", "80", "BW80", "co4"}) {
-        m.logic.cmdMode({word});
+        m.logic.shell().cmdMode({word});
         EXPECT_EQ(m.text(), before) << word;
         EXPECT_EQ(m.screen.columns(), 80);
     }
-    m.logic.cmdMode({});
+    m.logic.shell().cmdMode({});
     EXPECT_EQ(m.text(), before);
 
     m.screen.textcolor(14);
     m.screen.textbackground(1);
-    m.logic.cmdMode({"co40"});
+    m.logic.shell().cmdMode({"co40"});
     EXPECT_EQ(m.screen.columns(), 40);
     EXPECT_EQ(m.text(), "");
     EXPECT_EQ(m.screen.wherex(), 1);
     EXPECT_EQ(m.screen.wherey(), 1);
     EXPECT_EQ(m.screen.getCell(40, 25), (DOSCell{32, 14, 1})); // cleared in the current colours
-    m.logic.cmdEcho({std::string(45, 'x')});
+    m.logic.shell().cmdEcho({std::string(45, 'x')});
     EXPECT_EQ(m.text(), std::string(40, 'x') + "\nxxxxx\n");
 
-    m.logic.cmdMode({"CO80", "junk"});
+    m.logic.shell().cmdMode({"CO80", "junk"});
     EXPECT_EQ(m.screen.columns(), 80);
     EXPECT_EQ(m.text(), "");
-    m.logic.cmdHelp();
+    m.logic.shell().cmdHelp();
     EXPECT_EQ(m.text(), kHelp);
 }
 
@@ -238,8 +238,8 @@ class DateTime : public ::testing::Test {
 TEST_F(DateTime, DateAndTimeLines) {
     Machine m(utcTime(2026, 2, 3, 9, 5, 7));
     m.clock.advance(std::chrono::milliseconds(429));
-    m.logic.cmdDate_auto();
-    m.logic.cmdTime_auto();
+    m.logic.shell().cmdDate_auto();
+    m.logic.shell().cmdTime_auto();
     EXPECT_EQ(m.text(), "Current date is 03.02.2026\n"
                         "Enter new date (dd-mm-yy):\n"
                         "Current time is 09:05:07.42\n"
@@ -249,7 +249,7 @@ TEST_F(DateTime, DateAndTimeLines) {
 
     Machine late(utcTime(2025, 12, 31, 23, 59, 59));
     late.clock.advance(std::chrono::milliseconds(990));
-    late.logic.cmdTime_auto();
+    late.logic.shell().cmdTime_auto();
     EXPECT_EQ(late.text(), "Current time is 23:59:59.99\nEnter new time:\n");
 }
 
@@ -258,8 +258,8 @@ TEST_F(DateTime, DateAndTimeReadAnAnswerOnThePromptRowAndIgnoreIt) {
     for (char c : std::string("1.1.80"))
         m.keyboard.inject(DOSKey::ch(static_cast<std::uint8_t>(c)));
     m.keyboard.inject(DOSKey::enter());
-    m.logic.cmdDate();
-    m.logic.cmdTime(); // nobody answers: gives up after the idle time
+    m.logic.shell().cmdDate();
+    m.logic.shell().cmdTime(); // nobody answers: gives up after the idle time
     EXPECT_EQ(m.text(), "Current date is 03.02.2026\n"
                         "Enter new date (dd-mm-yy): 1.1.80\n"
                         "Current time is 09:05:07.00\n"
@@ -270,7 +270,7 @@ TEST_F(DateTime, DateAndTimeReadAnAnswerOnThePromptRowAndIgnoreIt) {
 
 TEST(InfoCommands, BootWithAnUnknownTarget) {
     Machine m;
-    m.logic.cmdBoot({"win95", "x"});
+    m.logic.shell().cmdBoot({"win95", "x"});
     EXPECT_EQ(m.text(), "Invalid parameter - WIN95\nUse BOOT DOS, LINUX, C64, ATARI or QL\n");
     EXPECT_EQ(m.screen.wherey(), 4);
 }
@@ -278,10 +278,10 @@ TEST(InfoCommands, BootWithAnUnknownTarget) {
 TEST(InfoCommands, BootAloneAndBootDosPlayThePcStart) {
     for (const Params& words : {Params{}, Params{"dos"}}) {
         Machine m;
-        m.logic.runSettings.warpFactor = 9;
-        m.logic.runSettings.soundEnabled = false;
+        m.logic.runSettings().warpFactor = 9;
+        m.logic.runSettings().soundEnabled = false;
         m.screen.writeln("old prompt");
-        m.logic.cmdBoot(words);
+        m.logic.shell().cmdBoot(words);
         // The whole start ran: the menu's default ends at the DOS loading messages.
         EXPECT_EQ(m.text(), "\n\nKeyboard driver loaded.\nDOSKEY installed.\n\n"
                             "Microsoft(R) MS-DOS(R) Version 4.0\n"
@@ -322,14 +322,14 @@ TEST(InfoCommands, DriveANotReady) {
     };
     for (const auto& c : cases) {
         Machine m;
-        m.logic.runSettings.soundEnabled = c.sound;
+        m.logic.runSettings().soundEnabled = c.sound;
         for (const auto& [ms, key] : c.keys) {
             if (ms == 0)
                 m.keyboard.inject(key);
             else
                 m.keyAt(ms, key);
         }
-        m.logic.cmdDriveA();
+        m.logic.shell().cmdDriveA();
         EXPECT_EQ(m.nowMs(), c.elapsedMs) << c.name;
         EXPECT_EQ(m.text(), c.screen) << c.name;
         EXPECT_EQ(m.screen.wherex(), 1) << c.name;
@@ -352,19 +352,19 @@ TEST(InfoCommands, DriveAWaitsAsLongAsItsDriveNoise) {
     for (const auto& c : cases) {
         Machine m;
         m.attachSound(c.noiseSeconds);
-        m.logic.runSettings.soundEffects[SoundEffect::dosDriveA] = c.effectOn;
+        m.logic.runSettings().soundEffects[SoundEffect::dosDriveA] = c.effectOn;
         m.keyboard.inject(DOSKey::ch('a'));
-        m.logic.cmdDriveA();
+        m.logic.shell().cmdDriveA();
         EXPECT_EQ(m.nowMs(), c.pauseMs) << c.noiseSeconds;
         const Clock::Nanos noiseEnd = msToNanos(c.noiseSeconds * 1000.0);
-        EXPECT_EQ(m.logic.sound.seekEnds(), c.played ? noiseEnd : DOSSound::kDistantPast) << c.noiseSeconds;
+        EXPECT_EQ(m.logic.sound().seekEnds(), c.played ? noiseEnd : DOSSound::kDistantPast) << c.noiseSeconds;
     }
 }
 
 TEST(InfoCommands, DriveAWhileStoppingWritesOnlyAnEmptyLine) {
     Machine m;
-    m.logic.shouldStop = true;
-    m.logic.cmdDriveA();
+    m.logic.requestStop();
+    m.logic.shell().cmdDriveA();
     EXPECT_EQ(m.text(), "");
     EXPECT_EQ(m.screen.wherey(), 2);
     EXPECT_EQ(m.nowMs(), 0);
@@ -372,12 +372,12 @@ TEST(InfoCommands, DriveAWhileStoppingWritesOnlyAnEmptyLine) {
 
 TEST(InfoCommands, DriveAStopEndsTheRetriesAfterTheAnswer) {
     Machine m;
-    m.logic.runSettings.soundEnabled = false;
+    m.logic.runSettings().soundEnabled = false;
     m.at(1600, [&] {
-        m.logic.shouldStop = true;
+        m.logic.requestStop();
         m.keyboard.inject(DOSKey::ch('R'));
     });
-    m.logic.cmdDriveA();
+    m.logic.shell().cmdDriveA();
     EXPECT_EQ(m.text(), "\nNot ready reading drive A\nAbort, Retry, Ignore?R\n");
 }
 

@@ -52,21 +52,21 @@ TEST(DelayRule, ScalesByWarp) {
                           {1, 0, 1},     {1, 1, 1},    {8, 4, 1},    {1, -5, 1}};
     for (const auto& c : cases) {
         Machine m;
-        m.logic.runSettings.warpFactor = c.warp;
+        m.logic.runSettings().warpFactor = c.warp;
         EXPECT_EQ(m.delayMs(c.ms), c.waited) << "warp " << c.warp << " ms " << c.ms;
     }
 }
 
 TEST(DelayRule, GhostSliceEndsOnAQueuedKeyAndKeepsIt) {
     Machine m;
-    m.logic.autoMode = std::make_shared<AutoMode>(m.screen, m.keyboard, m.logic);
-    m.logic.autoMode->active = true;
+    m.logic.newGhostWriter();
+    m.logic.autoMode()->setActive(true);
     m.keyboard.inject(DOSKey::ch('x'));
     EXPECT_EQ(m.delayMs(1000), 50);
-    EXPECT_TRUE(m.logic.delayInterrupted);
+    EXPECT_TRUE(m.logic.delayInterrupted());
     EXPECT_TRUE(m.keyboard.keypressed());
     EXPECT_EQ(m.delayMs(1000), 0); // stays interrupted until someone clears the flag
-    m.logic.delayInterrupted = false;
+    m.logic.delayInterrupted() = false;
     m.keyboard.flush();
     EXPECT_EQ(m.delayMs(120), 120); // slices of 50, 50, 20 with no key
 }
@@ -79,10 +79,10 @@ TEST(DelayRule, FramePauseNeverLetsALoopSpin) {
         return std::chrono::duration_cast<std::chrono::milliseconds>(m.clock.now() - t0).count();
     };
     EXPECT_EQ(waited(16), 16);
-    m.logic.runSettings.warpFactor = 9;
+    m.logic.runSettings().warpFactor = 9;
     EXPECT_EQ(waited(16), 1);
-    m.logic.runSettings.warpFactor = 1;
-    m.logic.delayInterrupted = true;
+    m.logic.runSettings().warpFactor = 1;
+    m.logic.delayInterrupted() = true;
     EXPECT_EQ(waited(16), 1);
 }
 
@@ -90,7 +90,7 @@ TEST(DelayRule, WithoutGhostAKeyDoesNotShortenTheWait) {
     Machine m;
     m.keyboard.inject(DOSKey::ch('x'));
     EXPECT_EQ(m.delayMs(300), 300);
-    EXPECT_FALSE(m.logic.delayInterrupted);
+    EXPECT_FALSE(m.logic.delayInterrupted());
 }
 
 // A delay that is already sleeping when the show ends is woken by stop() itself: it ends
@@ -134,51 +134,50 @@ TEST(DelayRule, StopWakesASleepInProgress) {
     worker.join();
     EXPECT_GE(ended, Clock::Nanos{0});
     EXPECT_LE(ended, msToNanos(200));
-    EXPECT_TRUE(m.logic.shouldStop);
+    EXPECT_TRUE(m.logic.shouldStop());
     EXPECT_FALSE(m.keyboard.keypressed()); // the waking Escape is flushed again
 }
 
 TEST(Logic, PlayableRule) {
     Machine m;
-    m.logic.runSettings.soundEffects.clear();
+    m.logic.runSettings().soundEffects.clear();
     EXPECT_TRUE(m.logic.playable(SoundEffect::dosModem));
-    m.logic.runSettings.soundEffects[SoundEffect::dosModem] = false;
+    m.logic.runSettings().soundEffects[SoundEffect::dosModem] = false;
     EXPECT_FALSE(m.logic.playable(SoundEffect::dosModem));
     EXPECT_TRUE(m.logic.playable(SoundEffect::qlBeep));
-    m.logic.runSettings.soundEffects.clear();
-    m.logic.runSettings.soundEnabled = false;
+    m.logic.runSettings().soundEffects.clear();
+    m.logic.runSettings().soundEnabled = false;
     EXPECT_FALSE(m.logic.playable(SoundEffect::qlBeep));
 }
 
 TEST(Logic, VolumeIsClampedIntoTheDevice) {
     Machine m;
     m.logic.setSoundVolume(150);
-    EXPECT_FLOAT_EQ(m.logic.sound.volume, 1.0f);
+    EXPECT_FLOAT_EQ(m.logic.sound().volume, 1.0f);
     m.logic.setSoundVolume(-5);
-    EXPECT_FLOAT_EQ(m.logic.sound.volume, 0.0f);
+    EXPECT_FLOAT_EQ(m.logic.sound().volume, 0.0f);
     m.logic.setSoundVolume(40);
-    EXPECT_FLOAT_EQ(m.logic.sound.volume, 0.4f);
+    EXPECT_FLOAT_EQ(m.logic.sound().volume, 0.4f);
     EXPECT_EQ(m.logic.soundVolume(), 40);
 }
 
 TEST(Logic, UseSoundOfMutesPerSystem) {
     Machine m;
-    m.logic.runSettings.systemSound[SoundSystem::win95] = false;
+    m.logic.runSettings().systemSound[SoundSystem::win95] = false;
     m.logic.useSoundOf(SoundSystem::win95);
-    EXPECT_TRUE(m.logic.sound.muted);
-    m.logic.runSettings.systemSound.erase(SoundSystem::dos); // missing counts as on
+    EXPECT_TRUE(m.logic.sound().muted);
+    m.logic.runSettings().systemSound.erase(SoundSystem::dos); // missing counts as on
     m.logic.useSoundOf(SoundSystem::dos);
-    EXPECT_FALSE(m.logic.sound.muted);
+    EXPECT_FALSE(m.logic.sound().muted);
 }
 
 TEST(Logic, DefaultsAndTables) {
     Machine m;
-    EXPECT_EQ(m.logic.runSettings.warpFactor, 1);
-    EXPECT_EQ(m.logic.runSettings.autoTypeStart, 15);
-    EXPECT_EQ(m.logic.currentDir, "C:\\");
-    EXPECT_EQ(m.logic.doskeyIndex, -1);
-    EXPECT_EQ(m.logic.autoTypes.size(), 50u);
-    EXPECT_EQ(m.logic.runSettings.autoGuestLevels.at("ql"), 2);
+    EXPECT_EQ(m.logic.runSettings().warpFactor, 1);
+    EXPECT_EQ(m.logic.runSettings().autoTypeStart, 15);
+    EXPECT_EQ(m.logic.shell().currentDir(), "C:\\");
+    EXPECT_EQ(m.logic.shell().doskeyIndex(), -1);
+    EXPECT_EQ(m.logic.runSettings().autoGuestLevels.at("ql"), 2);
     for (const auto& s : lqCPUs)
         EXPECT_EQ(s.size(), 18u);
     for (const auto& s : lqSpeeds)
@@ -194,20 +193,20 @@ TEST(Logic, StartFreshTwiceNeverOverlapsWorkers) {
     DOSMouse mouse(queue);
     ScratchDir dir;
     DOSLogic logic(screen, keyboard, mouse, MachineServices{nullptr, 1, &queue, dir.path, entryTable()});
-    logic.currentDir = "C:\\DOS";
+    logic.shell().setCurrentDir("C:\\DOS");
     logic.startFresh();
-    EXPECT_TRUE(logic.isRunning);
-    auto firstGhost = logic.autoMode;
+    EXPECT_TRUE(logic.isRunning());
+    auto firstGhost = logic.autoMode();
     logic.startFresh(); // stops and joins the first worker before the second starts
-    EXPECT_TRUE(logic.isRunning);
-    EXPECT_EQ(logic.currentDir, "C:\\");
-    EXPECT_NE(logic.autoMode, firstGhost);
-    EXPECT_FALSE(firstGhost->active);
+    EXPECT_TRUE(logic.isRunning());
+    EXPECT_EQ(logic.shell().currentDir(), "C:\\");
+    EXPECT_NE(logic.autoMode(), firstGhost);
+    EXPECT_FALSE(firstGhost->active());
     EXPECT_EQ(logic.maxConcurrentWorkers(), 1);
     logic.stop();
     logic.joinWorker();
     EXPECT_FALSE(logic.workerRunning());
-    EXPECT_FALSE(logic.isRunning);
+    EXPECT_FALSE(logic.isRunning());
 }
 
 } // namespace

@@ -40,8 +40,8 @@ struct Show {
     DOSLogic logic{screen, keyboard, mouse, MachineServices{&clock, 3, &queue, dir.path, entryTable()}};
 
     explicit Show(const std::string& file) {
-        std::filesystem::create_directories(logic.config.folder());
-        std::ofstream(logic.config.filePath()) << file;
+        std::filesystem::create_directories(logic.config().folder());
+        std::ofstream(logic.config().filePath()) << file;
     }
     ~Show() {
         logic.stop();
@@ -107,10 +107,10 @@ TEST(MachineSettings, SoundSwitchesChangedDuringAShowNeverReachTheRunningGuest) 
     const auto minuteOn = show.clock.now() + std::chrono::seconds(60);
     for (long long i = 0; i < 2000 || show.clock.now() < minuteOn || i % 2 == 0; ++i) {
         const bool on = i % 2 == 1;
-        show.logic.settings.soundEnabled = on;
-        show.logic.settings.soundEffects[SoundEffect::dosRazuDevaders] = on;
-        show.logic.settings.systemSound[SoundSystem::dos] = on;
-        if (i % 100 == 0) show.logic.settings.soundEffects.clear(); // the map itself changes too
+        show.logic.settings().soundEnabled = on;
+        show.logic.settings().soundEffects[SoundEffect::dosRazuDevaders] = on;
+        show.logic.settings().systemSound[SoundSystem::dos] = on;
+        if (i % 100 == 0) show.logic.settings().soundEffects.clear(); // the map itself changes too
         if (i % 50 == 0) std::this_thread::yield();
     }
     EXPECT_TRUE(show.screen.pixelModeActive()) << "the game ended before the switches were done";
@@ -119,7 +119,7 @@ TEST(MachineSettings, SoundSwitchesChangedDuringAShowNeverReachTheRunningGuest) 
     const MachineSettings& seen = show.logic.guestContext().settings();
     EXPECT_TRUE(seen.playable(SoundEffect::dosRazuDevaders));
     EXPECT_TRUE(seen.systemSoundOn(SoundSystem::dos));
-    EXPECT_FALSE(show.logic.settings.soundEnabled);
+    EXPECT_FALSE(show.logic.settings().soundEnabled);
 }
 
 // A toggle verb changes the run's copy only; the next start begins from the main copy again.
@@ -131,17 +131,17 @@ TEST(MachineSettings, ToggleVerbsLastUntilTheNextStart) {
     ASSERT_TRUE(show.waitFor([&] { return show.screenShows("Warp factor set to 7"); }));
     show.logic.stop();
     show.logic.joinWorker();
-    EXPECT_FALSE(show.logic.runSettings.soundEnabled);
-    EXPECT_TRUE(show.logic.settings.soundEnabled);
-    EXPECT_EQ(show.logic.settings.warpFactor, 1);
+    EXPECT_FALSE(show.logic.runSettings().soundEnabled);
+    EXPECT_TRUE(show.logic.settings().soundEnabled);
+    EXPECT_EQ(show.logic.settings().warpFactor, 1);
 
-    show.logic.settings.autoDelay = 9; // the settings window, between two shows
+    show.logic.settings().autoDelay = 9; // the settings window, between two shows
     show.logic.startFresh();
     show.logic.stop();
     show.logic.joinWorker();
-    EXPECT_TRUE(show.logic.runSettings.soundEnabled);
-    EXPECT_EQ(show.logic.runSettings.warpFactor, 1);
-    EXPECT_EQ(show.logic.runSettings.autoDelay, 9);
+    EXPECT_TRUE(show.logic.runSettings().soundEnabled);
+    EXPECT_EQ(show.logic.runSettings().warpFactor, 1);
+    EXPECT_EQ(show.logic.runSettings().autoDelay, 9);
 }
 
 // The host's stop returns at once and asks for a 0.2 s timer; the keyboard is flushed and the
@@ -159,10 +159,10 @@ TEST(MachineStop, FinishesOnTheWorkersEndOrTheTimerWhicheverComesFirst) {
             [&](double seconds, std::function<void()> work) { timers.emplace_back(seconds, work); });
         ASSERT_EQ(timers.size(), 1u);
         EXPECT_EQ(timers[0].first, 0.2);
-        EXPECT_TRUE(show.logic.isRunning); // nothing finished on the caller's thread
+        EXPECT_TRUE(show.logic.isRunning()); // nothing finished on the caller's thread
         if (timerFirst) {
             timers[0].second();
-            EXPECT_FALSE(show.logic.isRunning);
+            EXPECT_FALSE(show.logic.isRunning());
             EXPECT_EQ(show.keyboard.count(), 0u);
         }
         show.logic.joinWorker();
@@ -170,15 +170,15 @@ TEST(MachineStop, FinishesOnTheWorkersEndOrTheTimerWhicheverComesFirst) {
         if (!timerFirst) {
             EXPECT_EQ(ends, 1);
         }
-        EXPECT_FALSE(show.logic.isRunning);
+        EXPECT_FALSE(show.logic.isRunning());
         EXPECT_EQ(show.keyboard.count(), 0u);
 
         // The next run: the old stop's timer (or a second end) does nothing to it.
         show.logic.startFresh();
         show.keyboard.inject(DOSKey::ch('x'));
         timers[0].second();
-        EXPECT_TRUE(show.logic.isRunning);
-        EXPECT_FALSE(show.logic.shouldStop);
+        EXPECT_TRUE(show.logic.isRunning());
+        EXPECT_FALSE(show.logic.shouldStop());
     }
 }
 
@@ -188,10 +188,10 @@ TEST(MachineStop, AStartBeforeTheEndOfAStopBeginsCleanly) {
     show.logic.startFresh();
     show.logic.stop([](double, std::function<void()>) {});
     show.logic.startFresh();
-    EXPECT_TRUE(show.logic.isRunning);
+    EXPECT_TRUE(show.logic.isRunning());
     EXPECT_EQ(show.logic.maxConcurrentWorkers(), 1);
     show.queue.runPending(); // the first worker's end, late
-    EXPECT_TRUE(show.logic.isRunning);
+    EXPECT_TRUE(show.logic.isRunning());
     show.type("VER");
     EXPECT_TRUE(show.waitFor([&] { return show.screenShows("Version 4.0"); }));
 }

@@ -38,7 +38,9 @@ struct Shell {
     fs::path dir = scratchDir();
     DOSLogic logic{screen, keyboard, mouse, MachineServices{&clock, 7, &queue, dir, entryTable()}};
 
-    Shell() { logic.autoMode = std::make_shared<AutoMode>(screen, keyboard, logic); }
+    explicit Shell(bool ghostWriter = true) {
+        if (ghostWriter) logic.newGhostWriter();
+    }
     ~Shell() { fs::remove_all(dir); }
 
     void type(std::string_view text) {
@@ -140,10 +142,10 @@ TEST(LineEditor, KeysEditTheLine) {
     };
     for (const auto& c : cases) {
         Shell s;
-        s.logic.doskeyArr = c.history;
+        s.logic.shell().setDoskeyArr(c.history);
         for (const auto& k : c.keys)
             s.keyboard.inject(k);
-        EXPECT_EQ(s.logic.editLine(), c.line) << c.name;
+        EXPECT_EQ(s.logic.shell().editLine(), c.line) << c.name;
         EXPECT_TRUE(s.screen.insertMode()) << c.name;
     }
 }
@@ -153,53 +155,51 @@ TEST(LineEditor, InsertModeLastsAcrossLines) {
     s.type("abc");
     s.press({DOSKey::ext(E::home), DOSKey::ext(E::insert)});
     s.type("X\n");
-    EXPECT_EQ(s.logic.editLine(), "Xbc");
+    EXPECT_EQ(s.logic.shell().editLine(), "Xbc");
     s.type("yz");
     s.press({DOSKey::ext(E::home)});
     s.type("Q\n");
-    EXPECT_EQ(s.logic.editLine(), "Qz");
+    EXPECT_EQ(s.logic.shell().editLine(), "Qz");
 }
 
 TEST(LineEditor, ControlCFollowsTheBreakSwitch) {
     Shell s;
     s.type("dir");
     s.press({DOSKey::ctrlC()});
-    EXPECT_EQ(s.logic.editLine(), "");
+    EXPECT_EQ(s.logic.shell().editLine(), "");
     EXPECT_EQ(s.row(1), "C:\\>dir^C");
     EXPECT_EQ(s.screen.wherey(), 2);
 
-    s.logic.runSettings.breakEnabled = false;
+    s.logic.runSettings().breakEnabled = false;
     s.type("ab");
     s.press({DOSKey::ctrlC()});
     s.type("c\n");
-    EXPECT_EQ(s.logic.editLine(), "abc");
+    EXPECT_EQ(s.logic.shell().editLine(), "abc");
 }
 
 TEST(LineEditor, IdlePromptStartsTheGhostAfterTheStartDelay) {
-    Shell s;
-    s.logic.autoMode.reset(); // the ghost would type on until a key; only the time-out counts here
-    s.logic.runSettings.autoTypeStart = 15;
+    Shell s(false); // the ghost would type on until a key; only the time-out counts here
+    s.logic.runSettings().autoTypeStart = 15;
     s.type("dir");
-    EXPECT_EQ(s.logic.editLine(), "");
+    EXPECT_EQ(s.logic.shell().editLine(), "");
     EXPECT_DOUBLE_EQ(s.seconds(), 15.0);
     EXPECT_EQ(s.row(1), ""); // the prompt is erased before the ghost types
 }
 
 TEST(LineEditor, AKeyRestartsTheIdleCount) {
-    Shell s;
-    s.logic.autoMode.reset();
-    s.logic.runSettings.autoTypeStart = 15;
+    Shell s(false);
+    s.logic.runSettings().autoTypeStart = 15;
     s.keyAt(14, DOSKey::ch('x'));
-    EXPECT_EQ(s.logic.editLine(), "");
+    EXPECT_EQ(s.logic.shell().editLine(), "");
     EXPECT_DOUBLE_EQ(s.seconds(), 29.0);
 }
 
 TEST(LineEditor, SnakeSaverKeepsTheLine) {
     Shell s;
-    s.logic.runSettings.autorunEnabled = false;
-    s.logic.runSettings.saverEnabled = true;
-    s.logic.runSettings.saverStart = 30;
-    s.logic.delayInterrupted = true;
+    s.logic.runSettings().autorunEnabled = false;
+    s.logic.runSettings().saverEnabled = true;
+    s.logic.runSettings().saverStart = 30;
+    s.logic.delayInterrupted() = true;
     s.type("ab");
     // The key that ends the snake at 31 s is dropped; Enter at 32 s ends the line.
     s.clock.setHorizon(31s);
@@ -213,23 +213,23 @@ TEST(LineEditor, SnakeSaverKeepsTheLine) {
         s.clock.setHorizon(Clock::Nanos::max());
         s.keyboard.inject(DOSKey::enter());
     });
-    EXPECT_EQ(s.logic.editLine(), "ab");
-    EXPECT_FALSE(s.logic.delayInterrupted); // cleared for the snake at 30 s
+    EXPECT_EQ(s.logic.shell().editLine(), "ab");
+    EXPECT_FALSE(s.logic.delayInterrupted()); // cleared for the snake at 30 s
     EXPECT_DOUBLE_EQ(s.seconds(), 32.0);
 }
 
 TEST(LineEditor, WithAutorunAndSaverOffThePromptWaits) {
     Shell s;
-    s.logic.runSettings.autorunEnabled = false;
+    s.logic.runSettings().autorunEnabled = false;
     s.type("abc");
     s.keyAt(10000, DOSKey::enter());
-    EXPECT_EQ(s.logic.editLine(), "abc");
+    EXPECT_EQ(s.logic.shell().editLine(), "abc");
     EXPECT_DOUBLE_EQ(s.seconds(), 10000.0);
 }
 
 TEST(LineEditor, StopEndsTheWaitWithAnEmptyLine) {
     Shell s;
-    s.logic.runSettings.autorunEnabled = false;
+    s.logic.runSettings().autorunEnabled = false;
     s.clock.setHorizon(0ns);
     s.clock.setBlockedHandler([&] {
         s.clock.setBlockedHandler(nullptr);
@@ -237,22 +237,22 @@ TEST(LineEditor, StopEndsTheWaitWithAnEmptyLine) {
         s.logic.stop();
     });
     s.type("abc");
-    EXPECT_EQ(s.logic.editLine(), "");
+    EXPECT_EQ(s.logic.shell().editLine(), "");
 }
 
 TEST(History, KeepsTenAndNoRepeats) {
     Shell s;
-    s.logic.addToDoskey("dir");
-    s.logic.addToDoskey("dir");
-    s.logic.addToDoskey("DIR");
-    s.logic.addToDoskey("dir");
-    EXPECT_EQ(s.logic.doskeyArr, (std::vector<std::string>{"dir", "DIR", "dir"}));
-    s.logic.doskeyArr.clear();
+    s.logic.shell().addToDoskey("dir");
+    s.logic.shell().addToDoskey("dir");
+    s.logic.shell().addToDoskey("DIR");
+    s.logic.shell().addToDoskey("dir");
+    EXPECT_EQ(s.logic.shell().doskeyArr(), (std::vector<std::string>{"dir", "DIR", "dir"}));
+    s.logic.shell().setDoskeyArr({});
     for (int i = 1; i <= 12; ++i)
-        s.logic.addToDoskey("c" + std::to_string(i));
-    ASSERT_EQ(s.logic.doskeyArr.size(), 10u);
-    EXPECT_EQ(s.logic.doskeyArr.front(), "c3");
-    EXPECT_EQ(s.logic.doskeyArr.back(), "c12");
+        s.logic.shell().addToDoskey("c" + std::to_string(i));
+    ASSERT_EQ(s.logic.shell().doskeyArr().size(), 10u);
+    EXPECT_EQ(s.logic.shell().doskeyArr().front(), "c3");
+    EXPECT_EQ(s.logic.shell().doskeyArr().back(), "c12");
 }
 
 TEST(ExitPassword, NoPasswordNoPrompt) {
@@ -304,7 +304,7 @@ TEST(ExitPassword, Dialogue) {
     };
     for (const auto& c : cases) {
         Shell s;
-        s.logic.runSettings.exitPassword = c.stored;
+        s.logic.runSettings().exitPassword = c.stored;
         for (const auto& k : c.keys)
             s.keyboard.inject(k);
         EXPECT_EQ(s.logic.exitPasswordAccepted(), c.accepted) << c.name;
@@ -326,14 +326,14 @@ TEST(IdleGiveUp, WaitsFollowTheStartDelay) {
     for (const auto& c : cases) {
         const bool waits = c.gaveUpAfter == 0;
         auto prepare = [&c](Shell& s, DOSKey key) {
-            s.logic.runSettings.autorunEnabled = c.autorun;
-            s.logic.runSettings.autoTypeStart = c.start;
+            s.logic.runSettings().autorunEnabled = c.autorun;
+            s.logic.runSettings().autoTypeStart = c.start;
             s.keyAt(10000, key);
         };
         {
             Shell s;
             prepare(s, DOSKey::escape());
-            s.logic.runSettings.exitPassword = "x";
+            s.logic.runSettings().exitPassword = "x";
             EXPECT_FALSE(s.logic.exitPasswordAccepted());
             EXPECT_DOUBLE_EQ(s.seconds(), c.gaveUpAfter) << "password " << c.start;
             EXPECT_EQ(s.delivered, waits);
@@ -347,7 +347,7 @@ TEST(IdleGiveUp, WaitsFollowTheStartDelay) {
         {
             Shell s;
             prepare(s, DOSKey::ch('k'));
-            s.logic.cmdPelm();
+            s.logic.shell().cmdPelm();
             EXPECT_DOUBLE_EQ(s.seconds(), c.gaveUpAfter) << "PELM " << c.start;
             EXPECT_EQ(s.delivered, waits);
         }
@@ -380,31 +380,31 @@ TEST(LineInput, GiveUpEndsTheLine) {
 
 TEST(CheckBreak, TakesOneKeyWhileBreakIsOn) {
     Shell s;
-    EXPECT_FALSE(s.logic.checkBreak());
+    EXPECT_FALSE(s.logic.shell().checkBreak());
     s.type("x");
     s.press({DOSKey::ctrlC()});
-    EXPECT_FALSE(s.logic.checkBreak()); // x is swallowed
-    EXPECT_TRUE(s.logic.checkBreak());
+    EXPECT_FALSE(s.logic.shell().checkBreak()); // x is swallowed
+    EXPECT_TRUE(s.logic.shell().checkBreak());
     EXPECT_FALSE(s.keyboard.keypressed());
 
-    s.logic.runSettings.breakEnabled = false;
+    s.logic.runSettings().breakEnabled = false;
     s.press({DOSKey::ctrlC()});
-    EXPECT_FALSE(s.logic.checkBreak());
+    EXPECT_FALSE(s.logic.shell().checkBreak());
     EXPECT_EQ(s.keyboard.count(), 1u); // left for the next prompt
 }
 
 TEST(Exit, PostsTheShowEndToTheMainQueue) {
     Shell s;
     int ended = 0;
-    s.logic.onExit = [&] { ++ended; };
-    s.logic.executeCommand("EXIT", {});
+    s.logic.setOnExit([&] { ++ended; });
+    s.logic.shell().executeCommand("EXIT", {});
     EXPECT_EQ(ended, 0); // not on the worker
     EXPECT_EQ(s.queue.runPending(), 1);
     EXPECT_EQ(ended, 1);
 
-    s.logic.runSettings.exitPassword = PasswordHash::hash("pw");
+    s.logic.runSettings().exitPassword = PasswordHash::hash("pw");
     s.type("no\n");
-    s.logic.executeCommand("EXIT", {});
+    s.logic.shell().executeCommand("EXIT", {});
     EXPECT_EQ(s.queue.runPending(), 0);
     EXPECT_EQ(ended, 1);
 }
@@ -419,7 +419,7 @@ TEST(Exit, PostedExitAfterTheShellIsGoneDoesNothing) {
     int ended = 0;
     {
         DOSLogic logic(screen, keyboard, mouse, MachineServices{&clock, 1, &queue, dir, entryTable()});
-        logic.onExit = [&] { ++ended; };
+        logic.setOnExit([&] { ++ended; });
         logic.doExit();
     }
     EXPECT_EQ(queue.runPending(), 1);
@@ -464,19 +464,19 @@ TEST_F(CommandLogTest, WrittenOnlyWhileLoggingIsOnAndTheFolderExists) {
     const fs::path log = s.logic.logPath();
     fs::remove_all(log.parent_path());
 
-    s.logic.runSettings.loggingEnabled = true;
-    s.logic.writeToLog("DIR", "/w");
+    s.logic.runSettings().loggingEnabled = true;
+    s.logic.shell().writeToLog("DIR", "/w");
     EXPECT_FALSE(fs::exists(log.parent_path())); // the folder is never made here
 
     fs::create_directories(log.parent_path());
-    s.logic.runSettings.loggingEnabled = false;
-    s.logic.writeToLog("DIR", "");
+    s.logic.runSettings().loggingEnabled = false;
+    s.logic.shell().writeToLog("DIR", "");
     EXPECT_FALSE(fs::exists(log));
 
-    s.logic.runSettings.loggingEnabled = true;
-    s.logic.writeToLog("DIR", "/w");
+    s.logic.runSettings().loggingEnabled = true;
+    s.logic.shell().writeToLog("DIR", "/w");
     s.clock.advance(61s);
-    s.logic.writeToLog("VER", "");
+    s.logic.shell().writeToLog("VER", "");
     EXPECT_EQ(readAll(log), "1970-01-01 00:00:00\tDIR\t/w\n1970-01-01 00:01:01\tVER\t\n");
     struct stat st {};
     ASSERT_EQ(::stat(log.c_str(), &st), 0);
@@ -520,9 +520,9 @@ TEST_F(CommandLogTest, OnlyAPlainFileOfOursInAFolderOfOurs) {
         const fs::path other = s.dir / "other";
         { std::ofstream(other) << "keep me\n"; }
         c.plant(log, other);
-        s.logic.runSettings.loggingEnabled = true;
-        s.logic.executeCommand("VER", {});
-        s.logic.writeToLog("DIR", "/w");
+        s.logic.runSettings().loggingEnabled = true;
+        s.logic.shell().executeCommand("VER", {});
+        s.logic.shell().writeToLog("DIR", "/w");
         EXPECT_EQ(readAll(other), "keep me\n") << c.name;
         EXPECT_FALSE(fs::exists(other.string() + ".new")) << c.name;
         EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(log)) && !fs::equivalent(log, other)) << c.name;
@@ -550,7 +550,7 @@ TEST(HostSystem, PrettyNameOfOsRelease) {
 
 TEST(Realver, NamesThisSystem) {
     Shell s;
-    s.logic.cmdRealver();
+    s.logic.shell().cmdRealver();
     EXPECT_EQ(s.row(1), "");
     EXPECT_EQ(s.row(2).rfind("Microsoft(R) ", 0), 0u);
     EXPECT_EQ(s.row(2).find("macOS"), std::string::npos);
@@ -561,17 +561,17 @@ TEST(Realver, NamesThisSystem) {
 
 TEST(Pelm, TwentyFourBoxedRowsAndThePromptLine) {
     Shell s;
-    s.logic.runSettings.warpFactor = 7;
-    s.logic.runSettings.autoTypeStart = 42;
+    s.logic.runSettings().warpFactor = 7;
+    s.logic.runSettings().autoTypeStart = 42;
     s.type("k");
-    s.logic.cmdPelm();
+    s.logic.shell().cmdPelm();
     EXPECT_FALSE(s.keyboard.keypressed()); // the key is consumed
     EXPECT_EQ(s.row(1), "");               // and the screen cleared
 
     Shell t;
-    t.logic.runSettings.warpFactor = 7;
-    t.logic.runSettings.autoTypeStart = 42;
-    t.logic.runSettings.autorunEnabled = false;
+    t.logic.runSettings().warpFactor = 7;
+    t.logic.runSettings().autoTypeStart = 42;
+    t.logic.runSettings().autorunEnabled = false;
     t.clock.setHorizon(0ns);
     std::vector<std::string> shown;
     t.clock.setBlockedHandler([&] {
@@ -580,7 +580,7 @@ TEST(Pelm, TwentyFourBoxedRowsAndThePromptLine) {
         t.clock.setBlockedHandler(nullptr);
         t.keyboard.inject(DOSKey::ch('k'));
     });
-    t.logic.cmdPelm();
+    t.logic.shell().cmdPelm();
     ASSERT_EQ(shown.size(), 25u);
     std::string all;
     for (int r = 0; r < 24; ++r) {
@@ -610,9 +610,9 @@ TEST(DosTone, LogsTheCallAndPlaysOnlyWithSoundOn) {
         text += '\n';
     });
     Shell s;
-    s.logic.runSettings.soundEnabled = false;
+    s.logic.runSettings().soundEnabled = false;
     s.logic.dosTone(1234.5, 777);
-    s.logic.runSettings.soundEnabled = true;
+    s.logic.runSettings().soundEnabled = true;
     s.logic.dosTone(600, 321);
     DebugLog::shared().setTap(nullptr);
     const auto off = text.rfind("dosTone(1234.5, 777) soundEnabled=false\n");

@@ -111,14 +111,14 @@ TEST(SoundSwitches, TheRunningSystemsSwitchSilencesItsSounds) {
         ~Cleanup() { std::filesystem::remove_all(p); }
     } cleanup{dir};
     auto out = std::make_shared<CapturingAudioOutput>();
-    logic.sound.setOutput(out);
+    logic.sound().setOutput(out);
     auto heard = [&] {
-        logic.sound.click();
+        logic.sound().click();
         const auto pcm = out->pull(64);
         return pcm[0] != 0.0f;
     };
 
-    logic.runSettings.systemSound[SoundSystem::win95] = false;
+    logic.runSettings().systemSound[SoundSystem::win95] = false;
     logic.useSoundOf(SoundSystem::win95);
     EXPECT_TRUE(logic.playable(SoundEffect::win95Disk));
     EXPECT_FALSE(heard());
@@ -127,7 +127,7 @@ TEST(SoundSwitches, TheRunningSystemsSwitchSilencesItsSounds) {
     EXPECT_TRUE(heard());
     logic.useSoundOf(SoundSystem::atari);
     EXPECT_TRUE(heard());
-    logic.runSettings.systemSound.clear(); // a missing entry counts as on
+    logic.runSettings().systemSound.clear(); // a missing entry counts as on
     logic.useSoundOf(SoundSystem::win95);
     EXPECT_TRUE(heard());
 }

@@ -68,7 +68,7 @@ TEST(Typing, AKeyWaitingBeforeTheFirstCharacterTypesNothing) {
 
 TEST(Typing, AKeyDuringTypingStopsTheLineUnended) {
     Ghost m;
-    m.logic.autoMode->active = true;
+    m.logic.autoMode()->setActive(true);
     m.screen.gotoxy(1, 3);
     m.clock.onWait = [&](Nanos) {
         if (m.row(3) == "ech" && !m.keyboard.keypressed()) m.keyboard.inject(DOSKey::ch('q'));
@@ -76,7 +76,7 @@ TEST(Typing, AKeyDuringTypingStopsTheLineUnended) {
     m.ghost().typeslow("echo Hello World!", true);
     EXPECT_EQ(m.row(3), "ech");
     EXPECT_EQ(m.screen.wherey(), 3);
-    EXPECT_TRUE(m.logic.delayInterrupted);
+    EXPECT_TRUE(m.logic.delayInterrupted());
     EXPECT_EQ(m.keyboard.count(), 1u);
 }
 
@@ -158,7 +158,7 @@ TEST(Typing, ASlipInTheLastColumnIsErasedWhereItWasWritten) {
 
 TEST(Typing, AtWarpNineTheLineIsWrittenAtOnceAndStillCorrect) {
     Ghost m;
-    m.logic.runSettings.warpFactor = 9;
+    m.logic.runSettings().warpFactor = 9;
     int waits = 0;
     m.clock.onWait = [&](Nanos) { ++waits; };
     const std::string text = "copy c:\\autoexec.bat d:\\ and a longer tail of letters to slip on";

@@ -66,11 +66,11 @@ inline std::filesystem::path freshDir() {
 struct Ghost {
     explicit Ghost(std::uint64_t seed = 7)
         : logic(screen, keyboard, mouse, MachineServices{&clock, seed, &queue, dir, entryTable()}) {
-        logic.autoMode = std::make_shared<AutoMode>(screen, keyboard, logic);
+        logic.newGhostWriter();
     }
     ~Ghost() { std::filesystem::remove_all(dir); }
 
-    AutoMode& ghost() { return *logic.autoMode; }
+    AutoMode& ghost() { return *logic.autoMode(); }
 
     // Row r (1-based) as bytes, trailing blanks dropped.
     std::string row(int r) {

@@ -33,20 +33,20 @@ TEST(ProbeGuest, BootAndItsOwnVerbStartItWithTheirWords) {
     for (const Case& c : {Case{"BOOT", {"probe", "one", "two"}, "PROBE one two"},
                           Case{"BOOT", {"PB"}, "PROBE"}, Case{"PROBE.EXE", {"x"}, "PROBE x"}}) {
         Machine m(0, probeTable());
-        m.logic.executeCommand(c.verb, c.words);
+        m.logic.shell().executeCommand(c.verb, c.words);
         EXPECT_TRUE(hasLine(m.text(), c.shown)) << c.verb << "\n" << m.text();
     }
     Machine m(0, probeTable());
-    m.logic.executeCommand("BOOT", {"WIN95"});
+    m.logic.shell().executeCommand("BOOT", {"WIN95"});
     EXPECT_EQ(m.text(), "Invalid parameter - WIN95\nUse BOOT DOS, LINUX, C64, ATARI, QL or PROBE\n");
     Machine plain;
-    plain.logic.executeCommand("BOOT", {"PROBE"});
+    plain.logic.shell().executeCommand("BOOT", {"PROBE"});
     EXPECT_EQ(plain.text(), "Invalid parameter - PROBE\nUse BOOT DOS, LINUX, C64, ATARI or QL\n");
 }
 
 TEST(ProbeGuest, HelpListsItAmongTheCommandsByName) {
     Machine m(0, probeTable());
-    m.logic.cmdHelp();
+    m.logic.shell().cmdHelp();
     const std::string text = m.text();
     const auto path = text.find("  PATH      "), probe = text.find("  PROBE     Starts the probe system."),
                ren = text.find("  REN       ");
@@ -54,7 +54,7 @@ TEST(ProbeGuest, HelpListsItAmongTheCommandsByName) {
     EXPECT_LT(path, probe);
     EXPECT_LT(probe, ren);
     Machine plain;
-    plain.logic.cmdHelp();
+    plain.logic.shell().cmdHelp();
     EXPECT_EQ(plain.text().find("PROBE"), std::string::npos);
 }
 
@@ -66,25 +66,25 @@ TEST(ProbeGuest, TheGhostPicksItAndVisitsItAsItsRowSays) {
     GuestLevels levels;
     for (const GuestDescriptor& g : guests)
         levels[g.id] = g.id == "probe" ? 3 : 0;
-    m.logic.runSettings.autoGuestLevels = levels;
+    m.logic.runSettings().autoGuestLevels = levels;
     const AutoGuests::Guests eligible = AutoGuests::eligible(guests, levels);
     ASSERT_EQ(eligible.size(), 1u);
     m.ghost();
-    const GuestDescriptor* picked = m.logic.autoMode->pickGuest(eligible);
+    const GuestDescriptor* picked = m.logic.autoMode()->pickGuest(eligible);
     ASSERT_NE(picked, nullptr);
     EXPECT_EQ(picked->id, "probe");
-    m.logic.autoMode->runGuest(*picked);
+    m.logic.autoMode()->runGuest(*picked);
     EXPECT_TRUE(hasLine(m.text(), "boot probe")) << m.text();
     EXPECT_TRUE(hasLine(m.text(), "PROBE GHOST")) << m.text();
 }
 
 TEST(ProbeGuest, TheConfigurationFileKeepsItsLevelAfterTheOthers) {
     Machine m(0, probeTable());
-    const std::string text = PelmoraConfig::render(m.logic.settings, m.logic.guests());
+    const std::string text = PelmoraConfig::render(m.logic.settings(), m.logic.guests());
     EXPECT_NE(text.find("AutoQL=Normal\nAutoProbe=Rare\n"), std::string::npos) << text;
-    PelmoraConfig::apply("autoprobe=often\nAutoC64=Off\n", m.logic.settings, m.logic.guests());
-    EXPECT_EQ(m.logic.settings.autoGuestLevels.at("probe"), 3);
-    EXPECT_EQ(m.logic.settings.autoGuestLevels.at("c64"), 0);
+    PelmoraConfig::apply("autoprobe=often\nAutoC64=Off\n", m.logic.settings(), m.logic.guests());
+    EXPECT_EQ(m.logic.settings().autoGuestLevels.at("probe"), 3);
+    EXPECT_EQ(m.logic.settings().autoGuestLevels.at("c64"), 0);
 }
 
 TEST(ProbeGuest, TheAutorunPageTheForecastAndTheSearchShowIt) {

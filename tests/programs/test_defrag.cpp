@@ -59,14 +59,14 @@ struct Sampler {
 
 TEST(Defrag, PacksTheUsedClustersAndLeavesUnmovablesInPlace) {
     Machine m;
-    m.logic.runSettings.autoTypeStart = 100;
+    m.logic.runSettings().autoTypeStart = 100;
     DOSTextSnapshot before, finished;
     m.at(300, [&] { before = m.screen.snapshot(); });
     m.at(60000, [&] {
         finished = m.screen.snapshot();
         m.keyboard.inject(DOSKey::ch('x'));
     });
-    m.logic.cmdDefrag(false);
+    m.logic.shell().cmdDefrag(false);
 
     const std::vector<int> start = mapOf(before);
     const std::vector<int> end = mapOf(finished);
@@ -108,7 +108,7 @@ TEST(Defrag, PacksTheUsedClustersAndLeavesUnmovablesInPlace) {
 
 TEST(Defrag, ThePercentageCountsMovesAndTheClockRuns) {
     Machine m;
-    m.logic.runSettings.autoTypeStart = 100;
+    m.logic.runSettings().autoTypeStart = 100;
     struct Probe {
         long long ms;
         std::string bottom; // the phase
@@ -124,7 +124,7 @@ TEST(Defrag, ThePercentageCountsMovesAndTheClockRuns) {
         finished = m.screen.snapshot();
         m.keyboard.inject(DOSKey::escape());
     });
-    m.logic.cmdDefrag(false);
+    m.logic.shell().cmdDefrag(false);
 
     for (std::size_t i = 0; i < probes.size(); ++i) {
         const std::string field = colsOf(shots[i], 20, 4, 38);
@@ -146,7 +146,7 @@ TEST(Defrag, AKeyDuringTheFirstPauseCancelsBeforeAnythingMoves) {
     m.at(100, [&] { before = m.screen.snapshot(); });
     m.keyAt(300, DOSKey::ch('q'));
     m.at(1500, [&] { cancelled = m.screen.snapshot(); });
-    m.logic.cmdDefrag(false);
+    m.logic.shell().cmdDefrag(false);
 
     EXPECT_EQ(mapOf(before), mapOf(cancelled));
     EXPECT_EQ(rowOf(cancelled, 25), std::string(27, ' ') + "Defragmentation cancelled.");
@@ -163,10 +163,10 @@ TEST(Defrag, AKeyCutsTheGhostsRunAndIsTakenWithIt) {
     Machine m;
     m.ghost();
     m.keyAt(5030, DOSKey::ch('k'));
-    m.logic.cmdDefrag(true);
+    m.logic.shell().cmdDefrag(true);
     // The interrupted pause ends within its 50 ms slice; the cancel pause is then skipped.
     EXPECT_LE(m.nowMs(), 5050);
-    EXPECT_TRUE(m.logic.delayInterrupted);
+    EXPECT_TRUE(m.logic.delayInterrupted());
     EXPECT_EQ(m.keyboard.count(), 0u);
     EXPECT_EQ(m.text(), "");
 }
@@ -181,10 +181,10 @@ TEST(Defrag, TheFinishedScreenStaysByTheRuleOfItsCaller) {
     for (const Case c : {Case{true, 15, "Complete.", 2500}, Case{false, 3, "Press any key", 5000},
                          Case{false, 8, "Press any key", 8000}}) {
         Machine m;
-        m.logic.runSettings.autoTypeStart = c.autoTypeStart;
+        m.logic.runSettings().autoTypeStart = c.autoTypeStart;
         Sampler sampler;
         sampler.attach(m, 60000);
-        m.logic.cmdDefrag(c.autoMode);
+        m.logic.shell().cmdDefrag(c.autoMode);
         const long long shownAt = sampler.firstWithBottom(c.shown);
         ASSERT_GT(shownAt, 0) << c.shown;
         EXPECT_GT(m.nowMs() - shownAt, c.stayMs - 100) << c.autoTypeStart;
@@ -195,9 +195,9 @@ TEST(Defrag, TheFinishedScreenStaysByTheRuleOfItsCaller) {
 
 TEST(Defrag, AStoppingMachineFinishesAtOnceWithoutWaitingForAKey) {
     Machine m;
-    m.logic.runSettings.autorunEnabled = false;
+    m.logic.runSettings().autorunEnabled = false;
     m.at(500, [&] { m.logic.stop(); });
-    m.logic.cmdDefrag(false);
+    m.logic.shell().cmdDefrag(false);
     EXPECT_LE(m.nowMs(), 500 + 200 + 200); // stop()'s own 200 ms, then at once
     EXPECT_EQ(m.text(), "");
     EXPECT_TRUE(m.screen.cursorVisible());

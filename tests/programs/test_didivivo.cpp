@@ -47,13 +47,13 @@ void fillMarked(DOSScreen& screen) {
 
 // Schedules a snapshot in the middle of every 50 ms step, and a key after `steps` steps.
 std::vector<DOSTextSnapshot> runSteps(Machine& m, int steps) {
-    m.logic.runSettings.autorunEnabled = false; // no time limit
+    m.logic.runSettings().autorunEnabled = false; // no time limit
     std::vector<DOSTextSnapshot> seen;
     seen.reserve(static_cast<std::size_t>(steps));
     for (int i = 1; i <= steps; ++i)
         m.at(50LL * i + 25, [&] { seen.push_back(m.screen.snapshot()); });
     m.keyAt(50LL * steps + 30, DOSKey::ch(' '));
-    m.logic.cmdDidivivo();
+    m.logic.shell().cmdDidivivo();
     return seen;
 }
 
@@ -152,7 +152,7 @@ TEST(Didivivo, RestoresCellsColoursAndCursorAndDropsTheKey) {
     const auto attr = m.screen.textattr();
 
     m.keyAt(3030, DOSKey::ch('x'));
-    m.logic.cmdDidivivo();
+    m.logic.shell().cmdDidivivo();
 
     const DOSTextSnapshot after = m.screen.snapshot();
     EXPECT_EQ(after.cells, before.cells);
@@ -175,7 +175,7 @@ TEST(Didivivo, WhileRunningDrawsInLightGreyWithTheCursorHidden) {
         attr = m.screen.textattr();
     });
     m.keyAt(530, DOSKey::escape());
-    m.logic.cmdDidivivo();
+    m.logic.shell().cmdDidivivo();
     EXPECT_FALSE(cursor);
     EXPECT_EQ(attr, 7);
     EXPECT_EQ(m.screen.textattr(), 12);
@@ -187,7 +187,7 @@ TEST(Didivivo, KeyAlreadyWaitingEndsBeforeTheFirstStep) {
     m.screen.cursoroff();
     const DOSTextSnapshot before = m.screen.snapshot();
     m.keyboard.inject(DOSKey::ch('a'));
-    m.logic.cmdDidivivo();
+    m.logic.shell().cmdDidivivo();
     EXPECT_EQ(m.nowMs(), 0);
     EXPECT_EQ(m.screen.snapshot().cells, before.cells);
     EXPECT_TRUE(m.screen.cursorVisible());
@@ -202,17 +202,17 @@ TEST(Didivivo, EndsOnTheFlagsAndAfterAMinuteWithAutorun) {
         long long endsAt;
     };
     const std::vector<Case> cases = {
-        {"delay interrupted", false, [](Machine& m) { m.logic.delayInterrupted = true; }, 1050},
+        {"delay interrupted", false, [](Machine& m) { m.logic.delayInterrupted() = true; }, 1050},
         {"stop", false, [](Machine& m) { m.logic.stop(); }, 1210}, // after stop()'s own 200 ms
         {"autorun limit", true, [](Machine&) {}, 60050},
     };
     for (const auto& c : cases) {
         Machine m;
-        m.logic.runSettings.autorunEnabled = c.autorun;
+        m.logic.runSettings().autorunEnabled = c.autorun;
         m.at(1010, [&] { c.at1010(m); });
         // Without autorun only a key would end it: the guard ends the test, not the saver.
         m.keyAt(200000, DOSKey::escape());
-        m.logic.cmdDidivivo();
+        m.logic.shell().cmdDidivivo();
         EXPECT_EQ(m.nowMs(), c.endsAt) << c.name;
         EXPECT_TRUE(m.screen.cursorVisible()) << c.name;
     }
@@ -220,9 +220,9 @@ TEST(Didivivo, EndsOnTheFlagsAndAfterAMinuteWithAutorun) {
 
 TEST(Didivivo, WithoutAutorunOnlyAKeyEndsIt) {
     Machine m;
-    m.logic.runSettings.autorunEnabled = false;
+    m.logic.runSettings().autorunEnabled = false;
     m.keyAt(180010, DOSKey::ch('k'));
-    m.logic.cmdDidivivo();
+    m.logic.shell().cmdDidivivo();
     EXPECT_EQ(m.nowMs(), 180050);
 }
 
@@ -230,11 +230,11 @@ TEST(Didivivo, PaceIgnoresTheWarpFactor) {
     std::vector<Pos> heads;
     for (int warp : {1, 9}) {
         Machine m;
-        m.logic.runSettings.warpFactor = warp;
+        m.logic.runSettings().warpFactor = warp;
         Pos head;
         m.at(525, [&] { head = headOf(m.screen.snapshot()); });
         m.keyAt(530, DOSKey::ch(' '));
-        m.logic.cmdDidivivo();
+        m.logic.shell().cmdDidivivo();
         EXPECT_EQ(m.nowMs(), 550) << "warp " << warp;
         heads.push_back(head);
     }
@@ -264,7 +264,7 @@ TEST(Didivivo, FortyColumnsWritesOnlyTheColumnsInUse) {
                     ASSERT_EQ(row[static_cast<std::size_t>(c)].character, '#');
         });
     m.keyAt(10030, DOSKey::ch(' '));
-    m.logic.cmdDidivivo();
+    m.logic.shell().cmdDidivivo();
     EXPECT_TRUE(hiddenBeyond40); // it crawled on past column 40, out of sight
     EXPECT_EQ(m.screen.snapshot().cells, before.cells);
 }
@@ -272,16 +272,16 @@ TEST(Didivivo, FortyColumnsWritesOnlyTheColumnsInUse) {
 TEST(Didivivo, AsksTheMainThreadToBringTheShowForward) {
     Machine m;
     int activations = 0;
-    m.logic.onActivateRequest = [&] { ++activations; };
+    m.logic.setOnActivateRequest([&] { ++activations; });
     m.keyAt(130, DOSKey::ch(' '));
-    m.logic.cmdDidivivo();
+    m.logic.shell().cmdDidivivo();
     EXPECT_EQ(activations, 0); // posted, not run on the worker
     EXPECT_EQ(m.queue.runPending(), 1);
     EXPECT_EQ(activations, 1);
 
-    m.logic.onActivateRequest = nullptr; // a host without the hook
+    m.logic.setOnActivateRequest(nullptr); // a host without the hook
     m.keyboard.inject(DOSKey::ch(' '));
-    m.logic.cmdDidivivo();
+    m.logic.shell().cmdDidivivo();
     EXPECT_EQ(m.queue.runPending(), 1);
 }
 

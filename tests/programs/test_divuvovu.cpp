@@ -101,10 +101,10 @@ constexpr std::time_t kMorning = 771586200;
 TEST(Divuvovu, TheFirstResultScreen) {
     Machine m(kMorning);
     Script script(m);
-    m.logic.runSettings.soundEnabled = false; // keeps the shared debug log free of ticks
+    m.logic.runSettings().soundEnabled = false; // keeps the shared debug log free of ticks
     DOSTextSnapshot shot;
     script.at(50, [&] { shot = m.screen.snapshot(); });
-    m.logic.cmdLandmark(true);
+    m.logic.shell().cmdLandmark(true);
 
     // The clock shows local time on a 12-hour dial.
     std::tm local{};
@@ -129,10 +129,10 @@ TEST(Divuvovu, TheGhostsRunEndsAfterFiveSecondsOnAClearedScreen) {
     for (int warp : {1, 9}) {
         Machine m;
         Script script(m);
-        m.logic.runSettings.soundEnabled = false; // keeps the shared debug log free of ticks
+        m.logic.runSettings().soundEnabled = false; // keeps the shared debug log free of ticks
         m.ghost();
-        m.logic.runSettings.warpFactor = warp;
-        m.logic.cmdLandmark(true);
+        m.logic.runSettings().warpFactor = warp;
+        m.logic.shell().cmdLandmark(true);
         EXPECT_GT(m.nowMs(), 5000) << warp;
         EXPECT_LE(m.nowMs(), 5100) << warp;
         EXPECT_EQ(m.text(), "");
@@ -150,9 +150,9 @@ TEST(Divuvovu, TheTitleScreenWaitsForAKeyOrTheIdleGiveUp) {
     for (const Case c : {Case{false, 15, 60000}, Case{true, 3, 5000}, Case{true, 7, 7000}}) {
         Machine m;
         Script script(m);
-        m.logic.runSettings.soundEnabled = false; // keeps the shared debug log free of ticks
-        m.logic.runSettings.autorunEnabled = c.autorun;
-        m.logic.runSettings.autoTypeStart = c.autoTypeStart;
+        m.logic.runSettings().soundEnabled = false; // keeps the shared debug log free of ticks
+        m.logic.runSettings().autorunEnabled = c.autorun;
+        m.logic.runSettings().autoTypeStart = c.autoTypeStart;
         long long resultsAt = -1;
         std::string title;
         script.at(1000, [&] { title = m.text(); });
@@ -163,7 +163,7 @@ TEST(Divuvovu, TheTitleScreenWaitsForAKeyOrTheIdleGiveUp) {
             });
         script.keyAt(60000, DOSKey::ch(' '));
         script.keyAt(61000, DOSKey::escape());
-        m.logic.cmdLandmark(false);
+        m.logic.shell().cmdLandmark(false);
         EXPECT_NE(title.find("   S y s t e m  S p e e d  T e s t"), std::string::npos);
         EXPECT_NE(title.find("Press a key or a mouse button to continue..."), std::string::npos);
         EXPECT_GE(resultsAt, c.leavesAtMs) << c.autoTypeStart;
@@ -174,14 +174,14 @@ TEST(Divuvovu, TheTitleScreenWaitsForAKeyOrTheIdleGiveUp) {
 TEST(Divuvovu, TheTitleScreenLogoAndColours) {
     Machine m;
     Script script(m);
-    m.logic.runSettings.soundEnabled = false; // keeps the shared debug log free of ticks
+    m.logic.runSettings().soundEnabled = false; // keeps the shared debug log free of ticks
     DOSTextSnapshot shot;
     script.at(100, [&] {
         shot = m.screen.snapshot();
         m.keyboard.inject(DOSKey::escape());
     });
     script.keyAt(200, DOSKey::escape());
-    m.logic.cmdLandmark(false);
+    m.logic.shell().cmdLandmark(false);
     EXPECT_EQ(rowOf(shot, 1), std::string(20, ' ') + "♦");
     EXPECT_EQ(rowOf(shot, 8), "      ♦♦♦♦♦♦♦      ♦♦♦♦♦♦♦♦      ♦♦    S y s t e m  S p e e d  T e s t");
     EXPECT_EQ(rowOf(shot, 12), std::string(13, ' ') + "♦" + std::string(13, ' ') + "♦");
@@ -196,8 +196,8 @@ TEST(Divuvovu, TheTitleScreenLogoAndColours) {
 DOSTextSnapshot afterKeys(const std::vector<DOSKey>& keys) {
     Machine m(kMorning);
     Script script(m);
-    m.logic.runSettings.soundEnabled = false; // keeps the shared debug log free of ticks
-    m.logic.runSettings.autorunEnabled = false;
+    m.logic.runSettings().soundEnabled = false; // keeps the shared debug log free of ticks
+    m.logic.runSettings().autorunEnabled = false;
     script.keyAt(10, DOSKey::ch(' '));
     long long t = 1000;
     for (const DOSKey& k : keys) {
@@ -209,7 +209,7 @@ DOSTextSnapshot afterKeys(const std::vector<DOSKey>& keys) {
         shot = m.screen.snapshot();
         m.keyboard.inject(DOSKey::escape());
     });
-    m.logic.cmdLandmark(false);
+    m.logic.shell().cmdLandmark(false);
     EXPECT_EQ(m.text(), "");
     return shot;
 }
@@ -276,8 +276,8 @@ TEST(Divuvovu, TheHighVideoScaleAndHeldKeys) {
     // Five repeats at once act as one key: 850 + 5% = 892.5, 20 cells (not 26 for five keys).
     Machine m;
     Script script(m);
-    m.logic.runSettings.soundEnabled = false; // keeps the shared debug log free of ticks
-    m.logic.runSettings.autorunEnabled = false;
+    m.logic.runSettings().soundEnabled = false; // keeps the shared debug log free of ticks
+    m.logic.runSettings().autorunEnabled = false;
     script.keyAt(10, DOSKey::ch(' '));
     script.at(1000, [&] {
         for (int i = 0; i < 5; ++i)
@@ -288,23 +288,23 @@ TEST(Divuvovu, TheHighVideoScaleAndHeldKeys) {
         shot = m.screen.snapshot();
         m.keyboard.inject(DOSKey::escape());
     });
-    m.logic.cmdLandmark(false);
+    m.logic.shell().cmdLandmark(false);
     EXPECT_EQ(masked(rowOf(shot, 14)), "   CPU :" + blocks(20) + "  892.?? MHz");
 }
 
 TEST(Divuvovu, AStopEndsTheRunEvenWhenItsEscapeWasSweptAway) {
     Machine m;
     Script script(m);
-    m.logic.runSettings.soundEnabled = false;
-    m.logic.runSettings.autorunEnabled = false;
+    m.logic.runSettings().soundEnabled = false;
+    m.logic.runSettings().autorunEnabled = false;
     script.keyAt(10, DOSKey::ch(' '));
     // A key and the stop's Escape arrive together: the pass takes the key and drops the rest.
     script.at(2000, [&] {
         m.keyboard.inject(DOSKey::ch('+'));
         m.keyboard.inject(DOSKey::escape());
-        m.logic.shouldStop = true;
+        m.logic.requestStop();
     });
-    m.logic.cmdLandmark(false);
+    m.logic.shell().cmdLandmark(false);
     EXPECT_LE(m.nowMs(), 2100);
     EXPECT_EQ(m.text(), "");
 }
@@ -314,13 +314,13 @@ TEST(Divuvovu, ItsTicksFollowTheSoundSwitch) {
         Machine m;
         Script script(m);
         auto out = m.attachSound();
-        m.logic.runSettings.soundEffects[SoundEffect::dosLandmark] = on;
+        m.logic.runSettings().soundEffects[SoundEffect::dosLandmark] = on;
         std::size_t loud = 0;
         script.at(150, [&] {
             for (float s : out->pull(2048))
                 loud += std::fabs(s) > 0.01f;
         });
-        m.logic.cmdLandmark(true);
+        m.logic.shell().cmdLandmark(true);
         EXPECT_EQ(loud > 0, on);
     }
 }

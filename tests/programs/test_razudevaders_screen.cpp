@@ -108,7 +108,7 @@ struct Game : ::testing::Test {
             if (auto f = grab(m.screen)) frames[ms] = *f;
         });
     }
-    void run(const Params& params) { m.logic.cmdRazuDevaders(params); }
+    void run(const Params& params) { m.logic.shell().cmdRazuDevaders(params); }
 };
 
 // --- data ---
@@ -475,13 +475,13 @@ TEST_F(Game, ReplayGivesUpOnlyWhileAutorunIsOn) {
         long long seconds;
     } cases[] = {{15, 15}, {3, 5}};
     for (const auto& c : cases) {
-        m.logic.runSettings.autoTypeStart = c.autoTypeStart;
+        m.logic.runSettings().autoTypeStart = c.autoTypeStart;
         const long long t = m.nowMs();
         EXPECT_EQ(game.invWaitForReplay(), std::optional<bool>(false));
         EXPECT_GT(m.nowMs() - t, c.seconds * 1000);
         EXPECT_LT(m.nowMs() - t, c.seconds * 1000 + 50);
     }
-    m.logic.runSettings.autorunEnabled = false;
+    m.logic.runSettings().autorunEnabled = false;
     const long long t = m.nowMs();
     m.keyAt(t + 100000, DOSKey::ch('Y'));
     EXPECT_EQ(game.invWaitForReplay(), std::optional<bool>(true));
@@ -493,7 +493,7 @@ TEST_F(Game, ReplayGivesUpOnlyWhileAutorunIsOn) {
 TEST_F(Game, ReplayAtHighWarpPollsWithoutSpinning) {
     m.screen.enterPixelMode(0, 320, 200);
     RazuDevadersProgram game(m.logic.guestContext());
-    m.logic.runSettings.warpFactor = 9;
+    m.logic.runSettings().warpFactor = 9;
     const long long t = m.nowMs();
     m.keyAt(t + 1000, DOSKey::ch('n'));
     EXPECT_EQ(game.invWaitForReplay(), std::optional<bool>(false));
@@ -511,7 +511,7 @@ TEST_F(Game, ShellVerbsStartTheGame) {
         m.keyAt(t + 100, DOSKey::ch('x'));
         grabAt(t + 300);
         m.keyAt(t + 500, DOSKey::ch('q'));
-        m.logic.executeCommand(verb, {});
+        m.logic.shell().executeCommand(verb, {});
         EXPECT_EQ(frames.at(t + 300).read(4, 4, 11, 15), "SCORE 00000") << verb;
         EXPECT_FALSE(m.screen.pixelModeActive());
     }
@@ -530,14 +530,14 @@ TEST(RazuDevadersSound, ShotSoundsThroughTheDeviceOnlyWhileTheEffectIsOn) {
     for (const Case& c : cases) {
         Machine machine;
         auto out = machine.attachSound();
-        machine.logic.runSettings.soundEnabled = c.master;
-        machine.logic.runSettings.soundEffects[SoundEffect::dosRazuDevaders] = c.effect;
+        machine.logic.runSettings().soundEnabled = c.master;
+        machine.logic.runSettings().soundEffects[SoundEffect::dosRazuDevaders] = c.effect;
         std::vector<float> pcm;
         machine.keyAt(100, DOSKey::ch('x'));
         machine.keyAt(300, DOSKey::ch(' '));
         machine.at(360, [&] { pcm = out->pull(2000); });
         machine.keyAt(400, DOSKey::escape());
-        machine.logic.cmdRazuDevaders({});
+        machine.logic.shell().cmdRazuDevaders({});
         const auto lit = std::count_if(pcm.begin(), pcm.end(), [](float s) { return s != 0.0f; });
         if (c.heard) {
             EXPECT_GT(lit, 1200); // 30 ms of 1200 Hz: 1323 samples, the last twentieth fading

@@ -38,7 +38,7 @@ TEST(RidevoreProgram, DrawsTheGameAndQuitsOnQ) {
     std::string frame;
     m.at(900, [&] { frame = m.text(); });
     m.keyAt(1000, DOSKey::ch('q'));
-    m.logic.cmdRidevore({});
+    m.logic.shell().cmdRidevore({});
     EXPECT_GE(m.nowMs(), 1000);
     EXPECT_LT(m.nowMs(), 1100);
     EXPECT_EQ(frame, golden(R"(
@@ -79,7 +79,7 @@ TEST(RidevoreProgram, ColoursOfTheFrame) {
             seen.push_back(m.screen.getCell(col, row));
     });
     m.keyAt(1000, DOSKey::escape());
-    m.logic.cmdRidevore({});
+    m.logic.shell().cmdRidevore({});
     const std::vector<DOSCell> expected = {{'V', 14, 0}, {201, 7, 0}, {'S', 7, 0}, {'0', 15, 0},
                                            {219, 9, 0},  {32, 0, 0},  {219, 6, 0}, {'L', 8, 0}};
     EXPECT_EQ(seen, expected);
@@ -99,7 +99,7 @@ TEST(RidevoreProgram, KeysMoveRotateAndPause) {
     m.keyAt(5100, DOSKey::ch('P'));
     m.at(5200, [&] { resumed = m.text(); });
     m.keyAt(5300, DOSKey::ch('Q'));
-    m.logic.cmdRidevore({});
+    m.logic.shell().cmdRidevore({});
     // J turned counter-clockwise (rotation 3) one column left, one row down, one point.
     EXPECT_NE(moved.find("║      ██            ║   1\n"), std::string::npos) << moved;
     EXPECT_NE(moved.find("║    ████            ║   LEVEL\n"), std::string::npos) << moved;
@@ -114,10 +114,10 @@ TEST(RidevoreProgram, KeysMoveRotateAndPause) {
 TEST(RidevoreProgram, ControlCQuitsOnlyWithBreakOn) {
     for (bool breakOn : {true, false}) {
         Machine m;
-        m.logic.runSettings.breakEnabled = breakOn;
+        m.logic.runSettings().breakEnabled = breakOn;
         m.keyAt(100, DOSKey::ctrlC());
         m.keyAt(2000, DOSKey::escape());
-        m.logic.cmdRidevore({});
+        m.logic.shell().cmdRidevore({});
         EXPECT_LT(m.nowMs(), breakOn ? 200 : 2100) << breakOn;
         EXPECT_GE(m.nowMs(), breakOn ? 100 : 2000) << breakOn;
         expectTextPrompt(m);
@@ -127,7 +127,7 @@ TEST(RidevoreProgram, ControlCQuitsOnlyWithBreakOn) {
 TEST(RidevoreProgram, EndsWhenTheMachineStops) {
     Machine m;
     m.at(700, [&] { m.logic.stop(); });
-    m.logic.cmdRidevore({});
+    m.logic.shell().cmdRidevore({});
     EXPECT_LT(m.nowMs(), 700 + 200 + 100); // stop()'s own 200 ms, then at the next frame
     expectTextPrompt(m);
 }
@@ -139,7 +139,7 @@ TEST(RidevoreProgram, GameOverGivesUpAfterTheIdleTimeWithAutorun) {
     };
     for (const Case c : {Case{3, 5000}, Case{15, 15000}}) {
         Machine m;
-        m.logic.runSettings.autoTypeStart = c.autoTypeStart;
+        m.logic.runSettings().autoTypeStart = c.autoTypeStart;
         std::optional<long long> over;
         for (long long t = 100; t < 5000; t += 50)
             m.at(t, [&] {
@@ -149,7 +149,7 @@ TEST(RidevoreProgram, GameOverGivesUpAfterTheIdleTimeWithAutorun) {
                 else
                     m.keyboard.inject(DOSKey::ch(' '));
             });
-        m.logic.cmdRidevore({});
+        m.logic.shell().cmdRidevore({});
         ASSERT_TRUE(over.has_value());
         // The box showed within 50 ms of the game ending; the game gives up G s after that.
         EXPECT_GE(m.nowMs(), *over - 50 + c.giveUpMs) << c.autoTypeStart;
@@ -160,7 +160,7 @@ TEST(RidevoreProgram, GameOverGivesUpAfterTheIdleTimeWithAutorun) {
 
 TEST(RidevoreProgram, GameOverWaitsWithoutAutorunAndPlaysAgain) {
     Machine m;
-    m.logic.runSettings.autorunEnabled = false;
+    m.logic.runSettings().autorunEnabled = false;
     std::optional<long long> over;
     for (long long t = 100; t < 5000; t += 50)
         m.at(t, [&] {
@@ -180,7 +180,7 @@ TEST(RidevoreProgram, GameOverWaitsWithoutAutorunAndPlaysAgain) {
         scoreAgain = shownNumber(m, 4);
     });
     m.keyAt(65400, DOSKey::ch('q'));
-    m.logic.cmdRidevore({});
+    m.logic.shell().cmdRidevore({});
     ASSERT_TRUE(over.has_value());
     EXPECT_NE(boxAfterAMinute.find("     GAME OVER"), std::string::npos);
     EXPECT_NE(boxAfterAMinute.find(" Y = Play again"), std::string::npos);
@@ -197,7 +197,7 @@ TEST(RidevoreProgram, ComputerPlayEndsOnAKeyAndLeavesItQueued) {
         m.at(200, [&] { early = m.text(); });
         m.at(2900, [&] { later = m.text(); });
         m.keyAt(3000, DOSKey::ch('k'));
-        m.logic.cmdRidevore({arg});
+        m.logic.shell().cmdRidevore({arg});
         EXPECT_NE(early, later) << arg; // the computer moved the pieces
         EXPECT_LT(m.nowMs(), 3020) << arg;
         ASSERT_EQ(m.keyboard.count(), 1u) << arg;
@@ -213,7 +213,7 @@ TEST(RidevoreProgram, GhostPlaysAndAnyOtherArgumentCountsAsNone) {
     m.at(200, [&] { early = m.text(); });
     m.at(9900, [&] { later = m.text(); });
     m.keyAt(10000, DOSKey::ch('k'));
-    m.logic.cmdRidevore({"FOO"});
+    m.logic.shell().cmdRidevore({"FOO"});
     EXPECT_EQ(early.find("SCORE\n                             ║                    ║   0\n"),
               std::string::npos);
     EXPECT_NE(later.find("LINES"), std::string::npos);
@@ -231,7 +231,7 @@ TEST(RidevoreProgram, ComputerGameEndsTwoSecondsAfterGameOver) {
             if (!over && showsGameOver(m)) over = m.nowMs();
         });
     m.at(20000, [&] { scoreLater = shownNumber(m, 4); });
-    m.logic.cmdRidevore({"auto"});
+    m.logic.shell().cmdRidevore({"auto"});
     ASSERT_TRUE(over.has_value());
     EXPECT_GE(m.nowMs(), *over + 1950);
     EXPECT_LE(m.nowMs(), *over + 2100);
@@ -247,7 +247,7 @@ TEST(RidevoreProgram, GameOverToneFollowsTheEffectSwitch) {
     for (bool effectOn : {true, false}) {
         Machine m;
         auto out = m.attachSound();
-        m.logic.runSettings.soundEffects[SoundEffect::dosRidevore] = effectOn;
+        m.logic.runSettings().soundEffects[SoundEffect::dosRidevore] = effectOn;
         std::optional<std::size_t> sounding;
         for (long long t = 100; t < 5000; t += 50)
             m.at(t, [&] {
@@ -261,7 +261,7 @@ TEST(RidevoreProgram, GameOverToneFollowsTheEffectSwitch) {
                     std::count_if(pcm.begin(), pcm.end(), [](float v) { return v != 0; }));
                 m.keyboard.inject(DOSKey::escape());
             });
-        m.logic.cmdRidevore({});
+        m.logic.shell().cmdRidevore({});
         ASSERT_TRUE(sounding.has_value());
         if (effectOn) {
             // 700 ms at 44.1 kHz, less the part played before the box was seen.
@@ -291,7 +291,7 @@ TEST(RidevoreProgram, FortyColumnsWriteNothingPastTheLastColumn) {
         corner = m.screen.getCell(30, 2);
     });
     m.keyAt(1000, DOSKey::ch('q'));
-    m.logic.cmdRidevore({});
+    m.logic.shell().cmdRidevore({});
     EXPECT_TRUE(clean);
     EXPECT_EQ(corner, (DOSCell{201, 7, 0}));
     expectTextPrompt(m);
@@ -306,7 +306,7 @@ TEST(RidevoreProgram, TheShellStartsItWithItsArguments) {
     std::string frame;
     m.at(300, [&] { frame = m.text(); });
     m.keyAt(500, DOSKey::ch('z')); // computer play leaves it queued
-    m.logic.executeCommand("VT.EXE", {"Auto"});
+    m.logic.shell().executeCommand("VT.EXE", {"Auto"});
     EXPECT_NE(frame.find("V O R N T R I S"), std::string::npos);
     EXPECT_EQ(m.keyboard.tryReadkey(), DOSKey::ch('z'));
 }

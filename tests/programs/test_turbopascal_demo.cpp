@@ -58,12 +58,12 @@ TEST(TurboPascalDemo, CheckAbortTakesKeysUpToTheFirstEscape) {
 
 TEST(TurboPascalDemo, AtWarpNineItRunsThroughAtOnce) {
     Machine m;
-    m.logic.runSettings.warpFactor = 9;
+    m.logic.runSettings().warpFactor = 9;
     m.screen.textcolor(14);
     m.screen.cursoroff();
-    m.logic.runTurboPascalDemo();
+    m.logic.shell().runTurboPascalDemo();
     EXPECT_EQ(m.nowMs(), 0);
-    EXPECT_FALSE(m.logic.delayInterrupted);
+    EXPECT_FALSE(m.logic.delayInterrupted());
     expectPromptScreen(m);
 }
 
@@ -71,9 +71,9 @@ TEST(TurboPascalDemo, TheWholeRunAndItsBlackScreen) {
     long long total = 0;
     {
         Machine m;
-        m.logic.delayInterrupted = true;     // left over from a ghost run: cleared
+        m.logic.delayInterrupted() = true;   // left over from a ghost run: cleared
         m.keyboard.inject(DOSKey::escape()); // typed before the start: emptied away
-        m.logic.runTurboPascalDemo();
+        m.logic.shell().runTurboPascalDemo();
         total = m.nowMs();
         expectPromptScreen(m);
     }
@@ -89,7 +89,7 @@ TEST(TurboPascalDemo, TheWholeRunAndItsBlackScreen) {
     m.at(350, [&] { cursorOffAtStart = !m.screen.cursorVisible(); });
     m.at(total - 950, [&] { status = rowText(m.screen, 25, 13, 22); });
     m.at(total - 850, [&] { black = m.screen.snapshot(); });
-    m.logic.runTurboPascalDemo();
+    m.logic.shell().runTurboPascalDemo();
     EXPECT_EQ(m.nowMs(), total);
     EXPECT_TRUE(cursorOffAtStart);
     EXPECT_EQ(status, "Running...");
@@ -106,7 +106,7 @@ TEST(TurboPascalDemo, EscapeWhileTheFileMenuIsOpenEndsAfterItsWait) {
         menuRow = rowText(m.screen, 4, 4, 23);
         m.keyboard.inject(DOSKey::escape());
     });
-    m.logic.runTurboPascalDemo();
+    m.logic.shell().runTurboPascalDemo();
     EXPECT_EQ(menuRow, "│ New              │");
     EXPECT_EQ(m.nowMs(), 1900); // 700 ms of the desktop, 1200 ms of the menu
     expectPromptScreen(m);
@@ -116,7 +116,7 @@ TEST(TurboPascalDemo, EscapeWhileTheFileMenuIsOpenEndsAfterItsWait) {
 TEST(TurboPascalDemo, AStopRequestEndsItAtTheNextCheck) {
     Machine m;
     m.at(5000, [&] { m.logic.stop(); });
-    m.logic.runTurboPascalDemo();
+    m.logic.shell().runTurboPascalDemo();
     EXPECT_EQ(m.nowMs(), 5200); // stop()'s own 200 ms, and not a step more
     expectPromptScreen(m);
 }
@@ -229,8 +229,8 @@ TEST(TurboPascalDemo, SoundsFollowTheSwitches) {
     for (const auto& c : cases) {
         Machine m;
         auto out = m.attachSound();
-        m.logic.runSettings.soundEnabled = c.soundOn;
-        m.logic.runSettings.soundEffects[SoundEffect::dosTurboPascal] = c.effectOn;
+        m.logic.runSettings().soundEnabled = c.soundOn;
+        m.logic.runSettings().soundEffects[SoundEffect::dosTurboPascal] = c.effectOn;
         TurboPascalDemo demo(m.logic.guestContext());
         std::size_t compileTone = 0;
         // 20 ms into the first unit: its 80 Hz tone of 12 ms has been requested.

@@ -38,8 +38,8 @@ std::vector<std::string> ending(Machine& m, std::size_t count = 4) {
 
 void withModemRecordings(Machine& m) {
     m.attachSound();
-    m.logic.sound.setRecording(DOSSound::Recording::modemDial, Machine::silence(3));
-    m.logic.sound.setRecording(DOSSound::Recording::modemConnect, Machine::silence(3));
+    m.logic.sound().setRecording(DOSSound::Recording::modemDial, Machine::silence(3));
+    m.logic.sound().setRecording(DOSSound::Recording::modemConnect, Machine::silence(3));
 }
 
 void typeLine(Machine& m, long long ms, const std::string& text) {
@@ -56,10 +56,10 @@ void typeLine(Machine& m, long long ms, const std::string& text) {
 
 TEST(Zurazede, EveryPasswordIsRefusedAndTheLineIsMasked) {
     Machine m;
-    m.logic.runSettings.autoTypeStart = 100;
+    m.logic.runSettings().autoTypeStart = 100;
     m.screen.writeln("C:\\>zurazede");
     typeLine(m, 30000, "abc\b");
-    m.logic.cmdPentagon(false);
+    m.logic.shell().cmdPentagon(false);
 
     EXPECT_EQ(ending(m), (std::vector<std::string>{"Enter password: **", "Access denied", "NO CARRIER", ""}));
     const std::vector<std::string> rows = rowsOf(m);
@@ -72,7 +72,7 @@ TEST(Zurazede, EveryPasswordIsRefusedAndTheLineIsMasked) {
 
 TEST(Zurazede, AnIdlePasswordPromptGivesUpByTheAutorunRule) {
     Machine m;
-    m.logic.runSettings.autoTypeStart = 3;
+    m.logic.runSettings().autoTypeStart = 3;
     long long promptAt = -1, refusedAt = -1;
     for (long long t = 100; t <= 60000; t += 100)
         m.at(t, [&, t] {
@@ -80,7 +80,7 @@ TEST(Zurazede, AnIdlePasswordPromptGivesUpByTheAutorunRule) {
             if (promptAt < 0 && !tail.empty()) promptAt = t;
             if (refusedAt < 0 && tail.size() > 1 && tail[1] == "Access denied") refusedAt = t;
         });
-    m.logic.cmdPentagon(false);
+    m.logic.shell().cmdPentagon(false);
     ASSERT_GT(promptAt, 0);
     EXPECT_GE(refusedAt - promptAt, 5900);
     EXPECT_LE(refusedAt - promptAt, 6100);
@@ -92,35 +92,35 @@ TEST(Zurazede, AKeyCutsTheGhostsSceneAndTheModemSound) {
     m.ghost();
     withModemRecordings(m);
     m.keyAt(8000, DOSKey::ch('x'));
-    m.logic.cmdPentagon(true);
+    m.logic.shell().cmdPentagon(true);
 
     EXPECT_LE(m.nowMs(), 8050);
-    EXPECT_TRUE(m.logic.delayInterrupted);
+    EXPECT_TRUE(m.logic.delayInterrupted());
     EXPECT_EQ(m.keyboard.count(), 1u); // left for the user's prompt
     // The skipped stars never end the prompt's line.
     EXPECT_EQ(ending(m, 3), (std::vector<std::string>{"Enter password: Access denied", "NO CARRIER", ""}));
-    EXPECT_EQ(m.logic.sound.seekEnds(), DOSSound::kDistantPast);
+    EXPECT_EQ(m.logic.sound().seekEnds(), DOSSound::kDistantPast);
 }
 
 TEST(Zurazede, TheDialFollowsTheModemSwitchAndPlaysOutUncut) {
     for (bool on : {true, false}) {
         Machine m;
         withModemRecordings(m);
-        m.logic.runSettings.soundEffects[SoundEffect::dosModem] = on;
-        m.logic.runSettings.autoTypeStart = 100;
+        m.logic.runSettings().soundEffects[SoundEffect::dosModem] = on;
+        m.logic.runSettings().autoTypeStart = 100;
         typeLine(m, 30000, "");
-        m.logic.cmdPentagon(false);
-        EXPECT_EQ(m.logic.sound.seekEnds() != DOSSound::kDistantPast, on);
-        EXPECT_FALSE(m.logic.delayInterrupted);
+        m.logic.shell().cmdPentagon(false);
+        EXPECT_EQ(m.logic.sound().seekEnds() != DOSSound::kDistantPast, on);
+        EXPECT_FALSE(m.logic.delayInterrupted());
     }
 }
 
 TEST(Zurazede, AtTopWarpOnlyThePasswordLineTakesTime) {
     Machine m;
-    m.logic.runSettings.warpFactor = 9;
-    m.logic.runSettings.autoTypeStart = 100;
+    m.logic.runSettings().warpFactor = 9;
+    m.logic.runSettings().autoTypeStart = 100;
     typeLine(m, 10, "pw");
-    m.logic.cmdPentagon(false);
+    m.logic.shell().cmdPentagon(false);
     EXPECT_EQ(m.nowMs(), 10);
     EXPECT_EQ(ending(m), (std::vector<std::string>{"Enter password: **", "Access denied", "NO CARRIER", ""}));
 }

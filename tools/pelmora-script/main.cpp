@@ -187,7 +187,7 @@ class Driver {
         logic_ = std::make_unique<DOSLogic>(
             screen_, keyboard_, mouse_,
             MachineServices{&machineClock_, options.seed, &queue_, std::move(supportDir), entryTable()});
-        logic_->onExit = [this] { exitRequested_ = true; };
+        logic_->setOnExit([this] { exitRequested_ = true; });
     }
 
     int run() {
@@ -217,7 +217,7 @@ class Driver {
             queue_.runPending();
             lk.lock();
             if (first) {
-                if (options_.warp) logic_->runSettings.warpFactor = *options_.warp;
+                if (options_.warp) logic_->runSettings().warpFactor = *options_.warp;
                 first = false;
             }
             if (exitRequested_ || next_ >= steps_.size()) break;
@@ -301,7 +301,7 @@ class Driver {
     }
 
     void windDown() {
-        logic_->shouldStop = true;
+        logic_->requestStop();
         {
             std::lock_guard g(lock_);
             finished_ = true;

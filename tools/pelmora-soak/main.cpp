@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
     {
         DOSLogic logic(screen, keyboard, mouse, MachineServices{&clock, seed, &queue, scratch, entryTable()});
         bool exited = false;
-        logic.onExit = [&exited] { exited = true; };
+        logic.setOnExit([&exited] { exited = true; });
         logic.startFresh();
 
         std::vector<long> rss;

@@ -98,13 +98,23 @@ GuestEntry windows95Entry() {
     auto memory = std::make_shared<W95Memory>();
     return {"windows95",
             [memory](GuestContext& ctx, const Params& params) {
+                // Half a second on the startup menu, which chose this guest, before it starts.
+                for (int i = 0; i < 5; ++i) {
+                    ctx.mydelay(100);
+                    if (ctx.stopping()) return GuestEnd::stopped;
+                }
                 const bool ghost = hasWord(params, {"AUTO"});
                 debugLog(ghost ? "runWindows95: ghost session" : "runWindows95: interactive session");
                 switch (runW95Guest(ctx, ghost, memory.get())) {
                 case W95SessionExit::reboot:
                     return GuestEnd::restartPC;
                 case W95SessionExit::dosPrompt:
-                    return GuestEnd::dosPrompt;
+                    // MS-DOS mode: the startup menu's way to DOS, a clear screen and the banner.
+                    ctx.screen().textcolor(7);
+                    ctx.screen().textbackground(0);
+                    ctx.screen().clrscr();
+                    ctx.printDOSBanner();
+                    return GuestEnd::returned;
                 case W95SessionExit::bluescreen:
                     return ctx.stopping() ? GuestEnd::stopped : GuestEnd::restartPC;
                 case W95SessionExit::stopped:

@@ -10,5 +10,6 @@
 W95SessionExit runW95Guest(GuestContext& ctx, bool ghost, W95Memory* memory = nullptr);
 // The blue screen and its wait for a key.
 void w95Bluescreen(GuestContext& ctx, bool ghost);
-// The entry table's row: "AUTO" runs the ghost mouse; the blue screen restarts the PC.
+// The entry table's row, which the startup menu's first choice runs: "AUTO" runs the ghost
+// mouse; a shut down or the blue screen restarts the PC, MS-DOS mode ends at the DOS banner.
 GuestEntry windows95Entry();

@@ -32,7 +32,6 @@ enum class GuestEnd {
     banner,    // back at the prompt under the DOS banner
     takeover,  // a person's key ended the ghost's run: it stays for the prompt, then the banner
     restartPC, // the PC starts again into DOS
-    dosPrompt, // the startup menu goes on to the DOS prompt (Windows 95's MS-DOS mode)
 };
 
 struct GuestEntry {

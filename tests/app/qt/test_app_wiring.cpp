@@ -94,7 +94,7 @@ TEST(SettingsInTheApplication, ChangesAreSavedThroughTheConfigurationFile) {
     EXPECT_EQ(file.rfind("# Pelmora Configuration\n", 0), 0u);
     EXPECT_EQ(fs::status(a.dir / "Pelmora" / "pelm.cfg").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
-    EXPECT_EQ(a.app->devices().dosLogic().settings.saverStart, 3600);
+    EXPECT_EQ(a.app->devices().dosLogic().settings().saverStart, 3600);
 
     // The idle time goes to the application, not into the file.
     win.model().chooseIdle(0);
@@ -130,7 +130,7 @@ TEST(SettingsInTheApplication, AFailedSaveShowsALineUnderThePageUntilASaveSuccee
     };
     const auto loggedBefore = logSize();
     breakSwitch->click();
-    EXPECT_EQ(a.app->devices().dosLogic().settings.breakEnabled, breakSwitch->isChecked())
+    EXPECT_EQ(a.app->devices().dosLogic().settings().breakEnabled, breakSwitch->isChecked())
         << "the change holds";
     ASSERT_TRUE(note->isVisibleTo(&win));
     const std::string line = note->toolTip().toStdString();
@@ -210,17 +210,17 @@ TEST(SettingsInTheApplication, ARunningShowKeepsTheSettingsItStartedWith) {
     win.model().setFlag({Setting::breakEnabled}, false);
     a.app->show().enterDOS();
     DOSLogic& logic = a.app->devices().dosLogic();
-    EXPECT_FALSE(logic.runSettings.breakEnabled) << "the show took the saved value";
+    EXPECT_FALSE(logic.runSettings().breakEnabled) << "the show took the saved value";
     // A change to the main copy while the show runs (the window is closed, but the model is
     // the window's) stays out of the show.
     win.model().setFlag({Setting::breakEnabled}, true);
     win.model().slideTo({Setting::warpFactor}, 9);
-    EXPECT_FALSE(logic.runSettings.breakEnabled);
-    EXPECT_EQ(logic.runSettings.warpFactor, 1);
+    EXPECT_FALSE(logic.runSettings().breakEnabled);
+    EXPECT_EQ(logic.runSettings().warpFactor, 1);
     a.app->show().leaveDOS();
     a.timers.advance(1); // the screen locked, the show window gone
     a.app->show().enterDOS();
-    EXPECT_TRUE(logic.runSettings.breakEnabled) << "the next show reads it";
-    EXPECT_EQ(logic.runSettings.warpFactor, 9);
+    EXPECT_TRUE(logic.runSettings().breakEnabled) << "the next show reads it";
+    EXPECT_EQ(logic.runSettings().warpFactor, 9);
     a.app->show().leaveDOS();
 }

@@ -20,11 +20,11 @@ TEST(GemEntry, ADemoTypedByHandEndsOnAKeyAndEmptiesTheQueue) {
     m.keyboard.inject(DOSKey::ch('z')); // typed at the prompt: must not reach the desktop
     m.keyAt(6000, DOSKey::ch('k'));
     m.keyAt(6000, DOSKey::ch('l'));
-    m.logic.delayInterrupted = true;
-    m.logic.executeCommand("ATA", {"demo"});
+    m.logic.delayInterrupted() = true;
+    m.logic.shell().executeCommand("ATA", {"demo"});
     EXPECT_NEAR(m.nowMs(), 6000, 20);
     EXPECT_EQ(m.keyboard.count(), 0u);
-    EXPECT_FALSE(m.logic.delayInterrupted);
+    EXPECT_FALSE(m.logic.delayInterrupted());
     EXPECT_TRUE(showsBanner(m));
     EXPECT_FALSE(m.screen.pixelModeActive());
     EXPECT_TRUE(m.screen.cursorVisible());
@@ -36,10 +36,10 @@ TEST(GemEntry, TheGhostWritersRunLeavesTheKeyForThePrompt) {
     Machine m;
     m.ghost();
     m.keyAt(9000, DOSKey::ch('d'));
-    m.logic.executeCommand("ATA", {});
+    m.logic.shell().executeCommand("ATA", {});
     EXPECT_NEAR(m.nowMs(), 9000, 20);
     EXPECT_EQ(m.keyboard.count(), 1u);
-    EXPECT_TRUE(m.logic.delayInterrupted);
+    EXPECT_TRUE(m.logic.delayInterrupted());
     EXPECT_TRUE(showsBanner(m));
 }
 
@@ -47,7 +47,7 @@ TEST(GemEntry, EscapeInAHandStartedDesktopGoesBackToThePrompt) {
     for (const char* word : {"", "other"}) {
         Machine m;
         m.keyAt(8000, DOSKey::escape());
-        m.logic.executeCommand("ATA", word[0] ? Params{word} : Params{});
+        m.logic.shell().executeCommand("ATA", word[0] ? Params{word} : Params{});
         EXPECT_NEAR(m.nowMs(), 8000, 20);
         EXPECT_TRUE(showsBanner(m));
     }
@@ -56,8 +56,8 @@ TEST(GemEntry, EscapeInAHandStartedDesktopGoesBackToThePrompt) {
 TEST(GemEntry, AStoppingMachineLeavesTheTextScreenAlone) {
     Machine m;
     m.screen.writeln("still here");
-    m.at(4000, [&m] { m.logic.shouldStop = true; });
-    m.logic.executeCommand("ATA", {"AUTO"});
+    m.at(4000, [&m] { m.logic.requestStop(); });
+    m.logic.shell().executeCommand("ATA", {"AUTO"});
     EXPECT_NEAR(m.nowMs(), 4000, 20);
     EXPECT_NE(m.text().find("still here"), std::string::npos);
     EXPECT_FALSE(showsBanner(m));
@@ -66,7 +66,7 @@ TEST(GemEntry, AStoppingMachineLeavesTheTextScreenAlone) {
 
 TEST(GemEntry, TheDemoEndsInBombsAndTheBoxStartsAgain) {
     Machine m;
-    m.logic.runSettings.soundEnabled = false;
+    m.logic.runSettings().soundEnabled = false;
     bool sawBombFrame = false;
     for (int ms = 20000; ms < 45000; ms += 100)
         m.at(ms, [&m, &sawBombFrame] {
@@ -76,8 +76,8 @@ TEST(GemEntry, TheDemoEndsInBombsAndTheBoxStartsAgain) {
                 sawBombFrame = sawBombFrame || ((*frame->pixels)[185 * 640 + 1] == 15 &&
                                                 (*frame->pixels)[183 * 640 + 1] == 0);
         });
-    m.at(60000, [&m] { m.logic.shouldStop = true; });
-    m.logic.executeCommand("ATA", {"AUTORUN"});
+    m.at(60000, [&m] { m.logic.requestStop(); });
+    m.logic.shell().executeCommand("ATA", {"AUTORUN"});
     EXPECT_TRUE(sawBombFrame);
     // The PC started again, up to its startup menu.
     EXPECT_NE(m.text().find("Startup Menu"), std::string::npos) << m.text();
@@ -87,11 +87,11 @@ TEST(GemEntry, TheFloppySeeksWhileTheScreenIsWhite) {
     for (bool floppyOn : {true, false}) {
         Machine m;
         const auto card = m.attachSound(0.9, 1.0);
-        m.logic.runSettings.soundEffects[SoundEffect::atariFloppy] = floppyOn;
+        m.logic.runSettings().soundEffects[SoundEffect::atariFloppy] = floppyOn;
         Clock::Nanos seekEnds{};
-        m.at(600, [&] { seekEnds = m.logic.sound.seekEnds(); });
+        m.at(600, [&] { seekEnds = m.logic.sound().seekEnds(); });
         m.keyAt(4000, DOSKey::escape());
-        m.logic.executeCommand("ATA", {});
+        m.logic.shell().executeCommand("ATA", {});
         if (floppyOn) {
             // The long calibration started with the white screen at 300 ms.
             const double endsMs = std::chrono::duration<double, std::milli>(seekEnds).count();
@@ -99,19 +99,19 @@ TEST(GemEntry, TheFloppySeeksWhileTheScreenIsWhite) {
         } else {
             EXPECT_EQ(seekEnds, DOSSound::kDistantPast);
         }
-        EXPECT_EQ(m.logic.sound.seekEnds(), DOSSound::kDistantPast); // stopped at the end
+        EXPECT_EQ(m.logic.sound().seekEnds(), DOSSound::kDistantPast); // stopped at the end
     }
 }
 
 TEST(GemEntry, TheSoundSwitchOfTheGuestAppliesWhileItRuns) {
     Machine m;
-    m.logic.runSettings.systemSound[SoundSystem::atari] = false;
+    m.logic.runSettings().systemSound[SoundSystem::atari] = false;
     bool mutedDuring = false;
-    m.at(1000, [&] { mutedDuring = m.logic.sound.muted; });
+    m.at(1000, [&] { mutedDuring = m.logic.sound().muted; });
     m.keyAt(2000, DOSKey::escape());
-    m.logic.executeCommand("ATA", {});
+    m.logic.shell().executeCommand("ATA", {});
     EXPECT_TRUE(mutedDuring);
-    EXPECT_FALSE(m.logic.sound.muted);
+    EXPECT_FALSE(m.logic.sound().muted);
 }
 
 } // namespace

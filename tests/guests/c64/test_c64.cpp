@@ -205,7 +205,7 @@ TEST(C64Session, FirstFrameIsBorderAroundEmptyPaper) {
     std::optional<DOSPixelFrame> first;
     m.at(25, [&] { first = m.screen.snapshotPixelFrame(); });
     m.keyAt(30, DOSKey::escape());
-    m.logic.executeCommand("BOOT", {"C64"});
+    m.logic.shell().executeCommand("BOOT", {"C64"});
 
     ASSERT_TRUE(first);
     EXPECT_EQ(first->width, 360);
@@ -234,7 +234,7 @@ TEST(C64Session, ScriptFramesAtKnownTimes) {
     for (long long t : {2025, 6025, 24025})
         m.at(t, [&, t] { seen[t] = readBack(pixelsOf(m.screen)); });
     m.at(24025, [&] { last = m.screen.snapshotPixelFrame(); });
-    m.logic.executeCommand("BOOT", {"C64"});
+    m.logic.shell().executeCommand("BOOT", {"C64"});
 
     EXPECT_EQ(seen[2025].text, "\n    **** COMMODORE 64 BASIC V2 ****\n\n"
                                " 64K RAM SYSTEM  38911 BASIC BYTES FREE\n");
@@ -269,7 +269,7 @@ TEST(C64Session, ScriptLengthFollowsTheWarpFactor) {
     const std::vector<std::pair<int, long long>> cases = {{1, 24400}, {5, 488 * 27}, {8, 488 * 11}, {9, 0}};
     for (const auto& [warp, ms] : cases) {
         Machine m;
-        m.logic.runSettings.warpFactor = warp;
+        m.logic.runSettings().warpFactor = warp;
         m.screen.enterPixelMode(1, 360, 248);
         C64Session session(m.logic.guestContext(), false);
         session.show();
@@ -283,14 +283,14 @@ TEST(C64Session, ScriptLengthFollowsTheWarpFactor) {
 
 TEST(C64Session, HandStartedIgnoresLettersAndEndsOnEscape) {
     Machine m;
-    m.logic.delayInterrupted = true;    // left over: must not skip the pauses
+    m.logic.delayInterrupted() = true;  // left over: must not skip the pauses
     m.keyboard.inject(DOSKey::ch('q')); // typed before the start: flushed
     m.keyAt(5010, DOSKey::ch('a'));
     m.keyAt(5020, DOSKey::enter());
     std::size_t queuedAfterLetters = 99;
     m.at(5110, [&] { queuedAfterLetters = m.keyboard.count(); });
     m.keyAt(8010, DOSKey::escape());
-    m.logic.executeCommand("BOOT", {"C64"});
+    m.logic.shell().executeCommand("BOOT", {"C64"});
 
     EXPECT_EQ(queuedAfterLetters, 0u);
     EXPECT_GE(m.nowMs(), 8010);
@@ -299,18 +299,18 @@ TEST(C64Session, HandStartedIgnoresLettersAndEndsOnEscape) {
     EXPECT_FALSE(m.screen.pixelModeActive());
     EXPECT_TRUE(m.screen.cursorVisible());
     EXPECT_EQ(m.keyboard.count(), 0u);
-    EXPECT_FALSE(m.logic.delayInterrupted);
+    EXPECT_FALSE(m.logic.delayInterrupted());
 }
 
 TEST(C64Session, GhostRunEndsOnAnyKeyAndLeavesIt) {
     Machine m;
     m.ghost();
     m.keyAt(5010, DOSKey::ch('x'));
-    m.logic.executeCommand("BOOT", {"C64"});
+    m.logic.shell().executeCommand("BOOT", {"C64"});
 
     EXPECT_LE(m.nowMs(), 5060);
     EXPECT_EQ(m.text(), kBanner); // no PC restart
-    EXPECT_TRUE(m.logic.delayInterrupted);
+    EXPECT_TRUE(m.logic.delayInterrupted());
     ASSERT_EQ(m.keyboard.count(), 1u);
     EXPECT_EQ(m.keyboard.tryReadkey(), DOSKey::ch('x'));
 }
@@ -324,13 +324,13 @@ TEST(C64Session, GhostTypesBootC64AndALeftAloneRunRestartsThePC) {
         pixels = m.screen.pixelModeActive();
         shown = readBack(pixelsOf(m.screen)).text;
     });
-    m.logic.autoMode->runGuest(*AutoGuests::fromId(m.logic.guests(), "c64"));
+    m.logic.autoMode()->runGuest(*AutoGuests::fromId(m.logic.guests(), "c64"));
 
     EXPECT_TRUE(pixels);
     EXPECT_NE(shown.find("READY.\n10 FOR N=1 TO 10\n20 PRINT \"HELLO WORLD\"\n"), std::string::npos) << shown;
     EXPECT_FALSE(m.screen.pixelModeActive());
     EXPECT_NE(m.text().find("DOSKEY installed."), std::string::npos);
-    EXPECT_FALSE(m.logic.delayInterrupted);
+    EXPECT_FALSE(m.logic.delayInterrupted());
 }
 
 TEST(C64Session, StopRequestLeavesTheTextScreenAlone) {
@@ -339,7 +339,7 @@ TEST(C64Session, StopRequestLeavesTheTextScreenAlone) {
         if (ghost) m.ghost();
         m.screen.write("BEFORE");
         m.at(5010, [&] { m.logic.stop(); });
-        m.logic.executeCommand("BOOT", {"C64"});
+        m.logic.shell().executeCommand("BOOT", {"C64"});
 
         EXPECT_LE(m.nowMs(), 5010 + 200 + 90) << ghost; // stop()'s own 200 ms, then at once
         EXPECT_EQ(m.text(), "BEFORE\n") << ghost;

@@ -20,22 +20,22 @@ void typeAt(Machine& m, long long ms, std::string_view text) {
 
 TEST(LinuxEntry, ExitEndsTheShow) {
     Machine m;
-    m.logic.runSettings.warpFactor = 9;
-    m.logic.runSettings.autoTypeStart = 600; // the prompt's time-out lets virtual time run to the keys
+    m.logic.runSettings().warpFactor = 9;
+    m.logic.runSettings().autoTypeStart = 600; // the prompt's time-out lets virtual time run to the keys
     typeAt(m, 60000, "exit");
-    m.logic.executeCommand("BOOT", {"LINUX"});
-    EXPECT_TRUE(m.logic.shouldStop);
+    m.logic.shell().executeCommand("BOOT", {"LINUX"});
+    EXPECT_TRUE(m.logic.shouldStop());
     const std::string text = m.text();
     EXPECT_NE(text.find("root@srv-01:~# exit\nlogout\n"), std::string::npos) << text;
 }
 
 TEST(LinuxEntry, ShutdownRestartsThePCIntoDos) {
     Machine m;
-    m.logic.runSettings.warpFactor = 9;
-    m.logic.runSettings.autoTypeStart = 600;
+    m.logic.runSettings().warpFactor = 9;
+    m.logic.runSettings().autoTypeStart = 600;
     typeAt(m, 60000, "shutdown");
-    m.logic.executeCommand("BOOT", {"LINUX"});
-    EXPECT_FALSE(m.logic.shouldStop);
+    m.logic.shell().executeCommand("BOOT", {"LINUX"});
+    EXPECT_FALSE(m.logic.shouldStop());
     const std::string text = m.text();
     EXPECT_NE(text.find("Microsoft(R) MS-DOS(R) Version 4.0"), std::string::npos) << text;
     EXPECT_EQ(text.find("System halted."), std::string::npos);
@@ -44,13 +44,13 @@ TEST(LinuxEntry, ShutdownRestartsThePCIntoDos) {
 TEST(LinuxEntry, TheGhostsBagOutlivesTheSession) {
     const auto memory = std::make_shared<LinuxMemory>();
     Machine m(0, {linuxEntry(memory)});
-    m.logic.runSettings.warpFactor = 9;
-    m.logic.runSettings.autoDelay = 0;
+    m.logic.runSettings().warpFactor = 9;
+    m.logic.runSettings().autoDelay = 0;
     m.ghost();
-    m.logic.executeCommand("BOOT", {"LINUX"});
-    EXPECT_FALSE(m.logic.shouldStop);
+    m.logic.shell().executeCommand("BOOT", {"LINUX"});
+    EXPECT_FALSE(m.logic.shouldStop());
     EXPECT_EQ(memory->ghostBag.size(), 51u);
     EXPECT_TRUE(m.logic.ghostActive());
-    m.logic.executeCommand("BOOT", {"LINUX"});
+    m.logic.shell().executeCommand("BOOT", {"LINUX"});
     EXPECT_EQ(memory->ghostBag.size(), 47u);
 }

@@ -406,12 +406,12 @@ using boot_test::Machine;
 
 TEST(QLEntry, EscapeReturnsToTheDOSPrompt) {
     Machine m;
-    m.logic.delayInterrupted = true;
+    m.logic.delayInterrupted() = true;
     m.keyboard.inject(DOSKey::ch('q')); // typed before the start: flushed
     m.keyAt(1000, DOSKey::escape());
     std::optional<DOSPixelFrame> frame;
     m.at(950, [&] { frame = m.screen.snapshotPixelFrame(); });
-    m.logic.executeCommand("QL", {});
+    m.logic.shell().executeCommand("QL", {});
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame->width, 512);
     EXPECT_EQ(frame->height, 256);
@@ -421,7 +421,7 @@ TEST(QLEntry, EscapeReturnsToTheDOSPrompt) {
     EXPECT_TRUE(m.screen.cursorVisible());
     EXPECT_EQ(m.text(),
               "\nMicrosoft(R) MS-DOS(R) Version 4.0\n             (C)Copyright Microsoft Corp 1981-1994.\n");
-    EXPECT_FALSE(m.logic.delayInterrupted);
+    EXPECT_FALSE(m.logic.delayInterrupted());
 }
 
 TEST(QLEntry, TheDemoArgumentInAnyCaseStartsTheGhost) {
@@ -432,8 +432,8 @@ TEST(QLEntry, TheDemoArgumentInAnyCaseStartsTheGhost) {
         const auto f = m.screen.snapshotPixelFrame();
         superBasic = f && (*f->pixels)[1 * 512 + 258] == 2;
     });
-    m.at(4100, [&] { m.logic.shouldStop = true; });
-    m.logic.executeCommand("QL", {"dEmO"});
+    m.at(4100, [&] { m.logic.requestStop(); });
+    m.logic.shell().executeCommand("QL", {"dEmO"});
     EXPECT_TRUE(superBasic);
 }
 

@@ -64,6 +64,26 @@ TEST(W95Run, CtrlCLeavesForTheDosPrompt) {
     r.expectDevicesRestored();
 }
 
+TEST(W95Run, TheEntryEndsMsDosModeAtTheBannerOnACleanScreen) {
+    Machine r;
+    r.ctx.screen().writeln("left over");
+    r.ctx.at(9000, [&] { r.ctx.keyboard().inject(DOSKey::ctrlC()); });
+    EXPECT_EQ(windows95Entry().enter(r.ctx, {}), GuestEnd::returned);
+    EXPECT_EQ(r.ctx.bannerCalls, 1);
+    EXPECT_EQ(r.row(1), "");
+    EXPECT_EQ(r.row(2), "MS-DOS banner");
+    EXPECT_EQ(r.ctx.screen().getCell(1, 2).foreground, 7);
+}
+
+TEST(W95Run, AStopDuringTheMenusHalfSecondStartsNoSession) {
+    Machine r;
+    r.ctx.stopAt(300);
+    EXPECT_EQ(windows95Entry().enter(r.ctx, {}), GuestEnd::stopped);
+    EXPECT_LE(r.ctx.nowMs(), 300 + 100);
+    EXPECT_TRUE(r.ctx.screen().cursorVisible()) << "the session never hid the cursor";
+    EXPECT_EQ(r.ctx.bannerCalls, 0);
+}
+
 TEST(W95Run, AStopEndsItWithinAFrame) {
     Machine r;
     r.ctx.stopAt(12000);

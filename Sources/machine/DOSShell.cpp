@@ -1,29 +1,22 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The DOS prompt: main loop, line editor with history, command dispatch and the small
-// services the commands share (exit, switches, line input, tones, break check).
+// The DOS prompt: main loop, line editor with history, command dispatch, the switches and the
+// break check.
 #include <algorithm>
-#include <charconv>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <initializer_list>
 #include <iterator>
 #include <string_view>
 
-#include <openssl/crypto.h>
-
 #include "CommandLog.hpp"
 #include "Cp437.hpp"
 #include "DOSLogic.hpp"
+#include "DOSShell.hpp"
 #include "DebugLog.hpp"
 #include "HostSystem.hpp"
-#include "PasswordHash.hpp"
 #include "ShellLine.hpp"
+#include "Text.hpp"
 
 namespace {
 
-constexpr const char* kVersionLine = "Microsoft(R) MS-DOS(R) Version 4.0";
-constexpr const char* kCopyrightLine = "             (C)Copyright Microsoft Corp 1981-1994.";
 constexpr const char* kNotFound = "Command or filename not found";
 
 double secondsBetween(Clock::Nanos from, Clock::Nanos to) {
@@ -76,44 +69,50 @@ int drawLine(DOSScreen& screen, const std::string& buffer, int startX, int start
     return scrolled;
 }
 
-// Shortest decimal that reads back as the same double, with ".0" on whole numbers: 600.0,
-// 261.63; exponent form only for very large or small values.
-std::string shortestDecimal(double v) {
-    char buf[400];
-    const double magnitude = std::fabs(v);
-    const bool plain = magnitude == 0 || (magnitude >= 1e-4 && magnitude < 1e16);
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v,
-                                         plain ? std::chars_format::fixed : std::chars_format::scientific);
-    std::string s = ec == std::errc() ? std::string(buf, end) : std::string("?");
-    if (std::isfinite(v) && s.find_first_of(".e") == std::string::npos) s += ".0";
-    return s;
-}
-
 std::string onOff(bool on) {
     return on ? "ON" : "OFF";
 }
 
-// Takes back the cell the last typed character took, also when that is the end of the row
-// above because the input wrapped there.
-void eraseTypedCell(DOSScreen& screen) {
-    auto s = screen.lock();
-    int x = std::min(s->_cursorX, s->columns + 1), y = s->_cursorY;
-    if (x > 1) {
-        --x;
-    } else if (y > 1) {
-        --y;
-        x = s->columns;
-    } else {
-        return;
-    }
-    s->cells[y - 1][x - 1] = DOSCell{32, s->_foreground, s->_background};
-    s->_cursorX = x;
-    s->_cursorY = y;
-}
-
 } // namespace
 
-void DOSLogic::mainLoop() {
+DOSShell::DOSShell(DOSLogic& machine)
+    : machine_(machine), screen(machine.screen()), keyboard(machine.keyboard()), fs(machine.fs()),
+      runSettings(machine.runSettings()), delayInterrupted(machine.delayInterrupted()) {}
+
+GuestEntry DOSShell::entry() {
+    return {std::string(entryName), [this](GuestContext&, const Params& words) { return enter(words); }};
+}
+
+GuestEnd DOSShell::enter(const Params& words) {
+    if (words.empty()) {
+        mainLoop();
+        return GuestEnd::stopped;
+    }
+    const bool ghost = Text::asciiUpper(words.front()) == "AUTO";
+    const std::size_t at = ghost ? 1 : 0;
+    if (at >= words.size()) return GuestEnd::returned;
+    const std::string verb = Text::asciiUpper(words[at]);
+    const Params params(words.begin() + static_cast<std::ptrdiff_t>(at) + 1, words.end());
+    if (ghost)
+        runGhostCommand(verb, params);
+    else
+        executeCommand(verb, params);
+    return GuestEnd::returned;
+}
+
+void DOSShell::mydelay(int ms) {
+    machine_.mydelay(ms);
+}
+
+std::optional<DOSKey> DOSShell::readkeyOrIdle() {
+    return machine_.readkeyOrIdle();
+}
+
+std::string DOSShell::readLineInput(const std::string& onIdle, bool masked) {
+    return machine_.readLineInput(onIdle, masked);
+}
+
+void DOSShell::mainLoop() {
     {
         auto s = screen.lock();
         s->_foreground = 7;
@@ -123,25 +122,24 @@ void DOSLogic::mainLoop() {
     cmdVer(); // the banner
     debugLog("mainLoop started, autoTypeStart = " + std::to_string(runSettings.autoTypeStart));
 
-    while (!shouldStop) {
+    while (!machine_.shouldStop()) {
         const std::string line = editLine();
-        if (shouldStop) break;
+        if (machine_.shouldStop()) break;
         const std::string trimmed = ShellLine::trim(line);
         if (trimmed.empty()) continue;
         addToDoskey(trimmed);
         const ShellLine::Command command = ShellLine::parse(trimmed);
         if (command.verb.empty()) continue;
         writeToLog(command.verb, ShellLine::join(command.params));
-        moreLineCount = 0;
         executeCommand(command.verb, command.params);
     }
 }
 
-std::string DOSLogic::editLine() {
+std::string DOSShell::editLine() {
     const int priorX = screen.wherex(), priorY = screen.wherey();
     screen.textcolor(7);
     screen.textbackground(0);
-    screen.write(currentDir + ">");
+    screen.write(currentDir_ + ">");
     const int startX = screen.wherex();
     // Rows move up when a long line scrolls the screen; may go above the top.
     int startY = screen.wherey();
@@ -152,9 +150,9 @@ std::string DOSLogic::editLine() {
     std::string buffer;
     std::size_t pos = 0;
     std::size_t drawn = 0; // length on screen, so a shorter line can clear what is left over
-    doskeyIndex = -1;
-    Clock::Nanos lastKeyTime = clock().now();
-    if (shouldStop) return {};
+    doskeyIndex_ = -1;
+    Clock::Nanos lastKeyTime = machine_.clock().now();
+    if (machine_.shouldStop()) return {};
 
     auto placeCursor = [&](std::size_t at) {
         auto s = screen.lock();
@@ -177,35 +175,36 @@ std::string DOSLogic::editLine() {
         }
     };
 
-    while (!shouldStop) {
+    while (!machine_.shouldStop()) {
         const bool saverWait = !runSettings.autorunEnabled && runSettings.saverEnabled;
         const double timeout =
-            saverWait ? std::max(runSettings.saverStart - secondsBetween(lastKeyTime, clock().now()), 0.5)
-                      : static_cast<double>(runSettings.autoTypeStart);
+            saverWait
+                ? std::max(runSettings.saverStart - secondsBetween(lastKeyTime, machine_.clock().now()), 0.5)
+                : static_cast<double>(runSettings.autoTypeStart);
         const std::optional<DOSKey> key = keyboard.readkey(timeout);
 
         if (!key) {
-            if (shouldStop) return {};
+            if (machine_.shouldStop()) return {};
             if (runSettings.autorunEnabled) {
                 drawn += static_cast<std::size_t>(std::max(startX, 1) - 1);
                 buffer.clear();
                 startY -= drawLine(screen, buffer, 1, startY, drawn);
                 screen.gotoxy(1, startY);
                 debugLog("editLine: TIMEOUT - starting auto-mode");
-                if (autoMode) autoMode->run();
+                if (const auto ghost = machine_.autoMode()) ghost->run();
                 debugLog("editLine: auto-mode ended");
                 return {};
             }
-            if (saverWait && secondsBetween(lastKeyTime, clock().now()) >= runSettings.saverStart) {
+            if (saverWait && secondsBetween(lastKeyTime, machine_.clock().now()) >= runSettings.saverStart) {
                 debugLog("editLine: TIMEOUT - starting DOS snake");
                 delayInterrupted = false;
                 cmdDidivivo();
-                lastKeyTime = clock().now();
+                lastKeyTime = machine_.clock().now();
                 placeCursor(pos);
             }
             continue;
         }
-        lastKeyTime = clock().now();
+        lastKeyTime = machine_.clock().now();
 
         using K = DOSKey::Kind;
         using E = DOSExtendedKey;
@@ -281,19 +280,19 @@ std::string DOSLogic::editLine() {
                 screen.setInsertMode(!screen.insertMode());
                 break;
             case E::up:
-                if (!doskeyArr.empty()) {
-                    doskeyIndex = doskeyIndex == -1 ? static_cast<int>(doskeyArr.size()) - 1
-                                                    : std::max(doskeyIndex - 1, 0);
-                    buffer = doskeyArr[static_cast<std::size_t>(doskeyIndex)];
+                if (!doskeyArr_.empty()) {
+                    doskeyIndex_ = doskeyIndex_ == -1 ? static_cast<int>(doskeyArr_.size()) - 1
+                                                      : std::max(doskeyIndex_ - 1, 0);
+                    buffer = doskeyArr_[static_cast<std::size_t>(doskeyIndex_)];
                     redraw();
                     pos = buffer.size();
                     placeCursor(pos);
                 }
                 break;
             case E::down:
-                if (!doskeyArr.empty() && doskeyIndex < static_cast<int>(doskeyArr.size()) - 1) {
-                    ++doskeyIndex;
-                    buffer = doskeyArr[static_cast<std::size_t>(doskeyIndex)];
+                if (!doskeyArr_.empty() && doskeyIndex_ < static_cast<int>(doskeyArr_.size()) - 1) {
+                    ++doskeyIndex_;
+                    buffer = doskeyArr_[static_cast<std::size_t>(doskeyIndex_)];
                     redraw();
                     pos = buffer.size();
                     placeCursor(pos);
@@ -310,14 +309,14 @@ std::string DOSLogic::editLine() {
     return {};
 }
 
-void DOSLogic::redrawLine(const std::string& buffer, int startX, int startY) {
+void DOSShell::redrawLine(const std::string& buffer, int startX, int startY) {
     drawLine(screen, buffer, startX, std::clamp(startY, 1, 25), 0);
 }
 
-void DOSLogic::addToDoskey(const std::string& line) {
-    if (!doskeyArr.empty() && doskeyArr.back() == line) return;
-    doskeyArr.push_back(line);
-    if (doskeyArr.size() > static_cast<std::size_t>(doskeyMax)) doskeyArr.erase(doskeyArr.begin());
+void DOSShell::addToDoskey(const std::string& line) {
+    if (!doskeyArr_.empty() && doskeyArr_.back() == line) return;
+    doskeyArr_.push_back(line);
+    if (doskeyArr_.size() > static_cast<std::size_t>(doskeyMax)) doskeyArr_.erase(doskeyArr_.begin());
 }
 
 namespace {
@@ -325,100 +324,105 @@ namespace {
 // One name of a shell verb and what it runs; a verb with aliases has a row for each.
 struct Verb {
     std::string_view name;
-    void (*run)(DOSLogic&, const Params&);
+    void (*run)(DOSShell&, const Params&);
 };
 
-void writeLines(DOSLogic& l, std::initializer_list<const char*> lines) {
+void writeLines(DOSShell& l, std::initializer_list<const char*> lines) {
     for (const char* line : lines)
-        l.screen.writeln(line);
+        l.machine().screen().writeln(line);
 }
 
-void notFound(DOSLogic& l, const Params&) {
+void notFound(DOSShell& l, const Params&) {
     writeLines(l, {kNotFound, ""});
 }
 
-void ren(DOSLogic& l, const Params& params) {
-    if (params.size() < 2) l.screen.writeln("Required parameter missing");
-    l.screen.writeln();
+void ren(DOSShell& l, const Params& params) {
+    if (params.size() < 2) l.machine().screen().writeln("Required parameter missing");
+    l.machine().screen().writeln();
 }
 
-void cd(DOSLogic& l, const Params& params) {
+void cd(DOSShell& l, const Params& params) {
     l.cmdCd(params);
 }
-void del(DOSLogic& l, const Params& params) {
+void del(DOSShell& l, const Params& params) {
     l.cmdDel(params);
 }
-void landmark(DOSLogic& l, const Params&) {
+void landmark(DOSShell& l, const Params&) {
     l.cmdLandmark(false);
 }
-void ridevore(DOSLogic& l, const Params& params) {
+void ridevore(DOSShell& l, const Params& params) {
     l.cmdRidevore(params);
 }
-void razuDevaders(DOSLogic& l, const Params& params) {
+void razuDevaders(DOSShell& l, const Params& params) {
     l.cmdRazuDevaders(params);
 }
-void defrag(DOSLogic& l, const Params&) {
+void defrag(DOSShell& l, const Params&) {
     l.cmdDefrag(false);
 }
-void turboPascal(DOSLogic& l, const Params&) {
+void turboPascal(DOSShell& l, const Params&) {
     l.runTurboPascalDemo();
 }
 
 const Verb kVerbs[] = {
-    {"CLS", [](DOSLogic& l, const Params&) { l.screen.clrscr(); }},
-    {"VER", [](DOSLogic& l, const Params&) { l.cmdVer(); }},
-    {"VOL", [](DOSLogic& l, const Params&) { l.cmdVol(); }},
-    {"DIR", [](DOSLogic& l, const Params& p) { l.cmdDir(p); }},
-    {"HELP", [](DOSLogic& l, const Params&) { l.cmdHelp(); }},
-    {"MEM", [](DOSLogic& l, const Params&) { l.cmdMem(); }},
-    {"DATE", [](DOSLogic& l, const Params&) { l.cmdDate(); }},
-    {"TIME", [](DOSLogic& l, const Params&) { l.cmdTime(); }},
-    {"ECHO", [](DOSLogic& l, const Params& p) { l.cmdEcho(p); }},
-    {"SET", [](DOSLogic& l, const Params& p) { l.cmdSet(p); }},
-    {"PATH", [](DOSLogic& l, const Params&) { l.cmdPath(); }},
-    {"CHKDSK", [](DOSLogic& l, const Params&) { l.cmdChkdsk(); }},
-    {"TYPE", [](DOSLogic& l, const Params& p) { l.cmdType(p); }},
+    {"CLS", [](DOSShell& l, const Params&) { l.machine().screen().clrscr(); }},
+    {"VER", [](DOSShell& l, const Params&) { l.cmdVer(); }},
+    {"VOL", [](DOSShell& l, const Params&) { l.cmdVol(); }},
+    {"DIR", [](DOSShell& l, const Params& p) { l.cmdDir(p); }},
+    {"HELP", [](DOSShell& l, const Params&) { l.cmdHelp(); }},
+    {"MEM", [](DOSShell& l, const Params&) { l.cmdMem(); }},
+    {"DATE", [](DOSShell& l, const Params&) { l.cmdDate(); }},
+    {"TIME", [](DOSShell& l, const Params&) { l.cmdTime(); }},
+    {"ECHO", [](DOSShell& l, const Params& p) { l.cmdEcho(p); }},
+    {"SET", [](DOSShell& l, const Params& p) { l.cmdSet(p); }},
+    {"PATH", [](DOSShell& l, const Params&) { l.cmdPath(); }},
+    {"CHKDSK", [](DOSShell& l, const Params&) { l.cmdChkdsk(); }},
+    {"TYPE", [](DOSShell& l, const Params& p) { l.cmdType(p); }},
     {"CD", cd},
     {"CHDIR", cd},
-    {"TREE", [](DOSLogic& l, const Params&) { l.cmdTree(); }},
-    {"FORMAT", [](DOSLogic& l, const Params& p) { l.cmdFormat(p); }},
+    {"TREE", [](DOSShell& l, const Params&) { l.cmdTree(); }},
+    {"FORMAT", [](DOSShell& l, const Params& p) { l.cmdFormat(p); }},
     {"DEL", del},
     {"ERASE", del},
-    {"COPY", [](DOSLogic& l, const Params& p) { l.cmdCopy(p); }},
-    {"MOVE", [](DOSLogic& l, const Params& p) { l.cmdMove(p); }},
+    {"COPY", [](DOSShell& l, const Params& p) { l.cmdCopy(p); }},
+    {"MOVE", [](DOSShell& l, const Params& p) { l.cmdMove(p); }},
     {"REN", ren},
     {"RENAME", ren},
     {"PRINT",
-     [](DOSLogic& l, const Params&) {
+     [](DOSShell& l, const Params&) {
          writeLines(l, {"Resident part of PRINT is loaded", "Printer queue is empty", ""});
      }},
-    {"MODE", [](DOSLogic& l, const Params& p) { l.cmdMode(p); }},
-    {"BOOT", [](DOSLogic& l, const Params& p) { l.cmdBoot(p); }},
-    {"CRASH", [](DOSLogic& l, const Params&) { l.cmdCrash(); }},
+    {"MODE", [](DOSShell& l, const Params& p) { l.cmdMode(p); }},
+    {"BOOT", [](DOSShell& l, const Params& p) { l.cmdBoot(p); }},
+    {"CRASH", [](DOSShell& l, const Params&) { l.cmdCrash(); }},
     {"DIVUVOVU", landmark},
     {"LM", landmark},
-    {"ZURAZEDE", [](DOSLogic& l, const Params&) { l.cmdPentagon(false); }},
-    {"DIDIVIVO", [](DOSLogic& l, const Params&) { l.cmdDidivivo(); }},
-    {"WARP", [](DOSLogic& l, const Params& p) { l.cmdWarp(p); }},
-    {"AUTORUN", [](DOSLogic& l, const Params&) { l.cmdToggle("Autorun", l.runSettings.autorunEnabled); }},
-    {"BREAK", [](DOSLogic& l, const Params&) { l.cmdToggle("Break", l.runSettings.breakEnabled); }},
-    {"SOUND", [](DOSLogic& l, const Params&) { l.cmdToggle("Sound", l.runSettings.soundEnabled); }},
+    {"ZURAZEDE", [](DOSShell& l, const Params&) { l.cmdPentagon(false); }},
+    {"DIDIVIVO", [](DOSShell& l, const Params&) { l.cmdDidivivo(); }},
+    {"WARP", [](DOSShell& l, const Params& p) { l.cmdWarp(p); }},
+    {"AUTORUN",
+     [](DOSShell& l, const Params&) { l.cmdToggle("Autorun", l.machine().runSettings().autorunEnabled); }},
+    {"BREAK",
+     [](DOSShell& l, const Params&) { l.cmdToggle("Break", l.machine().runSettings().breakEnabled); }},
+    {"SOUND",
+     [](DOSShell& l, const Params&) { l.cmdToggle("Sound", l.machine().runSettings().soundEnabled); }},
     {"HDD",
-     [](DOSLogic& l, const Params&) {
-         const bool wasOn = l.runSettings.hddEnabled;
-         l.runSettings.hddEnabled = !wasOn;
+     [](DOSShell& l, const Params&) {
+         const bool wasOn = l.machine().runSettings().hddEnabled;
+         l.machine().runSettings().hddEnabled = !wasOn;
          writeLines(l,
                     {wasOn ? "HDD is OFF" : "HDD is ON! But hey, the function is disabled permanently!", ""});
      }},
-    {"SAVER", [](DOSLogic& l, const Params&) { l.cmdToggle("DOSSaver", l.runSettings.saverEnabled); }},
-    {"LOG", [](DOSLogic& l, const Params&) { l.cmdToggle("Logging", l.runSettings.loggingEnabled); }},
-    {"REALVER", [](DOSLogic& l, const Params&) { l.cmdRealver(); }},
+    {"SAVER",
+     [](DOSShell& l, const Params&) { l.cmdToggle("DOSSaver", l.machine().runSettings().saverEnabled); }},
+    {"LOG",
+     [](DOSShell& l, const Params&) { l.cmdToggle("Logging", l.machine().runSettings().loggingEnabled); }},
+    {"REALVER", [](DOSShell& l, const Params&) { l.cmdRealver(); }},
     {"XCOPY", notFound},
     {"BP",
-     [](DOSLogic& l, const Params&) {
+     [](DOSShell& l, const Params&) {
          writeLines(l, {"", "May the VORN be with you!", ""});
      }},
-    {"PELM", [](DOSLogic& l, const Params&) { l.cmdPelm(); }},
+    {"PELM", [](DOSShell& l, const Params&) { l.cmdPelm(); }},
     {"RIDEVORE", ridevore},
     {"VT", ridevore},
     {"VT.EXE", ridevore},
@@ -431,109 +435,62 @@ const Verb kVerbs[] = {
     {"TPC", turboPascal},
     {"TURBO", turboPascal},
     {"TURBO.EXE", turboPascal},
-    {"A:", [](DOSLogic& l, const Params&) { l.cmdDriveA(); }},
+    {"A:", [](DOSShell& l, const Params&) { l.cmdDriveA(); }},
     {"EXIT",
-     [](DOSLogic& l, const Params&) {
-         if (l.exitPasswordAccepted()) l.doExit();
+     [](DOSShell& l, const Params&) {
+         if (l.machine().exitPasswordAccepted()) l.machine().doExit();
      }},
 };
 
 } // namespace
 
-void DOSLogic::executeCommand(const std::string& verb, const Params& params) {
+void DOSShell::executeCommand(const std::string& verb, const Params& params) {
     const auto found =
         std::find_if(std::begin(kVerbs), std::end(kVerbs), [&verb](const Verb& v) { return v.name == verb; });
     if (found != std::end(kVerbs)) return found->run(*this, params);
     // A guest's own verbs (ATA, QL.EXE) come from its row of the entry table.
-    if (const GuestDescriptor* guest = guestOfProgram(verb)) return enterGuest(*guest, params);
+    if (const GuestDescriptor* guest = machine_.guestOfProgram(verb))
+        return machine_.enterGuest(*guest, params);
     notFound(*this, params);
 }
 
-void DOSLogic::writeToLog(const std::string& verb, const std::string& params) {
+void DOSShell::runGhostCommand(const std::string& verb, const Params& params) {
+    if (verb == "DATE") return cmdDate_auto();
+    if (verb == "TIME") return cmdTime_auto();
+    if (verb == "FORMAT") return cmdFormat_auto();
+    if (verb == "DIVUVOVU" || verb == "LM") return cmdLandmark(true);
+    if (verb == "ZURAZEDE") return cmdPentagon(true);
+    if (verb == "DEFRAG" || verb == "DEFRAG.EXE") return cmdDefrag(true);
+    executeCommand(verb, params);
+}
+
+void DOSShell::writeToLog(const std::string& verb, const std::string& params) {
     if (!runSettings.loggingEnabled) return;
-    CommandLog::append(logPath(), CommandLog::formatLine(clock().wallTime(), verb, params));
+    CommandLog::append(machine_.logPath(), CommandLog::formatLine(machine_.clock().wallTime(), verb, params));
 }
 
-void DOSLogic::cmdVer() {
-    screen.writeln();
-    screen.writeln(kVersionLine);
-    screen.writeln(kCopyrightLine);
-    screen.writeln();
+void DOSShell::cmdVer() {
+    machine_.printDOSBanner();
 }
 
-void DOSLogic::cmdPath() {
+void DOSShell::cmdPath() {
     screen.writeln("PATH=C:\\WINDOWS;C:\\WINDOWS\\COMMAND;C:\\DOS");
     screen.writeln();
 }
 
-bool DOSLogic::exitPasswordAccepted() {
-    if (runSettings.exitPassword.empty()) return true;
-    screen.write("Password: ");
-    std::string typed;
-    typed.reserve(64); // fewer reallocations leave fewer stray copies behind
-    auto wipe = [&typed] {
-        if (!typed.empty()) OPENSSL_cleanse(typed.data(), typed.size());
-        typed.clear();
-    };
-    while (!shouldStop) {
-        const std::optional<DOSKey> key = readkeyOrIdle();
-        if (!key) break;
-        switch (key->kind) {
-        case DOSKey::Kind::character:
-            // Keys arrive in code page 437; the password is kept as Latin-1 text, so each key
-            // is held as the Latin-1 byte of the character it shows.
-            typed += static_cast<char>(Cp437::toLatin1(key->value));
-            screen.write("*");
-            break;
-        case DOSKey::Kind::backspace:
-            if (!typed.empty()) {
-                OPENSSL_cleanse(&typed.back(), 1);
-                typed.pop_back();
-                eraseTypedCell(screen);
-            }
-            break;
-        case DOSKey::Kind::escape:
-            wipe();
-            screen.writeln();
-            return false;
-        case DOSKey::Kind::enter: {
-            screen.writeln();
-            const bool ok = PasswordHash::verify(typed, runSettings.exitPassword);
-            wipe();
-            if (ok) return true;
-            screen.writeln("Wrong password.");
-            screen.writeln();
-            return false;
-        }
-        default:
-            break;
-        }
-    }
-    wipe();
-    screen.writeln();
-    return false;
-}
-
-void DOSLogic::doExit() {
-    std::weak_ptr<bool> alive = exitToken_;
-    mainQueue().post([this, alive] {
-        if (alive.lock() && onExit) onExit();
-    });
-}
-
-void DOSLogic::cmdToggle(const std::string& name, bool& key) {
+void DOSShell::cmdToggle(const std::string& name, bool& key) {
     key = !key;
     screen.writeln(name + " is " + onOff(key));
     screen.writeln();
 }
 
-void DOSLogic::cmdRealver() {
+void DOSShell::cmdRealver() {
     screen.writeln();
     screen.writeln("Microsoft(R) " + Cp437::fromScalars(HostSystem::description()));
     screen.writeln();
 }
 
-void DOSLogic::cmdPelm() {
+void DOSShell::cmdPelm() {
     {
         auto s = screen.lock();
         s->_foreground = 7;
@@ -542,11 +499,11 @@ void DOSLogic::cmdPelm() {
     }
     constexpr int kInner = 76;
     auto frame = [this](std::uint8_t left, std::uint8_t right) {
-        screen.writeln(cp437(left) + cp437repeat(196, kInner) + cp437(right));
+        screen.writeln(DOSLogic::cp437(left) + DOSLogic::cp437repeat(196, kInner) + DOSLogic::cp437(right));
     };
     auto row = [this](std::string content) {
         content.resize(kInner, ' ');
-        screen.writeln(cp437(179) + content + cp437(179));
+        screen.writeln(DOSLogic::cp437(179) + content + DOSLogic::cp437(179));
     };
     auto setting = [&row](const std::string& name, const std::string& value) {
         std::string line = " " + name;
@@ -585,53 +542,37 @@ void DOSLogic::cmdPelm() {
     screen.clrscr();
 }
 
-std::optional<double> DOSLogic::idleGiveUp() const {
-    if (!runSettings.autorunEnabled) return std::nullopt;
-    return std::max(5.0, static_cast<double>(runSettings.autoTypeStart));
-}
-
-std::optional<DOSKey> DOSLogic::readkeyOrIdle() {
-    if (const auto limit = idleGiveUp()) return keyboard.readkey(*limit);
-    return keyboard.readkey();
-}
-
-std::string DOSLogic::readLineInput(const std::string& onIdle, bool masked) {
-    std::string typed;
-    while (!shouldStop) {
-        const std::optional<DOSKey> key = readkeyOrIdle();
-        if (!key) break;
-        switch (key->kind) {
-        case DOSKey::Kind::character:
-            typed += static_cast<char>(key->value);
-            screen.write(masked ? std::string("*") : std::string(1, static_cast<char>(key->value)));
-            break;
-        case DOSKey::Kind::backspace:
-            if (!typed.empty()) {
-                typed.pop_back();
-                eraseTypedCell(screen);
-            }
-            break;
-        case DOSKey::Kind::enter:
-            screen.writeln();
-            return typed;
-        default:
-            break;
-        }
-    }
-    screen.writeln();
-    return onIdle;
-}
-
-void DOSLogic::dosTone(double frequency, int durationMs) {
-    debugLog("dosTone(" + shortestDecimal(frequency) + ", " + std::to_string(durationMs) +
-             ") soundEnabled=" + (runSettings.soundEnabled ? "true" : "false"));
-    if (!runSettings.soundEnabled) return;
-    sound.tone(frequency, durationMs);
-    debugLog("dosTone: tone played");
-}
-
-bool DOSLogic::checkBreak() {
+bool DOSShell::checkBreak() {
     if (!runSettings.breakEnabled) return false;
     const std::optional<DOSKey> key = keyboard.tryReadkey();
     return key && key->kind == DOSKey::Kind::ctrlC;
+}
+
+// An entry's parameters as words; the programs' bool modes travel as "AUTO".
+namespace {
+Params autoWord(bool autoMode) {
+    return autoMode ? Params{"AUTO"} : Params{};
+}
+} // namespace
+
+void DOSShell::cmdDefrag(bool autoMode) {
+    machine_.enterGuest("defrag", autoWord(autoMode));
+}
+void DOSShell::cmdRazuDevaders(const Params& params) {
+    machine_.enterGuest("razudevaders", params);
+}
+void DOSShell::cmdRidevore(const Params& params) {
+    machine_.enterGuest("ridevore", params);
+}
+void DOSShell::runTurboPascalDemo() {
+    machine_.enterGuest("turbopascal", {});
+}
+void DOSShell::cmdPentagon(bool autoMode) {
+    machine_.enterGuest("zurazede", autoWord(autoMode));
+}
+void DOSShell::cmdLandmark(bool autoMode) {
+    machine_.enterGuest("divuvovu", autoWord(autoMode));
+}
+void DOSShell::cmdDidivivo() {
+    machine_.enterGuest("didivivo", {});
 }

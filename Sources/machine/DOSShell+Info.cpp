@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "DOSLogic.hpp"
+#include "DebugLog.hpp"
 #include "Text.hpp"
 
 namespace {
@@ -53,15 +54,15 @@ constexpr HelpRow kHelp[] = {
 
 } // namespace
 
-void DOSLogic::cmdDriveA() {
-    if (shouldStop) {
+void DOSShell::cmdDriveA() {
+    if (machine_.shouldStop()) {
         screen.writeln();
         return;
     }
     for (;;) {
         int pauseMs = 1500;
-        if (playable(SoundEffect::dosDriveA)) {
-            const double seconds = sound.play(DOSSound::Recording::calibrateShort);
+        if (machine_.playable(SoundEffect::dosDriveA)) {
+            const double seconds = machine_.sound().play(DOSSound::Recording::calibrateShort);
             pauseMs = static_cast<int>(std::min(std::max(0.6, seconds), 60.0) * 1000.0);
         }
         mydelay(pauseMs);
@@ -82,22 +83,22 @@ void DOSLogic::cmdDriveA() {
             }
         }
         screen.writeln(std::string(1, answer));
-        if (answer != 'R' || shouldStop) break;
+        if (answer != 'R' || machine_.shouldStop()) break;
     }
     screen.writeln();
 }
 
-void DOSLogic::cmdVol() {
+void DOSShell::cmdVol() {
     screen.writeln(" Volume in drive C is " + fs.volumeLabel);
     screen.writeln(" Volume Serial Number is " + fs.serialNumber);
     screen.writeln();
 }
 
-void DOSLogic::cmdHelp() {
+void DOSShell::cmdHelp() {
     screen.writeln("For more information on a specific command, type HELP command-name");
     // The shell's rows and the guests' own, in the order of their names.
     std::vector<HelpRow> rows(std::begin(kHelp), std::end(kHelp));
-    for (const GuestDescriptor& guest : guests())
+    for (const GuestDescriptor& guest : machine_.guests())
         if (!guest.helpName.empty()) rows.push_back({guest.helpName.c_str(), guest.helpDescription.c_str()});
     std::stable_sort(rows.begin(), rows.end(),
                      [](const HelpRow& a, const HelpRow& b) { return std::string_view(a.name) < b.name; });
@@ -109,7 +110,7 @@ void DOSLogic::cmdHelp() {
     screen.writeln();
 }
 
-void DOSLogic::cmdMem() {
+void DOSShell::cmdMem() {
     writeLines(screen, {
                            "",
                            "Memory Type        Total   =     Used    +     Free",
@@ -154,29 +155,29 @@ std::string currentTimeLine(Clock& clock) {
 
 } // namespace
 
-void DOSLogic::cmdDate() {
-    screen.writeln(currentDateLine(clock()));
+void DOSShell::cmdDate() {
+    screen.writeln(currentDateLine(machine_.clock()));
     screen.write("Enter new date (dd-mm-yy): ");
     readLineInput("", false);
 }
 
-void DOSLogic::cmdDate_auto() {
-    screen.writeln(currentDateLine(clock()));
+void DOSShell::cmdDate_auto() {
+    screen.writeln(currentDateLine(machine_.clock()));
     screen.writeln("Enter new date (dd-mm-yy): ");
 }
 
-void DOSLogic::cmdTime() {
-    screen.writeln(currentTimeLine(clock()));
+void DOSShell::cmdTime() {
+    screen.writeln(currentTimeLine(machine_.clock()));
     screen.write("Enter new time: ");
     readLineInput("", false);
 }
 
-void DOSLogic::cmdTime_auto() {
-    screen.writeln(currentTimeLine(clock()));
+void DOSShell::cmdTime_auto() {
+    screen.writeln(currentTimeLine(machine_.clock()));
     screen.writeln("Enter new time: ");
 }
 
-void DOSLogic::cmdEcho(const Params& params) {
+void DOSShell::cmdEcho(const Params& params) {
     if (params.empty()) {
         screen.writeln("ECHO is on");
     } else {
@@ -190,7 +191,7 @@ void DOSLogic::cmdEcho(const Params& params) {
     screen.writeln();
 }
 
-void DOSLogic::cmdSet(const Params& params) {
+void DOSShell::cmdSet(const Params& params) {
     if (params.empty())
         writeLines(screen,
                    {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\WINDOWS;C:\\WINDOWS\\COMMAND;C:\\DOS", "PROMPT=$p$g",
@@ -198,7 +199,7 @@ void DOSLogic::cmdSet(const Params& params) {
     screen.writeln();
 }
 
-void DOSLogic::cmdChkdsk() {
+void DOSShell::cmdChkdsk() {
     // Fixed on purpose: the report never looks at the drive, not even at a new label.
     writeLines(screen, {
                            "",
@@ -221,7 +222,7 @@ void DOSLogic::cmdChkdsk() {
                        });
 }
 
-void DOSLogic::cmdMode(const Params& params) {
+void DOSShell::cmdMode(const Params& params) {
     if (params.empty()) return;
     const std::string mode = Text::asciiUpper(params[0]);
     // textmode sets the columns and clears the screen in one hold of the lock.
@@ -231,7 +232,7 @@ void DOSLogic::cmdMode(const Params& params) {
         screen.textmode(DOSTextMode::co80);
 }
 
-void DOSLogic::cmdWarp(const Params& params) {
+void DOSShell::cmdWarp(const Params& params) {
     const auto n = params.empty() ? std::nullopt : Text::parseDecimal(params[0]);
     if (n && *n >= 1 && *n <= 9) {
         runSettings.warpFactor = static_cast<int>(*n);
@@ -242,22 +243,22 @@ void DOSLogic::cmdWarp(const Params& params) {
     screen.writeln();
 }
 
-void DOSLogic::cmdBoot(const Params& params) {
+void DOSShell::cmdBoot(const Params& params) {
     const std::string target = params.empty() ? "DOS" : Text::asciiUpper(params[0]);
     const Params rest = params.size() > 1 ? Params(params.begin() + 1, params.end()) : Params();
-    for (const GuestDescriptor& guest : guests()) {
+    for (const GuestDescriptor& guest : machine_.guests()) {
         if (std::find(guest.bootWords.begin(), guest.bootWords.end(), target) != guest.bootWords.end()) {
-            enterGuest(guest, guest.bootHandsOnWords ? rest : Params());
+            machine_.enterGuest(guest, guest.bootHandsOnWords ? rest : Params());
             return;
         }
     }
     if (target == "DOS") {
-        cmdBootDOS();
+        machine_.cmdBootDOS();
         return;
     }
     // "Use BOOT DOS, LINUX, C64, ATARI or QL": DOS and each guest's first word.
     std::vector<std::string> targets = {"DOS"};
-    for (const GuestDescriptor& guest : guests())
+    for (const GuestDescriptor& guest : machine_.guests())
         if (!guest.bootWords.empty()) targets.push_back(guest.bootWords.front());
     std::string usage = "Use BOOT " + targets.front();
     for (std::size_t i = 1; i < targets.size(); ++i)
@@ -265,4 +266,43 @@ void DOSLogic::cmdBoot(const Params& params) {
     screen.writeln("Invalid parameter - " + target);
     screen.writeln(usage);
     screen.writeln();
+}
+
+void DOSShell::cmdCrash() {
+    const auto keyTest = [this] { return keyboard.keypressed(); };
+    for (int i = 0; i < 500; ++i) {
+        mydelay(1);
+        if (machine_.shouldStop()) return;
+        const int x = machine_.random().uniformInt(0, 78);
+        const int y = machine_.random().uniformInt(0, 23);
+        const int c = machine_.random().uniformInt(0, 199);
+        const int a = machine_.random().uniformInt(0, 255);
+        {
+            // A direct store: cursor and colours stay as they are.
+            auto s = screen.lock();
+            if (x < s->columns)
+                s->cells[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] =
+                    DOSCell{static_cast<std::uint8_t>(c + 32), static_cast<std::uint8_t>(a & 15),
+                            static_cast<std::uint8_t>((a >> 4) & 7)};
+        }
+        if (keyTest()) break;
+    }
+    {
+        auto s = screen.lock();
+        s->_foreground = 7;
+        s->_background = 0;
+    }
+    for (int i = 0; i < 500; ++i) {
+        mydelay(10);
+        if (machine_.shouldStop()) return;
+        if (keyTest()) break;
+    }
+    // The key that ended the scattering or the pause goes with the flush of the start, except
+    // when it took the machine from the ghost: then it stays queued for the prompt the
+    // ghost's clean-up leaves, and the PC does not restart.
+    if (machine_.ghostActive() && keyTest()) {
+        debugLog("CRASH: a key takes over from the ghost; it stays for the prompt");
+        return;
+    }
+    machine_.cmdBootDOS();
 }

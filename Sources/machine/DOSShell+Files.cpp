@@ -41,7 +41,7 @@ void clearCursorRow(DOSScreen& screen) {
 
 } // namespace
 
-void DOSLogic::cmdDir(const Params& params) {
+void DOSShell::cmdDir(const Params& params) {
     bool paging = false, wide = false;
     std::optional<std::string> pathArg;
     for (const auto& p : params) {
@@ -56,7 +56,7 @@ void DOSLogic::cmdDir(const Params& params) {
             pathArg = p;
     }
 
-    std::string directory = currentDir;
+    std::string directory = currentDir_;
     std::optional<std::string> pattern;
     if (pathArg) {
         const std::string& typed = *pathArg;
@@ -66,7 +66,7 @@ void DOSLogic::cmdDir(const Params& params) {
             if (hasWildcard(u)) {
                 pattern = typed;
             } else {
-                const std::string candidate = VornFilesystem::normalizePath(joinPath(currentDir, typed));
+                const std::string candidate = VornFilesystem::normalizePath(joinPath(currentDir_, typed));
                 if (fs.dirExists(candidate))
                     directory = candidate;
                 else
@@ -76,7 +76,7 @@ void DOSLogic::cmdDir(const Params& params) {
             // A text from the drive stands alone; anything else, a leading backslash included,
             // hangs below the current directory.
             auto join = [this](const std::string& t) {
-                return t.rfind("C:", 0) == 0 ? t : joinPath(currentDir, t);
+                return t.rfind("C:", 0) == 0 ? t : joinPath(currentDir_, t);
             };
             const std::string head = u.substr(0, slash + 1);
             const std::string tail = u.substr(slash + 1);
@@ -165,20 +165,20 @@ void DOSLogic::cmdDir(const Params& params) {
     screen.writeln();
 }
 
-void DOSLogic::cmdCd(const Params& params) {
+void DOSShell::cmdCd(const Params& params) {
     if (params.empty()) {
-        screen.writeln(currentDir);
+        screen.writeln(currentDir_);
         screen.writeln();
         return;
     }
     const std::string u = Text::asciiUpper(params[0]);
     if (u == "..") {
-        if (currentDir == "C:\\") return;
+        if (currentDir_ == "C:\\") return;
         std::vector<std::string> pieces;
         std::size_t start = 0;
-        while (start <= currentDir.size()) {
-            const auto end = std::min(currentDir.find('\\', start), currentDir.size());
-            if (end > start) pieces.push_back(currentDir.substr(start, end - start));
+        while (start <= currentDir_.size()) {
+            const auto end = std::min(currentDir_.find('\\', start), currentDir_.size());
+            if (end > start) pieces.push_back(currentDir_.substr(start, end - start));
             start = end + 1;
         }
         if (pieces.size() < 2) return;
@@ -187,24 +187,24 @@ void DOSLogic::cmdCd(const Params& params) {
         for (std::size_t i = 1; i < pieces.size(); ++i)
             parent += "\\" + pieces[i];
         if (pieces.size() == 1 && !Text::endsWith(parent, "\\")) parent += "\\";
-        currentDir = parent;
+        currentDir_ = parent;
         return;
     }
     if (u == "\\" || u == "C:\\" || u == "C:") {
-        currentDir = "C:\\";
+        currentDir_ = "C:\\";
         return;
     }
     const std::string candidate =
-        VornFilesystem::normalizePath(u.rfind("C:", 0) == 0 ? u : joinPath(currentDir, u));
+        VornFilesystem::normalizePath(u.rfind("C:", 0) == 0 ? u : joinPath(currentDir_, u));
     if (fs.dirExists(candidate)) {
-        currentDir = candidate;
+        currentDir_ = candidate;
     } else {
         screen.writeln("Invalid directory");
         screen.writeln();
     }
 }
 
-void DOSLogic::cmdTree() {
+void DOSShell::cmdTree() {
     screen.writeln("Directory PATH listing for Volume " + fs.volumeLabel);
     screen.writeln("Volume Serial Number is " + fs.serialNumber);
     screen.writeln("C:\\");
@@ -212,19 +212,20 @@ void DOSLogic::cmdTree() {
     screen.writeln();
 }
 
-void DOSLogic::drawTree(const std::string& path, const std::string& prefix) {
+void DOSShell::drawTree(const std::string& path, const std::string& prefix) {
     const auto subs = fs.getSubdirs(path);
     for (std::size_t i = 0; i < subs.size(); ++i) {
         const bool last = i + 1 == subs.size();
-        screen.writeln(prefix + cp437(last ? 192 : 195) + cp437repeat(196, 3) + subs[i]);
+        screen.writeln(prefix + DOSLogic::cp437(last ? 192 : 195) + DOSLogic::cp437repeat(196, 3) + subs[i]);
         mydelay(50);
         // The key stays queued for the prompt; each open level stops after its next line.
         if (keyboard.keypressed()) return;
-        drawTree(joinPath(path, subs[i]), prefix + (last ? std::string("    ") : cp437(179) + "   "));
+        drawTree(joinPath(path, subs[i]),
+                 prefix + (last ? std::string("    ") : DOSLogic::cp437(179) + "   "));
     }
 }
 
-void DOSLogic::cmdType(const Params& params) {
+void DOSShell::cmdType(const Params& params) {
     if (params.empty()) {
         screen.writeln("Required parameter missing");
         screen.writeln();
@@ -241,8 +242,8 @@ void DOSLogic::cmdType(const Params& params) {
     }
     const auto text = fs.getFileContent(typed);
     if (!text) {
-        screen.writeln(fs.fileExists(currentDir, u) ? "File has no readable content."
-                                                    : "File not found - " + typed);
+        screen.writeln(fs.fileExists(currentDir_, u) ? "File has no readable content."
+                                                     : "File not found - " + typed);
         screen.writeln();
         return;
     }
@@ -264,7 +265,7 @@ void DOSLogic::cmdType(const Params& params) {
     screen.writeln();
 }
 
-void DOSLogic::cmdFormat(const Params& params) {
+void DOSShell::cmdFormat(const Params& params) {
     if (params.empty()) {
         screen.writeln("Required parameter missing");
         screen.writeln();
@@ -293,7 +294,7 @@ void DOSLogic::cmdFormat(const Params& params) {
     screen.writeln();
 }
 
-void DOSLogic::cmdFormat_auto() {
+void DOSShell::cmdFormat_auto() {
     if (!keyboard.keypressed()) {
         for (int percent = 0; percent <= 100; ++percent) {
             if (checkBreak()) {
@@ -313,7 +314,7 @@ void DOSLogic::cmdFormat_auto() {
                 for (int col = s->_cursorX; col <= s->columns; ++col)
                     s->cells[s->_cursorY - 1][col - 1] = blank;
             }
-            mydelay(50 + random().uniformInt(0, 150));
+            mydelay(50 + machine_.random().uniformInt(0, 150));
             if (percent == 100 || keyboard.keypressed()) break;
         }
     }
@@ -322,7 +323,7 @@ void DOSLogic::cmdFormat_auto() {
     screen.writeln();
 }
 
-void DOSLogic::cmdDel(const Params& params) {
+void DOSShell::cmdDel(const Params& params) {
     if (params.empty()) {
         screen.writeln("Required parameter missing");
         screen.writeln();
@@ -333,18 +334,15 @@ void DOSLogic::cmdDel(const Params& params) {
         screen.write("All files in directory will be deleted! Are you sure (Y/N)? ");
         if (Text::asciiUpper(readLineInput("", false)) != "Y") return;
     }
-    const int count = fs.deleteFiles(currentDir, pattern);
-    debugLog("DEL: deleted " + std::to_string(count) + " files in " + currentDir + " with pattern " +
+    const int count = fs.deleteFiles(currentDir_, pattern);
+    debugLog("DEL: deleted " + std::to_string(count) + " files in " + currentDir_ + " with pattern " +
              pattern);
     if (count == 0) screen.writeln("File not found");
     screen.writeln();
 }
 
-namespace {
-
 // COPY and MOVE: one walk over the matching files of the source.
-void transferFiles(DOSLogic& logic, const Params& params, bool move) {
-    DOSScreen& screen = logic.screen;
+void DOSShell::transferFiles(const Params& params, bool move) {
     const std::string closing = move ? " file(s) moved" : " file(s) copied";
     if (params.size() < 2) {
         screen.writeln("Required parameter missing");
@@ -353,12 +351,12 @@ void transferFiles(DOSLogic& logic, const Params& params, bool move) {
     }
     const std::string source = Text::asciiUpper(params[0]);
     const std::string target = Text::asciiUpper(params[1]);
-    std::string sourceDir = logic.currentDir, pattern = source;
+    std::string sourceDir = currentDir_, pattern = source;
     if (const auto slash = source.rfind('\\'); slash != std::string::npos) {
         sourceDir = source.substr(0, slash + 1);
         pattern = source.substr(slash + 1);
     }
-    const auto found = logic.fs.countFiles(sourceDir, pattern);
+    const auto found = fs.countFiles(sourceDir, pattern);
     if (found.count == 0) {
         screen.writeln("File not found - " + params[0]);
         screen.writeln("        0" + closing);
@@ -366,11 +364,11 @@ void transferFiles(DOSLogic& logic, const Params& params, bool move) {
         return;
     }
     const std::string targetDir =
-        target.find('\\') == std::string::npos ? joinPath(logic.currentDir, target) : target;
+        target.find('\\') == std::string::npos ? joinPath(currentDir_, target) : target;
     if (move) {
         // Moving needs a real directory to land in, and a move onto itself would only delete.
         std::string refusal;
-        if (!logic.fs.dirExists(targetDir))
+        if (!fs.dirExists(targetDir))
             refusal = "Invalid directory - " + params[1];
         else if (VornFilesystem::normalizePath(sourceDir) == VornFilesystem::normalizePath(targetDir))
             refusal = "File cannot be moved onto itself";
@@ -384,19 +382,17 @@ void transferFiles(DOSLogic& logic, const Params& params, bool move) {
     for (const auto& file : found.files) {
         const std::string name = file.fullName();
         screen.writeln(joinPath(sourceDir, name) + " => " + joinPath(targetDir, name) + " [OK]");
-        logic.fs.copyFile(file, targetDir);
-        if (move) logic.fs.deleteFile(sourceDir, name);
-        logic.mydelay(100);
+        fs.copyFile(file, targetDir);
+        if (move) fs.deleteFile(sourceDir, name);
+        mydelay(100);
     }
     screen.writeln("        " + std::to_string(found.count) + closing);
     screen.writeln();
 }
 
-} // namespace
-
-void DOSLogic::cmdCopy(const Params& params) {
-    transferFiles(*this, params, false);
+void DOSShell::cmdCopy(const Params& params) {
+    transferFiles(params, false);
 }
-void DOSLogic::cmdMove(const Params& params) {
-    transferFiles(*this, params, true);
+void DOSShell::cmdMove(const Params& params) {
+    transferFiles(params, true);
 }
