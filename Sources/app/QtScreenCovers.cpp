@@ -62,6 +62,7 @@ QtScreenCovers::QtScreenCovers() {
 }
 
 QtScreenCovers::~QtScreenCovers() {
+    if (qApp) qApp->removeNativeEventFilter(this);
     for (auto& [screen, connection] : geometryWatch_)
         QObject::disconnect(connection);
 }
@@ -98,8 +99,26 @@ bool QtScreenCovers::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
+bool QtScreenCovers::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+    // A window went over the backdrop, or moved: it goes back beneath the show once the events
+    // at hand are read.
+    if (shown_ && !restackPosted_ && eventType == "xcb_generic_event_t" &&
+        X11Windows::stackingChanged(message)) {
+        restackPosted_ = true;
+        QTimer::singleShot(0, this, [this] {
+            restackPosted_ = false;
+            updateBackdrop();
+        });
+    }
+    return false;
+}
+
 void QtScreenCovers::show() {
     shown_ = true;
+    if (X11Windows::available()) {
+        X11Windows::watchStacking(true);
+        qApp->installNativeEventFilter(this);
+    }
     updateBackdrop();
     restack_.start();
     follow();
@@ -111,6 +130,10 @@ void QtScreenCovers::hide() {
     shown_ = false;
     askShortcuts_ = false;
     restack_.stop();
+    if (X11Windows::available()) {
+        qApp->removeNativeEventFilter(this);
+        X11Windows::watchStacking(false);
+    }
     X11Windows::destroy(backdrop_);
     backdrop_ = 0;
     for (auto& [screen, connection] : geometryWatch_)

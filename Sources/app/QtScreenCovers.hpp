@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include <QAbstractNativeEventFilter>
 #include <QMetaObject>
 #include <QObject>
 #include <QTimer>
@@ -18,9 +19,10 @@ class QScreen;
 class QWidget;
 class WaylandShortcutsInhibit;
 
-class QtScreenCovers final : public QObject {
+class QtScreenCovers final : public QObject, public QAbstractNativeEventFilter {
   public:
-    static constexpr int kRestackMs = 250;
+    // Beside the server's word of every restacking, a look now and then.
+    static constexpr int kRestackMs = 5000;
     QtScreenCovers();
     ~QtScreenCovers() override;
 
@@ -42,6 +44,7 @@ class QtScreenCovers final : public QObject {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
   private:
     // Brings the covers in line with the screens: one on each but the primary.
@@ -58,6 +61,7 @@ class QtScreenCovers final : public QObject {
     std::map<QScreen*, Cover> covers_;
     std::map<QScreen*, QMetaObject::Connection> geometryWatch_;
     std::uintptr_t backdrop_ = 0;
+    bool restackPosted_ = false;
     QWidget* showWindow_ = nullptr;
     // A window manager restacks its windows now and then: the backdrop goes back beneath.
     QTimer restack_;

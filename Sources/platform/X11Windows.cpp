@@ -11,6 +11,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/Xinerama.h>
 #include <X11/extensions/shape.h>
+#include <xcb/xcb.h>
 
 namespace X11Windows {
 
@@ -268,6 +269,45 @@ void destroy(std::uintptr_t window) {
     if (!d || window == 0) return;
     XDestroyWindow(d, static_cast<Window>(window));
     XFlush(d);
+}
+
+namespace {
+bool stackingAdded = false; // the root's substructure events were ours to ask for
+} // namespace
+
+void watchStacking(bool on) {
+    Display* d = display();
+    if (!d) return;
+    XWindowAttributes root{};
+    if (!XGetWindowAttributes(d, DefaultRootWindow(d), &root)) return;
+    const long mask = root.your_event_mask;
+    if (on && !(mask & SubstructureNotifyMask)) {
+        XSelectInput(d, DefaultRootWindow(d), mask | SubstructureNotifyMask);
+        stackingAdded = true;
+    } else if (!on && stackingAdded) {
+        XSelectInput(d, DefaultRootWindow(d), mask & ~SubstructureNotifyMask);
+        stackingAdded = false;
+    }
+    XFlush(d);
+}
+
+bool stackingChanged(const void* xcbEvent) {
+    Display* d = display();
+    if (!d || !xcbEvent) return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(xcbEvent);
+    const auto root = static_cast<xcb_window_t>(DefaultRootWindow(d));
+    switch (event->response_type & ~0x80) {
+    case XCB_CONFIGURE_NOTIFY:
+        return reinterpret_cast<const xcb_configure_notify_event_t*>(event)->event == root;
+    case XCB_MAP_NOTIFY:
+        return reinterpret_cast<const xcb_map_notify_event_t*>(event)->event == root;
+    case XCB_CIRCULATE_NOTIFY:
+        return reinterpret_cast<const xcb_circulate_notify_event_t*>(event)->event == root;
+    case XCB_REPARENT_NOTIFY:
+        return reinterpret_cast<const xcb_reparent_notify_event_t*>(event)->event == root;
+    default:
+        return false;
+    }
 }
 
 } // namespace X11Windows

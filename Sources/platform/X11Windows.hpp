@@ -64,5 +64,11 @@ std::uintptr_t createBackdrop();
 // Puts it right beneath `window`'s frame, at its size; false while that is not mapped yet.
 bool stackBelow(std::uintptr_t backdrop, std::uintptr_t window);
 void destroy(std::uintptr_t window);
+// Whether the server tells us of every window that is stacked, mapped or moved at the top of
+// the desktop (off: as before it was asked), so that the backdrop is put back only when some
+// window went over it.
+void watchStacking(bool on);
+// Whether `xcbEvent` (an xcb_generic_event_t of Qt's connection) is such a change.
+bool stackingChanged(const void* xcbEvent);
 
 } // namespace X11Windows

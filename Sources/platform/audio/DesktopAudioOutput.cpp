@@ -23,7 +23,7 @@ constexpr std::size_t kBytesPerFrame = sizeof(float);
 constexpr std::uint32_t kLatencyMs = 40;
 constexpr std::uint32_t kRequestMs = 10;
 constexpr std::size_t kAlsaChunk = AudioOutput::kSampleRate / 100; // 10 ms per write
-constexpr std::size_t kDrainChunk = AudioOutput::kSampleRate / 4;  // 250 ms per wake without a device
+constexpr std::size_t kDrainChunk = AudioOutput::kSampleRate;      // a second per wake without a device
 constexpr pa_usec_t kConnectTimeout = 5 * PA_USEC_PER_SEC;
 // A start that found nothing asks again at most this often.
 constexpr auto kProbeInterval = std::chrono::seconds(2);
@@ -349,7 +349,7 @@ void DesktopAudioOutput::drainWithoutDevice() {
     std::vector<float> mix(kDrainChunk);
     while (pull(mix.data(), mix.size())) {
         std::unique_lock g(lock_);
-        wake_.wait_for(g, std::chrono::milliseconds(250), [this] { return exit_ || !source_; });
+        wake_.wait_for(g, std::chrono::seconds(1), [this] { return exit_ || !source_; });
     }
 }
 
