@@ -227,8 +227,9 @@ measure "no show (status item only)"
 launch_mb=$(rss_mb)
 start_show
 measure "show, idle prompt"
-measure "show, a person typing" typist
+# The typist goes last: what it leaves half typed at the prompt would spoil the words after it.
 if [ "$phases" = typing ]; then
+    measure "show, a person typing" typist
     printf '%-28s %s\n' "load average" "$(cut -d' ' -f1-3 /proc/loadavg)"
     exit 0
 fi
@@ -304,5 +305,8 @@ sleep 1
 press ctrl+c
 sleep 2
 end_show
+settings "AutoRun=OFF"
+start_show
+measure "show, a person typing" typist
 printf '%-28s %s MB at launch, %s MB after a show\n' "status item memory" "$launch_mb" "$after_mb"
 printf '%-28s %s\n' "load average" "$(cut -d' ' -f1-3 /proc/loadavg)"
