@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -127,6 +128,10 @@ void CRTGlassView::stepEffect() {
     update(QRect(0, y0, width(), y1 - y0));
 }
 
+void CRTGlassView::prepare() {
+    ensureStatic();
+}
+
 void CRTGlassView::showOff() {
     on_ = false;
     startEffect(CRTEffect::none);
@@ -233,9 +238,7 @@ void CRTGlassView::ensureStatic() {
     const QImage::Format restingFormat = opaque_ ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
     composed_ = QImage(pw, ph, restingFormat);
     composed_.setDevicePixelRatio(s);
-    const QRectF pic = pictureRect(size);
-    columnTaps_ = makeTaps(sourceWidth_, pw, pic.x() * s, pic.width() * s);
-    rowTaps_ = makeTaps(sourceHeight_, ph, pic.y() * s, pic.height() * s);
+    makeAllTaps();
     // Switched off, the glass still shows its scanlines and glare over the dark tube.
     offComposed_ = QImage(pw, ph, restingFormat);
     offComposed_.setDevicePixelRatio(s);
@@ -249,6 +252,12 @@ void CRTGlassView::ensureStatic() {
         uchar* through = transmission_.scanLine(y);
         for (int x = 0; x < pw; ++x) {
             const QRgb o = ov ? ov[x] : 0;
+            // Wholly inside the outline (most of the tube) the glass is as it is, opaque.
+            if (cov[x] == 255) {
+                out[x] = qRgba(qRed(o), qGreen(o), qBlue(o), 255);
+                through[x] = static_cast<uchar>(255 - qAlpha(o));
+                continue;
+            }
             out[x] =
                 over(qRgba(qRed(o) * cov[x] / 255, qGreen(o) * cov[x] / 255, qBlue(o) * cov[x] / 255, cov[x]),
                      under, x);
@@ -257,6 +266,57 @@ void CRTGlassView::ensureStatic() {
     }
     composeBox(0, 0, pw, ph);
     if (!source_.data.empty()) scaleBox(0, 0, pw, ph);
+}
+
+void CRTGlassView::makeAllTaps() {
+    const double s = staticScale_;
+    const QRectF pic = pictureRect(staticSize_);
+    columnTaps_ = makeTaps(sourceWidth_, picture_.width(), pic.x() * s, pic.width() * s);
+    rowTaps_ = makeTaps(sourceHeight_, picture_.height(), pic.y() * s, pic.height() * s);
+    // For each source column, the first and the last tube column that read it.
+    firstReader_.assign(static_cast<std::size_t>(sourceWidth_), std::numeric_limits<int>::max());
+    lastReader_.assign(static_cast<std::size_t>(sourceWidth_), -1);
+    for (int x = 0; x < static_cast<int>(columnTaps_.size()); ++x) {
+        const Taps& t = columnTaps_[static_cast<std::size_t>(x)];
+        for (int k = t.first; k < t.first + static_cast<int>(t.weights.size()); ++k) {
+            firstReader_[static_cast<std::size_t>(k)] = std::min(firstReader_[static_cast<std::size_t>(k)], x);
+            lastReader_[static_cast<std::size_t>(k)] = std::max(lastReader_[static_cast<std::size_t>(k)], x);
+        }
+    }
+}
+
+namespace {
+
+// Whether the four pixels at `px` are black (their alpha aside).
+inline bool fourBlack(const std::uint8_t* px) {
+#if defined(__SSE2__)
+    const __m128i v = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(px)), _mm_set1_epi32(0x00ffffff));
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(v, _mm_setzero_si128())) == 0xffff;
+#else
+    for (int i = 0; i < 4; ++i)
+        if ((px[4 * i] | px[4 * i + 1] | px[4 * i + 2]) != 0) return false;
+    return true;
+#endif
+}
+
+} // namespace
+
+std::pair<int, int> CRTGlassView::litColumns(int y, int x0, int x1) const {
+    const std::uint8_t* row = source_.data.data() + static_cast<std::size_t>(y) * source_.width * 4;
+    const auto black = [row](int x) {
+        const std::uint8_t* px = row + static_cast<std::size_t>(x) * 4;
+        return (px[0] | px[1] | px[2]) == 0;
+    };
+    int from = x0, to = x1;
+    while (from + 4 <= to && fourBlack(row + static_cast<std::size_t>(from) * 4))
+        from += 4;
+    while (from < to && black(from))
+        ++from;
+    while (to - 4 >= from && fourBlack(row + static_cast<std::size_t>(to - 4) * 4))
+        to -= 4;
+    while (to > from && black(to - 1))
+        --to;
+    return {from, to};
 }
 
 void CRTGlassView::scaleBox(int x0, int y0, int x1, int y1) {
@@ -278,13 +338,34 @@ void CRTGlassView::scaleBox(int x0, int y0, int x1, int y1) {
     }
     if (s1 <= s0) s0 = s1 = 0;
     // One row of the source averaged down, all four channels side by side.
-    std::vector<float> line(static_cast<std::size_t>(sw) * 4);
-    float* const acc = line.data();
-    const std::size_t from = static_cast<std::size_t>(s0) * 4, to = static_cast<std::size_t>(s1) * 4;
+    scaleLine_.resize(static_cast<std::size_t>(sw) * 4);
+    float* const acc = scaleLine_.data();
     for (int y = y0; y < y1; ++y) {
         const Taps& rt = rowTaps_[static_cast<std::size_t>(y)];
         auto* out = reinterpret_cast<QRgb*>(picture_.scanLine(y));
         if (rt.weights.empty()) continue;
+        // Black in, black out: only the tube columns that read a lit source pixel of these rows
+        // are worked out, from all the source pixels they read.
+        int lit0 = s1, lit1 = s0;
+        for (std::size_t k = 0; k < rt.weights.size(); ++k) {
+            const auto [from, to] = litColumns(rt.first + static_cast<int>(k), s0, s1);
+            if (to <= from) continue;
+            lit0 = std::min(lit0, from);
+            lit1 = std::max(lit1, to);
+        }
+        int xa = x1, xb = x0;
+        if (lit1 > lit0) {
+            xa = std::max(x0, firstReader_[static_cast<std::size_t>(lit0)]);
+            xb = std::min(x1, lastReader_[static_cast<std::size_t>(lit1 - 1)] + 1);
+        }
+        for (int x = x0; x < std::min(xa, x1); ++x)
+            out[x] = qRgb(0, 0, 0);
+        for (int x = std::max(xb, x0); x < x1; ++x)
+            out[x] = qRgb(0, 0, 0);
+        if (xb <= xa) continue;
+        const std::size_t from = static_cast<std::size_t>(columnTaps_[static_cast<std::size_t>(xa)].first) * 4;
+        const Taps& last = columnTaps_[static_cast<std::size_t>(xb - 1)];
+        const std::size_t to = static_cast<std::size_t>(last.first + static_cast<int>(last.weights.size())) * 4;
         for (std::size_t k = 0; k < rt.weights.size(); ++k) {
             const std::uint8_t* src =
                 source_.data.data() + static_cast<std::size_t>(rt.first + static_cast<int>(k)) * sw * 4;
@@ -310,7 +391,7 @@ void CRTGlassView::scaleBox(int x0, int y0, int x1, int y1) {
             for (; i < to; ++i)
                 acc[i] = k == 0 ? w * level[src[i]] : acc[i] + w * level[src[i]];
         }
-        for (int x = x0; x < x1; ++x) {
+        for (int x = xa; x < xb; ++x) {
             const Taps& ct = columnTaps_[static_cast<std::size_t>(x)];
             const float* v = acc + 4 * static_cast<std::size_t>(ct.first);
 #if defined(__SSE2__)
@@ -373,6 +454,12 @@ void throughGlass(QRgb* out, const QRgb* pic, const QRgb* dark, const uchar* thr
     };
     for (; x + 4 <= x1; x += 4) {
         const __m128i p = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pic + x)), colour);
+        if (!flashed && _mm_movemask_epi8(_mm_cmpeq_epi32(p, zero)) == 0xffff) {
+            // Black shows nothing through the glass: the dark tube as it is.
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(dark + x)));
+            continue;
+        }
         std::uint32_t t4;
         std::memcpy(&t4, through + x, 4);
         __m128i t = _mm_cvtsi32_si128(static_cast<int>(t4));
@@ -455,15 +542,12 @@ const QImage& CRTGlassView::setScreenImage(const RGBAImage& image, QRect changed
                         source_.data.begin() + static_cast<std::ptrdiff_t>(at));
         }
     }
-    if (picture_.isNull()) return picture_;
-    const int ph = picture_.height(), pw = picture_.width();
     if (resized) {
         sourceWidth_ = image.width;
         sourceHeight_ = image.height;
-        const QRectF pic = pictureRect(staticSize_);
-        columnTaps_ = makeTaps(sourceWidth_, pw, pic.x() * staticScale_, pic.width() * staticScale_);
-        rowTaps_ = makeTaps(sourceHeight_, ph, pic.y() * staticScale_, pic.height() * staticScale_);
     }
+    if (picture_.isNull()) return picture_;
+    if (resized) makeAllTaps();
     // The tube's pixels that read from the changed ones.
     const auto reach = [](const std::vector<Taps>& taps, int from, int to) {
         int lo = static_cast<int>(taps.size()), hi = 0;
@@ -821,20 +905,33 @@ void CRTGlassView::paintEvent(QPaintEvent* event) {
             return;
         }
     }
+    if (own && image->format() == QImage::Format_RGB32 && own->format() == QImage::Format_RGB32 &&
+        image->size() == own->size()) {
+        // Opaque pixels onto our own at the same size: a plain copy of the rows asked.
+        const QRect rows = area & own->rect();
+        for (int y = rows.top(); y <= rows.bottom(); ++y)
+            std::memcpy(own->scanLine(y) + static_cast<std::size_t>(rows.left()) * 4,
+                        image->constScanLine(y) + static_cast<std::size_t>(rows.left()) * 4,
+                        static_cast<std::size_t>(rows.width()) * 4);
+    } else {
+        paintImage(own, *image, area);
+    }
+    if (own && ownPixels_) ownPixels_->put(QRegion(area));
+    if (own && waylandPixels_) waylandPixels_->put(QRegion(area));
+}
+
+void CRTGlassView::paintImage(QImage* own, const QImage& image, const QRect& area) {
     QPainter p;
     if (own)
         p.begin(own);
     else
         p.begin(this);
     // In bands, so that Qt copies the picture on this thread.
-    const int band = std::max(1, static_cast<int>(kBandRows / s));
+    const int band = std::max(1, static_cast<int>(kBandRows / staticScale_));
     for (int top = area.top(); top <= area.bottom(); top += band) {
         p.setClipRect(QRect(area.left(), top, area.width(), std::min(band, area.bottom() + 1 - top)));
-        p.drawImage(QPointF(0, 0), *image);
+        p.drawImage(QPointF(0, 0), image);
     }
-    p.end();
-    if (own && ownPixels_) ownPixels_->put(QRegion(area));
-    if (own && waylandPixels_) waylandPixels_->put(QRegion(area));
 }
 
 void CRTGlassView::putOwnPixels() {
