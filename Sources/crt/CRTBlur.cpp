@@ -42,7 +42,8 @@ void boxPassAcross(float* data, int count, int radius, std::vector<float>& scrat
 
 // The same pass down every column of a w by h plane at once, row after row, so that it reads
 // the plane in the order it lies in memory; each column sums in the same order as alone.
-void boxPassDown(float* data, int w, int h, int radius, std::vector<float>& scratch, std::vector<double>& sums) {
+void boxPassDown(float* data, int w, int h, int radius, std::vector<float>& scratch,
+                 std::vector<double>& sums) {
     const std::size_t n = static_cast<std::size_t>(w) * h;
     scratch.assign(data, data + n);
     sums.assign(static_cast<std::size_t>(w), 0.0);
@@ -128,7 +129,8 @@ QImage shadow(const QPainterPath& path, QSizeF size, double scale, double radius
     std::array<QRgb, 256> colours{};
     for (int level = 0; level < 256; ++level) {
         const int alpha = static_cast<int>(std::lround(level * a));
-        colours[static_cast<std::size_t>(level)] = qRgba(r * alpha / 255, g * alpha / 255, b * alpha / 255, alpha);
+        colours[static_cast<std::size_t>(level)] =
+            qRgba(r * alpha / 255, g * alpha / 255, b * alpha / 255, alpha);
     }
     for (int y = 0; y < ph; ++y) {
         const uchar* src = coverage.constScanLine(y);

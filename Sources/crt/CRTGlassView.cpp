@@ -8,6 +8,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -279,7 +282,8 @@ void CRTGlassView::makeAllTaps() {
     for (int x = 0; x < static_cast<int>(columnTaps_.size()); ++x) {
         const Taps& t = columnTaps_[static_cast<std::size_t>(x)];
         for (int k = t.first; k < t.first + static_cast<int>(t.weights.size()); ++k) {
-            firstReader_[static_cast<std::size_t>(k)] = std::min(firstReader_[static_cast<std::size_t>(k)], x);
+            firstReader_[static_cast<std::size_t>(k)] =
+                std::min(firstReader_[static_cast<std::size_t>(k)], x);
             lastReader_[static_cast<std::size_t>(k)] = std::max(lastReader_[static_cast<std::size_t>(k)], x);
         }
     }
@@ -290,7 +294,8 @@ namespace {
 // Whether the four pixels at `px` are black (their alpha aside).
 inline bool fourBlack(const std::uint8_t* px) {
 #if defined(__SSE2__)
-    const __m128i v = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(px)), _mm_set1_epi32(0x00ffffff));
+    const __m128i v =
+        _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(px)), _mm_set1_epi32(0x00ffffff));
     return _mm_movemask_epi8(_mm_cmpeq_epi32(v, _mm_setzero_si128())) == 0xffff;
 #else
     for (int i = 0; i < 4; ++i)
@@ -363,9 +368,11 @@ void CRTGlassView::scaleBox(int x0, int y0, int x1, int y1) {
         for (int x = std::max(xb, x0); x < x1; ++x)
             out[x] = qRgb(0, 0, 0);
         if (xb <= xa) continue;
-        const std::size_t from = static_cast<std::size_t>(columnTaps_[static_cast<std::size_t>(xa)].first) * 4;
+        const std::size_t from =
+            static_cast<std::size_t>(columnTaps_[static_cast<std::size_t>(xa)].first) * 4;
         const Taps& last = columnTaps_[static_cast<std::size_t>(xb - 1)];
-        const std::size_t to = static_cast<std::size_t>(last.first + static_cast<int>(last.weights.size())) * 4;
+        const std::size_t to =
+            static_cast<std::size_t>(last.first + static_cast<int>(last.weights.size())) * 4;
         for (std::size_t k = 0; k < rt.weights.size(); ++k) {
             const std::uint8_t* src =
                 source_.data.data() + static_cast<std::size_t>(rt.first + static_cast<int>(k)) * sw * 4;
@@ -426,6 +433,8 @@ namespace {
 struct Flash {
     int keep = 255;
     int add[3] = {0, 0, 0}; // blue, green, red, as the bytes of a pixel lie
+    // What a black picture pixel under the flash adds to the dark tube, for each transmission.
+    const std::uint32_t* onBlack = nullptr;
 };
 
 inline int div255(int v) {
@@ -433,12 +442,83 @@ inline int div255(int v) {
     return (v + (v >> 8)) >> 8;
 }
 
+// The flash over black for each transmission: the picture's part that does not depend on it.
+std::array<std::uint32_t, 256> flashOnBlack(const Flash& flash) {
+    std::array<std::uint32_t, 256> table{};
+    for (int t = 0; t < 256; ++t) {
+        std::uint32_t px = 0;
+        for (int i = 0; i < 3; ++i)
+            px |= static_cast<std::uint32_t>(div255(div255(flash.add[i]) * t)) << (8 * i);
+        table[static_cast<std::size_t>(t)] = px;
+    }
+    return table;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define PELMORA_CRT_AVX2 1
+// throughGlass below eight pixels at a time, where the processor has AVX2: the same sums in
+// lanes twice as wide. Answers where it stopped.
+__attribute__((target("avx2"))) inline __m256i divideWide(__m256i v) {
+    v = _mm256_add_epi16(v, _mm256_set1_epi16(128));
+    return _mm256_srli_epi16(_mm256_add_epi16(v, _mm256_srli_epi16(v, 8)), 8);
+}
+
+__attribute__((target("avx2"))) int throughGlassWide(QRgb* out, const QRgb* pic, const QRgb* dark,
+                                                     const uchar* through, int x, int x1,
+                                                     const Flash& flash) {
+    const bool flashed = flash.keep != 255;
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i keep = _mm256_set1_epi16(static_cast<short>(flash.keep));
+    const auto a0 = static_cast<short>(flash.add[0]), a1 = static_cast<short>(flash.add[1]),
+               a2 = static_cast<short>(flash.add[2]);
+    const __m256i add = _mm256_setr_epi16(a0, a1, a2, 0, a0, a1, a2, 0, a0, a1, a2, 0, a0, a1, a2, 0);
+    const __m256i colourOnly = _mm256_setr_epi16(-1, -1, -1, 0, -1, -1, -1, 0, -1, -1, -1, 0, -1, -1, -1, 0);
+    const __m256i colour = _mm256_set1_epi32(0x00ffffff);
+    // Each pixel's transmission in the four bytes of the pixel.
+    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5,
+                                            5, 5, 6, 6, 6, 6, 7, 7, 7, 7);
+    for (; x + 8 <= x1; x += 8) {
+        const __m256i p =
+            _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pic + x)), colour);
+        __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dark + x));
+        std::uint64_t t8;
+        std::memcpy(&t8, through + x, 8);
+        if ((!flashed || flash.onBlack) && _mm256_movemask_epi8(_mm256_cmpeq_epi32(p, zero)) == -1) {
+            if (flashed)
+                d = _mm256_adds_epu8(
+                    d, _mm256_i32gather_epi32(
+                           reinterpret_cast<const int*>(flash.onBlack),
+                           _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(t8))), 4));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), d);
+            continue;
+        }
+        const __m256i t = _mm256_shuffle_epi8(_mm256_set1_epi64x(static_cast<long long>(t8)), spread);
+        __m256i lo = _mm256_unpacklo_epi8(p, zero), hi = _mm256_unpackhi_epi8(p, zero);
+        if (flashed) {
+            lo =
+                _mm256_and_si256(divideWide(_mm256_add_epi16(_mm256_mullo_epi16(lo, keep), add)), colourOnly);
+            hi =
+                _mm256_and_si256(divideWide(_mm256_add_epi16(_mm256_mullo_epi16(hi, keep), add)), colourOnly);
+        }
+        lo = divideWide(_mm256_mullo_epi16(lo, _mm256_unpacklo_epi8(t, zero)));
+        hi = divideWide(_mm256_mullo_epi16(hi, _mm256_unpackhi_epi8(t, zero)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
+                            _mm256_adds_epu8(_mm256_packus_epi16(lo, hi), d));
+    }
+    return x;
+}
+#endif
+
 // The glass and the outline over picture pixels `pic` (under `flash`): the dark tube's pixel
 // plus what shows through of the picture, `through` of 255.
 void throughGlass(QRgb* out, const QRgb* pic, const QRgb* dark, const uchar* through, int x0, int x1,
                   const Flash flash) {
     int x = x0;
     const bool flashed = flash.keep != 255;
+#if defined(PELMORA_CRT_AVX2)
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide) x = throughGlassWide(out, pic, dark, through, x, x1, flash);
+#endif
 #if defined(__SSE2__)
     // Four pixels at a time, channels as 16-bit lanes; the picture's alpha does not show through.
     const __m128i zero = _mm_setzero_si128();
@@ -454,10 +534,17 @@ void throughGlass(QRgb* out, const QRgb* pic, const QRgb* dark, const uchar* thr
     };
     for (; x + 4 <= x1; x += 4) {
         const __m128i p = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pic + x)), colour);
-        if (!flashed && _mm_movemask_epi8(_mm_cmpeq_epi32(p, zero)) == 0xffff) {
-            // Black shows nothing through the glass: the dark tube as it is.
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
-                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(dark + x)));
+        if ((!flashed || flash.onBlack) && _mm_movemask_epi8(_mm_cmpeq_epi32(p, zero)) == 0xffff) {
+            // Black shows nothing through the glass but the flash: the dark tube as it is, with
+            // what the flash adds at each pixel's transmission.
+            __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dark + x));
+            if (flashed) {
+                const std::uint32_t* f = flash.onBlack;
+                d = _mm_adds_epu8(
+                    d, _mm_set_epi32(static_cast<int>(f[through[x + 3]]), static_cast<int>(f[through[x + 2]]),
+                                     static_cast<int>(f[through[x + 1]]), static_cast<int>(f[through[x]])));
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), d);
             continue;
         }
         std::uint32_t t4;
@@ -634,7 +721,8 @@ QImage CRTGlassView::makeOverlay(QSizeF size, double scale) {
     return image;
 }
 
-CRTGlassView::Glow CRTGlassView::makeGlow(const QRectF& beam, double radius, double alpha) const {
+CRTGlassView::Glow CRTGlassView::makeGlow(const QRectF& beam, double radius, double alpha, int rowFrom,
+                                          int rowTo) const {
     // The beam's soft glow: a Gaussian-blurred box, worked out per pixel of the tube.
     const double s = staticScale_;
     const double sigma = radius / 2 * s;
@@ -642,9 +730,10 @@ CRTGlassView::Glow CRTGlassView::makeGlow(const QRectF& beam, double radius, dou
     const QRectF px(beam.x() * s, beam.y() * s, beam.width() * s, beam.height() * s);
     const double reach = 3 * sigma;
     const int x0 = std::max(0, static_cast<int>(std::floor(px.left() - reach)));
-    const int y0 = std::max(0, static_cast<int>(std::floor(px.top() - reach)));
+    // Only the rows asked for: each pixel of the glow is worked out on its own.
+    const int y0 = std::max({0, rowFrom, static_cast<int>(std::floor(px.top() - reach))});
     const int x1 = std::min(picture_.width(), static_cast<int>(std::ceil(px.right() + reach)));
-    const int y1 = std::min(picture_.height(), static_cast<int>(std::ceil(px.bottom() + reach)));
+    const int y1 = std::min({picture_.height(), rowTo, static_cast<int>(std::ceil(px.bottom() + reach))});
     if (x1 <= x0 || y1 <= y0) return {};
     std::vector<double> across(static_cast<std::size_t>(x1 - x0)), down(static_cast<std::size_t>(y1 - y0));
     for (int x = x0; x < x1; ++x)
@@ -787,6 +876,8 @@ void CRTGlassView::litRows(QImage& target, const CRTTubeLook& look, int y0, int 
         flash.add[1] = f.green() * a;
         flash.add[2] = f.red() * a;
     }
+    const std::array<std::uint32_t, 256> onBlack = flashOnBlack(flash);
+    if (flash.keep != 255) flash.onBlack = onBlack.data();
     for (int y = y0; y < y1; ++y) {
         const int from =
             std::clamp(static_cast<int>(std::floor((y + 0.5 - beamTop) * ph / beamHeight)), 0, ph - 1);
@@ -809,7 +900,7 @@ void CRTGlassView::drawLook(QImage& target, const CRTTubeLook& look, int y0, int
     if (beamOn) {
         beam = QRectF(c.x() - bounds.width() * look.scaleX / 2, c.y() - bounds.height() * look.scaleY / 2,
                       bounds.width() * look.scaleX, bounds.height() * look.scaleY);
-        glow = makeGlow(beam, look.glowRadius, look.glowOpacity * look.opacity);
+        glow = makeGlow(beam, look.glowRadius, look.glowOpacity * look.opacity, y0, y1);
     }
     const QRect whole(QPoint(0, 0), target.size());
     QPainter p(&target);

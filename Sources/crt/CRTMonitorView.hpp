@@ -136,7 +136,8 @@ class CRTGlassView final : public QWidget {
     void drawLook(QImage& target, const CRTTubeLook& look, int y0, int y1, int bandRows, bool opaque);
     // Rows y0 to y1 of a look whose beam covers them over the tube's whole width.
     void litRows(QImage& target, const CRTTubeLook& look, int y0, int y1);
-    Glow makeGlow(const QRectF& beam, double radius, double alpha) const;
+    // The glow around `beam` in the tube's pixel rows rowFrom to rowTo.
+    Glow makeGlow(const QRectF& beam, double radius, double alpha, int rowFrom, int rowTo) const;
     double scale() const;
 
     bool on_ = true;
