@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The CRT monitor's tube: one frame of the switch-on effect, and one changed text row.
+// The CRT monitor's tube: one frame of the switch-on effect, and changed text.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -26,35 +26,37 @@ const DOSFont& font() {
     return f;
 }
 
+// A screen full of text, or blank (0) as at power-on.
 RGBAImage textFrame(char fill) {
     DOSScreen screen;
-    for (int row = 1; row <= 25; ++row)
+    for (int row = 1; row <= 25 && fill != 0; ++row)
         for (int col = 1; col <= 80; ++col)
             screen.putChar(static_cast<std::uint8_t>(fill + (row + col) % 20), col, row, 7, 0);
     screen.cursoroff();
     return *ScreenRenderer::renderTextFrame(screen, font(), false);
 }
 
-// A 460-pt monitor's tube at scale 1 showing a full screen of text.
+// A 460-pt monitor's tube at scale 1 showing a full screen of text, or a blank one.
 struct Tube {
     QApplication& application = app();
     CRTGlassView glass{nullptr};
-    Tube() {
+    explicit Tube(bool blank = false) {
         glass.setGeometry(0, 0, 410, 308);
-        glass.setScreenImage(textFrame('A'));
+        glass.setScreenImage(textFrame(blank ? 0 : 'A'));
     }
 };
 
 } // namespace
 
-// The switch-on effect `ms` into it: the beam opening (300) and the flash fading (600).
+// The switch-on effect `ms` into it: the beam opening (300) and the flash fading (600), over a
+// screen of text (0) or over the blank screen it shows at power-on (1).
 static void BM_CRTSwitchOnFrame(benchmark::State& state) {
-    Tube tube;
+    Tube tube(state.range(1) == 1);
     const CRTTubeLook look = crtLook(CRTEffect::on, true, static_cast<double>(state.range(0)) / 1000);
     for (auto _ : state)
         benchmark::DoNotOptimize(tube.glass.frame(look).constBits());
 }
-BENCHMARK(BM_CRTSwitchOnFrame)->Arg(100)->Arg(300)->Arg(600)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CRTSwitchOnFrame)->ArgsProduct({{100, 300, 600}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 // Text changed: one row (0) or the whole screen (1), copied in, scaled to the tube and laid
 // under the glass.

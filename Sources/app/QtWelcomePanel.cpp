@@ -82,6 +82,18 @@ class QtWelcomeWindow final : public QWidget {
 
     void setMonitorWidget(QWidget* widget) { monitorWidget_ = widget; }
 
+    // The monitor's drop shadow, blurred once per size and backing scale; only a window that
+    // shows the desktop through it draws one.
+    void prepareShadow() {
+        if (!translucent_ || !monitorWidget_) return;
+        const double scale = devicePixelRatioF();
+        if (shadow_.image.isNull() || shadowSize_ != monitor_.size() || shadowScale_ != scale) {
+            shadow_ = CRTMonitorView::dropShadow(monitor_.size(), scale);
+            shadowSize_ = monitor_.size();
+            shadowScale_ = scale;
+        }
+    }
+
     // A compositor that goes away leaves a translucent window's clear pixels black: the window
     // then keeps to its outline, as one made without a compositor does.
     void compositorChanged(bool composited) {
@@ -131,13 +143,7 @@ class QtWelcomeWindow final : public QWidget {
 
   private:
     void paintShadow(QPainter& p) {
-        // Blurred once per size and backing scale.
-        const double scale = devicePixelRatioF();
-        if (shadow_.image.isNull() || shadowSize_ != monitor_.size() || shadowScale_ != scale) {
-            shadow_ = CRTMonitorView::dropShadow(monitor_.size(), scale);
-            shadowSize_ = monitor_.size();
-            shadowScale_ = scale;
-        }
+        prepareShadow();
         p.drawImage(monitor_.topLeft() + shadow_.offset, shadow_.image);
     }
 
@@ -242,6 +248,10 @@ void QtWelcomePanel::place(const WelcomeLayout& layout) {
         window_->compositorChanged(composited_);
     });
     window_->arrange(layout, monitorSize_, captionSize_);
+    // The blurred shadows and the tube's glass are made before the panel is mapped, so that its
+    // first frame on screen is whole.
+    window_->prepareShadow();
+    if (monitor_) monitor_->prepare();
     window_->setWindowOpacity(0.0);
     window_->show();
     window_->raise();

@@ -26,11 +26,9 @@ std::array<int, 3> boxWidths(double sigma) {
     return widths;
 }
 
-// One box pass over `count` values `stride` apart, zero beyond both ends.
-void boxPass(float* data, int count, int stride, int radius, std::vector<float>& scratch) {
-    scratch.resize(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i)
-        scratch[i] = data[static_cast<std::ptrdiff_t>(i) * stride];
+// One box pass along a row of `count` values, zero beyond both ends.
+void boxPassAcross(float* data, int count, int radius, std::vector<float>& scratch) {
+    scratch.assign(data, data + count);
     const float scale = 1.0f / static_cast<float>(2 * radius + 1);
     double sum = 0;
     for (int i = 0; i < std::min(radius, count); ++i)
@@ -38,8 +36,45 @@ void boxPass(float* data, int count, int stride, int radius, std::vector<float>&
     for (int i = 0; i < count; ++i) {
         if (i + radius < count) sum += scratch[i + radius];
         if (i - radius - 1 >= 0) sum -= scratch[i - radius - 1];
-        data[static_cast<std::ptrdiff_t>(i) * stride] = static_cast<float>(sum) * scale;
+        data[i] = static_cast<float>(sum) * scale;
     }
+}
+
+// The same pass down every column of a w by h plane at once, row after row, so that it reads
+// the plane in the order it lies in memory; each column sums in the same order as alone.
+void boxPassDown(float* data, int w, int h, int radius, std::vector<float>& scratch,
+                 std::vector<double>& sums) {
+    const std::size_t n = static_cast<std::size_t>(w) * h;
+    scratch.assign(data, data + n);
+    sums.assign(static_cast<std::size_t>(w), 0.0);
+    const float scale = 1.0f / static_cast<float>(2 * radius + 1);
+    const auto row = [&](int y) { return scratch.data() + static_cast<std::size_t>(y) * w; };
+    for (int i = 0; i < std::min(radius, h); ++i) {
+        const float* in = row(i);
+        for (int x = 0; x < w; ++x)
+            sums[x] += in[x];
+    }
+    for (int i = 0; i < h; ++i) {
+        if (i + radius < h) {
+            const float* in = row(i + radius);
+            for (int x = 0; x < w; ++x)
+                sums[x] += in[x];
+        }
+        if (i - radius - 1 >= 0) {
+            const float* in = row(i - radius - 1);
+            for (int x = 0; x < w; ++x)
+                sums[x] -= in[x];
+        }
+        float* out = data + static_cast<std::size_t>(i) * w;
+        for (int x = 0; x < w; ++x)
+            out[x] = static_cast<float>(sums[x]) * scale;
+    }
+}
+
+// A blurred value as a byte: rounded half up (as std::lround does for what can reach 255) and
+// held to 0..255.
+inline uchar toByte(float v) {
+    return static_cast<uchar>(std::clamp(static_cast<long>(static_cast<double>(v) + 0.5), 0L, 255L));
 }
 
 } // namespace
@@ -57,18 +92,18 @@ void blurAlpha(QImage& alpha8, double sigma) {
             plane[static_cast<std::size_t>(y) * w + x] = row[x];
     }
     std::vector<float> scratch;
+    std::vector<double> sums;
     for (const int width : boxWidths(sigma)) {
         const int radius = (width - 1) / 2;
         for (int y = 0; y < h; ++y)
-            boxPass(plane.data() + static_cast<std::size_t>(y) * w, w, 1, radius, scratch);
-        for (int x = 0; x < w; ++x)
-            boxPass(plane.data() + x, h, w, radius, scratch);
+            boxPassAcross(plane.data() + static_cast<std::size_t>(y) * w, w, radius, scratch);
+        boxPassDown(plane.data(), w, h, radius, scratch, sums);
     }
     for (int y = 0; y < h; ++y) {
         uchar* row = alpha8.scanLine(y);
+        const float* in = plane.data() + static_cast<std::size_t>(y) * w;
         for (int x = 0; x < w; ++x)
-            row[x] = static_cast<uchar>(
-                std::clamp(std::lround(plane[static_cast<std::size_t>(y) * w + x]), 0L, 255L));
+            row[x] = toByte(in[x]);
     }
 }
 
@@ -90,13 +125,18 @@ QImage shadow(const QPainterPath& path, QSizeF size, double scale, double radius
     if (out.isNull()) return {};
     const int r = color.red(), g = color.green(), b = color.blue();
     const double a = color.alphaF();
+    // One colour for each level of coverage.
+    std::array<QRgb, 256> colours{};
+    for (int level = 0; level < 256; ++level) {
+        const int alpha = static_cast<int>(std::lround(level * a));
+        colours[static_cast<std::size_t>(level)] =
+            qRgba(r * alpha / 255, g * alpha / 255, b * alpha / 255, alpha);
+    }
     for (int y = 0; y < ph; ++y) {
         const uchar* src = coverage.constScanLine(y);
         auto* dst = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (int x = 0; x < pw; ++x) {
-            const int alpha = static_cast<int>(std::lround(src[x] * a));
-            dst[x] = qRgba(r * alpha / 255, g * alpha / 255, b * alpha / 255, alpha);
-        }
+        for (int x = 0; x < pw; ++x)
+            dst[x] = colours[src[x]];
     }
     out.setDevicePixelRatio(scale);
     return out;

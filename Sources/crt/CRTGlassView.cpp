@@ -3,9 +3,13 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
 #endif
 
 #include <QPaintEvent>
@@ -127,6 +131,10 @@ void CRTGlassView::stepEffect() {
     update(QRect(0, y0, width(), y1 - y0));
 }
 
+void CRTGlassView::prepare() {
+    ensureStatic();
+}
+
 void CRTGlassView::showOff() {
     on_ = false;
     startEffect(CRTEffect::none);
@@ -233,9 +241,7 @@ void CRTGlassView::ensureStatic() {
     const QImage::Format restingFormat = opaque_ ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
     composed_ = QImage(pw, ph, restingFormat);
     composed_.setDevicePixelRatio(s);
-    const QRectF pic = pictureRect(size);
-    columnTaps_ = makeTaps(sourceWidth_, pw, pic.x() * s, pic.width() * s);
-    rowTaps_ = makeTaps(sourceHeight_, ph, pic.y() * s, pic.height() * s);
+    makeAllTaps();
     // Switched off, the glass still shows its scanlines and glare over the dark tube.
     offComposed_ = QImage(pw, ph, restingFormat);
     offComposed_.setDevicePixelRatio(s);
@@ -249,6 +255,12 @@ void CRTGlassView::ensureStatic() {
         uchar* through = transmission_.scanLine(y);
         for (int x = 0; x < pw; ++x) {
             const QRgb o = ov ? ov[x] : 0;
+            // Wholly inside the outline (most of the tube) the glass is as it is, opaque.
+            if (cov[x] == 255) {
+                out[x] = qRgba(qRed(o), qGreen(o), qBlue(o), 255);
+                through[x] = static_cast<uchar>(255 - qAlpha(o));
+                continue;
+            }
             out[x] =
                 over(qRgba(qRed(o) * cov[x] / 255, qGreen(o) * cov[x] / 255, qBlue(o) * cov[x] / 255, cov[x]),
                      under, x);
@@ -257,6 +269,59 @@ void CRTGlassView::ensureStatic() {
     }
     composeBox(0, 0, pw, ph);
     if (!source_.data.empty()) scaleBox(0, 0, pw, ph);
+}
+
+void CRTGlassView::makeAllTaps() {
+    const double s = staticScale_;
+    const QRectF pic = pictureRect(staticSize_);
+    columnTaps_ = makeTaps(sourceWidth_, picture_.width(), pic.x() * s, pic.width() * s);
+    rowTaps_ = makeTaps(sourceHeight_, picture_.height(), pic.y() * s, pic.height() * s);
+    // For each source column, the first and the last tube column that read it.
+    firstReader_.assign(static_cast<std::size_t>(sourceWidth_), std::numeric_limits<int>::max());
+    lastReader_.assign(static_cast<std::size_t>(sourceWidth_), -1);
+    for (int x = 0; x < static_cast<int>(columnTaps_.size()); ++x) {
+        const Taps& t = columnTaps_[static_cast<std::size_t>(x)];
+        for (int k = t.first; k < t.first + static_cast<int>(t.weights.size()); ++k) {
+            firstReader_[static_cast<std::size_t>(k)] =
+                std::min(firstReader_[static_cast<std::size_t>(k)], x);
+            lastReader_[static_cast<std::size_t>(k)] = std::max(lastReader_[static_cast<std::size_t>(k)], x);
+        }
+    }
+}
+
+namespace {
+
+// Whether the four pixels at `px` are black (their alpha aside).
+inline bool fourBlack(const std::uint8_t* px) {
+#if defined(__SSE2__)
+    const __m128i v =
+        _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(px)), _mm_set1_epi32(0x00ffffff));
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(v, _mm_setzero_si128())) == 0xffff;
+#else
+    for (int i = 0; i < 4; ++i)
+        if ((px[4 * i] | px[4 * i + 1] | px[4 * i + 2]) != 0) return false;
+    return true;
+#endif
+}
+
+} // namespace
+
+std::pair<int, int> CRTGlassView::litColumns(int y, int x0, int x1) const {
+    const std::uint8_t* row = source_.data.data() + static_cast<std::size_t>(y) * source_.width * 4;
+    const auto black = [row](int x) {
+        const std::uint8_t* px = row + static_cast<std::size_t>(x) * 4;
+        return (px[0] | px[1] | px[2]) == 0;
+    };
+    int from = x0, to = x1;
+    while (from + 4 <= to && fourBlack(row + static_cast<std::size_t>(from) * 4))
+        from += 4;
+    while (from < to && black(from))
+        ++from;
+    while (to - 4 >= from && fourBlack(row + static_cast<std::size_t>(to - 4) * 4))
+        to -= 4;
+    while (to > from && black(to - 1))
+        --to;
+    return {from, to};
 }
 
 void CRTGlassView::scaleBox(int x0, int y0, int x1, int y1) {
@@ -278,13 +343,36 @@ void CRTGlassView::scaleBox(int x0, int y0, int x1, int y1) {
     }
     if (s1 <= s0) s0 = s1 = 0;
     // One row of the source averaged down, all four channels side by side.
-    std::vector<float> line(static_cast<std::size_t>(sw) * 4);
-    float* const acc = line.data();
-    const std::size_t from = static_cast<std::size_t>(s0) * 4, to = static_cast<std::size_t>(s1) * 4;
+    scaleLine_.resize(static_cast<std::size_t>(sw) * 4);
+    float* const acc = scaleLine_.data();
     for (int y = y0; y < y1; ++y) {
         const Taps& rt = rowTaps_[static_cast<std::size_t>(y)];
         auto* out = reinterpret_cast<QRgb*>(picture_.scanLine(y));
         if (rt.weights.empty()) continue;
+        // Black in, black out: only the tube columns that read a lit source pixel of these rows
+        // are worked out, from all the source pixels they read.
+        int lit0 = s1, lit1 = s0;
+        for (std::size_t k = 0; k < rt.weights.size(); ++k) {
+            const auto [from, to] = litColumns(rt.first + static_cast<int>(k), s0, s1);
+            if (to <= from) continue;
+            lit0 = std::min(lit0, from);
+            lit1 = std::max(lit1, to);
+        }
+        int xa = x1, xb = x0;
+        if (lit1 > lit0) {
+            xa = std::max(x0, firstReader_[static_cast<std::size_t>(lit0)]);
+            xb = std::min(x1, lastReader_[static_cast<std::size_t>(lit1 - 1)] + 1);
+        }
+        for (int x = x0; x < std::min(xa, x1); ++x)
+            out[x] = qRgb(0, 0, 0);
+        for (int x = std::max(xb, x0); x < x1; ++x)
+            out[x] = qRgb(0, 0, 0);
+        if (xb <= xa) continue;
+        const std::size_t from =
+            static_cast<std::size_t>(columnTaps_[static_cast<std::size_t>(xa)].first) * 4;
+        const Taps& last = columnTaps_[static_cast<std::size_t>(xb - 1)];
+        const std::size_t to =
+            static_cast<std::size_t>(last.first + static_cast<int>(last.weights.size())) * 4;
         for (std::size_t k = 0; k < rt.weights.size(); ++k) {
             const std::uint8_t* src =
                 source_.data.data() + static_cast<std::size_t>(rt.first + static_cast<int>(k)) * sw * 4;
@@ -310,7 +398,7 @@ void CRTGlassView::scaleBox(int x0, int y0, int x1, int y1) {
             for (; i < to; ++i)
                 acc[i] = k == 0 ? w * level[src[i]] : acc[i] + w * level[src[i]];
         }
-        for (int x = x0; x < x1; ++x) {
+        for (int x = xa; x < xb; ++x) {
             const Taps& ct = columnTaps_[static_cast<std::size_t>(x)];
             const float* v = acc + 4 * static_cast<std::size_t>(ct.first);
 #if defined(__SSE2__)
@@ -345,6 +433,8 @@ namespace {
 struct Flash {
     int keep = 255;
     int add[3] = {0, 0, 0}; // blue, green, red, as the bytes of a pixel lie
+    // What a black picture pixel under the flash adds to the dark tube, for each transmission.
+    const std::uint32_t* onBlack = nullptr;
 };
 
 inline int div255(int v) {
@@ -352,12 +442,83 @@ inline int div255(int v) {
     return (v + (v >> 8)) >> 8;
 }
 
+// The flash over black for each transmission: the picture's part that does not depend on it.
+std::array<std::uint32_t, 256> flashOnBlack(const Flash& flash) {
+    std::array<std::uint32_t, 256> table{};
+    for (int t = 0; t < 256; ++t) {
+        std::uint32_t px = 0;
+        for (int i = 0; i < 3; ++i)
+            px |= static_cast<std::uint32_t>(div255(div255(flash.add[i]) * t)) << (8 * i);
+        table[static_cast<std::size_t>(t)] = px;
+    }
+    return table;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define PELMORA_CRT_AVX2 1
+// throughGlass below eight pixels at a time, where the processor has AVX2: the same sums in
+// lanes twice as wide. Answers where it stopped.
+__attribute__((target("avx2"))) inline __m256i divideWide(__m256i v) {
+    v = _mm256_add_epi16(v, _mm256_set1_epi16(128));
+    return _mm256_srli_epi16(_mm256_add_epi16(v, _mm256_srli_epi16(v, 8)), 8);
+}
+
+__attribute__((target("avx2"))) int throughGlassWide(QRgb* out, const QRgb* pic, const QRgb* dark,
+                                                     const uchar* through, int x, int x1,
+                                                     const Flash& flash) {
+    const bool flashed = flash.keep != 255;
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i keep = _mm256_set1_epi16(static_cast<short>(flash.keep));
+    const auto a0 = static_cast<short>(flash.add[0]), a1 = static_cast<short>(flash.add[1]),
+               a2 = static_cast<short>(flash.add[2]);
+    const __m256i add = _mm256_setr_epi16(a0, a1, a2, 0, a0, a1, a2, 0, a0, a1, a2, 0, a0, a1, a2, 0);
+    const __m256i colourOnly = _mm256_setr_epi16(-1, -1, -1, 0, -1, -1, -1, 0, -1, -1, -1, 0, -1, -1, -1, 0);
+    const __m256i colour = _mm256_set1_epi32(0x00ffffff);
+    // Each pixel's transmission in the four bytes of the pixel.
+    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5,
+                                            5, 5, 6, 6, 6, 6, 7, 7, 7, 7);
+    for (; x + 8 <= x1; x += 8) {
+        const __m256i p =
+            _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pic + x)), colour);
+        __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dark + x));
+        std::uint64_t t8;
+        std::memcpy(&t8, through + x, 8);
+        if ((!flashed || flash.onBlack) && _mm256_movemask_epi8(_mm256_cmpeq_epi32(p, zero)) == -1) {
+            if (flashed)
+                d = _mm256_adds_epu8(
+                    d, _mm256_i32gather_epi32(
+                           reinterpret_cast<const int*>(flash.onBlack),
+                           _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(t8))), 4));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), d);
+            continue;
+        }
+        const __m256i t = _mm256_shuffle_epi8(_mm256_set1_epi64x(static_cast<long long>(t8)), spread);
+        __m256i lo = _mm256_unpacklo_epi8(p, zero), hi = _mm256_unpackhi_epi8(p, zero);
+        if (flashed) {
+            lo =
+                _mm256_and_si256(divideWide(_mm256_add_epi16(_mm256_mullo_epi16(lo, keep), add)), colourOnly);
+            hi =
+                _mm256_and_si256(divideWide(_mm256_add_epi16(_mm256_mullo_epi16(hi, keep), add)), colourOnly);
+        }
+        lo = divideWide(_mm256_mullo_epi16(lo, _mm256_unpacklo_epi8(t, zero)));
+        hi = divideWide(_mm256_mullo_epi16(hi, _mm256_unpackhi_epi8(t, zero)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
+                            _mm256_adds_epu8(_mm256_packus_epi16(lo, hi), d));
+    }
+    return x;
+}
+#endif
+
 // The glass and the outline over picture pixels `pic` (under `flash`): the dark tube's pixel
 // plus what shows through of the picture, `through` of 255.
 void throughGlass(QRgb* out, const QRgb* pic, const QRgb* dark, const uchar* through, int x0, int x1,
                   const Flash flash) {
     int x = x0;
     const bool flashed = flash.keep != 255;
+#if defined(PELMORA_CRT_AVX2)
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide) x = throughGlassWide(out, pic, dark, through, x, x1, flash);
+#endif
 #if defined(__SSE2__)
     // Four pixels at a time, channels as 16-bit lanes; the picture's alpha does not show through.
     const __m128i zero = _mm_setzero_si128();
@@ -373,6 +534,19 @@ void throughGlass(QRgb* out, const QRgb* pic, const QRgb* dark, const uchar* thr
     };
     for (; x + 4 <= x1; x += 4) {
         const __m128i p = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pic + x)), colour);
+        if ((!flashed || flash.onBlack) && _mm_movemask_epi8(_mm_cmpeq_epi32(p, zero)) == 0xffff) {
+            // Black shows nothing through the glass but the flash: the dark tube as it is, with
+            // what the flash adds at each pixel's transmission.
+            __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dark + x));
+            if (flashed) {
+                const std::uint32_t* f = flash.onBlack;
+                d = _mm_adds_epu8(
+                    d, _mm_set_epi32(static_cast<int>(f[through[x + 3]]), static_cast<int>(f[through[x + 2]]),
+                                     static_cast<int>(f[through[x + 1]]), static_cast<int>(f[through[x]])));
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), d);
+            continue;
+        }
         std::uint32_t t4;
         std::memcpy(&t4, through + x, 4);
         __m128i t = _mm_cvtsi32_si128(static_cast<int>(t4));
@@ -455,15 +629,12 @@ const QImage& CRTGlassView::setScreenImage(const RGBAImage& image, QRect changed
                         source_.data.begin() + static_cast<std::ptrdiff_t>(at));
         }
     }
-    if (picture_.isNull()) return picture_;
-    const int ph = picture_.height(), pw = picture_.width();
     if (resized) {
         sourceWidth_ = image.width;
         sourceHeight_ = image.height;
-        const QRectF pic = pictureRect(staticSize_);
-        columnTaps_ = makeTaps(sourceWidth_, pw, pic.x() * staticScale_, pic.width() * staticScale_);
-        rowTaps_ = makeTaps(sourceHeight_, ph, pic.y() * staticScale_, pic.height() * staticScale_);
     }
+    if (picture_.isNull()) return picture_;
+    if (resized) makeAllTaps();
     // The tube's pixels that read from the changed ones.
     const auto reach = [](const std::vector<Taps>& taps, int from, int to) {
         int lo = static_cast<int>(taps.size()), hi = 0;
@@ -550,7 +721,8 @@ QImage CRTGlassView::makeOverlay(QSizeF size, double scale) {
     return image;
 }
 
-CRTGlassView::Glow CRTGlassView::makeGlow(const QRectF& beam, double radius, double alpha) const {
+CRTGlassView::Glow CRTGlassView::makeGlow(const QRectF& beam, double radius, double alpha, int rowFrom,
+                                          int rowTo) const {
     // The beam's soft glow: a Gaussian-blurred box, worked out per pixel of the tube.
     const double s = staticScale_;
     const double sigma = radius / 2 * s;
@@ -558,9 +730,10 @@ CRTGlassView::Glow CRTGlassView::makeGlow(const QRectF& beam, double radius, dou
     const QRectF px(beam.x() * s, beam.y() * s, beam.width() * s, beam.height() * s);
     const double reach = 3 * sigma;
     const int x0 = std::max(0, static_cast<int>(std::floor(px.left() - reach)));
-    const int y0 = std::max(0, static_cast<int>(std::floor(px.top() - reach)));
+    // Only the rows asked for: each pixel of the glow is worked out on its own.
+    const int y0 = std::max({0, rowFrom, static_cast<int>(std::floor(px.top() - reach))});
     const int x1 = std::min(picture_.width(), static_cast<int>(std::ceil(px.right() + reach)));
-    const int y1 = std::min(picture_.height(), static_cast<int>(std::ceil(px.bottom() + reach)));
+    const int y1 = std::min({picture_.height(), rowTo, static_cast<int>(std::ceil(px.bottom() + reach))});
     if (x1 <= x0 || y1 <= y0) return {};
     std::vector<double> across(static_cast<std::size_t>(x1 - x0)), down(static_cast<std::size_t>(y1 - y0));
     for (int x = x0; x < x1; ++x)
@@ -703,6 +876,8 @@ void CRTGlassView::litRows(QImage& target, const CRTTubeLook& look, int y0, int 
         flash.add[1] = f.green() * a;
         flash.add[2] = f.red() * a;
     }
+    const std::array<std::uint32_t, 256> onBlack = flashOnBlack(flash);
+    if (flash.keep != 255) flash.onBlack = onBlack.data();
     for (int y = y0; y < y1; ++y) {
         const int from =
             std::clamp(static_cast<int>(std::floor((y + 0.5 - beamTop) * ph / beamHeight)), 0, ph - 1);
@@ -725,7 +900,7 @@ void CRTGlassView::drawLook(QImage& target, const CRTTubeLook& look, int y0, int
     if (beamOn) {
         beam = QRectF(c.x() - bounds.width() * look.scaleX / 2, c.y() - bounds.height() * look.scaleY / 2,
                       bounds.width() * look.scaleX, bounds.height() * look.scaleY);
-        glow = makeGlow(beam, look.glowRadius, look.glowOpacity * look.opacity);
+        glow = makeGlow(beam, look.glowRadius, look.glowOpacity * look.opacity, y0, y1);
     }
     const QRect whole(QPoint(0, 0), target.size());
     QPainter p(&target);
@@ -821,20 +996,33 @@ void CRTGlassView::paintEvent(QPaintEvent* event) {
             return;
         }
     }
+    if (own && image->format() == QImage::Format_RGB32 && own->format() == QImage::Format_RGB32 &&
+        image->size() == own->size()) {
+        // Opaque pixels onto our own at the same size: a plain copy of the rows asked.
+        const QRect rows = area & own->rect();
+        for (int y = rows.top(); y <= rows.bottom(); ++y)
+            std::memcpy(own->scanLine(y) + static_cast<std::size_t>(rows.left()) * 4,
+                        image->constScanLine(y) + static_cast<std::size_t>(rows.left()) * 4,
+                        static_cast<std::size_t>(rows.width()) * 4);
+    } else {
+        paintImage(own, *image, area);
+    }
+    if (own && ownPixels_) ownPixels_->put(QRegion(area));
+    if (own && waylandPixels_) waylandPixels_->put(QRegion(area));
+}
+
+void CRTGlassView::paintImage(QImage* own, const QImage& image, const QRect& area) {
     QPainter p;
     if (own)
         p.begin(own);
     else
         p.begin(this);
     // In bands, so that Qt copies the picture on this thread.
-    const int band = std::max(1, static_cast<int>(kBandRows / s));
+    const int band = std::max(1, static_cast<int>(kBandRows / staticScale_));
     for (int top = area.top(); top <= area.bottom(); top += band) {
         p.setClipRect(QRect(area.left(), top, area.width(), std::min(band, area.bottom() + 1 - top)));
-        p.drawImage(QPointF(0, 0), *image);
+        p.drawImage(QPointF(0, 0), image);
     }
-    p.end();
-    if (own && ownPixels_) ownPixels_->put(QRegion(area));
-    if (own && waylandPixels_) waylandPixels_->put(QRegion(area));
 }
 
 void CRTGlassView::putOwnPixels() {

@@ -526,6 +526,11 @@ void CRTMonitorView::ensureCaseImage() {
     glass_->setBackdrop(under);
 }
 
+void CRTMonitorView::prepare() {
+    ensureCaseImage();
+    glass_->prepare();
+}
+
 void CRTMonitorView::paintEvent(QPaintEvent* event) {
     ensureCaseImage();
     if (stale_ && following_) renderFrame();

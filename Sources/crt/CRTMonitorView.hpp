@@ -58,6 +58,9 @@ class CRTGlassView final : public QWidget {
     explicit CRTGlassView(QWidget* parent);
     ~CRTGlassView() override;
 
+    // Makes the images the tube draws from for its present size and scale, as the first frame
+    // would.
+    void prepare();
     void showOff();
     void animateOn(bool animated);
     void animateOff(bool animated);
@@ -101,6 +104,8 @@ class CRTGlassView final : public QWidget {
     void hideEvent(QHideEvent*) override;
 
   private:
+    // Draws `image` into `area` of our own pixels, or of the widget without them.
+    void paintImage(QImage* own, const QImage& image, const QRect& area);
     std::unique_ptr<X11WindowPixels> ownPixels_;
     std::unique_ptr<WaylandWindowPixels> waylandPixels_; // the same on Wayland
     struct Taps;
@@ -118,6 +123,11 @@ class CRTGlassView final : public QWidget {
     // Scales the source into the picture and lays the glass over it, in the box x0 to x1, y0 to
     // y1 of the tube's pixels.
     void scaleBox(int x0, int y0, int x1, int y1);
+    // The taps between the source and the tube's pixels, for the current sizes of both.
+    void makeAllTaps();
+    // The part of source row y between columns x0 and x1 from its first to its last pixel that
+    // is not black; empty when all of it is.
+    std::pair<int, int> litColumns(int y, int x0, int x1) const;
     void composeBox(int x0, int y0, int x1, int y1);
     // Draws `look` into rows y0 to y1 of `target`, over the backdrop when `opaque`.
     void renderLook(QImage& target, const CRTTubeLook& look, int y0, int y1, int bandRows, bool opaque,
@@ -126,7 +136,8 @@ class CRTGlassView final : public QWidget {
     void drawLook(QImage& target, const CRTTubeLook& look, int y0, int y1, int bandRows, bool opaque);
     // Rows y0 to y1 of a look whose beam covers them over the tube's whole width.
     void litRows(QImage& target, const CRTTubeLook& look, int y0, int y1);
-    Glow makeGlow(const QRectF& beam, double radius, double alpha) const;
+    // The glow around `beam` in the tube's pixel rows rowFrom to rowTo.
+    Glow makeGlow(const QRectF& beam, double radius, double alpha, int rowFrom, int rowTo) const;
     double scale() const;
 
     bool on_ = true;
@@ -139,6 +150,8 @@ class CRTGlassView final : public QWidget {
     RGBAImage source_;
     int sourceWidth_ = 640, sourceHeight_ = 400;
     std::vector<Taps> columnTaps_, rowTaps_;
+    std::vector<int> firstReader_, lastReader_; // per source column, the tube columns reading it
+    std::vector<float> scaleLine_;
     QImage picture_;  // the screen at the tube's pixels, black around the text
     QImage coverage_; // the tube's outline
     QImage coverageMask_;
@@ -231,6 +244,9 @@ class CRTMonitorView final : public QWidget {
     bool showing() const;
     // Draws the screen into the tube once.
     void renderFrame();
+    // Makes the case and the tube's images for the monitor's present size and scale, so that
+    // its first frame on screen has them ready.
+    void prepare();
     // Whether Space, Return and Enter typed anywhere in the window now go on at a pager prompt:
     // only while the prompt waits and the pointer is over the tube. With the keyboard focus the
     // monitor takes them itself.

@@ -454,6 +454,47 @@ TEST(CRTGlassView, RedrawingOnlyTheChangedBoxGivesTheWholeFrame) {
     EXPECT_TRUE(partial.grab().toImage() == whole.grab().toImage());
 }
 
+TEST(CRTGlassView, BlackAroundTheTextIsWorkedOutAsAnyNearlyBlackColourWouldBe) {
+    // Text at the start, middle and end of some rows, blank rows between; the same frame with
+    // every black pixel a level of red above black goes the long way through the scaling, and
+    // differs by that level, grown by the rounding and the gain.
+    const auto nearlyBlack = [](RGBAImage image) {
+        for (std::size_t i = 0; i + 3 < image.data.size(); i += 4)
+            if ((image.data[i] | image.data[i + 1] | image.data[i + 2]) == 0) image.data[i] = 1;
+        return image;
+    };
+    CRTGlassView black(nullptr), nearly(nullptr);
+    black.resize(410, 308);
+    nearly.resize(410, 308);
+    DOSScreen screen;
+    screen.cursoroff();
+    enum class Shown { not_yet, whole, cells };
+    struct Write {
+        int col, row;
+        std::string_view text;
+        Shown shown; // the frame given whole, only the written cells, or not yet
+    };
+    // The text shown whole, then a changed box that reaches from black into text, and one that
+    // blanks text again.
+    for (const Write& w : {Write{1, 2, "#PELMORA", Shown::not_yet}, Write{37, 2, "#PELMORA", Shown::not_yet},
+                           Write{75, 9, "#PELMORA", Shown::not_yet}, Write{20, 14, "#PELMORA", Shown::whole},
+                           Write{30, 2, "ab", Shown::cells}, Write{37, 2, "        ", Shown::cells}}) {
+        screen.gotoxy(w.col, w.row);
+        screen.write(w.text);
+        if (w.shown == Shown::not_yet) continue;
+        const RGBAImage frame = *ScreenRenderer::renderTextFrame(screen, testFont(), false);
+        const QRect cells((w.col - 1) * 8, (w.row - 1) * 16, static_cast<int>(w.text.size()) * 8, 16);
+        const QRect box = w.shown == Shown::whole ? QRect() : cells;
+        black.setScreenImage(frame, box);
+        nearly.setScreenImage(nearlyBlack(frame), box);
+        const CRTTubeLook rest = crtLook(CRTEffect::none, true, 0);
+        EXPECT_LE(largestDifference(black.frame(rest), nearly.frame(rest)), 2) << w.col << "," << w.row;
+    }
+    // And under the switch-on's flash, where black shows the flash alone.
+    const CRTTubeLook flash = crtLook(CRTEffect::on, true, 0.5);
+    EXPECT_LE(largestDifference(black.frame(flash), nearly.frame(flash)), 2);
+}
+
 TEST(CRTPowerButton, IsAnAccessibleButtonWithItsValueAndPress) {
     CRTMonitorView view(460, false, testFont());
     QAccessibleInterface* button = QAccessible::queryAccessibleInterface(view.powerButton());
