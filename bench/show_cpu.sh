@@ -85,7 +85,11 @@ if [ "$display" = sway ]; then
     for _ in $(seq 100); do compgen -G "$XDG_RUNTIME_DIR/wayland-*" >/dev/null && compgen -G "$XDG_RUNTIME_DIR/sway-ipc.*" >/dev/null && break; sleep 0.1; done
     export WAYLAND_DISPLAY=$(basename "$(ls "$XDG_RUNTIME_DIR"/wayland-* | grep -v lock | head -1)")
     export SWAYSOCK=$(ls "$XDG_RUNTIME_DIR"/sway-ipc.* | head -1) QT_QPA_PLATFORM=wayland
-    trap 'if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi; kill "$server" 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$config"' EXIT
+    # A headless sway has no keyboard but the virtual ones: one stays all along, as a desktop's
+    # keyboard does, so that a show gets the keys and every typing run adds only its own.
+    wtype -s 86400000 -k space &
+    keeper=$!
+    trap 'if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi; kill "$keeper" "$server" 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$config"' EXIT
     # Typing, keys and windows through sway: a new virtual keyboard's first keys can come before
     # its keymap, so a space erased goes first.
     type_text() { wtype -k space -k BackSpace -d "$1" "$2"; }
