@@ -293,17 +293,24 @@ type_text 80 'boot'
 press Return
 sleep 21 # the power-on self-test, to the startup menu
 press 1 Return
-wait_for_desktop
-sleep 8 # the hourglass and the New Hardware dialog
-measure "Windows 95 desktop at rest"
+# A desktop that does not come is said, and the phases after it still run.
+if wait_for_desktop; then
+    sleep 8 # the hourglass and the New Hardware dialog
+    measure "Windows 95 desktop at rest"
+else
+    echo "Windows 95 desktop at rest   not measured: its desktop did not come"
+fi
 press ctrl+c
 sleep 2
 end_show
 
 settings $'AutoRun=ON\nAutoTypeStart=1\nAutoMix=4\nAutoLinux=Off\nAutoC64=Off\nAutoAtari=Off\nAutoQL=Off\nAutoWin95=Often'
 start_show
-wait_for_desktop
-measure "Windows 95 ghost session"
+if wait_for_desktop; then
+    measure "Windows 95 ghost session"
+else
+    echo "Windows 95 ghost session     not measured: its desktop did not come"
+fi
 press ctrl+c # the first key takes the session over, the second leaves for DOS
 sleep 1
 press ctrl+c
