@@ -14,26 +14,10 @@ out=$(readlink -f "$out")
 if [ "$mode" = sway ]; then
     for tool in sway grim; do command -v $tool >/dev/null || { echo "$tool missing: skipped"; exit 77; }; done
     if [ "$(id -u)" -eq 0 ]; then
-        user=pelmora-wayland-test
-        id "$user" >/dev/null 2>&1 || useradd --system --no-create-home --shell /usr/sbin/nologin "$user" ||
-            { echo "cannot make a test user: skipped"; exit 77; }
-        # That user may not enter the build: it runs copies from a folder of its own.
-        stage=$(mktemp -d)
-        trap 'rm -rf "$stage"' EXIT
-        chmod 755 "$stage"
-        cp "$0" "$stage/scale_exact.sh" && cp "$app" "$stage/pelmora" && cp "$check" "$stage/screenshot_check" &&
-            cp "$script" "$stage/pelmora-script" &&
-            cp "$(dirname "$app")/pelmora-guard" "$stage/" &&
-            cp -r "$(dirname "$app")/Pelmora_Pelmora.bundle" "$stage/" ||
-            { echo "cannot copy the application for the test user: skipped"; exit 77; }
-        mkdir "$stage/out"
-        chown "$user" "$stage/out"
-        cd "$stage" || exit 1
-        runuser -u "$user" -- env -i PATH="$PATH" "$stage/scale_exact.sh" sway "$stage/pelmora" \
-            "$stage/screenshot_check" "$stage/out" "$stage/pelmora-script"
-        rc=$?
-        cp -r "$stage/out/." "$out/" 2>/dev/null
-        exit $rc
+        . "$(dirname "$(readlink -f "$0")")/../support/test-user.sh"
+        stage_for_test_user "$app" "$check" "$script"
+        run_as_test_user "$out" "$stage/scale_exact.sh" sway "$stage/pelmora" "$stage/$(basename "$check")" \
+            "$stage/out" "$stage/$(basename "$script")"
     fi
 fi
 

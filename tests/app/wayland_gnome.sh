@@ -22,23 +22,9 @@ mkdir -p "$out"
 out=$(readlink -f "$out")
 if [ "$(id -u)" -eq 0 ]; then
     # GNOME Shell runs as a user, as the sway test does: a user of its own, made here once.
-    user=pelmora-wayland-test
-    id "$user" >/dev/null 2>&1 || useradd --system --no-create-home --shell /usr/sbin/nologin "$user" ||
-        { echo "cannot make a test user: skipped"; exit 77; }
-    stage=$(mktemp -d)
-    trap 'rm -rf "$stage"' EXIT
-    chmod 755 "$stage"
-    cp "$0" "$stage/wayland_gnome.sh" && cp "$here/gnome_remote_keys.py" "$stage/" && cp "$app" "$stage/pelmora" &&
-        cp "$(dirname "$app")/pelmora-guard" "$stage/" && cp -r "$(dirname "$app")/Pelmora_Pelmora.bundle" "$stage/" &&
-        cp "$here/../../Sources/app/io.pelmora.Pelmora.desktop" "$stage/" ||
-        { echo "cannot copy the application for the test user: skipped"; exit 77; }
-    mkdir "$stage/out"
-    chown "$user" "$stage/out"
-    cd "$stage" || exit 1
-    runuser -u "$user" -- env -i PATH="$PATH" "$stage/wayland_gnome.sh" "$stage/pelmora" "$stage/out" "$answer"
-    rc=$?
-    cp -r "$stage/out/." "$out/" 2>/dev/null
-    exit $rc
+    . "$here/../support/test-user.sh"
+    stage_for_test_user "$app" "$here/gnome_remote_keys.py" "$here/../../Sources/app/io.pelmora.Pelmora.desktop"
+    run_as_test_user "$out" "$stage/wayland_gnome.sh" "$stage/pelmora" "$stage/out" "$answer"
 fi
 desktop_entry=$here/io.pelmora.Pelmora.desktop
 [ -f "$desktop_entry" ] || desktop_entry=$here/../../Sources/app/io.pelmora.Pelmora.desktop

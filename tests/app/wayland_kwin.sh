@@ -15,24 +15,10 @@ done
 mkdir -p "$out"
 out=$(readlink -f "$out")
 if [ "$(id -u)" -eq 0 ]; then
-    user=pelmora-wayland-test
-    id "$user" >/dev/null 2>&1 || useradd --system --no-create-home --shell /usr/sbin/nologin "$user" ||
-        { echo "cannot make a test user: skipped"; exit 77; }
-    stage=$(mktemp -d)
-    trap 'rm -rf "$stage"' EXIT
-    chmod 755 "$stage"
+    . "$(dirname "$(readlink -f "$0")")/../support/test-user.sh"
     # A copy drops kwin_wayland's file capabilities, which a plain user cannot use.
-    cp "$0" "$stage/wayland_kwin.sh" && cp "$(command -v kwin_wayland)" "$stage/kwin_wayland" &&
-        cp "$app" "$stage/pelmora" && cp "$(dirname "$app")/pelmora-guard" "$stage/" &&
-            cp -r "$(dirname "$app")/Pelmora_Pelmora.bundle" "$stage/" ||
-        { echo "cannot copy the application for the test user: skipped"; exit 77; }
-    mkdir "$stage/out"
-    chown "$user" "$stage/out"
-    cd "$stage" || exit 1
-    runuser -u "$user" -- env -i PATH="$PATH" "$stage/wayland_kwin.sh" "$stage/pelmora" "$stage/out"
-    rc=$?
-    cp -r "$stage/out/." "$out/" 2>/dev/null
-    exit $rc
+    stage_for_test_user "$app" "$(command -v kwin_wayland)"
+    run_as_test_user "$out" "$stage/wayland_kwin.sh" "$stage/pelmora" "$stage/out"
 fi
 kwin=$(dirname "$(readlink -f "$0")")/kwin_wayland
 [ -x "$kwin" ] || kwin=$(command -v kwin_wayland)

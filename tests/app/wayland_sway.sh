@@ -12,26 +12,10 @@ mkdir -p "$out"
 out=$(readlink -f "$out")
 user=$(id -un)
 if [ "$(id -u)" -eq 0 ]; then
-    # sway refuses root: the test runs as a user of its own, made here once.
-    user=pelmora-wayland-test
-    id "$user" >/dev/null 2>&1 || useradd --system --no-create-home --shell /usr/sbin/nologin "$user" ||
-        { echo "cannot make a test user: skipped"; exit 77; }
-    # That user may not enter the build (a clone under /root or another 0700 folder): it runs
-    # copies of this script, the application and its bundle from a folder of its own.
-    stage=$(mktemp -d)
-    trap 'rm -rf "$stage"' EXIT
-    chmod 755 "$stage"
-    cp "$0" "$stage/wayland_sway.sh" && cp "$app" "$stage/pelmora" &&
-        cp "$(dirname "$app")/pelmora-guard" "$stage/" &&
-        cp -r "$(dirname "$app")/Pelmora_Pelmora.bundle" "$stage/" ||
-        { echo "cannot copy the application for the test user: skipped"; exit 77; }
-    mkdir "$stage/out"
-    chown "$user" "$stage/out"
-    cd "$stage" || exit 1
-    runuser -u "$user" -- env -i PATH="$PATH" "$stage/wayland_sway.sh" "$stage/pelmora" "$stage/out"
-    rc=$?
-    cp -r "$stage/out/." "$out/" 2>/dev/null
-    exit $rc
+    # sway refuses root: the test runs as a user of its own.
+    . "$(dirname "$(readlink -f "$0")")/../support/test-user.sh"
+    stage_for_test_user "$app"
+    run_as_test_user "$out" "$stage/wayland_sway.sh" "$stage/pelmora" "$stage/out"
 fi
 
 work=$(mktemp -d)
