@@ -66,18 +66,38 @@ void DOSView::screenChanged() {
         redraw();
         return;
     }
+    scheduleRedraw(wait);
+}
+
+void DOSView::scheduleRedraw(double seconds) {
     redrawScheduled_ = true;
-    timers_.postAfter(wait, [this, show = std::weak_ptr<int>(show_)] {
+    timers_.postAfter(seconds, [this, show = std::weak_ptr<int>(show_)] {
         if (show.expired()) return;
         redrawScheduled_ = false;
-        redraw();
+        streamingRedraw();
     });
 }
 
+void DOSView::streamingRedraw() {
+    if (screen.holdChanges()) {
+        drawScreen();
+        // The screen went on changing: it is looked at again a frame from now.
+        scheduleRedraw(1.0 / kFramesPerSecond);
+        return;
+    }
+    // A frame without a change ends the stream: the next change wakes the view again. One that
+    // came just now is drawn now.
+    if (screen.takeChanges()) drawScreen();
+}
+
 void DOSView::redraw() {
-    lastRedraw_ = timers_.monotonicSeconds();
     // Looked at before the copy: a change after it asks for the next redraw.
     screen.takeChanges();
+    drawScreen();
+}
+
+void DOSView::drawScreen() {
+    lastRedraw_ = timers_.monotonicSeconds();
     if (auto dirty = refresh(); dirty && needsDisplay_) needsDisplay_(*dirty);
     updateBlinkTimer();
 }

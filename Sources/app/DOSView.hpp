@@ -111,6 +111,13 @@ class DOSView {
     ViewRect toView(const ViewRect& pictureArea) const;
     ViewRect toView(const PixelArea& pictureArea) const;
     void updateBlinkTimer();
+    // Brings the picture up to the screen and asks for the repaint of what changed.
+    void drawScreen();
+    // Redraws in a frame of its own, waiting `seconds`.
+    void scheduleRedraw(double seconds);
+    // A redraw while the screen changes frame after frame: what changes until the next frame is
+    // looked at then, without a wakeup for the first change.
+    void streamingRedraw();
     // The rows a text screen scrolled up by since the picture was drawn, when moving them is worth it.
     static int scrolledRows(const DOSTextSnapshot& now, const DOSTextSnapshot& shown);
     void scrollText(int rows);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "QtWindowPlacement.hpp"
 
+#include <QCoreApplication>
 #include <QWidget>
 #include <QWindow>
 
@@ -31,6 +32,28 @@ QtWindowPlacement::QtWindowPlacement(QWidget& window, std::string role)
     : window_(window), role_(std::move(role)) {
     timer_.setSingleShot(true);
     QObject::connect(&timer_, &QTimer::timeout, this, [this] { check(); });
+}
+
+QtWindowPlacement::~QtWindowPlacement() {
+    watch(false);
+}
+
+void QtWindowPlacement::watch(bool on) {
+    if (on == watching_ || !QCoreApplication::instance()) return;
+    watching_ = on;
+    if (on)
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    else
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+}
+
+bool QtWindowPlacement::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+    // Between the steady checks a change the server tells of is looked at soon; during the
+    // first checks after one the schedule stands.
+    if (step_ > std::size(kCheckMs) && eventType == "xcb_generic_event_t" && window_.internalWinId() &&
+        X11Windows::placementChanged(message, static_cast<std::uintptr_t>(window_.internalWinId())))
+        recheck();
+    return false;
 }
 
 void QtWindowPlacement::showOn(QScreen* screen) {
@@ -75,11 +98,13 @@ void QtWindowPlacement::recheck() {
         setInPlace(true);
         return;
     }
+    watch(true);
     step_ = 0;
     scheduleNext();
 }
 
 void QtWindowPlacement::stop() {
+    watch(false);
     timer_.stop();
     inPlace_ = false;
 }

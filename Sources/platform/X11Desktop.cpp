@@ -5,9 +5,18 @@
 #include <chrono>
 #include <string>
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QWindow>
+
+// Before Xlib, whose KeyPress is a macro.
+bool X11Desktop::OwnKeys::eventFilter(QObject*, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && event->spontaneous() && desktop_.focused_)
+        desktop_.lastKey_ = desktop_.lastRawInput_ = now();
+    return false;
+}
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
@@ -81,11 +90,27 @@ X11Desktop::X11Desktop() {
         QObject::connect(motionPause_.get(), &QTimer::timeout, [this] { selectRawEvents(true); });
         notifier_ = std::make_unique<QSocketNotifier>(ConnectionNumber(display_), QSocketNotifier::Read);
         QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { readEvents(); });
+        // While one of our windows has the keyboard its keys come to us anyway: the raw copy of
+        // each would only wake us a second time.
+        keys_ = std::make_unique<OwnKeys>(*this);
+        qApp->installEventFilter(keys_.get());
+        QObject::connect(qApp, &QGuiApplication::focusWindowChanged, keys_.get(),
+                         [this](QWindow* focus) { followFocus(focus != nullptr); });
+        followFocus(QGuiApplication::focusWindow() != nullptr);
     }
     XFlush(display_);
 }
 
+void X11Desktop::followFocus(bool focused) {
+    if (focused == focused_) return;
+    // The raw events still queued are from before the change.
+    readEvents();
+    focused_ = focused;
+    selectRawEvents(withMotion_);
+}
+
 X11Desktop::~X11Desktop() {
+    keys_.reset();
     notifier_.reset();
     motionPause_.reset();
     powerPoll_.reset();
@@ -96,8 +121,9 @@ X11Desktop::~X11Desktop() {
 }
 
 void X11Desktop::selectRawEvents(bool withMotion) {
+    withMotion_ = withMotion;
     unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
-    XISetMask(bits, XI_RawKeyPress);
+    if (!focused_) XISetMask(bits, XI_RawKeyPress);
     XISetMask(bits, XI_RawButtonPress);
     if (withMotion) XISetMask(bits, XI_RawMotion);
     XIEventMask mask;

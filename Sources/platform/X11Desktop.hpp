@@ -10,6 +10,8 @@
 #include <memory>
 #include <optional>
 
+#include <QObject>
+
 #include "HostPorts.hpp"
 
 struct _XDisplay;
@@ -49,8 +51,19 @@ class X11Desktop final : public InputIdleSource, public GlobalClickMonitor, publ
     bool compositorRunning();
 
   private:
+    // The key presses of our own focused windows, as they pass through the application.
+    class OwnKeys final : public QObject {
+      public:
+        explicit OwnKeys(X11Desktop& desktop) : desktop_(desktop) {}
+        bool eventFilter(QObject* watched, QEvent* event) override;
+
+      private:
+        X11Desktop& desktop_;
+    };
+
     void readEvents();
     void selectRawEvents(bool withMotion);
+    void followFocus(bool focused);
     void pollPower();
     static double now();
 
@@ -68,6 +81,9 @@ class X11Desktop final : public InputIdleSource, public GlobalClickMonitor, publ
     bool pointerSeen_ = false;
     int pointerX_ = 0, pointerY_ = 0;
     std::unique_ptr<QSocketNotifier> notifier_;
+    std::unique_ptr<OwnKeys> keys_;
+    bool focused_ = false;   // one of our windows has the keyboard
+    bool withMotion_ = true; // raw motion selected
     std::unique_ptr<QTimer> motionPause_;
     std::unique_ptr<QTimer> powerPoll_;
     std::optional<bool> asleep_;

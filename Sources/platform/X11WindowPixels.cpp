@@ -3,6 +3,7 @@
 
 #include <QGuiApplication>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <algorithm>
 #include <string>
 #include <sys/ipc.h>
@@ -53,6 +54,9 @@ struct X11WindowPixels::State {
     QRegion exposed;
     std::function<void(const QRegion&)> onExposed;
     std::unique_ptr<QSocketNotifier> readable; // only while a move waits for its answer
+    // A move's answer is read at the next repaint, which comes soon while the screen scrolls;
+    // when none comes, this reads it.
+    std::unique_ptr<QTimer> answerDue;
     XImage* image = nullptr;
     XShmSegmentInfo segment{};
     QImage pixels;
@@ -74,6 +78,7 @@ struct X11WindowPixels::State {
         moves = 0;
         exposed = QRegion();
         if (readable) readable->setEnabled(false);
+        if (answerDue) answerDue->stop();
         window = 0;
         pixels = QImage();
         puts = 0;
@@ -108,6 +113,7 @@ X11WindowPixels::~X11WindowPixels() {
     waitForPuts();
     s_->drop();
     s_->readable.reset();
+    s_->answerDue.reset();
     XCloseDisplay(s_->display);
     std::erase_if(ourDisplays, [this](const OurDisplay& ours) { return ours.display == s_->display; });
 }
@@ -139,6 +145,7 @@ void X11WindowPixels::readEvents() {
     if (s_->moves <= 0) {
         s_->moves = 0;
         if (s_->readable) s_->readable->setEnabled(false);
+        if (s_->answerDue) s_->answerDue->stop();
     }
     if (!s_->exposed.isEmpty()) {
         const QRegion exposed = std::exchange(s_->exposed, QRegion());
@@ -157,13 +164,25 @@ bool X11WindowPixels::move(const PixelMove& m) {
               static_cast<unsigned>(from.width()), static_cast<unsigned>(from.height()), m.area.x(),
               m.area.y());
     ++s_->moves;
-    // The server's answer is read when it comes, so that what it could not move is drawn then.
-    if (!s_->readable) {
-        s_->readable =
-            std::make_unique<QSocketNotifier>(ConnectionNumber(s_->display), QSocketNotifier::Read);
-        QObject::connect(s_->readable.get(), &QSocketNotifier::activated, [this] { readEvents(); });
+    // The server's answer is read with the next repaint's, without a wakeup of its own; should no
+    // repaint come soon, it is read then, and from then on as it comes, so that what the move
+    // could not copy is drawn.
+    if (!s_->answerDue) {
+        s_->answerDue = std::make_unique<QTimer>();
+        s_->answerDue->setSingleShot(true);
+        s_->answerDue->setInterval(kAnswerDueMilliseconds);
+        QObject::connect(s_->answerDue.get(), &QTimer::timeout, [this] {
+            readEvents();
+            if (s_->moves <= 0) return;
+            if (!s_->readable) {
+                s_->readable =
+                    std::make_unique<QSocketNotifier>(ConnectionNumber(s_->display), QSocketNotifier::Read);
+                QObject::connect(s_->readable.get(), &QSocketNotifier::activated, [this] { readEvents(); });
+            }
+            s_->readable->setEnabled(true);
+        });
     }
-    s_->readable->setEnabled(true);
+    if (!s_->answerDue->isActive()) s_->answerDue->start();
     return true;
 }
 

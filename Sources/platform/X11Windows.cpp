@@ -292,19 +292,55 @@ void watchStacking(bool on) {
 }
 
 bool stackingChanged(const void* xcbEvent) {
-    Display* d = display();
-    if (!d || !xcbEvent) return false;
+    if (!xcbEvent) return false;
+    // Every event of the application passes here: the kind is looked at before anything else.
     const auto* event = static_cast<const xcb_generic_event_t*>(xcbEvent);
-    const auto root = static_cast<xcb_window_t>(DefaultRootWindow(d));
+    xcb_window_t to = 0;
     switch (event->response_type & ~0x80) {
     case XCB_CONFIGURE_NOTIFY:
-        return reinterpret_cast<const xcb_configure_notify_event_t*>(event)->event == root;
+        to = reinterpret_cast<const xcb_configure_notify_event_t*>(event)->event;
+        break;
     case XCB_MAP_NOTIFY:
-        return reinterpret_cast<const xcb_map_notify_event_t*>(event)->event == root;
+        to = reinterpret_cast<const xcb_map_notify_event_t*>(event)->event;
+        break;
     case XCB_CIRCULATE_NOTIFY:
-        return reinterpret_cast<const xcb_circulate_notify_event_t*>(event)->event == root;
+        to = reinterpret_cast<const xcb_circulate_notify_event_t*>(event)->event;
+        break;
     case XCB_REPARENT_NOTIFY:
-        return reinterpret_cast<const xcb_reparent_notify_event_t*>(event)->event == root;
+        to = reinterpret_cast<const xcb_reparent_notify_event_t*>(event)->event;
+        break;
+    default:
+        return false;
+    }
+    Display* d = display();
+    return d && to == static_cast<xcb_window_t>(DefaultRootWindow(d));
+}
+
+bool placementChanged(const void* xcbEvent, std::uintptr_t window) {
+    if (!xcbEvent || window == 0) return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(xcbEvent);
+    const auto ours = static_cast<xcb_window_t>(window);
+    switch (event->response_type & ~0x80) {
+    case XCB_CONFIGURE_NOTIFY:
+        return reinterpret_cast<const xcb_configure_notify_event_t*>(event)->window == ours;
+    case XCB_MAP_NOTIFY:
+        return reinterpret_cast<const xcb_map_notify_event_t*>(event)->window == ours;
+    case XCB_UNMAP_NOTIFY:
+        return reinterpret_cast<const xcb_unmap_notify_event_t*>(event)->window == ours;
+    case XCB_REPARENT_NOTIFY:
+        return reinterpret_cast<const xcb_reparent_notify_event_t*>(event)->window == ours;
+    case XCB_PROPERTY_NOTIFY: {
+        const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+        if (p->window != ours) return false;
+        // Looked up once: the user-time property changes with every key press.
+        static Atom state = 0;
+        if (!state) {
+            Display* d = display();
+            if (!d) return false;
+            state = atom(d, "_NET_WM_STATE");
+        }
+        return p->atom == state;
+    }
     default:
         return false;
     }

@@ -70,5 +70,8 @@ void destroy(std::uintptr_t window);
 void watchStacking(bool on);
 // Whether `xcbEvent` (an xcb_generic_event_t of Qt's connection) is such a change.
 bool stackingChanged(const void* xcbEvent);
+// Whether `xcbEvent` tells of `window` moved, resized, mapped, unmapped, reparented or its
+// window-manager state changed: what can take it from where it was put.
+bool placementChanged(const void* xcbEvent, std::uintptr_t window);
 
 } // namespace X11Windows

@@ -95,8 +95,39 @@ TEST(ScreenView, NothingIsScheduledWhileNothingChanges) {
         EXPECT_EQ(f.timers.pending(), 1);
         f.ticks(1);
         EXPECT_EQ(f.repaints.size(), repaints + 2);
+        // One more frame looks for further writes, and finds none.
+        f.ticks(1);
+        EXPECT_EQ(f.repaints.size(), repaints + 2);
         EXPECT_EQ(f.timers.pending(), 0);
+        // The next write after that is drawn at once again.
+        c.write(f.screen, 20);
+        EXPECT_EQ(f.repaints.size(), repaints + 3);
     }
+}
+
+TEST(ScreenView, StreamingOutputWakesTheViewOnlyAtItsStart) {
+    // The worker calls the change handler on its own thread, a wakeup of the main thread each:
+    // while the screen changes frame after frame, the view looks at each frame's end anyway.
+    ViewFixture f;
+    int wakeups = 0;
+    f.screen.setChangeHandler([&] {
+        ++wakeups;
+        f.view.screenChanged();
+    });
+    f.screen.cursoroff();
+    f.ticks(2);
+    const std::size_t before = f.repaints.size();
+    for (int i = 0; i < 300; ++i) { // a line of output every 1/300 s for one second
+        f.screen.putChar('a' + i % 26, 1 + i % 80, 1 + i / 80, 7, 0);
+        f.timers.advance(1.0 / 300);
+    }
+    f.ticks(2);
+    EXPECT_LE(wakeups, 3);
+    EXPECT_GE(f.repaints.size() - before, 25u);
+    EXPECT_LE(f.repaints.size() - before, 31u);
+    // Everything written is shown.
+    EXPECT_EQ(f.view.picture().image->data,
+              DOSView::renderTextFrame(f.screen, f.font, f.view.blinkState)->data);
 }
 
 TEST(ScreenView, ChangesAreRedrawnAtMostThirtyTimesASecond) {

@@ -26,11 +26,23 @@ void DOSScreen::setChangeHandler(std::function<void()> handler) {
 }
 
 bool DOSScreen::takeChanges() {
-    return changed_.exchange(false);
+    const int was = watch_.exchange(kArmed);
+    return was == kChanged || was == kHeldChanged;
+}
+
+bool DOSScreen::holdChanges() {
+    const int was = watch_.exchange(kHeld);
+    return was == kChanged || was == kHeldChanged;
 }
 
 void DOSScreen::noteChange() {
-    if (changed_.exchange(true)) return; // the watcher has not looked since the last change
+    int was = watch_.load();
+    for (;;) {
+        // The watcher has not looked since the last change, or looks soon anyway.
+        if (was == kChanged || was == kHeldChanged) return;
+        if (watch_.compare_exchange_weak(was, was == kHeld ? kHeldChanged : kChanged)) break;
+    }
+    if (was == kHeld) return;
     std::function<void()> handler;
     {
         std::lock_guard g(bellLock_);

@@ -101,6 +101,9 @@ class DOSScreen {
     void setChangeHandler(std::function<void()> handler);
     // Whether the screen changed since the last call; arms the change handler again.
     bool takeChanges();
+    // Whether the screen changed since the last call; the changes until the next call are only
+    // noted, the handler not called: a watcher that will look soon anyway is not woken.
+    bool holdChanges();
 
     bool pixelModeActive();
     int cursorX();
@@ -170,5 +173,8 @@ class DOSScreen {
     std::mutex bellLock_;
     std::function<void()> bell_;
     std::function<void()> change_; // under bellLock_
-    std::atomic<bool> changed_{false};
+    // What the watcher knows: armed (the next change calls the handler), changed (it was called),
+    // held (a change is only noted), held and changed.
+    enum Watch : int { kArmed, kChanged, kHeld, kHeldChanged };
+    std::atomic<int> watch_{kArmed};
 };
