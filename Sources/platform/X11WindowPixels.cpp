@@ -129,7 +129,10 @@ void X11WindowPixels::waitForPuts() {
 }
 
 void X11WindowPixels::readEvents() {
-    while (XPending(s_->display) > 0) {
+    // One read of the connection, then only what it brought: every further look would be a call
+    // into the kernel of its own.
+    for (int n = XEventsQueued(s_->display, QueuedAfterReading); n > 0;
+         n = XEventsQueued(s_->display, QueuedAlready)) {
         XEvent event;
         XNextEvent(s_->display, &event);
         if (event.type == s_->completion) {
