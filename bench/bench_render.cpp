@@ -176,7 +176,7 @@ BENCHMARK(BM_RedrawOneCell1920x1080)->Unit(benchmark::kMicrosecond);
 
 // A 640 by 400 guest frame at 1920x1080 whose pointer steps: the view finds the changed box,
 // converts, scales and puts back only that; against the whole frame changing at once.
-static void pixelRedraw(benchmark::State& state, bool wholeFrame) {
+static void pixelRedraw(benchmark::State& state, bool wholeFrame, bool boxed = false) {
     DOSScreen screen;
     screen.enterPixelMode(7, 640, 400, DOSPalette(16, {90, 90, 90}), 1.6);
     std::vector<std::uint8_t> frame(640 * 400);
@@ -196,7 +196,14 @@ static void pixelRedraw(benchmark::State& state, bool wholeFrame) {
                 for (int col = 0; col < 16; ++col)
                     frame[static_cast<std::size_t>(y + row) * 640 + x + col] ^= 15;
         }
-        screen.presentPixels(frame, 640, 400);
+        if (boxed) {
+            // As the guests hand frames over: shared, with the box of the step.
+            const int x = 100 + step % 400, y = 100 + (step / 400) % 200;
+            screen.presentPixels(std::make_shared<const std::vector<std::uint8_t>>(frame), 640, 400,
+                                 {x - 1, y, 18, 16});
+        } else {
+            screen.presentPixels(frame, 640, 400);
+        }
         window.redraw();
     }
 }
@@ -205,6 +212,12 @@ static void BM_PixelRedrawPointerStep1920x1080(benchmark::State& state) {
     pixelRedraw(state, false);
 }
 BENCHMARK(BM_PixelRedrawPointerStep1920x1080)->Unit(benchmark::kMicrosecond);
+
+// The same step handed over with its box: the view compares only there.
+static void BM_PixelRedrawPointerStepBoxed1920x1080(benchmark::State& state) {
+    pixelRedraw(state, false, true);
+}
+BENCHMARK(BM_PixelRedrawPointerStepBoxed1920x1080)->Unit(benchmark::kMicrosecond);
 
 static void BM_PixelRedrawWholeFrame1920x1080(benchmark::State& state) {
     pixelRedraw(state, true);

@@ -189,34 +189,6 @@ ViewRect DOSView::toView(const PixelArea& a) const {
                            static_cast<double>(a.height)});
 }
 
-namespace {
-
-// The smallest box holding every pixel that differs between two frames of one size.
-std::optional<PixelArea> changedBox(const std::uint8_t* before, const std::uint8_t* after, int width,
-                                    int height) {
-    const std::size_t stride = static_cast<std::size_t>(width);
-    int x0 = width, x1 = -1, y0 = -1, y1 = -1;
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* a = before + y * stride;
-        const std::uint8_t* b = after + y * stride;
-        if (std::memcmp(a, b, stride) == 0) continue;
-        if (y0 < 0) y0 = y;
-        y1 = y;
-        int left = 0;
-        while (a[left] == b[left])
-            ++left;
-        int right = width - 1;
-        while (a[right] == b[right])
-            --right;
-        x0 = std::min(x0, left);
-        x1 = std::max(x1, right);
-    }
-    if (y0 < 0) return std::nullopt;
-    return PixelArea{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
-}
-
-} // namespace
-
 std::optional<ViewRect> DOSView::refreshPixels(const DOSPixelFrame& frame) {
     const ViewRect everything{0, 0, boundsWidth_, boundsHeight_};
     const bool showing = shown_ == Shown::pixels && pixelImage_;
@@ -243,7 +215,13 @@ std::optional<ViewRect> DOSView::refreshPixels(const DOSPixelFrame& frame) {
         scroll_ = 0;
         return everything;
     }
-    const auto box = changedBox(pixelsShown_->data(), frame.pixels->data(), frame.width, frame.height);
+    // Where the guest said the frames since changed, or else everywhere, is compared.
+    const DOSPixelBox all{0, 0, frame.width, frame.height};
+    const DOSPixelBox where = screen.pixelChanges(pixelImageGeneration_, frame.generation).value_or(all);
+    const auto changed = dosChangedBox(pixelsShown_->data(), frame.pixels->data(), frame.width, where);
+    const auto box =
+        changed ? std::optional<PixelArea>(PixelArea{changed->x, changed->y, changed->width, changed->height})
+                : std::nullopt;
     pixelImageGeneration_ = frame.generation;
     pixelsShown_ = frame.pixels;
     const bool aspectChanged = frame.aspect != aspectShown_;

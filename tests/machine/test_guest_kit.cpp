@@ -51,6 +51,32 @@ TEST(IndexedCanvas, PresentsOnlyAChangedFrame) {
     EXPECT_EQ(screen.getPixel(3, 1), 6);
 }
 
+// A frame goes with the box of what changed since the last one; a screen changed meanwhile
+// gets the whole frame.
+TEST(IndexedCanvas, PresentsTheBoxOfWhatChanged) {
+    DOSScreen screen;
+    screen.enterPixelMode(0, 8, 4);
+    IndexedCanvas c(8, 4, 0);
+    c.present(screen);
+    auto g = screen.pixelGeneration();
+    c.setPixel(1, 1, 6);
+    c.setPixel(5, 2, 6);
+    EXPECT_TRUE(c.present(screen));
+    EXPECT_EQ(screen.pixelChanges(g, screen.pixelGeneration()), (DOSPixelBox{1, 1, 5, 2}));
+    // Told where it may have changed, it looks only there.
+    g = screen.pixelGeneration();
+    c.setPixel(6, 3, 2);
+    EXPECT_FALSE(c.present(screen, {0, 0, 4, 4}));
+    EXPECT_TRUE(c.present(screen, {4, 2, 4, 2}));
+    EXPECT_EQ(screen.pixelChanges(g, screen.pixelGeneration()), (DOSPixelBox{6, 3, 1, 1}));
+    EXPECT_EQ(screen.getPixel(6, 3), 2);
+    screen.clearPixels(9);
+    g = screen.pixelGeneration();
+    EXPECT_TRUE(c.present(screen, {0, 0, 1, 1}));
+    EXPECT_EQ(screen.pixelChanges(g, screen.pixelGeneration()), (DOSPixelBox{0, 0, 8, 4}));
+    EXPECT_EQ(screen.getPixel(6, 3), 2);
+}
+
 // The view reads frames while a guest draws: it only ever sees whole frames.
 TEST(IndexedCanvas, AFrameBeingDrawnIsNeverSeenHalfDone) {
     DOSScreen screen;

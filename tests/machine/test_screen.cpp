@@ -212,6 +212,66 @@ TEST(Screen, PresentAndSnapshotFrames) {
     EXPECT_FALSE(s.snapshotPixelFrame());
 }
 
+// A frame handed over with its box tells the view where to compare; anything else raising the
+// generation makes the changes unknown, so the view compares everything.
+TEST(Screen, FramesWithTheirBoxesTellWhereTheyChanged) {
+    DOSScreen s;
+    s.enterPixelMode(0, 16, 8);
+    const std::uint64_t g0 = s.pixelGeneration();
+    auto present = [&s](DOSPixelBox box) {
+        s.presentPixels(std::make_shared<const std::vector<std::uint8_t>>(16 * 8, 1), 16, 8, box);
+        return s.pixelGeneration();
+    };
+    const auto g1 = present({2, 1, 3, 2});
+    const auto g2 = present({10, 5, 20, 20}); // clipped to the frame
+    EXPECT_EQ(s.pixelChanges(g0, g1), (DOSPixelBox{2, 1, 3, 2}));
+    EXPECT_EQ(s.pixelChanges(g1, g2), (DOSPixelBox{10, 5, 6, 3}));
+    EXPECT_EQ(s.pixelChanges(g0, g2), (DOSPixelBox{2, 1, 14, 7}));
+    EXPECT_EQ(s.pixelChanges(g2, g2), DOSPixelBox{});
+    EXPECT_FALSE(s.pixelChanges(g2, g1));     // backwards
+    EXPECT_FALSE(s.pixelChanges(g2, g2 + 1)); // not yet
+    EXPECT_FALSE(s.pixelChanges(0, g1));      // from entering pixel mode, which has no box
+    s.setPixel(0, 0, 3);
+    const auto g3 = s.pixelGeneration();
+    const auto g4 = present({0, 0, 1, 1});
+    EXPECT_FALSE(s.pixelChanges(g2, g4));
+    EXPECT_EQ(s.pixelChanges(g3, g4), (DOSPixelBox{0, 0, 1, 1}));
+    // Only the last few frames are remembered.
+    std::uint64_t g = g4;
+    for (int i = 0; i < 20; ++i)
+        g = present({i % 16, 0, 1, 1});
+    EXPECT_FALSE(s.pixelChanges(g4, g));
+    EXPECT_EQ(s.pixelChanges(g - 2, g), (DOSPixelBox{2, 0, 2, 1}));
+    // A frame of another size has no box: the view starts afresh.
+    s.presentPixels(std::make_shared<const std::vector<std::uint8_t>>(8 * 8, 1), 8, 8, {0, 0, 1, 1});
+    EXPECT_FALSE(s.pixelChanges(g, s.pixelGeneration()));
+}
+
+// The screen shares a frame handed over and writes into a copy of its own.
+TEST(Screen, ASharedFrameIsNeverWrittenInto) {
+    DOSScreen s;
+    s.enterPixelMode(0, 4, 2);
+    const auto frame = std::make_shared<const std::vector<std::uint8_t>>(8, 5);
+    s.presentPixels(frame, 4, 2, {0, 0, 4, 2});
+    s.fillRect(0, 0, 4, 2, 9);
+    EXPECT_EQ((*frame)[0], 5);
+    EXPECT_EQ((*s.snapshotPixelFrame()->pixels)[0], 9);
+}
+
+TEST(Screen, ChangedBoxesBetweenFrames) {
+    const std::vector<std::uint8_t> a(6 * 4, 0);
+    std::vector<std::uint8_t> b = a;
+    const DOSPixelBox all{0, 0, 6, 4};
+    EXPECT_FALSE(dosChangedBox(a.data(), b.data(), 6, all));
+    b[1 * 6 + 4] = 1;
+    b[3 * 6 + 1] = 1;
+    EXPECT_EQ(dosChangedBox(a.data(), b.data(), 6, all), (DOSPixelBox{1, 1, 4, 3}));
+    // Only what lies inside the area counts.
+    EXPECT_EQ(dosChangedBox(a.data(), b.data(), 6, {3, 0, 3, 4}), (DOSPixelBox{4, 1, 1, 1}));
+    EXPECT_FALSE(dosChangedBox(a.data(), b.data(), 6, {0, 0, 6, 1}));
+    EXPECT_FALSE(dosChangedBox(a.data(), b.data(), 6, {}));
+}
+
 TEST(Screen, LockedViewForGuests) {
     DOSScreen s;
     {

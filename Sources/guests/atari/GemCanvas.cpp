@@ -31,6 +31,23 @@ void GemCanvas::copyFrom(const GemCanvas& other) {
     canvas_.setClip(other.canvas_.clip());
 }
 
+void GemCanvas::copyFrom(const GemCanvas& other, const GemRect& r) {
+    const CanvasRect c = CanvasRect{r.x, r.y, r.w, r.h}.intersect({0, 0, width, height});
+    if (c.empty()) return;
+    for (int y = c.y; y < c.y + c.h; ++y) {
+        const auto offset = static_cast<std::ptrdiff_t>(y) * width + c.x;
+        std::copy_n(other.pixels().begin() + offset, c.w, canvas_.pixels().begin() + offset);
+    }
+}
+
+GemRect gemUnited(const GemRect& a, const GemRect& b) {
+    if (a.w <= 0 || a.h <= 0) return b;
+    if (b.w <= 0 || b.h <= 0) return a;
+    const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    const int x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
 CanvasRect GemCanvas::clipped(const GemRect& r) const {
     return CanvasRect{r.x, r.y, r.w, r.h}.intersect(canvas_.clip());
 }

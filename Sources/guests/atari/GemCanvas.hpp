@@ -19,6 +19,9 @@ struct GemRect {
     bool operator==(const GemRect&) const = default;
 };
 
+// The smallest rectangle holding both; an empty one adds nothing.
+GemRect gemUnited(const GemRect& a, const GemRect& b);
+
 class GemCanvas {
   public:
     static constexpr int width = 640;
@@ -40,6 +43,8 @@ class GemCanvas {
     void clear();
     // The other canvas's pixels and clip, into the storage this one already has.
     void copyFrom(const GemCanvas& other);
+    // The other canvas's pixels inside r (the part on the picture), clip untouched.
+    void copyFrom(const GemCanvas& other, const GemRect& r);
 
     void fill(const GemRect& r, std::uint8_t color);
     // Black where x + y is even.
@@ -68,6 +73,10 @@ class GemCanvas {
 
     // Hands the picture to the screen when it differs from the one handed over last.
     bool present(DOSScreen& screen) { return canvas_.present(screen); }
+    // The same, told that the picture changed only inside `changed` since the last present.
+    bool present(DOSScreen& screen, const GemRect& changed) {
+        return canvas_.present(screen, {changed.x, changed.y, changed.w, changed.h});
+    }
 
   private:
     // The clip intersected with r; empty when nothing of r may be drawn.

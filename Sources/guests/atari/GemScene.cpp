@@ -37,6 +37,7 @@ std::string fitted(const std::string& s, std::size_t width) {
 } // namespace
 
 void GemSession::renderScene() {
+    ++sceneRenders_;
     GemCanvas& c = scene;
     c.clear();
     switch (bg) {

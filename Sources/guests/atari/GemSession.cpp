@@ -267,34 +267,68 @@ void GemSession::present() {
         pointerVisible == lastPointerVisible)
         return;
 
-    frame_.copyFrom(scene);
-    frame_.resetClip();
-    if (growOutline) {
-        frame_.xorDotted(*growOutline);
-    } else if (const auto* move = std::get_if<GemDrags::Move>(&drag)) {
-        frame_.xorDotted(move->outline);
-    } else if (const auto* size = std::get_if<GemDrags::Size>(&drag)) {
-        frame_.xorDotted(size->outline);
-    }
-    if (pointerVisible && bg == GemBackground::desktop && !showLines) {
-        switch (pointer) {
-        case GemPointer::arrow:
-            frame_.blit(gemArtArrow(), ix, iy);
-            break;
-        case GemPointer::bee:
-            frame_.blit(gemArtBee(), ix - 8, iy - 8);
-            break;
-        case GemPointer::hand:
-            frame_.blit(gemArtHand(), ix - 8, iy - 8);
-            break;
+    if (frameComposed_ && frameScene_ == sceneRenders_) {
+        // The scene stayed: the old outline and pointer go, the new ones come, and only there
+        // can the frame differ from the last one.
+        GemRect changed;
+        for (const GemRect& r : overlays_) {
+            frame_.copyFrom(scene, r);
+            changed = gemUnited(changed, r);
         }
+        drawOverlays(ix, iy);
+        for (const GemRect& r : overlays_)
+            changed = gemUnited(changed, r);
+        frame_.present(ctx.screen(), changed);
+    } else {
+        frame_.copyFrom(scene);
+        frame_.resetClip();
+        frameScene_ = sceneRenders_;
+        frameComposed_ = true;
+        drawOverlays(ix, iy);
+        frame_.present(ctx.screen());
     }
-    frame_.present(ctx.screen());
     frameDirty = false;
     lastPX = ix;
     lastPY = iy;
     lastPointer = pointer;
     lastPointerVisible = pointerVisible;
+}
+
+void GemSession::drawOverlays(int ix, int iy) {
+    overlays_.clear();
+    // A dotted outline changes only its four edges.
+    auto outline = [this](const GemRect& r) {
+        frame_.xorDotted(r);
+        if (r.w <= 0 || r.h <= 0) return;
+        overlays_.push_back({r.x, r.y, r.w, 1});
+        overlays_.push_back({r.x, r.y + r.h - 1, r.w, 1});
+        overlays_.push_back({r.x, r.y, 1, r.h});
+        overlays_.push_back({r.x + r.w - 1, r.y, 1, r.h});
+    };
+    if (growOutline) {
+        outline(*growOutline);
+    } else if (const auto* move = std::get_if<GemDrags::Move>(&drag)) {
+        outline(move->outline);
+    } else if (const auto* size = std::get_if<GemDrags::Size>(&drag)) {
+        outline(size->outline);
+    }
+    if (pointerVisible && bg == GemBackground::desktop && !showLines) {
+        auto sprite = [this](const GemSprite& art, int x, int y) {
+            frame_.blit(art, x, y);
+            overlays_.push_back({x, y, art.width, art.height});
+        };
+        switch (pointer) {
+        case GemPointer::arrow:
+            sprite(gemArtArrow(), ix, iy);
+            break;
+        case GemPointer::bee:
+            sprite(gemArtBee(), ix - 8, iy - 8);
+            break;
+        case GemPointer::hand:
+            sprite(gemArtHand(), ix - 8, iy - 8);
+            break;
+        }
+    }
 }
 
 GemExit GemSession::bombSequence() {

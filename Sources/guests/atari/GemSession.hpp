@@ -166,6 +166,14 @@ class GemSession {
     std::optional<double> idleLimit() const;
     // The composed frame: the scene with outlines and the pointer.
     GemCanvas frame_;
+    // Scenes rendered so far, and the one frame_ was composed on: while that stays, only the
+    // places of the last outline and pointer are put back from the scene.
+    std::uint64_t sceneRenders_ = 0;
+    std::uint64_t frameScene_ = 0;
+    bool frameComposed_ = false;
+    std::vector<GemRect> overlays_; // where frame_ differs from the scene
+    // Draws the outline and the pointer into frame_, noting where.
+    void drawOverlays(int x, int y);
 };
 
 // Prepares the devices, runs one session and puts the devices back.

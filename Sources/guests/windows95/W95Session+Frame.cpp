@@ -237,14 +237,36 @@ void W95Session::present() {
     const int y = static_cast<int>(py);
     if (!frameDirty && x == lastPX && y == lastPY && busy == lastBusy) return;
     W95Canvas frame = scene;
-    if (drag) frame.dragOutline(drag->outline);
-    if (showPointer) {
-        if (busy)
-            frame.blit(W95Art::get("hourglass"), x - 5, y - 8);
-        else
-            frame.blit(W95Art::get("pointer"), x, y);
+    DOSScreen& screen = ctx.screen();
+    const bool sameBase = presentedScene_ == sceneRenders_ &&
+                          presentedGeneration_ == screen.pixelGeneration() && presentedGeneration_ != 0;
+    DOSPixelBox changed{0, 0, W95Canvas::kWidth, W95Canvas::kHeight};
+    if (sameBase) {
+        changed = {};
+        for (const W95Rect& r : overlays_)
+            changed = changed.united({r.x, r.y, r.w, r.h});
     }
-    ctx.screen().presentPixels(std::move(frame.px), 640, 480);
+    overlays_.clear();
+    if (drag) {
+        frame.dragOutline(drag->outline);
+        // Two rings of dots: only the edges two pixels deep change.
+        const W95Rect& o = drag->outline;
+        overlays_.insert(overlays_.end(), {W95Rect{o.x, o.y, o.w, 2}, W95Rect{o.x, o.y + o.h - 2, o.w, 2},
+                                           W95Rect{o.x, o.y, 2, o.h}, W95Rect{o.x + o.w - 2, o.y, 2, o.h}});
+    }
+    if (showPointer) {
+        const W95Sprite& sprite = W95Art::get(busy ? "hourglass" : "pointer");
+        const int sx = busy ? x - 5 : x, sy = busy ? y - 8 : y;
+        frame.blit(sprite, sx, sy);
+        overlays_.push_back({sx, sy, sprite.w, sprite.h});
+    }
+    if (sameBase)
+        for (const W95Rect& r : overlays_)
+            changed = changed.united({r.x, r.y, r.w, r.h});
+    screen.presentPixels(std::make_shared<const std::vector<std::uint8_t>>(std::move(frame.px)),
+                         W95Canvas::kWidth, W95Canvas::kHeight, changed);
+    presentedScene_ = sceneRenders_;
+    presentedGeneration_ = screen.pixelGeneration();
     frameDirty = false;
     lastPX = x;
     lastPY = y;

@@ -37,6 +37,7 @@ std::string W95Session::clockText(int hour, int minute) {
 }
 
 void W95Session::renderScene() {
+    ++sceneRenders_;
     W95Canvas c;
     c.fill({0, 0, 640, 480}, 6);
     const auto& icons = w95DesktopIcons();

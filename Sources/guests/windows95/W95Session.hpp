@@ -197,4 +197,11 @@ class W95Session {
     void folderWindow(const std::string& path, W95Window& w) const;
     void showPicture(const W95Picture& picture);
     int currentMinute() const;
+    // Scenes rendered so far and the one under the frame last handed over, with the screen's
+    // generation after it and where the outline and pointer lay on it: while scene and screen
+    // stay, the next frame can differ from it only there and where they go next.
+    std::uint64_t sceneRenders_ = 0;
+    std::uint64_t presentedScene_ = 0;
+    std::uint64_t presentedGeneration_ = 0;
+    std::vector<W95Rect> overlays_;
 };

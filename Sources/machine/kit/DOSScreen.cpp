@@ -4,6 +4,47 @@
 #include <algorithm>
 #include <cstring>
 
+DOSPixelBox DOSPixelBox::united(const DOSPixelBox& o) const {
+    if (empty()) return o;
+    if (o.empty()) return *this;
+    const int x0 = std::min(x, o.x), y0 = std::min(y, o.y);
+    const int x1 = std::max(x + width, o.x + o.width), y1 = std::max(y + height, o.y + o.height);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+DOSPixelBox DOSPixelBox::intersected(const DOSPixelBox& o) const {
+    const int x0 = std::max(x, o.x), y0 = std::max(y, o.y);
+    const int x1 = std::min(x + width, o.x + o.width), y1 = std::min(y + height, o.y + o.height);
+    if (x1 <= x0 || y1 <= y0) return {};
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+std::optional<DOSPixelBox> dosChangedBox(const std::uint8_t* before, const std::uint8_t* after, int width,
+                                         const DOSPixelBox& within) {
+    if (within.empty()) return std::nullopt;
+    const std::size_t stride = static_cast<std::size_t>(width);
+    const int from = within.x, to = within.x + within.width - 1;
+    const std::size_t span = static_cast<std::size_t>(within.width);
+    int x0 = to + 1, x1 = from - 1, y0 = -1, y1 = -1;
+    for (int y = within.y; y < within.y + within.height; ++y) {
+        const std::uint8_t* a = before + y * stride;
+        const std::uint8_t* b = after + y * stride;
+        if (std::memcmp(a + from, b + from, span) == 0) continue;
+        if (y0 < 0) y0 = y;
+        y1 = y;
+        int left = from;
+        while (a[left] == b[left])
+            ++left;
+        int right = to;
+        while (a[right] == b[right])
+            --right;
+        x0 = std::min(x0, left);
+        x1 = std::max(x1, right);
+    }
+    if (y0 < 0) return std::nullopt;
+    return DOSPixelBox{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
 std::vector<std::uint8_t>& DOSScreen::State::pixels() {
     if (pixelStore.use_count() > 1) pixelStore = std::make_shared<std::vector<std::uint8_t>>(*pixelStore);
     return *pixelStore;
@@ -388,6 +429,35 @@ void DOSScreen::presentPixels(std::vector<std::uint8_t> pixels, int width, int h
     state_._pw = width;
     state_._ph = height;
     ++state_._pixelGeneration;
+}
+
+void DOSScreen::presentPixels(std::shared_ptr<const std::vector<std::uint8_t>> pixels, int width, int height,
+                              const DOSPixelBox& changed) {
+    Change g(*this);
+    if (!state_._pixelModeActive || !pixels || width < 0 || height < 0) return;
+    if (pixels->size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) return;
+    const bool sameSize = width == state_._pw && height == state_._ph;
+    // Shared, never written: a write through the screen copies it first (State::pixels).
+    state_.pixelStore = std::const_pointer_cast<std::vector<std::uint8_t>>(std::move(pixels));
+    state_._pw = width;
+    state_._ph = height;
+    const std::uint64_t generation = ++state_._pixelGeneration;
+    if (sameSize)
+        state_._pixelSteps[generation % state_._pixelSteps.size()] = {
+            generation, changed.intersected({0, 0, width, height})};
+}
+
+std::optional<DOSPixelBox> DOSScreen::pixelChanges(std::uint64_t from, std::uint64_t to) {
+    std::lock_guard g(lock_);
+    if (from > to || to > state_._pixelGeneration || to - from > state_._pixelSteps.size())
+        return std::nullopt;
+    DOSPixelBox box;
+    for (std::uint64_t gen = from + 1; gen <= to; ++gen) {
+        const auto& step = state_._pixelSteps[gen % state_._pixelSteps.size()];
+        if (step.generation != gen) return std::nullopt;
+        box = box.united(step.changed);
+    }
+    return box;
 }
 
 std::optional<DOSPixelFrame> DOSScreen::snapshotPixelFrame() {

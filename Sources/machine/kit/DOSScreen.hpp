@@ -33,6 +33,22 @@ struct DOSPixelFrame {
     std::optional<double> aspect;
 };
 
+// A box of pixels: columns x to x + width - 1, rows y to y + height - 1.
+struct DOSPixelBox {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool empty() const { return width <= 0 || height <= 0; }
+    // The smallest box holding both (an empty one adds nothing).
+    DOSPixelBox united(const DOSPixelBox& other) const;
+    // The part inside `other`; empty when they do not meet.
+    DOSPixelBox intersected(const DOSPixelBox& other) const;
+    bool operator==(const DOSPixelBox&) const = default;
+};
+
+// The smallest box holding every pixel inside `within` that differs between two frames of
+// `width` pixels a row; none when they are alike there.
+std::optional<DOSPixelBox> dosChangedBox(const std::uint8_t* before, const std::uint8_t* after, int width,
+                                         const DOSPixelBox& within);
+
 enum class DOSTextMode { co40, co80 };
 
 struct DOSTextSnapshot {
@@ -61,6 +77,13 @@ class DOSScreen {
         std::uint8_t _foreground = 7;
         std::uint8_t _background = 0;
         bool _insertMode = true;
+        // The last few frames handed over with the box they changed, by generation: the view
+        // then compares only there. A generation raised any other way has no step here.
+        struct PixelStep {
+            std::uint64_t generation = 0;
+            DOSPixelBox changed;
+        };
+        std::array<PixelStep, 8> _pixelSteps{};
 
         // The pixel frame for writing; detaches it from snapshots the view still holds.
         std::vector<std::uint8_t>& pixels();
@@ -145,6 +168,13 @@ class DOSScreen {
     void drawSprite(const std::vector<std::uint8_t>& sprite, int x, int y, int w, int h,
                     std::optional<std::uint8_t> transparent = {});
     void presentPixels(std::vector<std::uint8_t> pixels, int width, int height);
+    // The same for a frame of the size shown that differs from the one shown only inside
+    // `changed`; the screen shares the pixels and never writes into them.
+    void presentPixels(std::shared_ptr<const std::vector<std::uint8_t>> pixels, int width, int height,
+                       const DOSPixelBox& changed);
+    // Where the frame of generation `to` differs from that of generation `from`, when every
+    // frame between came with its box (an empty box: nowhere); none when not known.
+    std::optional<DOSPixelBox> pixelChanges(std::uint64_t from, std::uint64_t to);
     std::optional<DOSPixelFrame> snapshotPixelFrame();
     std::uint64_t pixelGeneration();
 

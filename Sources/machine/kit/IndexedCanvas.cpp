@@ -112,10 +112,22 @@ void IndexedCanvas::glyph(std::span<const std::uint8_t> bits, int bytesPerRow, i
 }
 
 bool IndexedCanvas::present(DOSScreen& screen) {
-    const std::uint64_t generation = screen.pixelGeneration();
-    if (generation == presentedGeneration_ && presented_ == pixels_) return false;
-    presented_ = pixels_;
-    screen.presentPixels(pixels_, width_, height_);
+    return present(screen, {0, 0, width_, height_});
+}
+
+bool IndexedCanvas::present(DOSScreen& screen, const CanvasRect& changed) {
+    const DOSPixelBox whole{0, 0, width_, height_};
+    DOSPixelBox box = whole;
+    if (screen.pixelGeneration() == presentedGeneration_ && presented_) {
+        const CanvasRect c = changed.intersect({0, 0, width_, height_});
+        const auto differs = dosChangedBox(presented_->data(), pixels_.data(), width_, {c.x, c.y, c.w, c.h});
+        if (!differs) return false;
+        box = *differs;
+    }
+    // The screen and the view share this copy; the next frame is compared with it.
+    auto frame = std::make_shared<const std::vector<std::uint8_t>>(pixels_);
+    presented_ = frame;
+    screen.presentPixels(std::move(frame), width_, height_, box);
     presentedGeneration_ = screen.pixelGeneration();
     return true;
 }

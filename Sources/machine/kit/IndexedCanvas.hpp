@@ -4,6 +4,7 @@
 // hands to the screen once. The view never sees half a frame, and presenting a frame that did
 // not change costs a compare and nothing else.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -54,14 +55,16 @@ class IndexedCanvas {
     // Hands the frame to the screen when it differs from the one handed over last (or the
     // screen's frame was replaced meanwhile); returns whether it did.
     bool present(DOSScreen& screen);
+    // The same, told that the frame changed only inside `changed` since the last present.
+    bool present(DOSScreen& screen, const CanvasRect& changed);
     // Forgets what was presented, so the next present hands the frame over in any case.
-    void invalidate() { presented_.clear(); }
+    void invalidate() { presented_.reset(); }
 
   private:
     int width_;
     int height_;
     std::vector<std::uint8_t> pixels_;
     CanvasRect clip_;
-    std::vector<std::uint8_t> presented_;
+    std::shared_ptr<const std::vector<std::uint8_t>> presented_;
     std::uint64_t presentedGeneration_ = 0;
 };

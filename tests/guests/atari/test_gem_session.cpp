@@ -6,6 +6,7 @@
 #include <map>
 
 #include "GemTestSupport.hpp"
+#include "atari/GemArt.hpp"
 #include "atari/GemGhostScript.hpp"
 #include "atari/GemTexts.hpp"
 
@@ -252,6 +253,64 @@ TEST(GemSession, TheGhostsWholeScriptEndsInARestart) {
     }
     EXPECT_GT(withTextView, 0);
     EXPECT_LT(withTextView, 12);
+}
+
+// The frame a present hands over, composed afresh: the scene, the outline, the pointer.
+std::vector<std::uint8_t> composed(const GemSession& s) {
+    GemCanvas c;
+    c.copyFrom(s.scene);
+    c.resetClip();
+    if (s.growOutline)
+        c.xorDotted(*s.growOutline);
+    else if (const auto* move = std::get_if<GemDrags::Move>(&s.drag))
+        c.xorDotted(move->outline);
+    else if (const auto* size = std::get_if<GemDrags::Size>(&s.drag))
+        c.xorDotted(size->outline);
+    const int x = static_cast<int>(s.px), y = static_cast<int>(s.py);
+    if (s.pointerVisible && s.bg == GemBackground::desktop && !s.showLines) {
+        if (s.pointer == GemPointer::arrow) c.blit(gemArtArrow(), x, y);
+        if (s.pointer == GemPointer::bee) c.blit(gemArtBee(), x - 8, y - 8);
+        if (s.pointer == GemPointer::hand) c.blit(gemArtHand(), x - 8, y - 8);
+    }
+    return c.pixels();
+}
+
+// Frames are made up from the last one where only the outline and the pointer moved, and come
+// with the box they changed: each must still be the whole composition, and no pixel may change
+// outside its box.
+TEST(GemSession, EveryFrameOfTheGhostDemoIsWholeAndInsideItsBox) {
+    for (std::uint64_t seed : {3, 4}) {
+        SCOPED_TRACE(seed);
+        Desk d(true, true, seed);
+        DOSScreen& screen = d.ctx.screen();
+        std::vector<std::uint8_t> last = gem_test::screenPixels(d.ctx);
+        std::uint64_t lastGeneration = screen.pixelGeneration();
+        int frames = 0, boxed = 0, outlined = 0;
+        screen.setChangeHandler([&] {
+            screen.takeChanges();
+            const auto frame = screen.snapshotPixelFrame();
+            if (!frame || frame->generation == lastGeneration) return;
+            ++frames;
+            ASSERT_EQ(*frame->pixels, composed(d.s)) << "frame " << frames;
+            if (const auto box = screen.pixelChanges(lastGeneration, frame->generation)) {
+                ++boxed;
+                const auto changed = dosChangedBox(last.data(), frame->pixels->data(), GemCanvas::width,
+                                                   {0, 0, GemCanvas::width, GemCanvas::height});
+                if (changed) {
+                    EXPECT_EQ(box->united(*changed), *box) << "frame " << frames;
+                }
+            }
+            if (d.s.growOutline || !std::holds_alternative<GemDrags::None>(d.s.drag)) ++outlined;
+            last = *frame->pixels;
+            lastGeneration = frame->generation;
+        });
+        screen.takeChanges();
+        EXPECT_EQ(d.s.run(), GemExit::reboot);
+        screen.setChangeHandler(nullptr);
+        EXPECT_GT(frames, 300);
+        EXPECT_GT(outlined, 20);
+        EXPECT_EQ(boxed, frames);
+    }
 }
 
 TEST(GemSession, TheGhostChoosesFromTheMenuItOpened) {

@@ -172,6 +172,42 @@ TEST(W95Ghost, BootScriptWithTheLaunchEnding) {
     EXPECT_EQ(r.ctx.nowMs() - before, 4000);
 }
 
+// Frames where only the pointer or the drag outline moved come with the box they changed: no
+// pixel may change outside it.
+TEST(W95Ghost, EveryFrameChangesOnlyInsideItsBox) {
+    Machine r;
+    r.ctx.ghost = true;
+    DOSScreen& screen = r.ctx.screen();
+    std::vector<std::uint8_t> last;
+    std::uint64_t lastGeneration = 0;
+    int frames = 0, small = 0;
+    screen.setChangeHandler([&] {
+        screen.takeChanges();
+        const auto frame = screen.snapshotPixelFrame();
+        if (!frame || !frame->pixels || frame->generation == lastGeneration) return;
+        const DOSPixelBox whole{0, 0, frame->width, frame->height};
+        if (const auto box = screen.pixelChanges(lastGeneration, frame->generation);
+            box && last.size() == frame->pixels->size()) {
+            ++frames;
+            small += box->width * box->height < whole.width * whole.height / 4;
+            const auto changed = dosChangedBox(last.data(), frame->pixels->data(), frame->width, whole);
+            if (changed) {
+                EXPECT_EQ(box->united(*changed), *box) << "frame " << frames;
+            }
+        }
+        last = *frame->pixels;
+        lastGeneration = frame->generation;
+    });
+    r.ctx.at(30000, [&] {});
+    {
+        W95Session s(r.ctx, true, &r.memory);
+        s.run();
+    }
+    screen.setChangeHandler(nullptr);
+    EXPECT_GT(frames, 200);
+    EXPECT_GT(small, frames / 2);
+}
+
 TEST(W95Ghost, BootScriptWithTheShutDownEnding) {
     Machine r;
     r.ctx.ghost = true;
