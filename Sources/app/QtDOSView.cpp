@@ -13,6 +13,9 @@
 #endif
 
 #include <QBackingStore>
+#include <QTimer>
+
+#include "WaylandChildSurface.hpp"
 #include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
@@ -273,6 +276,17 @@ void QtDOSView::hideEvent(QHideEvent* event) {
     if (waylandPixels_) waylandPixels_->release();
     if (!view_.rendering()) view_.releasePictures();
     QWidget::hideEvent(event);
+}
+
+void QtDOSView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!waylandPixels_) return;
+    // Shown again with its window, the view's surface can be made before the window's, and then
+    // never becomes part of it: nothing it shows is seen. Made again once the window has its
+    // surface, it is.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible() && WaylandChildSurface::remake(windowHandle())) update();
+    });
 }
 
 void QtDOSView::resizeEvent(QResizeEvent* event) {

@@ -3,7 +3,8 @@
 # Pelmora on a Wayland desktop: a headless sway (which runs only as a user other than root),
 # Qt's wayland platform, keys typed through the virtual-keyboard protocol. The show starts by
 # itself after the idle time with the menu entry's app id, sway grants it the shortcuts inhibit,
-# a typed command reaches the machine, EXIT ends the show.
+# a typed command reaches the machine, EXIT ends the show, and a second show of the same
+# application shows its screen.
 # Usage: wayland_sway.sh <pelmora> <artefact folder>
 set -u
 app=$(readlink -f "$1") out=$2
@@ -61,7 +62,9 @@ printf 'Log=ON\n' >"$XDG_CONFIG_HOME/Pelmora/pelm.cfg"
 show_up() { swaymsg -t get_tree | grep -q '"name": "Pelmora"'; }
 
 private_bus_config "$work"
-QT_QPA_PLATFORM=wayland dbus-run-session --config-file="$work/bus.conf" -- "$app" >"$work/app.log" 2>&1 &
+# The bus's address is kept for the second show's start from the command line.
+QT_QPA_PLATFORM=wayland dbus-run-session --config-file="$work/bus.conf" -- \
+    sh -c 'printf %s "$DBUS_SESSION_BUS_ADDRESS" >"$1/bus.address"; exec "$2"' sh "$work" "$app" >"$work/app.log" 2>&1 &
 pids+=($!)
 within 10 grep -q "Wayland idle time from" "$debuglog" || fail "no word on the idle source"
 grep -o "Wayland idle time from.*" "$debuglog" | head -1
@@ -94,3 +97,13 @@ for _ in 1 2 3; do
 done
 show_gone || fail "EXIT did not end the show"
 echo "typed keys reached the machine; EXIT ended the show"
+
+# The second show of the same application shows its screen too: the prompt's grey text on
+# black, not black alone.
+command -v grim >/dev/null && command -v convert >/dev/null || { echo "grim or convert missing: second show not looked at"; exit 0; }
+DBUS_SESSION_BUS_ADDRESS=$(cat "$work/bus.address") QT_QPA_PLATFORM=wayland timeout 20 "$app" --start >>"$work/app.log" 2>&1 ||
+    fail "the second show could not be asked for"
+within 10 show_up || fail "the second show did not start"
+lit() { grim "$out/second-show.png" && [ "$(convert "$out/second-show.png" -format '%[fx:mean<0.1 && maxima.r>0.5]' info:)" = 1 ]; }
+within 5 lit || fail "the second show of the application is black"
+echo "the second show shows the screen"
