@@ -286,22 +286,8 @@ px = parts[3]
 n = sum(1 for i in range(0, len(px) - 2, 3 * 97) if px[i] == 0 and 120 <= px[i + 1] <= 136 and 120 <= px[i + 2] <= 136)
 print(int(100 * n / (len(px) // (3 * 97))))'; }
 wait_for_desktop() { for _ in $(seq 150); do [ "$(teal)" -ge 30 ] && return 0; sleep 1; done; return 1; }
-# Under sway the app shows only the first show of its life: the surfaces of every later one
-# stay black (or keep the last picture of the first), so no screenshot ever finds the teal.
-# There each Windows 95 show is the first of an app started afresh.
-windows_show() {
-    if [ "$display" = sway ]; then
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-        "$app" >/dev/null 2>&1 &
-        pid=$!
-        sleep 3 # the status item is up
-    fi
-    start_show
-}
-
 settings "AutoRun=OFF"
-windows_show
+start_show
 type_text 80 'boot'
 press Return
 sleep 21 # the power-on self-test, to the startup menu
@@ -318,7 +304,7 @@ sleep 2
 end_show
 
 settings $'AutoRun=ON\nAutoTypeStart=1\nAutoMix=4\nAutoLinux=Off\nAutoC64=Off\nAutoAtari=Off\nAutoQL=Off\nAutoWin95=Often'
-windows_show
+start_show
 if wait_for_desktop; then
     measure "Windows 95 ghost session"
 else
