@@ -231,10 +231,11 @@ void QtDOSView::paintEvent(QPaintEvent* event) {
             drawThroughQt();
             return;
         }
-        drawStraight(*pixels, QPoint(0, 0),
-                     move && waylandPixels_->moved() ? afterMove(region, *move, picture, scaled_, damage)
-                                                     : region);
-        waylandPixels_->put(region);
+        const QRegion drawn = move && waylandPixels_->moved()
+                                  ? afterMove(region, *move, picture, scaled_, damage)
+                                  : region;
+        drawStraight(*pixels, QPoint(0, 0), drawn);
+        waylandPixels_->put(drawn);
         return;
     }
     // The scaled pixels go straight into the window's backing store, the one copy the window

@@ -22,13 +22,26 @@ namespace {
 // One buffer shown, one drawn, one the compositor may still hold.
 constexpr std::size_t kMostBuffers = 3;
 
+// Rows a pool holds beyond one picture, once it has scrolled: so many rows scroll by sliding the
+// buffer down the pool before it wraps to the top with one copy.
+int slackRows(int height) {
+    return height / 2;
+}
+
 } // namespace
 
 struct WaylandWindowPixels::State {
+    // Each buffer is a window of `rows` lines at `offset` into a pool of its own: a scroll slides
+    // the window down by the rows scrolled, so the rows moved are in place already.
     struct Buffer {
+        int fd = -1;
+        wl_shm_pool* pool = nullptr;
         wl_buffer* buffer = nullptr;
-        void* data = MAP_FAILED;
+        char* data = nullptr;
         std::size_t bytes = 0;
+        int poolRows = 0;
+        int offset = 0; // the first pool row the buffer shows
+        int slide = 0;  // rows the picture moved up since this buffer was last brought up to date
         QImage image;
         bool busy = false;
         QRegion stale; // what it misses of the buffer shown last
@@ -36,7 +49,9 @@ struct WaylandWindowPixels::State {
         ~Buffer() {
             image = QImage();
             if (buffer) wl_buffer_destroy(buffer);
-            if (data != MAP_FAILED) munmap(data, bytes);
+            if (pool) wl_shm_pool_destroy(pool);
+            if (data) munmap(data, bytes);
+            if (fd >= 0) close(fd);
         }
     };
 
@@ -53,6 +68,7 @@ struct WaylandWindowPixels::State {
     Buffer* shown = nullptr;
     Buffer* drawing = nullptr;
     bool moved = false;
+    QRect movedRect; // what the last begin's move left in place
 
     ~State() {
         drop();
@@ -73,34 +89,59 @@ struct WaylandWindowPixels::State {
         if (display) wl_display_flush(display);
     }
 
-    Buffer* make() {
-        const int stride = width * 4;
-        auto b = std::make_unique<Buffer>();
-        b->bytes = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
-        const int fd = memfd_create("pelmora-show", MFD_CLOEXEC);
-        if (fd < 0) return nullptr;
-        if (ftruncate(fd, static_cast<off_t>(b->bytes)) != 0) {
-            close(fd);
-            return nullptr;
-        }
-        b->data = mmap(nullptr, b->bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-        if (b->data == MAP_FAILED) {
-            close(fd);
-            return nullptr;
-        }
-        wl_shm_pool* pool = wl_shm_create_pool(shm, fd, static_cast<std::int32_t>(b->bytes));
-        b->buffer = wl_shm_pool_create_buffer(pool, 0, width, height, stride, WL_SHM_FORMAT_XRGB8888);
-        wl_shm_pool_destroy(pool);
-        close(fd);
+    std::size_t stride() const { return static_cast<std::size_t>(width) * 4; }
+    QRect bounds() const { return QRect(0, 0, width, height); }
+    char* row(const Buffer& b, int poolRow) const {
+        return b.data + static_cast<std::size_t>(poolRow) * stride();
+    }
+
+    // The buffer's window onto its pool at its offset; the old one is let go (it is not held).
+    void place(Buffer& b) {
+        b.image = QImage();
+        if (b.buffer) wl_buffer_destroy(b.buffer);
+        b.buffer = wl_shm_pool_create_buffer(b.pool, static_cast<std::int32_t>(b.offset * stride()), width,
+                                             height, static_cast<std::int32_t>(stride()),
+                                             WL_SHM_FORMAT_XRGB8888);
         static const wl_buffer_listener released = {
             [](void* data, wl_buffer*) { static_cast<Buffer*>(data)->busy = false; }};
-        wl_buffer_add_listener(b->buffer, &released, b.get());
-        b->image = QImage(static_cast<uchar*>(b->data), width, height, stride, QImage::Format_RGB32);
+        wl_buffer_add_listener(b.buffer, &released, &b);
+        b.image = QImage(reinterpret_cast<uchar*>(row(b, b.offset)), width, height,
+                         static_cast<qsizetype>(stride()), QImage::Format_RGB32);
+    }
+
+    Buffer* make() {
+        auto b = std::make_unique<Buffer>();
+        b->poolRows = height;
+        b->bytes = stride() * static_cast<std::size_t>(height);
+        b->fd = memfd_create("pelmora-show", MFD_CLOEXEC);
+        if (b->fd < 0 || ftruncate(b->fd, static_cast<off_t>(b->bytes)) != 0) return nullptr;
+        void* data = mmap(nullptr, b->bytes, PROT_READ | PROT_WRITE, MAP_SHARED, b->fd, 0);
+        if (data == MAP_FAILED) return nullptr;
+        b->data = static_cast<char*>(data);
+        b->pool = wl_shm_create_pool(shm, b->fd, static_cast<std::int32_t>(b->bytes));
+        place(*b);
         // A new buffer misses everything: black at first, then all of what is shown.
         b->image.fill(Qt::black);
-        if (shown) b->stale = QRegion(0, 0, width, height);
+        if (shown) b->stale = bounds();
         buffers.push_back(std::move(b));
         return buffers.back().get();
+    }
+
+    // Room in `b`'s pool for a picture further down; only a buffer the compositor does not hold
+    // grows (its pages may move).
+    bool grow(Buffer& b) {
+        const int rows = height + slackRows(height);
+        if (b.poolRows >= rows) return true;
+        const std::size_t bytes = stride() * static_cast<std::size_t>(rows);
+        if (ftruncate(b.fd, static_cast<off_t>(bytes)) != 0) return false;
+        void* data = mremap(b.data, b.bytes, bytes, MREMAP_MAYMOVE);
+        if (data == MAP_FAILED) return false;
+        b.data = static_cast<char*>(data);
+        b.bytes = bytes;
+        b.poolRows = rows;
+        wl_shm_pool_resize(b.pool, static_cast<std::int32_t>(bytes));
+        place(b);
+        return true;
     }
 
     // A buffer the compositor does not hold: the one shown when it let it go (nothing to bring
@@ -119,39 +160,78 @@ struct WaylandWindowPixels::State {
         return nullptr;
     }
 
-    // `b` takes the pixels of the buffer shown moved as `m` says; what it missed of the moved
-    // part is made good by that.
+    // Copies pool rows within `b`: each part's rows `y` (buffer rows at `to`) take the pool's rows
+    // `from + y + shift`, in an order that reads every row before it is written over.
+    struct Part {
+        QRegion region;
+        int shift = 0;
+    };
+    void copyWithin(Buffer& b, int to, int from, const std::vector<Part>& parts) {
+        const bool upwards = to > from; // writing lower in memory than reading goes bottom up
+        for (int i = 0; i < height; ++i) {
+            const int y = upwards ? height - 1 - i : i;
+            for (const Part& p : parts) {
+                if (to == from + p.shift) continue;
+                for (const QRect& r : p.region) {
+                    if (y < r.top() || y > r.bottom()) continue;
+                    const std::size_t left = static_cast<std::size_t>(r.left()) * 4;
+                    std::memmove(row(b, to + y) + left, row(b, from + y + p.shift) + left,
+                                 static_cast<std::size_t>(r.width()) * 4);
+                }
+            }
+        }
+    }
+
+    // `b` takes the pixels it shows moved as `m` says: the buffer slides down its pool by the rows
+    // moved, so only what lies beside the moved part is copied (until the pool's end, when it
+    // starts at the top again with one copy of everything). The other buffers learn the move to
+    // make it the same way when they are next drawn into.
     bool shift(Buffer& b, const PixelMove& m) {
         const QRect into = m.moved();
-        if (!shown || m.rows <= 0 || into.isEmpty() || !QRect(0, 0, width, height).contains(m.area))
-            return false;
-        const std::size_t stride = static_cast<std::size_t>(width) * 4,
-                          left = static_cast<std::size_t>(into.left()) * 4;
-        const auto bytes = static_cast<std::size_t>(into.width()) * 4;
-        auto* to = static_cast<char*>(b.data);
-        const auto* from = static_cast<const char*>(shown->data);
-        // Top down: in the buffer shown itself a row is read before anything is written over it.
-        for (int y = into.top(); y <= into.bottom(); ++y)
-            std::memmove(to + static_cast<std::size_t>(y) * stride + left,
-                         from + static_cast<std::size_t>(y + m.rows) * stride + left, bytes);
-        b.stale -= into;
+        if (m.rows <= 0 || into.isEmpty() || !bounds().contains(m.area)) return false;
+        const QRegion beside = QRegion(bounds()) - m.area;
+        const int from = b.offset;
+        if (grow(b) && b.offset + m.rows + height <= b.poolRows) {
+            b.offset += m.rows;
+            copyWithin(b, b.offset, from, {{beside, 0}});
+        } else {
+            b.offset = 0;
+            copyWithin(b, 0, from, {{beside, 0}, {into, m.rows}});
+        }
+        if (b.offset != from) place(b);
+        const QRegion lost = QRegion(bounds()) - into;
+        for (auto& other : buffers) {
+            if (other.get() == &b) continue;
+            other->stale = (other->stale & into.translated(0, m.rows)).translated(0, -m.rows) + lost;
+            other->slide += m.rows;
+        }
+        movedRect = into;
         return true;
     }
 
     void catchUp(Buffer& b) {
-        if (!shown || &b == shown || b.stale.isEmpty()) {
+        if (!shown || &b == shown) {
             b.stale = QRegion();
+            b.slide = 0;
             return;
         }
-        const int stride = width * 4;
-        for (const QRect& r : b.stale) {
-            const QRect c = r.intersected(QRect(0, 0, width, height));
-            for (int y = c.top(); y <= c.bottom(); ++y) {
-                const std::size_t at =
-                    static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(c.left()) * 4;
-                std::memcpy(static_cast<char*>(b.data) + at, static_cast<const char*>(shown->data) + at,
-                            static_cast<std::size_t>(c.width()) * 4);
+        if (b.slide > 0) {
+            // The moves it missed: slid the same way, or from the top again with all of it.
+            if (grow(b) && b.offset + b.slide + height <= b.poolRows) {
+                b.offset += b.slide;
+            } else {
+                b.offset = 0;
+                b.stale = bounds();
             }
+            b.slide = 0;
+            place(b);
+        }
+        for (const QRect& r : b.stale) {
+            const QRect c = r.intersected(bounds());
+            const std::size_t left = static_cast<std::size_t>(c.left()) * 4;
+            for (int y = c.top(); y <= c.bottom(); ++y)
+                std::memcpy(row(b, b.offset + y) + left, row(*shown, shown->offset + y) + left,
+                            static_cast<std::size_t>(c.width()) * 4);
         }
         b.stale = QRegion();
     }
@@ -217,24 +297,24 @@ QImage* WaylandWindowPixels::begin(QWindow* window, int width, int height, const
     }
     State::Buffer* b = s_->pick();
     if (!b) return nullptr;
-    s_->moved = s_->shift(*b, move);
     s_->catchUp(*b);
+    s_->moved = s_->shift(*b, move);
     s_->drawing = b;
     return &b->image;
 }
 
-void WaylandWindowPixels::put(const QRegion& region) {
+void WaylandWindowPixels::put(const QRegion& drawn) {
     State::Buffer* b = s_->drawing;
     if (!b || !s_->surface) return;
     s_->drawing = nullptr;
-    const QRect bounds(0, 0, s_->width, s_->height);
-    const QRegion changed = region.intersected(bounds);
+    const QRegion changed = drawn.intersected(s_->bounds());
     for (auto& other : s_->buffers)
         if (other.get() != b) other->stale += changed;
+    const QRegion damaged = s_->moved ? changed + s_->movedRect : changed;
     wl_surface_attach(s_->surface, b->buffer, 0, 0);
     // Buffer and surface coordinates are one at scale 1; older surfaces know only the latter.
     const bool inBuffer = wl_proxy_get_version(reinterpret_cast<wl_proxy*>(s_->surface)) >= 4;
-    for (const QRect& r : changed) {
+    for (const QRect& r : damaged) {
         if (inBuffer)
             wl_surface_damage_buffer(s_->surface, r.x(), r.y(), r.width(), r.height());
         else

@@ -25,13 +25,13 @@ class WaylandWindowPixels {
     // The pixels of `window`'s surface, `width` x `height` device pixels, to draw into; they
     // hold what was put last while the size stays. Null when they cannot be had (no surface, a
     // compositor scale of its own): the caller draws some other way from then on.
-    // With a `move`, the pixels shown move first (see moved), taken straight from the buffer
-    // shown rather than brought up to date and moved after.
+    // With a `move`, the pixels shown move first (see moved): the buffer slides down a pool of
+    // its own by the rows moved, so that only the rows beside the moved part are copied.
     QImage* begin(QWindow* window, int width, int height, const PixelMove& move = {});
-    // Whether the last begin made its move: the moved part is then to be put as well.
+    // Whether the last begin made its move: the moved part is then put as well.
     bool moved() const;
-    // Puts `region` of the pixels on the surface.
-    void put(const QRegion& region);
+    // Puts `drawn` of the pixels on the surface, and the part the last begin moved.
+    void put(const QRegion& drawn);
     // Lets the buffers go; the next begin makes them again.
     void release();
 
