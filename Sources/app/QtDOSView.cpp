@@ -231,9 +231,8 @@ void QtDOSView::paintEvent(QPaintEvent* event) {
             drawThroughQt();
             return;
         }
-        const QRegion drawn = move && waylandPixels_->moved()
-                                  ? afterMove(region, *move, picture, scaled_, damage)
-                                  : region;
+        const QRegion drawn =
+            move && waylandPixels_->moved() ? afterMove(region, *move, picture, scaled_, damage) : region;
         drawStraight(*pixels, QPoint(0, 0), drawn);
         waylandPixels_->put(drawn);
         return;

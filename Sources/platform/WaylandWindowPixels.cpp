@@ -99,9 +99,9 @@ struct WaylandWindowPixels::State {
     void place(Buffer& b) {
         b.image = QImage();
         if (b.buffer) wl_buffer_destroy(b.buffer);
-        b.buffer = wl_shm_pool_create_buffer(b.pool, static_cast<std::int32_t>(b.offset * stride()), width,
-                                             height, static_cast<std::int32_t>(stride()),
-                                             WL_SHM_FORMAT_XRGB8888);
+        b.buffer =
+            wl_shm_pool_create_buffer(b.pool, static_cast<std::int32_t>(b.offset * stride()), width, height,
+                                      static_cast<std::int32_t>(stride()), WL_SHM_FORMAT_XRGB8888);
         static const wl_buffer_listener released = {
             [](void* data, wl_buffer*) { static_cast<Buffer*>(data)->busy = false; }};
         wl_buffer_add_listener(b.buffer, &released, &b);
