@@ -36,7 +36,7 @@ QtDOSView::QtDOSView(DOSView& view, QWidget* parent) : QWidget(parent), view_(vi
                              QPoint(static_cast<int>(std::ceil((r.right() + 1) / s)),
                                     static_cast<int>(std::ceil((r.bottom() + 1) / s)))));
         });
-    if (!ownPixels_) waylandPixels_ = WaylandWindowPixels::open();
+    if (!ownPixels_) waylandPixels_ = WaylandWindowPixels::open(true);
     if (ownPixels_ || waylandPixels_) {
         setAttribute(Qt::WA_NativeWindow);
         setAttribute(Qt::WA_PaintOnScreen);

@@ -6,6 +6,8 @@
 #include <qpa/qplatformnativeinterface.h>
 #include <qpa/qplatformwindow.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -67,8 +69,10 @@ struct WaylandWindowPixels::State {
     std::vector<std::unique_ptr<Buffer>> buffers;
     Buffer* shown = nullptr;
     Buffer* drawing = nullptr;
+    bool scrolls = false; // the pixels are moved: the pools have room for that from the start
     bool moved = false;
-    QRect movedRect; // what the last begin's move left in place
+    QRect movedRect;   // what the last begin's move left in place
+    QRect blackBeside; // every buffer is black outside this but where it is stale
 
     ~State() {
         drop();
@@ -83,6 +87,7 @@ struct WaylandWindowPixels::State {
         // view is hidden by then.
         buffers.clear();
         shown = drawing = nullptr;
+        blackBeside = QRect();
         surface = nullptr;
         window = nullptr;
         width = height = 0;
@@ -111,8 +116,8 @@ struct WaylandWindowPixels::State {
 
     Buffer* make() {
         auto b = std::make_unique<Buffer>();
-        b->poolRows = height;
-        b->bytes = stride() * static_cast<std::size_t>(height);
+        b->poolRows = scrolls ? height + slackRows(height) : height;
+        b->bytes = stride() * static_cast<std::size_t>(b->poolRows);
         b->fd = memfd_create("pelmora-show", MFD_CLOEXEC);
         if (b->fd < 0 || ftruncate(b->fd, static_cast<off_t>(b->bytes)) != 0) return nullptr;
         void* data = mmap(nullptr, b->bytes, PROT_READ | PROT_WRITE, MAP_SHARED, b->fd, 0);
@@ -120,8 +125,10 @@ struct WaylandWindowPixels::State {
         b->data = static_cast<char*>(data);
         b->pool = wl_shm_create_pool(shm, b->fd, static_cast<std::int32_t>(b->bytes));
         place(*b);
-        // A new buffer misses everything: black at first, then all of what is shown.
-        b->image.fill(Qt::black);
+        // A new buffer misses everything: black at first, then all of what is shown. The whole
+        // pool is written now, so that its pages are not found one scroll at a time later.
+        for (int y = 0; y < b->poolRows; ++y)
+            std::fill_n(reinterpret_cast<std::uint32_t*>(row(*b, y)), width, 0xff000000u);
         if (shown) b->stale = bounds();
         buffers.push_back(std::move(b));
         return buffers.back().get();
@@ -186,23 +193,41 @@ struct WaylandWindowPixels::State {
     // moved, so only what lies beside the moved part is copied (until the pool's end, when it
     // starts at the top again with one copy of everything). The other buffers learn the move to
     // make it the same way when they are next drawn into.
+    // Whether every pixel of `b` outside `area` is black.
+    bool blackOutside(const Buffer& b, const QRect& area) const {
+        for (const QRect& r : QRegion(bounds()) - area)
+            for (int y = r.top(); y <= r.bottom(); ++y) {
+                const auto* p = reinterpret_cast<const std::uint32_t*>(row(b, b.offset + y)) + r.left();
+                if (!std::all_of(p, p + r.width(), [](std::uint32_t v) { return (v & 0xffffffu) == 0; }))
+                    return false;
+            }
+        return true;
+    }
+
     bool shift(Buffer& b, const PixelMove& m) {
         const QRect into = m.moved();
         if (m.rows <= 0 || into.isEmpty() || !bounds().contains(m.area)) return false;
+        // Around the moved area there are black bars as a rule: slid, they stay black but where
+        // they take rows of the area or rows from beyond the buffer's end.
+        if (blackBeside != m.area && blackOutside(b, m.area)) blackBeside = m.area;
+        const bool black = blackBeside == m.area;
         const QRegion beside = QRegion(bounds()) - m.area;
+        const QRegion reach =
+            QRegion(m.area.translated(0, -m.rows)) + QRect(0, height - m.rows, width, m.rows);
         const int from = b.offset;
         if (grow(b) && b.offset + m.rows + height <= b.poolRows) {
             b.offset += m.rows;
-            copyWithin(b, b.offset, from, {{beside, 0}});
+            copyWithin(b, b.offset, from, {{black ? beside & reach : beside, 0}});
         } else {
             b.offset = 0;
             copyWithin(b, 0, from, {{beside, 0}, {into, m.rows}});
         }
         if (b.offset != from) place(b);
-        const QRegion lost = QRegion(bounds()) - into;
+        const QRegion drawnAnew = QRegion(m.area) - into;
         for (auto& other : buffers) {
             if (other.get() == &b) continue;
-            other->stale = (other->stale & into.translated(0, m.rows)).translated(0, -m.rows) + lost;
+            const QRegion slid = other->stale.translated(0, -m.rows);
+            other->stale = (slid & into) + drawnAnew + (black ? beside & (slid + reach) : beside);
             other->slide += m.rows;
         }
         movedRect = into;
@@ -237,11 +262,12 @@ struct WaylandWindowPixels::State {
     }
 };
 
-std::unique_ptr<WaylandWindowPixels> WaylandWindowPixels::open() {
+std::unique_ptr<WaylandWindowPixels> WaylandWindowPixels::open(bool scrolls) {
     if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return nullptr;
     QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
     if (!native) return nullptr;
     auto state = std::make_unique<State>();
+    state->scrolls = scrolls;
     state->display = static_cast<wl_display*>(native->nativeResourceForIntegration("wl_display"));
     if (!state->display) return nullptr;
     state->compositor = static_cast<wl_compositor*>(native->nativeResourceForIntegration("compositor"));
@@ -308,6 +334,7 @@ void WaylandWindowPixels::put(const QRegion& drawn) {
     if (!b || !s_->surface) return;
     s_->drawing = nullptr;
     const QRegion changed = drawn.intersected(s_->bounds());
+    if (!(changed - s_->blackBeside).isEmpty()) s_->blackBeside = QRect();
     for (auto& other : s_->buffers)
         if (other.get() != b) other->stale += changed;
     const QRegion damaged = s_->moved ? changed + s_->movedRect : changed;

@@ -16,8 +16,9 @@ class QWindow;
 
 class WaylandWindowPixels {
   public:
-    // Null when this is not a Wayland desktop or the compositor offers no shared memory.
-    static std::unique_ptr<WaylandWindowPixels> open();
+    // Null when this is not a Wayland desktop or the compositor offers no shared memory. Pixels
+    // that `scrolls` (see begin's move) get room for that in their buffers' memory at once.
+    static std::unique_ptr<WaylandWindowPixels> open(bool scrolls = false);
     ~WaylandWindowPixels();
     WaylandWindowPixels(const WaylandWindowPixels&) = delete;
     WaylandWindowPixels& operator=(const WaylandWindowPixels&) = delete;
