@@ -57,12 +57,45 @@ struct WaylandWindowPixels::State {
         }
     };
 
+    // A small area that flips between two pictures (a blinking cursor): one of them lies in a
+    // subsurface of its own, shown above the surface or hidden below it. A flip is then a commit
+    // of the surface alone, with no buffer the compositor would have to give back, which would
+    // wake Qt's event threads and through them the main thread.
+    struct Blink {
+        QRect rect;
+        int fd = -1;
+        wl_shm_pool* pool = nullptr;
+        wl_buffer* buffer = nullptr;
+        wl_surface* surface = nullptr;
+        wl_subsurface* sub = nullptr;
+        void* data = MAP_FAILED;
+        std::size_t bytes = 0;
+        QImage image; // the picture of `rect` the subsurface shows
+        bool above = false;
+
+        ~Blink() {
+            image = QImage();
+            if (sub) wl_subsurface_destroy(sub);
+            if (surface) wl_surface_destroy(surface);
+            if (buffer) wl_buffer_destroy(buffer);
+            if (pool) wl_shm_pool_destroy(pool);
+            if (data != MAP_FAILED) munmap(data, bytes);
+            if (fd >= 0) close(fd);
+        }
+    };
+
     wl_display* display = nullptr; // Qt's
     wl_event_queue* queue = nullptr;
     wl_display* wrapped = nullptr; // the display as a proxy on our queue
     wl_registry* registry = nullptr;
     wl_shm* shm = nullptr;
-    wl_compositor* compositor = nullptr; // Qt's
+    wl_compositor* compositor = nullptr;    // Qt's
+    wl_compositor* ownCompositor = nullptr; // Qt's, as a proxy on our queue
+    wl_subcompositor* subcompositor = nullptr;
+    std::unique_ptr<Blink> blink;
+    QRect lastRect; // the one rectangle the last put changed
+    QImage lastWas; // what it showed there before
+    QRect pasted;   // the blink's picture, put into the buffer drawn by begin
     QWindow* window = nullptr;
     wl_surface* surface = nullptr; // Qt's, of `window`
     int width = 0, height = 0;
@@ -76,6 +109,8 @@ struct WaylandWindowPixels::State {
 
     ~State() {
         drop();
+        if (subcompositor) wl_subcompositor_destroy(subcompositor);
+        if (ownCompositor) wl_proxy_wrapper_destroy(ownCompositor);
         if (shm) wl_shm_destroy(shm);
         if (registry) wl_registry_destroy(registry);
         if (wrapped) wl_proxy_wrapper_destroy(wrapped);
@@ -85,6 +120,9 @@ struct WaylandWindowPixels::State {
     void drop() {
         // The surface keeps showing its last buffer's contents only while that buffer lives: the
         // view is hidden by then.
+        blink.reset();
+        lastRect = QRect();
+        lastWas = QImage();
         buffers.clear();
         shown = drawing = nullptr;
         blackBeside = QRect();
@@ -234,6 +272,73 @@ struct WaylandWindowPixels::State {
         return true;
     }
 
+    // `b`'s pixels in `r`, as an image of their own.
+    QImage part(const Buffer& b, const QRect& r) const { return b.image.copy(r); }
+    bool same(const Buffer& b, const QImage& picture, const QRect& r) const {
+        for (int y = 0; y < r.height(); ++y)
+            if (std::memcmp(b.image.constScanLine(r.top() + y) + static_cast<std::size_t>(r.left()) * 4,
+                            picture.constScanLine(y), static_cast<std::size_t>(r.width()) * 4) != 0)
+                return false;
+        return true;
+    }
+
+    // A subsurface over `r` showing `picture`, hidden below the surface until the next commit of
+    // the surface shows it.
+    std::unique_ptr<Blink> makeBlink(const QRect& r, const QImage& picture) {
+        if (!subcompositor || !ownCompositor) return nullptr;
+        auto k = std::make_unique<Blink>();
+        k->rect = r;
+        const int stride = r.width() * 4;
+        k->bytes = static_cast<std::size_t>(stride) * static_cast<std::size_t>(r.height());
+        k->fd = memfd_create("pelmora-blink", MFD_CLOEXEC);
+        if (k->fd < 0 || ftruncate(k->fd, static_cast<off_t>(k->bytes)) != 0) return nullptr;
+        k->data = mmap(nullptr, k->bytes, PROT_READ | PROT_WRITE, MAP_SHARED, k->fd, 0);
+        if (k->data == MAP_FAILED) return nullptr;
+        k->image = QImage(static_cast<uchar*>(k->data), r.width(), r.height(), stride, QImage::Format_RGB32);
+        for (int y = 0; y < r.height(); ++y)
+            std::memcpy(k->image.scanLine(y), picture.constScanLine(y), static_cast<std::size_t>(stride));
+        k->pool = wl_shm_create_pool(shm, k->fd, static_cast<std::int32_t>(k->bytes));
+        k->buffer =
+            wl_shm_pool_create_buffer(k->pool, 0, r.width(), r.height(), stride, WL_SHM_FORMAT_XRGB8888);
+        k->surface = wl_compositor_create_surface(ownCompositor);
+        k->sub = wl_subcompositor_get_subsurface(subcompositor, k->surface, surface);
+        if (!k->buffer || !k->surface || !k->sub) return nullptr;
+        wl_subsurface_set_position(k->sub, r.x(), r.y());
+        wl_subsurface_place_below(k->sub, surface);
+        wl_region* none = wl_compositor_create_region(ownCompositor);
+        wl_surface_set_input_region(k->surface, none);
+        wl_region_destroy(none);
+        wl_surface_attach(k->surface, k->buffer, 0, 0);
+        wl_surface_damage(k->surface, 0, 0, r.width(), r.height());
+        wl_surface_commit(k->surface);
+        return k;
+    }
+
+    // Whether the put of `changed` drawn into `b` is a flip of the blink: then it is made so.
+    bool flip(Buffer& b, const QRegion& changed) {
+        if (!blink || moved || &b == shown || !shown || changed != QRegion(blink->rect)) return false;
+        bool above;
+        if (same(b, blink->image, blink->rect))
+            above = true;
+        else if (same(b, part(*shown, blink->rect), blink->rect))
+            above = false;
+        else
+            return false;
+        if (above != blink->above) {
+            if (above)
+                wl_subsurface_place_above(blink->sub, surface);
+            else
+                wl_subsurface_place_below(blink->sub, surface);
+            blink->above = above;
+        }
+        const QRect& r = blink->rect;
+        wl_surface_damage(surface, r.x(), r.y(), r.width(), r.height());
+        wl_surface_commit(surface);
+        // `b` is not shown: it misses the buffer shown there.
+        b.stale += r;
+        return true;
+    }
+
     void catchUp(Buffer& b) {
         if (!shown || &b == shown) {
             b.stale = QRegion();
@@ -272,6 +377,11 @@ std::unique_ptr<WaylandWindowPixels> WaylandWindowPixels::open(bool scrolls) {
     if (!state->display) return nullptr;
     state->compositor = static_cast<wl_compositor*>(native->nativeResourceForIntegration("compositor"));
     state->queue = wl_display_create_queue(state->display);
+    if (state->compositor) {
+        // Surfaces of our own have their events on our queue, not on Qt's.
+        state->ownCompositor = static_cast<wl_compositor*>(wl_proxy_create_wrapper(state->compositor));
+        wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(state->ownCompositor), state->queue);
+    }
     state->wrapped = static_cast<wl_display*>(wl_proxy_create_wrapper(state->display));
     wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(state->wrapped), state->queue);
     state->registry = wl_display_get_registry(state->wrapped);
@@ -280,6 +390,9 @@ std::unique_ptr<WaylandWindowPixels> WaylandWindowPixels::open(bool scrolls) {
             auto* s = static_cast<State*>(data);
             if (!s->shm && std::string_view(interface) == wl_shm_interface.name)
                 s->shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
+            if (!s->subcompositor && std::string_view(interface) == wl_subcompositor_interface.name)
+                s->subcompositor = static_cast<wl_subcompositor*>(
+                    wl_registry_bind(registry, name, &wl_subcompositor_interface, 1));
         },
         [](void*, wl_registry*, std::uint32_t) {}};
     wl_registry_add_listener(state->registry, &globals, state.get());
@@ -324,6 +437,17 @@ QImage* WaylandWindowPixels::begin(QWindow* window, int width, int height, const
     State::Buffer* b = s_->pick();
     if (!b) return nullptr;
     s_->catchUp(*b);
+    s_->pasted = QRect();
+    if (s_->blink && s_->blink->above) {
+        // What shows there is the blink's picture.
+        const QRect& r = s_->blink->rect;
+        for (int y = 0; y < r.height(); ++y)
+            std::memcpy(b->image.scanLine(r.top() + y) + static_cast<std::size_t>(r.left()) * 4,
+                        s_->blink->image.constScanLine(y), static_cast<std::size_t>(r.width()) * 4);
+        s_->pasted = r;
+        for (auto& other : s_->buffers)
+            if (other.get() != b) other->stale += r;
+    }
     s_->moved = s_->shift(*b, move);
     s_->drawing = b;
     return &b->image;
@@ -335,9 +459,32 @@ void WaylandWindowPixels::put(const QRegion& drawn) {
     s_->drawing = nullptr;
     const QRegion changed = drawn.intersected(s_->bounds());
     if (!(changed - s_->blackBeside).isEmpty()) s_->blackBeside = QRect();
+    if (s_->flip(*b, changed)) {
+        wl_display_flush(s_->display);
+        return;
+    }
+    // One small rectangle that takes back what it showed before last time is a blink.
+    const QRect one = changed.rectCount() == 1 ? changed.boundingRect() : QRect();
+    const bool small = !one.isEmpty() && one.width() * one.height() <= 128 * 128;
+    if (small && s_->shown && !s_->moved && one == s_->lastRect && s_->lastWas.size() == one.size() &&
+        s_->same(*b, s_->lastWas, one)) {
+        s_->blink = s_->makeBlink(one, s_->part(*s_->shown, one));
+    }
+    if (small && s_->shown) {
+        s_->lastRect = one;
+        s_->lastWas = s_->part(*s_->shown, one);
+    } else {
+        s_->lastRect = QRect();
+    }
+    if (s_->blink && s_->blink->above) {
+        // The buffer put has all of what shows.
+        wl_subsurface_place_below(s_->blink->sub, s_->surface);
+        s_->blink->above = false;
+    }
     for (auto& other : s_->buffers)
         if (other.get() != b) other->stale += changed;
-    const QRegion damaged = s_->moved ? changed + s_->movedRect : changed;
+    QRegion damaged = s_->moved ? changed + s_->movedRect : changed;
+    damaged += s_->pasted;
     wl_surface_attach(s_->surface, b->buffer, 0, 0);
     // Buffer and surface coordinates are one at scale 1; older surfaces know only the latter.
     const bool inBuffer = wl_proxy_get_version(reinterpret_cast<wl_proxy*>(s_->surface)) >= 4;
