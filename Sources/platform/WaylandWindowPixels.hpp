@@ -5,7 +5,9 @@
 // holds it, and asks for a frame callback at every flush; here each buffer learns the areas it
 // missed and takes only those from the one shown, the surface is told only the damaged
 // rectangles, and nothing but a change wakes anybody. The compositor's word that it let a buffer
-// go is an event on a queue of our own, read only at the next repaint.
+// go is an event on a queue of our own, read only at the next repaint; yet any event wakes Qt's
+// event threads and its main thread, so a blink (a small area flipping between two pictures)
+// flips a subsurface of ours instead, which brings no event back.
 #include <QImage>
 #include <QRegion>
 #include <memory>
