@@ -39,7 +39,7 @@ QtDOSView::QtDOSView(DOSView& view, QWidget* parent) : QWidget(parent), view_(vi
                              QPoint(static_cast<int>(std::ceil((r.right() + 1) / s)),
                                     static_cast<int>(std::ceil((r.bottom() + 1) / s)))));
         });
-    if (!ownPixels_) waylandPixels_ = WaylandWindowPixels::open();
+    if (!ownPixels_) waylandPixels_ = WaylandWindowPixels::open(true);
     if (ownPixels_ || waylandPixels_) {
         setAttribute(Qt::WA_NativeWindow);
         setAttribute(Qt::WA_PaintOnScreen);
@@ -234,10 +234,10 @@ void QtDOSView::paintEvent(QPaintEvent* event) {
             drawThroughQt();
             return;
         }
-        drawStraight(*pixels, QPoint(0, 0),
-                     move && waylandPixels_->moved() ? afterMove(region, *move, picture, scaled_, damage)
-                                                     : region);
-        waylandPixels_->put(region);
+        const QRegion drawn =
+            move && waylandPixels_->moved() ? afterMove(region, *move, picture, scaled_, damage) : region;
+        drawStraight(*pixels, QPoint(0, 0), drawn);
+        waylandPixels_->put(drawn);
         return;
     }
     // The scaled pixels go straight into the window's backing store, the one copy the window

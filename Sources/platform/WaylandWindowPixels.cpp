@@ -6,6 +6,8 @@
 #include <qpa/qplatformnativeinterface.h>
 #include <qpa/qplatformwindow.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -22,13 +24,26 @@ namespace {
 // One buffer shown, one drawn, one the compositor may still hold.
 constexpr std::size_t kMostBuffers = 3;
 
+// Rows a pool holds beyond one picture, once it has scrolled: so many rows scroll by sliding the
+// buffer down the pool before it wraps to the top with one copy.
+int slackRows(int height) {
+    return height / 2;
+}
+
 } // namespace
 
 struct WaylandWindowPixels::State {
+    // Each buffer is a window of `rows` lines at `offset` into a pool of its own: a scroll slides
+    // the window down by the rows scrolled, so the rows moved are in place already.
     struct Buffer {
+        int fd = -1;
+        wl_shm_pool* pool = nullptr;
         wl_buffer* buffer = nullptr;
-        void* data = MAP_FAILED;
+        char* data = nullptr;
         std::size_t bytes = 0;
+        int poolRows = 0;
+        int offset = 0; // the first pool row the buffer shows
+        int slide = 0;  // rows the picture moved up since this buffer was last brought up to date
         QImage image;
         bool busy = false;
         QRegion stale; // what it misses of the buffer shown last
@@ -36,7 +51,36 @@ struct WaylandWindowPixels::State {
         ~Buffer() {
             image = QImage();
             if (buffer) wl_buffer_destroy(buffer);
+            if (pool) wl_shm_pool_destroy(pool);
+            if (data) munmap(data, bytes);
+            if (fd >= 0) close(fd);
+        }
+    };
+
+    // A small area that flips between two pictures (a blinking cursor): one of them lies in a
+    // subsurface of its own, shown above the surface or hidden below it. A flip is then a commit
+    // of the surface alone, with no buffer the compositor would have to give back, which would
+    // wake Qt's event threads and through them the main thread.
+    struct Blink {
+        QRect rect;
+        int fd = -1;
+        wl_shm_pool* pool = nullptr;
+        wl_buffer* buffer = nullptr;
+        wl_surface* surface = nullptr;
+        wl_subsurface* sub = nullptr;
+        void* data = MAP_FAILED;
+        std::size_t bytes = 0;
+        QImage image; // the picture of `rect` the subsurface shows
+        bool above = false;
+
+        ~Blink() {
+            image = QImage();
+            if (sub) wl_subsurface_destroy(sub);
+            if (surface) wl_surface_destroy(surface);
+            if (buffer) wl_buffer_destroy(buffer);
+            if (pool) wl_shm_pool_destroy(pool);
             if (data != MAP_FAILED) munmap(data, bytes);
+            if (fd >= 0) close(fd);
         }
     };
 
@@ -45,17 +89,28 @@ struct WaylandWindowPixels::State {
     wl_display* wrapped = nullptr; // the display as a proxy on our queue
     wl_registry* registry = nullptr;
     wl_shm* shm = nullptr;
-    wl_compositor* compositor = nullptr; // Qt's
+    wl_compositor* compositor = nullptr;    // Qt's
+    wl_compositor* ownCompositor = nullptr; // Qt's, as a proxy on our queue
+    wl_subcompositor* subcompositor = nullptr;
+    std::unique_ptr<Blink> blink;
+    QRect lastRect; // the one rectangle the last put changed
+    QImage lastWas; // what it showed there before
+    QRect pasted;   // the blink's picture, put into the buffer drawn by begin
     QWindow* window = nullptr;
     wl_surface* surface = nullptr; // Qt's, of `window`
     int width = 0, height = 0;
     std::vector<std::unique_ptr<Buffer>> buffers;
     Buffer* shown = nullptr;
     Buffer* drawing = nullptr;
+    bool scrolls = false; // the pixels are moved: the pools have room for that from the start
     bool moved = false;
+    QRect movedRect;   // what the last begin's move left in place
+    QRect blackBeside; // every buffer is black outside this but where it is stale
 
     ~State() {
         drop();
+        if (subcompositor) wl_subcompositor_destroy(subcompositor);
+        if (ownCompositor) wl_proxy_wrapper_destroy(ownCompositor);
         if (shm) wl_shm_destroy(shm);
         if (registry) wl_registry_destroy(registry);
         if (wrapped) wl_proxy_wrapper_destroy(wrapped);
@@ -65,42 +120,73 @@ struct WaylandWindowPixels::State {
     void drop() {
         // The surface keeps showing its last buffer's contents only while that buffer lives: the
         // view is hidden by then.
+        blink.reset();
+        lastRect = QRect();
+        lastWas = QImage();
         buffers.clear();
         shown = drawing = nullptr;
+        blackBeside = QRect();
         surface = nullptr;
         window = nullptr;
         width = height = 0;
         if (display) wl_display_flush(display);
     }
 
-    Buffer* make() {
-        const int stride = width * 4;
-        auto b = std::make_unique<Buffer>();
-        b->bytes = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
-        const int fd = memfd_create("pelmora-show", MFD_CLOEXEC);
-        if (fd < 0) return nullptr;
-        if (ftruncate(fd, static_cast<off_t>(b->bytes)) != 0) {
-            close(fd);
-            return nullptr;
-        }
-        b->data = mmap(nullptr, b->bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-        if (b->data == MAP_FAILED) {
-            close(fd);
-            return nullptr;
-        }
-        wl_shm_pool* pool = wl_shm_create_pool(shm, fd, static_cast<std::int32_t>(b->bytes));
-        b->buffer = wl_shm_pool_create_buffer(pool, 0, width, height, stride, WL_SHM_FORMAT_XRGB8888);
-        wl_shm_pool_destroy(pool);
-        close(fd);
+    std::size_t stride() const { return static_cast<std::size_t>(width) * 4; }
+    QRect bounds() const { return QRect(0, 0, width, height); }
+    char* row(const Buffer& b, int poolRow) const {
+        return b.data + static_cast<std::size_t>(poolRow) * stride();
+    }
+
+    // The buffer's window onto its pool at its offset; the old one is let go (it is not held).
+    void place(Buffer& b) {
+        b.image = QImage();
+        if (b.buffer) wl_buffer_destroy(b.buffer);
+        b.buffer =
+            wl_shm_pool_create_buffer(b.pool, static_cast<std::int32_t>(b.offset * stride()), width, height,
+                                      static_cast<std::int32_t>(stride()), WL_SHM_FORMAT_XRGB8888);
         static const wl_buffer_listener released = {
             [](void* data, wl_buffer*) { static_cast<Buffer*>(data)->busy = false; }};
-        wl_buffer_add_listener(b->buffer, &released, b.get());
-        b->image = QImage(static_cast<uchar*>(b->data), width, height, stride, QImage::Format_RGB32);
-        // A new buffer misses everything: black at first, then all of what is shown.
-        b->image.fill(Qt::black);
-        if (shown) b->stale = QRegion(0, 0, width, height);
+        wl_buffer_add_listener(b.buffer, &released, &b);
+        b.image = QImage(reinterpret_cast<uchar*>(row(b, b.offset)), width, height,
+                         static_cast<qsizetype>(stride()), QImage::Format_RGB32);
+    }
+
+    Buffer* make() {
+        auto b = std::make_unique<Buffer>();
+        b->poolRows = scrolls ? height + slackRows(height) : height;
+        b->bytes = stride() * static_cast<std::size_t>(b->poolRows);
+        b->fd = memfd_create("pelmora-show", MFD_CLOEXEC);
+        if (b->fd < 0 || ftruncate(b->fd, static_cast<off_t>(b->bytes)) != 0) return nullptr;
+        void* data = mmap(nullptr, b->bytes, PROT_READ | PROT_WRITE, MAP_SHARED, b->fd, 0);
+        if (data == MAP_FAILED) return nullptr;
+        b->data = static_cast<char*>(data);
+        b->pool = wl_shm_create_pool(shm, b->fd, static_cast<std::int32_t>(b->bytes));
+        place(*b);
+        // A new buffer misses everything: black at first, then all of what is shown. The whole
+        // pool is written now, so that its pages are not found one scroll at a time later.
+        for (int y = 0; y < b->poolRows; ++y)
+            std::fill_n(reinterpret_cast<std::uint32_t*>(row(*b, y)), width, 0xff000000u);
+        if (shown) b->stale = bounds();
         buffers.push_back(std::move(b));
         return buffers.back().get();
+    }
+
+    // Room in `b`'s pool for a picture further down; only a buffer the compositor does not hold
+    // grows (its pages may move).
+    bool grow(Buffer& b) {
+        const int rows = height + slackRows(height);
+        if (b.poolRows >= rows) return true;
+        const std::size_t bytes = stride() * static_cast<std::size_t>(rows);
+        if (ftruncate(b.fd, static_cast<off_t>(bytes)) != 0) return false;
+        void* data = mremap(b.data, b.bytes, bytes, MREMAP_MAYMOVE);
+        if (data == MAP_FAILED) return false;
+        b.data = static_cast<char*>(data);
+        b.bytes = bytes;
+        b.poolRows = rows;
+        wl_shm_pool_resize(b.pool, static_cast<std::int32_t>(bytes));
+        place(b);
+        return true;
     }
 
     // A buffer the compositor does not hold: the one shown when it let it go (nothing to bring
@@ -119,53 +205,183 @@ struct WaylandWindowPixels::State {
         return nullptr;
     }
 
-    // `b` takes the pixels of the buffer shown moved as `m` says; what it missed of the moved
-    // part is made good by that.
+    // Copies pool rows within `b`: each part's rows `y` (buffer rows at `to`) take the pool's rows
+    // `from + y + shift`, in an order that reads every row before it is written over.
+    struct Part {
+        QRegion region;
+        int shift = 0;
+    };
+    void copyWithin(Buffer& b, int to, int from, const std::vector<Part>& parts) {
+        const bool upwards = to > from; // writing lower in memory than reading goes bottom up
+        for (int i = 0; i < height; ++i) {
+            const int y = upwards ? height - 1 - i : i;
+            for (const Part& p : parts) {
+                if (to == from + p.shift) continue;
+                for (const QRect& r : p.region) {
+                    if (y < r.top() || y > r.bottom()) continue;
+                    const std::size_t left = static_cast<std::size_t>(r.left()) * 4;
+                    std::memmove(row(b, to + y) + left, row(b, from + y + p.shift) + left,
+                                 static_cast<std::size_t>(r.width()) * 4);
+                }
+            }
+        }
+    }
+
+    // `b` takes the pixels it shows moved as `m` says: the buffer slides down its pool by the rows
+    // moved, so only what lies beside the moved part is copied (until the pool's end, when it
+    // starts at the top again with one copy of everything). The other buffers learn the move to
+    // make it the same way when they are next drawn into.
+    // Whether every pixel of `b` outside `area` is black.
+    bool blackOutside(const Buffer& b, const QRect& area) const {
+        for (const QRect& r : QRegion(bounds()) - area)
+            for (int y = r.top(); y <= r.bottom(); ++y) {
+                const auto* p = reinterpret_cast<const std::uint32_t*>(row(b, b.offset + y)) + r.left();
+                if (!std::all_of(p, p + r.width(), [](std::uint32_t v) { return (v & 0xffffffu) == 0; }))
+                    return false;
+            }
+        return true;
+    }
+
     bool shift(Buffer& b, const PixelMove& m) {
         const QRect into = m.moved();
-        if (!shown || m.rows <= 0 || into.isEmpty() || !QRect(0, 0, width, height).contains(m.area))
+        if (m.rows <= 0 || into.isEmpty() || !bounds().contains(m.area)) return false;
+        // Around the moved area there are black bars as a rule: slid, they stay black but where
+        // they take rows of the area or rows from beyond the buffer's end.
+        if (blackBeside != m.area && blackOutside(b, m.area)) blackBeside = m.area;
+        const bool black = blackBeside == m.area;
+        const QRegion beside = QRegion(bounds()) - m.area;
+        const QRegion reach =
+            QRegion(m.area.translated(0, -m.rows)) + QRect(0, height - m.rows, width, m.rows);
+        const int from = b.offset;
+        if (grow(b) && b.offset + m.rows + height <= b.poolRows) {
+            b.offset += m.rows;
+            copyWithin(b, b.offset, from, {{black ? beside & reach : beside, 0}});
+        } else {
+            b.offset = 0;
+            copyWithin(b, 0, from, {{beside, 0}, {into, m.rows}});
+        }
+        if (b.offset != from) place(b);
+        const QRegion drawnAnew = QRegion(m.area) - into;
+        for (auto& other : buffers) {
+            if (other.get() == &b) continue;
+            const QRegion slid = other->stale.translated(0, -m.rows);
+            other->stale = (slid & into) + drawnAnew + (black ? beside & (slid + reach) : beside);
+            other->slide += m.rows;
+        }
+        movedRect = into;
+        return true;
+    }
+
+    // `b`'s pixels in `r`, as an image of their own.
+    QImage part(const Buffer& b, const QRect& r) const { return b.image.copy(r); }
+    bool same(const Buffer& b, const QImage& picture, const QRect& r) const {
+        for (int y = 0; y < r.height(); ++y)
+            if (std::memcmp(b.image.constScanLine(r.top() + y) + static_cast<std::size_t>(r.left()) * 4,
+                            picture.constScanLine(y), static_cast<std::size_t>(r.width()) * 4) != 0)
+                return false;
+        return true;
+    }
+
+    // A subsurface over `r` showing `picture`, hidden below the surface until the next commit of
+    // the surface shows it.
+    std::unique_ptr<Blink> makeBlink(const QRect& r, const QImage& picture) {
+        if (!subcompositor || !ownCompositor) return nullptr;
+        auto k = std::make_unique<Blink>();
+        k->rect = r;
+        const int stride = r.width() * 4;
+        k->bytes = static_cast<std::size_t>(stride) * static_cast<std::size_t>(r.height());
+        k->fd = memfd_create("pelmora-blink", MFD_CLOEXEC);
+        if (k->fd < 0 || ftruncate(k->fd, static_cast<off_t>(k->bytes)) != 0) return nullptr;
+        k->data = mmap(nullptr, k->bytes, PROT_READ | PROT_WRITE, MAP_SHARED, k->fd, 0);
+        if (k->data == MAP_FAILED) return nullptr;
+        k->image = QImage(static_cast<uchar*>(k->data), r.width(), r.height(), stride, QImage::Format_RGB32);
+        for (int y = 0; y < r.height(); ++y)
+            std::memcpy(k->image.scanLine(y), picture.constScanLine(y), static_cast<std::size_t>(stride));
+        k->pool = wl_shm_create_pool(shm, k->fd, static_cast<std::int32_t>(k->bytes));
+        k->buffer =
+            wl_shm_pool_create_buffer(k->pool, 0, r.width(), r.height(), stride, WL_SHM_FORMAT_XRGB8888);
+        k->surface = wl_compositor_create_surface(ownCompositor);
+        k->sub = wl_subcompositor_get_subsurface(subcompositor, k->surface, surface);
+        if (!k->buffer || !k->surface || !k->sub) return nullptr;
+        wl_subsurface_set_position(k->sub, r.x(), r.y());
+        wl_subsurface_place_below(k->sub, surface);
+        wl_region* none = wl_compositor_create_region(ownCompositor);
+        wl_surface_set_input_region(k->surface, none);
+        wl_region_destroy(none);
+        wl_surface_attach(k->surface, k->buffer, 0, 0);
+        wl_surface_damage(k->surface, 0, 0, r.width(), r.height());
+        wl_surface_commit(k->surface);
+        return k;
+    }
+
+    // Whether the put of `changed` drawn into `b` is a flip of the blink: then it is made so.
+    bool flip(Buffer& b, const QRegion& changed) {
+        if (!blink || moved || &b == shown || !shown || changed != QRegion(blink->rect)) return false;
+        bool above;
+        if (same(b, blink->image, blink->rect))
+            above = true;
+        else if (same(b, part(*shown, blink->rect), blink->rect))
+            above = false;
+        else
             return false;
-        const std::size_t stride = static_cast<std::size_t>(width) * 4,
-                          left = static_cast<std::size_t>(into.left()) * 4;
-        const auto bytes = static_cast<std::size_t>(into.width()) * 4;
-        auto* to = static_cast<char*>(b.data);
-        const auto* from = static_cast<const char*>(shown->data);
-        // Top down: in the buffer shown itself a row is read before anything is written over it.
-        for (int y = into.top(); y <= into.bottom(); ++y)
-            std::memmove(to + static_cast<std::size_t>(y) * stride + left,
-                         from + static_cast<std::size_t>(y + m.rows) * stride + left, bytes);
-        b.stale -= into;
+        if (above != blink->above) {
+            if (above)
+                wl_subsurface_place_above(blink->sub, surface);
+            else
+                wl_subsurface_place_below(blink->sub, surface);
+            blink->above = above;
+        }
+        const QRect& r = blink->rect;
+        wl_surface_damage(surface, r.x(), r.y(), r.width(), r.height());
+        wl_surface_commit(surface);
+        // `b` is not shown: it misses the buffer shown there.
+        b.stale += r;
         return true;
     }
 
     void catchUp(Buffer& b) {
-        if (!shown || &b == shown || b.stale.isEmpty()) {
+        if (!shown || &b == shown) {
             b.stale = QRegion();
+            b.slide = 0;
             return;
         }
-        const int stride = width * 4;
-        for (const QRect& r : b.stale) {
-            const QRect c = r.intersected(QRect(0, 0, width, height));
-            for (int y = c.top(); y <= c.bottom(); ++y) {
-                const std::size_t at =
-                    static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(c.left()) * 4;
-                std::memcpy(static_cast<char*>(b.data) + at, static_cast<const char*>(shown->data) + at,
-                            static_cast<std::size_t>(c.width()) * 4);
+        if (b.slide > 0) {
+            // The moves it missed: slid the same way, or from the top again with all of it.
+            if (grow(b) && b.offset + b.slide + height <= b.poolRows) {
+                b.offset += b.slide;
+            } else {
+                b.offset = 0;
+                b.stale = bounds();
             }
+            b.slide = 0;
+            place(b);
+        }
+        for (const QRect& r : b.stale) {
+            const QRect c = r.intersected(bounds());
+            const std::size_t left = static_cast<std::size_t>(c.left()) * 4;
+            for (int y = c.top(); y <= c.bottom(); ++y)
+                std::memcpy(row(b, b.offset + y) + left, row(*shown, shown->offset + y) + left,
+                            static_cast<std::size_t>(c.width()) * 4);
         }
         b.stale = QRegion();
     }
 };
 
-std::unique_ptr<WaylandWindowPixels> WaylandWindowPixels::open() {
+std::unique_ptr<WaylandWindowPixels> WaylandWindowPixels::open(bool scrolls) {
     if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return nullptr;
     QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
     if (!native) return nullptr;
     auto state = std::make_unique<State>();
+    state->scrolls = scrolls;
     state->display = static_cast<wl_display*>(native->nativeResourceForIntegration("wl_display"));
     if (!state->display) return nullptr;
     state->compositor = static_cast<wl_compositor*>(native->nativeResourceForIntegration("compositor"));
     state->queue = wl_display_create_queue(state->display);
+    if (state->compositor) {
+        // Surfaces of our own have their events on our queue, not on Qt's.
+        state->ownCompositor = static_cast<wl_compositor*>(wl_proxy_create_wrapper(state->compositor));
+        wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(state->ownCompositor), state->queue);
+    }
     state->wrapped = static_cast<wl_display*>(wl_proxy_create_wrapper(state->display));
     wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(state->wrapped), state->queue);
     state->registry = wl_display_get_registry(state->wrapped);
@@ -174,6 +390,9 @@ std::unique_ptr<WaylandWindowPixels> WaylandWindowPixels::open() {
             auto* s = static_cast<State*>(data);
             if (!s->shm && std::string_view(interface) == wl_shm_interface.name)
                 s->shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
+            if (!s->subcompositor && std::string_view(interface) == wl_subcompositor_interface.name)
+                s->subcompositor = static_cast<wl_subcompositor*>(
+                    wl_registry_bind(registry, name, &wl_subcompositor_interface, 1));
         },
         [](void*, wl_registry*, std::uint32_t) {}};
     wl_registry_add_listener(state->registry, &globals, state.get());
@@ -217,24 +436,59 @@ QImage* WaylandWindowPixels::begin(QWindow* window, int width, int height, const
     }
     State::Buffer* b = s_->pick();
     if (!b) return nullptr;
-    s_->moved = s_->shift(*b, move);
     s_->catchUp(*b);
+    s_->pasted = QRect();
+    if (s_->blink && s_->blink->above) {
+        // What shows there is the blink's picture.
+        const QRect& r = s_->blink->rect;
+        for (int y = 0; y < r.height(); ++y)
+            std::memcpy(b->image.scanLine(r.top() + y) + static_cast<std::size_t>(r.left()) * 4,
+                        s_->blink->image.constScanLine(y), static_cast<std::size_t>(r.width()) * 4);
+        s_->pasted = r;
+        for (auto& other : s_->buffers)
+            if (other.get() != b) other->stale += r;
+    }
+    s_->moved = s_->shift(*b, move);
     s_->drawing = b;
     return &b->image;
 }
 
-void WaylandWindowPixels::put(const QRegion& region) {
+void WaylandWindowPixels::put(const QRegion& drawn) {
     State::Buffer* b = s_->drawing;
     if (!b || !s_->surface) return;
     s_->drawing = nullptr;
-    const QRect bounds(0, 0, s_->width, s_->height);
-    const QRegion changed = region.intersected(bounds);
+    const QRegion changed = drawn.intersected(s_->bounds());
+    if (!(changed - s_->blackBeside).isEmpty()) s_->blackBeside = QRect();
+    if (s_->flip(*b, changed)) {
+        wl_display_flush(s_->display);
+        return;
+    }
+    // One small rectangle that takes back what it showed before last time is a blink.
+    const QRect one = changed.rectCount() == 1 ? changed.boundingRect() : QRect();
+    const bool small = !one.isEmpty() && one.width() * one.height() <= 128 * 128;
+    if (small && s_->shown && !s_->moved && one == s_->lastRect && s_->lastWas.size() == one.size() &&
+        s_->same(*b, s_->lastWas, one)) {
+        s_->blink = s_->makeBlink(one, s_->part(*s_->shown, one));
+    }
+    if (small && s_->shown) {
+        s_->lastRect = one;
+        s_->lastWas = s_->part(*s_->shown, one);
+    } else {
+        s_->lastRect = QRect();
+    }
+    if (s_->blink && s_->blink->above) {
+        // The buffer put has all of what shows.
+        wl_subsurface_place_below(s_->blink->sub, s_->surface);
+        s_->blink->above = false;
+    }
     for (auto& other : s_->buffers)
         if (other.get() != b) other->stale += changed;
+    QRegion damaged = s_->moved ? changed + s_->movedRect : changed;
+    damaged += s_->pasted;
     wl_surface_attach(s_->surface, b->buffer, 0, 0);
     // Buffer and surface coordinates are one at scale 1; older surfaces know only the latter.
     const bool inBuffer = wl_proxy_get_version(reinterpret_cast<wl_proxy*>(s_->surface)) >= 4;
-    for (const QRect& r : changed) {
+    for (const QRect& r : damaged) {
         if (inBuffer)
             wl_surface_damage_buffer(s_->surface, r.x(), r.y(), r.width(), r.height());
         else

@@ -5,7 +5,9 @@
 // holds it, and asks for a frame callback at every flush; here each buffer learns the areas it
 // missed and takes only those from the one shown, the surface is told only the damaged
 // rectangles, and nothing but a change wakes anybody. The compositor's word that it let a buffer
-// go is an event on a queue of our own, read only at the next repaint.
+// go is an event on a queue of our own, read only at the next repaint; yet any event wakes Qt's
+// event threads and its main thread, so a blink (a small area flipping between two pictures)
+// flips a subsurface of ours instead, which brings no event back.
 #include <QImage>
 #include <QRegion>
 #include <memory>
@@ -16,8 +18,9 @@ class QWindow;
 
 class WaylandWindowPixels {
   public:
-    // Null when this is not a Wayland desktop or the compositor offers no shared memory.
-    static std::unique_ptr<WaylandWindowPixels> open();
+    // Null when this is not a Wayland desktop or the compositor offers no shared memory. Pixels
+    // that `scrolls` (see begin's move) get room for that in their buffers' memory at once.
+    static std::unique_ptr<WaylandWindowPixels> open(bool scrolls = false);
     ~WaylandWindowPixels();
     WaylandWindowPixels(const WaylandWindowPixels&) = delete;
     WaylandWindowPixels& operator=(const WaylandWindowPixels&) = delete;
@@ -25,13 +28,13 @@ class WaylandWindowPixels {
     // The pixels of `window`'s surface, `width` x `height` device pixels, to draw into; they
     // hold what was put last while the size stays. Null when they cannot be had (no surface, a
     // compositor scale of its own): the caller draws some other way from then on.
-    // With a `move`, the pixels shown move first (see moved), taken straight from the buffer
-    // shown rather than brought up to date and moved after.
+    // With a `move`, the pixels shown move first (see moved): the buffer slides down a pool of
+    // its own by the rows moved, so that only the rows beside the moved part are copied.
     QImage* begin(QWindow* window, int width, int height, const PixelMove& move = {});
-    // Whether the last begin made its move: the moved part is then to be put as well.
+    // Whether the last begin made its move: the moved part is then put as well.
     bool moved() const;
-    // Puts `region` of the pixels on the surface.
-    void put(const QRegion& region);
+    // Puts `drawn` of the pixels on the surface, and the part the last begin moved.
+    void put(const QRegion& drawn);
     // Lets the buffers go; the next begin makes them again.
     void release();
 

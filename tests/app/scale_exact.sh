@@ -4,7 +4,8 @@
 # for pixel, the machine's text screen scaled once, sharp-bilinear, to the screen's device pixels.
 # On X11 (run under xvfb-run) or under a headless sway (which runs only as a user other than root).
 # After a listing that scrolled the screen (by moves of the pixels shown) the grab must still be
-# that picture, of the screen the headless machine shows after the same keys.
+# that picture, of the screen the headless machine shows after the same keys. The cursor must blink
+# between its two pictures, each exact.
 # Usage: scale_exact.sh x11|sway <pelmora> <screenshot_check> <artefact folder> <pelmora-script>
 set -u
 mode=$1 app=$(readlink -f "$2") check=$(readlink -f "$3") out=$4 script=$(readlink -f "$5")
@@ -69,6 +70,23 @@ scrolled_rows=()
 for i in "${!shell_rows[@]}"; do
     [ -n "${shell_rows[$i]}" ] && scrolled_rows+=("$((i + 1)):${shell_rows[$i]}") && last=$((i + 1))
 done
+# The cursor blinks: its two pictures take turns, each pixel for pixel, and keep taking them
+# (four changes seen: a blink may be drawn one way at first and another way once it repeats).
+blinks() {
+    local was= now changes=0
+    for _ in $(seq 80); do
+        now=
+        matches "$out/blink-$scale.png"
+        grep -q 'cursor on: 0 pixels' "$out/blink-$scale.png.txt" && now=on
+        grep -q 'cursor off: 0 pixels' "$out/blink-$scale.png.txt" && now=off
+        [ -n "$now" ] || continue
+        [ -n "$was" ] && [ "$now" != "$was" ] && changes=$((changes + 1))
+        was=$now
+        [ $changes -ge 4 ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
 scrolled() { grab "$1" 2>/dev/null && "$check" --exact "$1" "5,$last" "${scrolled_rows[@]}" >"$1.txt"; }
 for scale in $scales; do
     export XDG_CONFIG_HOME=$work/config-$scale
@@ -85,6 +103,10 @@ for scale in $scales; do
     [ $rc -eq 0 ] || { [ -f "$out/prompt-$scale.png.txt" ] && grep -q 'check skipped' "$out/prompt-$scale.png.txt" && { echo "no font atlas: skipped"; exit 77; }; }
     cat "$out/prompt-$scale.png.txt"
     [ $rc -eq 0 ] || fail "at scale $scale the grab is not the picture scaled to device pixels"
+    if [ "$scale" = 1.25 ]; then
+        blinks || fail "at scale $scale the cursor does not show its two pictures in turn, each exactly"
+        echo "$mode, scale $scale: the cursor blinks, each of its pictures exact"
+    fi
     type_line ver
     within 15 answered "$out/ver-$scale.png"
     rc=$?
