@@ -98,21 +98,26 @@ void CRTGlassView::startEffect(CRTEffect effect) {
     update();
 }
 
+void CRTGlassView::endEffect() {
+    effect_ = CRTEffect::none;
+    effectTimer_.stop();
+    if (onEffectFrame) onEffectFrame();
+    update();
+}
+
 void CRTGlassView::stepEffect() {
     if (effect_ == CRTEffect::none || effectClock_.elapsed() / 1000.0 >= crtEffectDuration(effect_)) {
-        effect_ = CRTEffect::none;
-        effectTimer_.stop();
-        update();
+        endEffect();
         return;
     }
+    // The picture's changes since the last frame come in now, in this wakeup.
+    if (onEffectFrame) onEffectFrame();
     // Outside the rows the effect draws into the tube is dark as it was: only the rows it draws
     // now and those it drew last time change.
     const CRTTubeLook next = look();
     if (effect_ == CRTEffect::on && drawsTheRest(next)) {
         // The flash and the overshoot have faded below a level and a row: the rest is shown.
-        effect_ = CRTEffect::none;
-        effectTimer_.stop();
-        update();
+        endEffect();
         return;
     }
     const std::pair<int, int> rows = effectRows(next);
@@ -966,6 +971,31 @@ void CRTGlassView::paintEvent(QPaintEvent* event) {
     const double s = staticScale_;
     const QRect area = event->rect() & rect();
     if (area.isEmpty()) return;
+    QImage* own = nullptr;
+    if (ownPixels_ || waylandPixels_) {
+        if (devicePixelRatioF() == 1)
+            own = ownPixels_ ? ownPixels_->begin(winId(), width(), height())
+                             : waylandPixels_->begin(windowHandle(), width(), height());
+        if (!own) {
+            // Drawn through Qt from now on.
+            ownPixels_.reset();
+            waylandPixels_.reset();
+            setAttribute(Qt::WA_PaintOnScreen, false);
+            update();
+            return;
+        }
+    }
+    if (own && effect_ != CRTEffect::none && opaque_ && s == 1 && own->format() == QImage::Format_RGB32 &&
+        own->size() == picture_.size()) {
+        // An opaque effect frame is drawn straight into our own pixels, whole rows of it.
+        QImage target(own->bits(), own->width(), own->height(), own->bytesPerLine(),
+                      QImage::Format_ARGB32_Premultiplied);
+        renderLook(target, shownLook_, area.top(), area.bottom() + 1, kBandRows, true);
+        const QRect rows(0, area.top(), own->width(), area.height());
+        if (ownPixels_) ownPixels_->put(QRegion(rows));
+        if (waylandPixels_) waylandPixels_->put(QRegion(rows));
+        return;
+    }
     // At rest the tube is one ready image; only the effects are drawn afresh, in the rows asked.
     const QImage* image = on_ ? &composed_ : &offComposed_;
     QImage opaqueView;
@@ -980,20 +1010,6 @@ void CRTGlassView::paintEvent(QPaintEvent* event) {
                                 scratch_.bytesPerLine(), QImage::Format_RGB32);
             opaqueView.setDevicePixelRatio(s);
             image = &opaqueView;
-        }
-    }
-    QImage* own = nullptr;
-    if (ownPixels_ || waylandPixels_) {
-        if (devicePixelRatioF() == 1)
-            own = ownPixels_ ? ownPixels_->begin(winId(), width(), height())
-                             : waylandPixels_->begin(windowHandle(), width(), height());
-        if (!own) {
-            // Drawn through Qt from now on.
-            ownPixels_.reset();
-            waylandPixels_.reset();
-            setAttribute(Qt::WA_PaintOnScreen, false);
-            update();
-            return;
         }
     }
     if (own && image->format() == QImage::Format_RGB32 && own->format() == QImage::Format_RGB32 &&

@@ -140,6 +140,15 @@ CRTMonitorView::CRTMonitorView(double width, bool startsOn, const DOSFont& font,
     renderTimer_.setSingleShot(true);
     renderTimer_.setTimerType(Qt::PreciseTimer);
     const auto drawIfSeen = [this] {
+        if (glass_->effect() != CRTEffect::none) return; // its next frame draws the change
+        if (showing())
+            renderFrame();
+        else
+            stale_ = true;
+    };
+    // While an effect plays, the screen is drawn with its frames: no wakeup of its own.
+    glass_->onEffectFrame = [this] {
+        if (!following_) return;
         if (showing())
             renderFrame();
         else
@@ -152,7 +161,7 @@ CRTMonitorView::CRTMonitorView(double width, bool startsOn, const DOSFont& font,
     // The demonstration writes on this thread: its first write after a redraw asks for the next,
     // at most 30 times a second. A step of it is drawn when it pauses, in the wakeup that ran it.
     screen_.setChangeHandler([this] {
-        if (!following_ || renderTimer_.isActive()) return;
+        if (!following_ || renderTimer_.isActive() || glass_->effect() != CRTEffect::none) return;
         if (stepping_) {
             changedInStep_ = true;
             return;
@@ -166,7 +175,8 @@ CRTMonitorView::CRTMonitorView(double width, bool startsOn, const DOSFont& font,
         changedInStep_ = false;
         demo_->wake();
         stepping_ = false;
-        if (!changedInStep_ || !following_ || renderTimer_.isActive()) return;
+        if (!changedInStep_ || !following_ || renderTimer_.isActive() || glass_->effect() != CRTEffect::none)
+            return;
         const qint64 since = lastRender_.isValid() ? lastRender_.elapsed() : kFrameMs;
         if (since >= kFrameMs)
             drawIfSeen();
@@ -332,7 +342,9 @@ void CRTMonitorView::hideEvent(QHideEvent*) {
 
 void CRTMonitorView::armBlink(const DOSTextSnapshot& text) {
     const auto columns = ScreenRenderer::usableColumns(text.columns);
-    if (!following_ || !columns || !ScreenRenderer::cursorDrawn(text, true, *columns)) {
+    // An effect's frames draw the cursor as it is at each of them.
+    if (!following_ || !columns || !ScreenRenderer::cursorDrawn(text, true, *columns) ||
+        glass_->effect() != CRTEffect::none) {
         blinkTimer_.stop();
         return;
     }
@@ -418,6 +430,7 @@ void CRTMonitorView::powerOn(bool animated) {
     screen_.clrscr();
     renderFrame();
     glass_->animateOn(animated && !reduceMotion());
+    if (glass_->effect() != CRTEffect::none) blinkTimer_.stop();
     demo_->startDemo();
     updateRendering();
 }

@@ -88,6 +88,10 @@ class CRTGlassView final : public QWidget {
     // there, its flash and overshoot faded below a level and a row.
     bool drawsTheRest(const CRTTubeLook& look);
 
+    // Called at each frame of an effect and once as it ends, before the frame is drawn: the
+    // picture may be brought up to date then, in the same wakeup.
+    std::function<void()> onEffectFrame;
+
     CRTEffect effect() const { return effect_; }
     bool lit() const { return on_; }
     CRTTubeLook look() const;
@@ -116,6 +120,7 @@ class CRTGlassView final : public QWidget {
     static std::vector<Taps> makeTaps(int sourceCount, int targetCount, double start, double length);
     void startEffect(CRTEffect effect);
     void stepEffect();
+    void endEffect();
     // The pixel rows (top, bottom exclusive) that `look` draws anything into beyond the dark
     // tube: the beam with its glow, and the dot; empty when it draws nothing there.
     std::pair<int, int> effectRows(const CRTTubeLook& look);
