@@ -137,6 +137,7 @@ CRTMonitorView::CRTMonitorView(double width, bool startsOn, const DOSFont& font,
     };
     if (!startsOn) glass_->showOff();
 
+    demoClock_.start();
     renderTimer_.setSingleShot(true);
     renderTimer_.setTimerType(Qt::PreciseTimer);
     const auto drawIfSeen = [this] {
@@ -146,13 +147,17 @@ CRTMonitorView::CRTMonitorView(double width, bool startsOn, const DOSFont& font,
         else
             stale_ = true;
     };
-    // While an effect plays, the screen is drawn with its frames: no wakeup of its own.
+    // While an effect plays, the screen is drawn with its frames, and the demonstration's steps
+    // that fell due since the last one run then: nobody sees the screen between two frames.
     glass_->onEffectFrame = [this] {
         if (!following_) return;
+        while (demoDue_ >= 0 && demoDue_ <= demoClock_.elapsed())
+            stepDemo(demoDue_);
         if (showing())
             renderFrame();
         else
             stale_ = true;
+        armDemo(); // once the effect is over, its timer again
     };
     QObject::connect(&renderTimer_, &QTimer::timeout, this, drawIfSeen);
     blinkTimer_.setSingleShot(true);
@@ -171,10 +176,7 @@ CRTMonitorView::CRTMonitorView(double width, bool startsOn, const DOSFont& font,
     });
     wakeTimer_.setSingleShot(true);
     QObject::connect(&wakeTimer_, &QTimer::timeout, this, [this, drawIfSeen] {
-        stepping_ = true;
-        changedInStep_ = false;
-        demo_->wake();
-        stepping_ = false;
+        stepDemo(-1);
         if (!changedInStep_ || !following_ || renderTimer_.isActive() || glass_->effect() != CRTEffect::none)
             return;
         const qint64 since = lastRender_.isValid() ? lastRender_.elapsed() : kFrameMs;
@@ -185,7 +187,13 @@ CRTMonitorView::CRTMonitorView(double width, bool startsOn, const DOSFont& font,
     });
     demo_ = std::make_unique<CRTDemo>(
         screen_,
-        CRTDemo::Hooks{[this](double ms) { wakeTimer_.start(static_cast<int>(std::ceil(ms))); },
+        CRTDemo::Hooks{[this](double ms) {
+                           // A step run late at an effect's frame counts its pause from when it
+                           // was due, as it would have run.
+                           const qint64 from = steppingFor_ >= 0 ? steppingFor_ : demoClock_.elapsed();
+                           demoDue_ = from + static_cast<qint64>(std::ceil(ms));
+                           armDemo();
+                       },
                        [this] { return showing(); }, [] { return reduceMotion(); },
                        [this] { renderFrame(); }},
         RandomSource::freshSeed());
@@ -308,7 +316,8 @@ bool CRTMonitorView::showing() const {
     if (!poweredOn_ || !isVisible()) return false;
     const QWidget* top = window();
     if (!top || !top->isVisible() || top->isMinimized()) return false;
-    return !visibleRegion().isEmpty();
+    // The tube's own region: it has no children to cut out of it, the monitor has.
+    return !glass_->visibleRegion().isEmpty();
 }
 
 void CRTMonitorView::updateRendering() {
@@ -335,9 +344,28 @@ void CRTMonitorView::hideEvent(QHideEvent*) {
     // takes no keys; back in sight it starts the demonstration from its beginning.
     demo_->cancel();
     wakeTimer_.stop();
+    demoDue_ = -1;
     pointerOverTube_ = false;
     updateRendering();
     updatePromptKeys();
+}
+
+void CRTMonitorView::stepDemo(qint64 due) {
+    stepping_ = true;
+    changedInStep_ = false;
+    steppingFor_ = due;
+    demoDue_ = -1; // the step asks for its next wakeup itself
+    demo_->wake();
+    steppingFor_ = -1;
+    stepping_ = false;
+}
+
+void CRTMonitorView::armDemo() {
+    if (demoDue_ < 0 || (following_ && glass_->effect() != CRTEffect::none)) {
+        wakeTimer_.stop();
+        return;
+    }
+    wakeTimer_.start(static_cast<int>(std::max<qint64>(0, demoDue_ - demoClock_.elapsed())));
 }
 
 void CRTMonitorView::armBlink(const DOSTextSnapshot& text) {
@@ -440,6 +468,7 @@ void CRTMonitorView::powerOff(bool animated) {
     button_->setLit(false);
     demo_->cancel();
     wakeTimer_.stop();
+    demoDue_ = -1;
     glass_->animateOff(animated && !reduceMotion());
     updateRendering();
 }

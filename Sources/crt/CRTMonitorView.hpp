@@ -290,7 +290,13 @@ class CRTMonitorView final : public QWidget {
     QTimer renderTimer_; // one redraw after a change
     QElapsedTimer lastRender_;
     QTimer blinkTimer_; // the cursor's next half-second mark
-    QTimer wakeTimer_;
+    QTimer wakeTimer_;  // the demonstration's next step, due at demoDue_ on demoClock_
+    QElapsedTimer demoClock_;
+    qint64 demoDue_ = -1;     // none asked for
+    qint64 steppingFor_ = -1; // a step run late, at an effect's frame: when it was due
+    // Runs the demonstration's step due at `due` (-1: now, from its timer).
+    void stepDemo(qint64 due);
+    void armDemo();
     bool stepping_ = false;      // the demonstration runs a step
     bool changedInStep_ = false; // and wrote on the screen
     void armBlink(const DOSTextSnapshot& text);
