@@ -242,6 +242,8 @@ void CRTGlassView::ensureStatic() {
     picture_ = QImage(pw, ph, QImage::Format_RGB32);
     picture_.fill(Qt::black);
     picture_.setDevicePixelRatio(s);
+    blackRows_.assign(static_cast<std::size_t>(ph), 1);
+    blackLine_.assign(static_cast<std::size_t>(pw), qRgb(0, 0, 0));
     // Laid over the backdrop the resting images are opaque: painted by a plain copy.
     const QImage::Format restingFormat = opaque_ ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
     composed_ = QImage(pw, ph, restingFormat);
@@ -430,6 +432,18 @@ void CRTGlassView::scaleBox(int x0, int y0, int x1, int y1) {
         }
     }
     composeBox(x0, y0, x1, y1);
+    noteBlackRows(y0, y1);
+}
+
+void CRTGlassView::noteBlackRows(int y0, int y1) {
+    const int w = picture_.width();
+    for (int y = std::max(0, y0); y < std::min(y1, picture_.height()); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(picture_.constScanLine(y));
+        int x = 0;
+        while (x < w && (row[x] & 0x00ffffff) == 0)
+            ++x;
+        blackRows_[static_cast<std::size_t>(y)] = x == w;
+    }
 }
 
 namespace {
@@ -600,6 +614,7 @@ void CRTGlassView::clearScreenImage() {
     source_ = RGBAImage();
     if (!picture_.isNull()) {
         picture_.fill(Qt::black);
+        blackRows_.assign(static_cast<std::size_t>(picture_.height()), 1);
         composeBox(0, 0, picture_.width(), picture_.height());
     }
     update();
@@ -886,8 +901,11 @@ void CRTGlassView::litRows(QImage& target, const CRTTubeLook& look, int y0, int 
     for (int y = y0; y < y1; ++y) {
         const int from =
             std::clamp(static_cast<int>(std::floor((y + 0.5 - beamTop) * ph / beamHeight)), 0, ph - 1);
-        throughGlass(reinterpret_cast<QRgb*>(target.scanLine(y)),
-                     reinterpret_cast<const QRgb*>(picture_.constScanLine(from)),
+        // A black row is read from one short line that stays in the cache, not from the picture.
+        const auto* pic = blackRows_[static_cast<std::size_t>(from)]
+                              ? blackLine_.data()
+                              : reinterpret_cast<const QRgb*>(picture_.constScanLine(from));
+        throughGlass(reinterpret_cast<QRgb*>(target.scanLine(y)), pic,
                      reinterpret_cast<const QRgb*>(offComposed_.constScanLine(y)),
                      transmission_.constScanLine(y), 0, pw, flash);
     }

@@ -157,7 +157,11 @@ class CRTGlassView final : public QWidget {
     std::vector<Taps> columnTaps_, rowTaps_;
     std::vector<int> firstReader_, lastReader_; // per source column, the tube columns reading it
     std::vector<float> scaleLine_;
-    QImage picture_;  // the screen at the tube's pixels, black around the text
+    QImage picture_; // the screen at the tube's pixels, black around the text
+    // Which of its rows are black throughout, and one black row to read in their place.
+    std::vector<char> blackRows_;
+    std::vector<QRgb> blackLine_;
+    void noteBlackRows(int y0, int y1);
     QImage coverage_; // the tube's outline
     QImage coverageMask_;
     QImage backdrop_;
