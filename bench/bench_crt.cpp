@@ -2,6 +2,8 @@
 // The CRT monitor's tube: one frame of the switch-on effect, and changed text.
 #include <benchmark/benchmark.h>
 
+#include <vector>
+
 #include <QApplication>
 
 #include "CRTMonitorView.hpp"
@@ -57,6 +59,23 @@ static void BM_CRTSwitchOnFrame(benchmark::State& state) {
         benchmark::DoNotOptimize(tube.glass.frame(look).constBits());
 }
 BENCHMARK(BM_CRTSwitchOnFrame)->ArgsProduct({{100, 300, 600}, {0, 1}})->Unit(benchmark::kMicrosecond);
+
+// The same frame as the panel draws it, a thirtieth of a second after the last on a busy
+// machine: with the caches filled by other work in between.
+static void BM_CRTSwitchOnFrameCold(benchmark::State& state) {
+    Tube tube(state.range(1) == 1);
+    const CRTTubeLook look = crtLook(CRTEffect::on, true, static_cast<double>(state.range(0)) / 1000);
+    std::vector<char> other(64 << 20);
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (std::size_t i = 0; i < other.size(); i += 64)
+            other[i] = static_cast<char>(other[i] + 1);
+        benchmark::ClobberMemory();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(tube.glass.frame(look).constBits());
+    }
+}
+BENCHMARK(BM_CRTSwitchOnFrameCold)->ArgsProduct({{300, 600}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 // Text changed: one row (0) or the whole screen (1), copied in, scaled to the tube and laid
 // under the glass.

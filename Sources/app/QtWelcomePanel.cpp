@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "QtWelcomePanel.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QElapsedTimer>
@@ -115,11 +116,18 @@ class QtWelcomeWindow final : public QWidget {
     void paintEvent(QPaintEvent* event) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        if (!translucent_) p.fillRect(rect(), Qt::black);
-        // The monitor's drop shadow, where the desktop shows through the panel.
-        if (translucent_ && monitorWidget_) paintShadow(p);
-        // Without the monitor widget, a dark case around a dark tube stands in for it.
-        if (!monitorWidget_) paintStandIn(p);
+        // In bands, so that Qt draws the large parts on this thread instead of waking its pool.
+        const QRect area = event->rect();
+        const int band = std::max(1, static_cast<int>(CRTGlassView::kBandRows / devicePixelRatioF()));
+        for (int top = area.top(); top <= area.bottom(); top += band) {
+            p.setClipRect(QRect(area.left(), top, area.width(), std::min(band, area.bottom() + 1 - top)));
+            if (!translucent_) p.fillRect(rect(), Qt::black);
+            // The monitor's drop shadow, where the desktop shows through the panel.
+            if (translucent_ && monitorWidget_) paintShadow(p);
+            // Without the monitor widget, a dark case around a dark tube stands in for it.
+            if (!monitorWidget_) paintStandIn(p);
+        }
+        p.setClipping(false);
 
         // The monitor's frames repaint only their own part of the window: the caption stays.
         if (!event->region().intersects(caption_.toAlignedRect())) return;

@@ -98,21 +98,26 @@ void CRTGlassView::startEffect(CRTEffect effect) {
     update();
 }
 
+void CRTGlassView::endEffect() {
+    effect_ = CRTEffect::none;
+    effectTimer_.stop();
+    if (onEffectFrame) onEffectFrame();
+    update();
+}
+
 void CRTGlassView::stepEffect() {
     if (effect_ == CRTEffect::none || effectClock_.elapsed() / 1000.0 >= crtEffectDuration(effect_)) {
-        effect_ = CRTEffect::none;
-        effectTimer_.stop();
-        update();
+        endEffect();
         return;
     }
+    // The picture's changes since the last frame come in now, in this wakeup.
+    if (onEffectFrame) onEffectFrame();
     // Outside the rows the effect draws into the tube is dark as it was: only the rows it draws
     // now and those it drew last time change.
     const CRTTubeLook next = look();
     if (effect_ == CRTEffect::on && drawsTheRest(next)) {
         // The flash and the overshoot have faded below a level and a row: the rest is shown.
-        effect_ = CRTEffect::none;
-        effectTimer_.stop();
-        update();
+        endEffect();
         return;
     }
     const std::pair<int, int> rows = effectRows(next);
@@ -237,6 +242,8 @@ void CRTGlassView::ensureStatic() {
     picture_ = QImage(pw, ph, QImage::Format_RGB32);
     picture_.fill(Qt::black);
     picture_.setDevicePixelRatio(s);
+    blackRows_.assign(static_cast<std::size_t>(ph), 1);
+    blackLine_.assign(static_cast<std::size_t>(pw), qRgb(0, 0, 0));
     // Laid over the backdrop the resting images are opaque: painted by a plain copy.
     const QImage::Format restingFormat = opaque_ ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
     composed_ = QImage(pw, ph, restingFormat);
@@ -425,6 +432,18 @@ void CRTGlassView::scaleBox(int x0, int y0, int x1, int y1) {
         }
     }
     composeBox(x0, y0, x1, y1);
+    noteBlackRows(y0, y1);
+}
+
+void CRTGlassView::noteBlackRows(int y0, int y1) {
+    const int w = picture_.width();
+    for (int y = std::max(0, y0); y < std::min(y1, picture_.height()); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(picture_.constScanLine(y));
+        int x = 0;
+        while (x < w && (row[x] & 0x00ffffff) == 0)
+            ++x;
+        blackRows_[static_cast<std::size_t>(y)] = x == w;
+    }
 }
 
 namespace {
@@ -595,6 +614,7 @@ void CRTGlassView::clearScreenImage() {
     source_ = RGBAImage();
     if (!picture_.isNull()) {
         picture_.fill(Qt::black);
+        blackRows_.assign(static_cast<std::size_t>(picture_.height()), 1);
         composeBox(0, 0, picture_.width(), picture_.height());
     }
     update();
@@ -881,8 +901,11 @@ void CRTGlassView::litRows(QImage& target, const CRTTubeLook& look, int y0, int 
     for (int y = y0; y < y1; ++y) {
         const int from =
             std::clamp(static_cast<int>(std::floor((y + 0.5 - beamTop) * ph / beamHeight)), 0, ph - 1);
-        throughGlass(reinterpret_cast<QRgb*>(target.scanLine(y)),
-                     reinterpret_cast<const QRgb*>(picture_.constScanLine(from)),
+        // A black row is read from one short line that stays in the cache, not from the picture.
+        const auto* pic = blackRows_[static_cast<std::size_t>(from)]
+                              ? blackLine_.data()
+                              : reinterpret_cast<const QRgb*>(picture_.constScanLine(from));
+        throughGlass(reinterpret_cast<QRgb*>(target.scanLine(y)), pic,
                      reinterpret_cast<const QRgb*>(offComposed_.constScanLine(y)),
                      transmission_.constScanLine(y), 0, pw, flash);
     }
@@ -966,6 +989,31 @@ void CRTGlassView::paintEvent(QPaintEvent* event) {
     const double s = staticScale_;
     const QRect area = event->rect() & rect();
     if (area.isEmpty()) return;
+    QImage* own = nullptr;
+    if (ownPixels_ || waylandPixels_) {
+        if (devicePixelRatioF() == 1)
+            own = ownPixels_ ? ownPixels_->begin(winId(), width(), height())
+                             : waylandPixels_->begin(windowHandle(), width(), height());
+        if (!own) {
+            // Drawn through Qt from now on.
+            ownPixels_.reset();
+            waylandPixels_.reset();
+            setAttribute(Qt::WA_PaintOnScreen, false);
+            update();
+            return;
+        }
+    }
+    if (own && effect_ != CRTEffect::none && opaque_ && s == 1 && own->format() == QImage::Format_RGB32 &&
+        own->size() == picture_.size()) {
+        // An opaque effect frame is drawn straight into our own pixels, whole rows of it.
+        QImage target(own->bits(), own->width(), own->height(), own->bytesPerLine(),
+                      QImage::Format_ARGB32_Premultiplied);
+        renderLook(target, shownLook_, area.top(), area.bottom() + 1, kBandRows, true);
+        const QRect rows(0, area.top(), own->width(), area.height());
+        if (ownPixels_) ownPixels_->put(QRegion(rows));
+        if (waylandPixels_) waylandPixels_->put(QRegion(rows));
+        return;
+    }
     // At rest the tube is one ready image; only the effects are drawn afresh, in the rows asked.
     const QImage* image = on_ ? &composed_ : &offComposed_;
     QImage opaqueView;
@@ -980,20 +1028,6 @@ void CRTGlassView::paintEvent(QPaintEvent* event) {
                                 scratch_.bytesPerLine(), QImage::Format_RGB32);
             opaqueView.setDevicePixelRatio(s);
             image = &opaqueView;
-        }
-    }
-    QImage* own = nullptr;
-    if (ownPixels_ || waylandPixels_) {
-        if (devicePixelRatioF() == 1)
-            own = ownPixels_ ? ownPixels_->begin(winId(), width(), height())
-                             : waylandPixels_->begin(windowHandle(), width(), height());
-        if (!own) {
-            // Drawn through Qt from now on.
-            ownPixels_.reset();
-            waylandPixels_.reset();
-            setAttribute(Qt::WA_PaintOnScreen, false);
-            update();
-            return;
         }
     }
     if (own && image->format() == QImage::Format_RGB32 && own->format() == QImage::Format_RGB32 &&

@@ -137,13 +137,27 @@ CRTMonitorView::CRTMonitorView(double width, bool startsOn, const DOSFont& font,
     };
     if (!startsOn) glass_->showOff();
 
+    demoClock_.start();
     renderTimer_.setSingleShot(true);
     renderTimer_.setTimerType(Qt::PreciseTimer);
     const auto drawIfSeen = [this] {
+        if (glass_->effect() != CRTEffect::none) return; // its next frame draws the change
         if (showing())
             renderFrame();
         else
             stale_ = true;
+    };
+    // While an effect plays, the screen is drawn with its frames, and the demonstration's steps
+    // that fell due since the last one run then: nobody sees the screen between two frames.
+    glass_->onEffectFrame = [this] {
+        if (!following_) return;
+        while (demoDue_ >= 0 && demoDue_ <= demoClock_.elapsed())
+            stepDemo(demoDue_);
+        if (showing())
+            renderFrame();
+        else
+            stale_ = true;
+        armDemo(); // once the effect is over, its timer again
     };
     QObject::connect(&renderTimer_, &QTimer::timeout, this, drawIfSeen);
     blinkTimer_.setSingleShot(true);
@@ -152,7 +166,7 @@ CRTMonitorView::CRTMonitorView(double width, bool startsOn, const DOSFont& font,
     // The demonstration writes on this thread: its first write after a redraw asks for the next,
     // at most 30 times a second. A step of it is drawn when it pauses, in the wakeup that ran it.
     screen_.setChangeHandler([this] {
-        if (!following_ || renderTimer_.isActive()) return;
+        if (!following_ || renderTimer_.isActive() || glass_->effect() != CRTEffect::none) return;
         if (stepping_) {
             changedInStep_ = true;
             return;
@@ -162,11 +176,9 @@ CRTMonitorView::CRTMonitorView(double width, bool startsOn, const DOSFont& font,
     });
     wakeTimer_.setSingleShot(true);
     QObject::connect(&wakeTimer_, &QTimer::timeout, this, [this, drawIfSeen] {
-        stepping_ = true;
-        changedInStep_ = false;
-        demo_->wake();
-        stepping_ = false;
-        if (!changedInStep_ || !following_ || renderTimer_.isActive()) return;
+        stepDemo(-1);
+        if (!changedInStep_ || !following_ || renderTimer_.isActive() || glass_->effect() != CRTEffect::none)
+            return;
         const qint64 since = lastRender_.isValid() ? lastRender_.elapsed() : kFrameMs;
         if (since >= kFrameMs)
             drawIfSeen();
@@ -175,7 +187,13 @@ CRTMonitorView::CRTMonitorView(double width, bool startsOn, const DOSFont& font,
     });
     demo_ = std::make_unique<CRTDemo>(
         screen_,
-        CRTDemo::Hooks{[this](double ms) { wakeTimer_.start(static_cast<int>(std::ceil(ms))); },
+        CRTDemo::Hooks{[this](double ms) {
+                           // A step run late at an effect's frame counts its pause from when it
+                           // was due, as it would have run.
+                           const qint64 from = steppingFor_ >= 0 ? steppingFor_ : demoClock_.elapsed();
+                           demoDue_ = from + static_cast<qint64>(std::ceil(ms));
+                           armDemo();
+                       },
                        [this] { return showing(); }, [] { return reduceMotion(); },
                        [this] { renderFrame(); }},
         RandomSource::freshSeed());
@@ -298,7 +316,8 @@ bool CRTMonitorView::showing() const {
     if (!poweredOn_ || !isVisible()) return false;
     const QWidget* top = window();
     if (!top || !top->isVisible() || top->isMinimized()) return false;
-    return !visibleRegion().isEmpty();
+    // The tube's own region: it has no children to cut out of it, the monitor has.
+    return !glass_->visibleRegion().isEmpty();
 }
 
 void CRTMonitorView::updateRendering() {
@@ -325,14 +344,35 @@ void CRTMonitorView::hideEvent(QHideEvent*) {
     // takes no keys; back in sight it starts the demonstration from its beginning.
     demo_->cancel();
     wakeTimer_.stop();
+    demoDue_ = -1;
     pointerOverTube_ = false;
     updateRendering();
     updatePromptKeys();
 }
 
+void CRTMonitorView::stepDemo(qint64 due) {
+    stepping_ = true;
+    changedInStep_ = false;
+    steppingFor_ = due;
+    demoDue_ = -1; // the step asks for its next wakeup itself
+    demo_->wake();
+    steppingFor_ = -1;
+    stepping_ = false;
+}
+
+void CRTMonitorView::armDemo() {
+    if (demoDue_ < 0 || (following_ && glass_->effect() != CRTEffect::none)) {
+        wakeTimer_.stop();
+        return;
+    }
+    wakeTimer_.start(static_cast<int>(std::max<qint64>(0, demoDue_ - demoClock_.elapsed())));
+}
+
 void CRTMonitorView::armBlink(const DOSTextSnapshot& text) {
     const auto columns = ScreenRenderer::usableColumns(text.columns);
-    if (!following_ || !columns || !ScreenRenderer::cursorDrawn(text, true, *columns)) {
+    // An effect's frames draw the cursor as it is at each of them.
+    if (!following_ || !columns || !ScreenRenderer::cursorDrawn(text, true, *columns) ||
+        glass_->effect() != CRTEffect::none) {
         blinkTimer_.stop();
         return;
     }
@@ -418,6 +458,7 @@ void CRTMonitorView::powerOn(bool animated) {
     screen_.clrscr();
     renderFrame();
     glass_->animateOn(animated && !reduceMotion());
+    if (glass_->effect() != CRTEffect::none) blinkTimer_.stop();
     demo_->startDemo();
     updateRendering();
 }
@@ -427,6 +468,7 @@ void CRTMonitorView::powerOff(bool animated) {
     button_->setLit(false);
     demo_->cancel();
     wakeTimer_.stop();
+    demoDue_ = -1;
     glass_->animateOff(animated && !reduceMotion());
     updateRendering();
 }

@@ -88,6 +88,10 @@ class CRTGlassView final : public QWidget {
     // there, its flash and overshoot faded below a level and a row.
     bool drawsTheRest(const CRTTubeLook& look);
 
+    // Called at each frame of an effect and once as it ends, before the frame is drawn: the
+    // picture may be brought up to date then, in the same wakeup.
+    std::function<void()> onEffectFrame;
+
     CRTEffect effect() const { return effect_; }
     bool lit() const { return on_; }
     CRTTubeLook look() const;
@@ -116,6 +120,7 @@ class CRTGlassView final : public QWidget {
     static std::vector<Taps> makeTaps(int sourceCount, int targetCount, double start, double length);
     void startEffect(CRTEffect effect);
     void stepEffect();
+    void endEffect();
     // The pixel rows (top, bottom exclusive) that `look` draws anything into beyond the dark
     // tube: the beam with its glow, and the dot; empty when it draws nothing there.
     std::pair<int, int> effectRows(const CRTTubeLook& look);
@@ -152,7 +157,11 @@ class CRTGlassView final : public QWidget {
     std::vector<Taps> columnTaps_, rowTaps_;
     std::vector<int> firstReader_, lastReader_; // per source column, the tube columns reading it
     std::vector<float> scaleLine_;
-    QImage picture_;  // the screen at the tube's pixels, black around the text
+    QImage picture_; // the screen at the tube's pixels, black around the text
+    // Which of its rows are black throughout, and one black row to read in their place.
+    std::vector<char> blackRows_;
+    std::vector<QRgb> blackLine_;
+    void noteBlackRows(int y0, int y1);
     QImage coverage_; // the tube's outline
     QImage coverageMask_;
     QImage backdrop_;
@@ -285,7 +294,13 @@ class CRTMonitorView final : public QWidget {
     QTimer renderTimer_; // one redraw after a change
     QElapsedTimer lastRender_;
     QTimer blinkTimer_; // the cursor's next half-second mark
-    QTimer wakeTimer_;
+    QTimer wakeTimer_;  // the demonstration's next step, due at demoDue_ on demoClock_
+    QElapsedTimer demoClock_;
+    qint64 demoDue_ = -1;     // none asked for
+    qint64 steppingFor_ = -1; // a step run late, at an effect's frame: when it was due
+    // Runs the demonstration's step due at `due` (-1: now, from its timer).
+    void stepDemo(qint64 due);
+    void armDemo();
     bool stepping_ = false;      // the demonstration runs a step
     bool changedInStep_ = false; // and wrote on the screen
     void armBlink(const DOSTextSnapshot& text);
