@@ -2,6 +2,7 @@
 #include "WaylandShortcutsInhibit.hpp"
 
 #include <cstring>
+#include <string>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <xkbcommon/xkbcommon.h>
@@ -24,6 +25,10 @@ struct WaylandShortcutsInhibit::Wayland {
     WaylandShortcutsInhibit* owner = nullptr;
     xkb_context* xkb = nullptr;
     std::uint32_t logoMask = 0;
+    // The keymap last sent, compiled only once a modifier is down: virtual keyboards send a new
+    // one with every use, and most keys come without one.
+    std::string keymapText;
+    bool keymapCompiled = true;
     bool logoDown = false;
     bool seatKeyboard = true; // until the seat says otherwise
 
@@ -71,21 +76,25 @@ struct WaylandShortcutsInhibit::Wayland {
         if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1) {
             void* text = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
             if (text != MAP_FAILED) {
-                if (!self->xkb) self->xkb = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-                xkb_keymap* map =
-                    self->xkb
-                        ? xkb_keymap_new_from_string(self->xkb, static_cast<const char*>(text),
-                                                     XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS)
-                        : nullptr;
-                if (map) {
-                    const xkb_mod_index_t logo = xkb_keymap_mod_get_index(map, XKB_MOD_NAME_LOGO);
-                    self->logoMask = logo == XKB_MOD_INVALID ? 0 : 1u << logo;
-                    xkb_keymap_unref(map);
-                }
+                // The text ends with its NUL.
+                self->keymapText.assign(static_cast<const char*>(text),
+                                        ::strnlen(static_cast<const char*>(text), size));
+                self->keymapCompiled = false;
                 ::munmap(text, size);
             }
         }
         ::close(fd);
+    }
+    void compileKeymap() {
+        keymapCompiled = true;
+        if (!xkb) xkb = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+        xkb_keymap* map = xkb ? xkb_keymap_new_from_string(xkb, keymapText.c_str(), XKB_KEYMAP_FORMAT_TEXT_V1,
+                                                           XKB_KEYMAP_COMPILE_NO_FLAGS)
+                              : nullptr;
+        if (!map) return;
+        const xkb_mod_index_t logo = xkb_keymap_mod_get_index(map, XKB_MOD_NAME_LOGO);
+        logoMask = logo == XKB_MOD_INVALID ? 0 : 1u << logo;
+        xkb_keymap_unref(map);
     }
     static void enter(void* data, wl_keyboard*, std::uint32_t, wl_surface* surface, wl_array*) {
         static_cast<Wayland*>(data)->owner->focusChanged(surface, true);
@@ -97,6 +106,7 @@ struct WaylandShortcutsInhibit::Wayland {
     static void modifiers(void* data, wl_keyboard*, std::uint32_t, std::uint32_t depressed, std::uint32_t,
                           std::uint32_t, std::uint32_t) {
         auto* self = static_cast<Wayland*>(data);
+        if (depressed && !self->keymapCompiled) self->compileKeymap();
         const bool down = self->logoMask && (depressed & self->logoMask);
         if (down && !self->logoDown) self->owner->superDown();
         self->logoDown = down;
