@@ -176,8 +176,16 @@ end_show() {
 }
 
 typist() {
+    local lines=(dir ver mem vol 'type readme.txt' cls) line args
+    if [ "$display" = sway ]; then
+        # One keyboard for all of it, as a person has: every wtype run is a new virtual keyboard
+        # whose keymap each client compiles afresh, twice a run, which a real keyboard never asks.
+        args=(-k space -k BackSpace -d 120)
+        for line in "${lines[@]}"; do args+=("$line" -k Return -s 500); done
+        while :; do wtype "${args[@]}"; done
+    fi
     while :; do
-        for line in dir ver mem vol 'type readme.txt' cls; do
+        for line in "${lines[@]}"; do
             type_text 120 "$line"
             press Return
             sleep 0.5
