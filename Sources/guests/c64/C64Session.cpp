@@ -121,8 +121,7 @@ int C64Session::restSteps(int count, Clock::Nanos length) {
         if (now >= end || ctx.stopping()) return last;
         if (ctx.keyboard().keypressed()) {
             // The key is looked at where its step ends, as a wait of one step would have.
-            const auto into = static_cast<int>((now - start + length - Clock::Nanos(1)) / length);
-            const int k = std::clamp(into, 1, last);
+            const int k = std::min(static_cast<int>((now - start) / length) + 1, last);
             ctx.sleepMs(std::chrono::duration<double, std::milli>(start + k * length - now).count());
             return k;
         }

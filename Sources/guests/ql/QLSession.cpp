@@ -139,7 +139,8 @@ void QLSession::restOnPollSteps(Clock::Nanos start, Clock::Nanos deadline) {
         const Clock::Nanos now = clock.now();
         if (now >= until || ctx_.stopping()) return;
         if (realKeyWaiting()) {
-            ctx_.sleepMs(std::chrono::duration<double, std::milli>(stepEndAtOrAfter(now) - now).count());
+            const Clock::Nanos stepEnd = start + ((now - start) / step + 1) * step;
+            ctx_.sleepMs(std::chrono::duration<double, std::milli>(stepEnd - now).count());
             return;
         }
     }
