@@ -207,10 +207,8 @@ void DOSLogic::finishStop(std::uint64_t ticket) {
 }
 
 void DOSLogic::mydelay(int ms) {
-    const int warp = runSettings_.warpFactor;
-    if (warp > 8 || delayInterrupted_) return;
-    long long t = static_cast<long long>(static_cast<double>(ms) * (10 - warp) / 9.0);
-    if (t < 2) t = 1;
+    const long long t = runSettings_.delayMs(ms);
+    if (t == 0 || delayInterrupted_) return;
     if (!ghostActive()) {
         sleepMs(static_cast<double>(t));
         return;

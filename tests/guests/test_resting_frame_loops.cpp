@@ -5,6 +5,7 @@
 
 #include "FakeGuestContext.hpp"
 #include "atari/GemSession.hpp"
+#include "c64/C64Session.hpp"
 #include "ql/QLSession.hpp"
 #include "windows95/W95Session.hpp"
 
@@ -85,6 +86,49 @@ TEST(RestingFrameLoops, SuperBasicPromptWakesOnlyForTheCursorAndKeys) {
     for (std::size_t i = 1; i < generations.size(); ++i)
         EXPECT_NE(generations[i], generations[i - 1]) << i;
     EXPECT_NE(afterKey, beforeKey);
+}
+
+// The ghost's pauses sleep between the moments they show something, and a person's key still
+// takes over within one 15 ms look.
+TEST(RestingFrameLoops, QLGhostPausesWakeForTheirEndAndKeys) {
+    FakeGuestContext ctx;
+    ctx.settingsValue.soundEnabled = false;
+    QLSession s(ctx, true);
+    Rest rest{1000, 2000}; // the ghost's 1.5 s wait at the F1/F2 screen, which has no cursor
+    rest.watch(ctx);
+    bool ghostBeforeKey = false, ghostSoonAfter = true;
+    ctx.at(2002, [&] { ghostBeforeKey = s.ghost; });
+    ctx.keyAt(2003, DOSKey::ch('x'));
+    ctx.at(2003 + 16, [&] { ghostSoonAfter = s.ghost; });
+    ctx.stopAt(3000);
+    EXPECT_EQ(s.run(), QLExit::stopped);
+    EXPECT_LE(rest.perSecond(), 2.0); // a look every 15 ms would show 66
+    EXPECT_TRUE(ghostBeforeKey);
+    EXPECT_FALSE(ghostSoonAfter);
+}
+
+// The C64's script waits in 50 ms steps; the worker wakes only for the steps that change the
+// picture (the blink, the next line), and the cursor still blinks at its pace.
+TEST(RestingFrameLoops, C64PausesWakeOnlyForTheBlinkAndTheScript) {
+    FakeGuestContext ctx;
+    ctx.settingsValue.autorunEnabled = false;
+    ctx.screen().enterPixelMode(1, C64Session::frameWidth, C64Session::frameHeight);
+    C64Session s(ctx, false);
+    Rest banner{1000, 3800}; // the 3 s pause after the banner, no cursor
+    banner.watch(ctx);
+    Rest ready{4000, 4800}; // the 1 s pause after READY., the cursor blinking
+    ready.watch(ctx);
+    std::vector<std::uint64_t> generations;
+    for (long long ms : {4100, 4450, 4750})
+        ctx.at(ms, [&] { generations.push_back(ctx.screen().pixelGeneration()); });
+    ctx.keyAt(5000, DOSKey::escape());
+    EXPECT_THROW(s.show(), C64ExitSignal);
+    EXPECT_LE(banner.perSecond(), 1.0); // steps of 50 ms would show 20
+    EXPECT_LE(ready.perSecond(), 4.0);  // 3 phase flips a second
+    ASSERT_EQ(generations.size(), 3u);
+    EXPECT_NE(generations[1], generations[0]);
+    EXPECT_NE(generations[2], generations[1]);
+    EXPECT_LE(ctx.nowMs(), 5050); // Escape still ends the script within its step
 }
 
 } // namespace

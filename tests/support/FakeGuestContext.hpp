@@ -103,10 +103,8 @@ class FakeGuestContext : public GuestContext {
 
     // The shell's delay rule, without the ghost's key slices.
     void mydelay(int ms) override {
-        const int warp = settingsValue.warpFactor;
-        if (warp > 8 || interrupted) return;
-        long long t = static_cast<long long>(static_cast<double>(ms) * (10 - warp) / 9.0);
-        if (t < 2) t = 1;
+        const long long t = settingsValue.delayMs(ms);
+        if (t == 0 || interrupted) return;
         if (ghost) {
             for (long long left = t; left > 0; left -= 50) {
                 if (!sleepMs(static_cast<double>(std::min<long long>(left, 50)))) return;

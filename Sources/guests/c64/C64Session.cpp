@@ -90,9 +90,41 @@ void C64Session::pause(int ms) {
         if (ctx.stopping()) return;
         checkKeys();
         const int step = std::min(remaining, 50);
-        ctx.mydelay(step);
+        const long long length = ctx.delayInterrupted() ? 0 : ctx.settings().delayMs(step);
+        int steps = 1;
+        if (length == 0)
+            ctx.mydelay(step);
+        else
+            steps = restSteps(step == 50 ? remaining / 50 : 1, msToNanos(static_cast<double>(length)));
         present();
-        remaining -= step;
+        remaining -= steps * step;
+    }
+}
+
+int C64Session::restSteps(int count, Clock::Nanos length) {
+    Clock& clock = ctx.clock();
+    const Clock::Nanos start = clock.now();
+    int last = count;
+    if (dirty) {
+        last = 1;
+    } else {
+        for (int k = 1; k < count; ++k) {
+            if (blinkPhaseAt(start + k * length) == lastBlinkOn) continue;
+            last = k;
+            break;
+        }
+    }
+    const Clock::Nanos end = start + last * length;
+    for (;;) {
+        ctx.restUntil(end);
+        const Clock::Nanos now = clock.now();
+        if (now >= end || ctx.stopping()) return last;
+        if (ctx.keyboard().keypressed()) {
+            // The key is looked at where its step ends, as a wait of one step would have.
+            const int k = std::min(static_cast<int>((now - start) / length) + 1, last);
+            ctx.sleepMs(std::chrono::duration<double, std::milli>(start + k * length - now).count());
+            return k;
+        }
     }
 }
 
@@ -140,9 +172,13 @@ void C64Session::writeln(const char* text) {
 }
 
 bool C64Session::blinkPhase() {
+    return blinkPhaseAt(ctx.clock().now());
+}
+
+bool C64Session::blinkPhaseAt(Clock::Nanos when) const {
     if (!cursorVisible) return false;
     const auto thirds =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(ctx.clock().now()).count() * 3 / 1'000'000'000;
+        std::chrono::duration_cast<std::chrono::nanoseconds>(when).count() * 3 / 1'000'000'000;
     return thirds % 2 == 0;
 }
 

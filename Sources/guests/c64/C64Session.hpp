@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "Clock.hpp"
 #include "IndexedCanvas.hpp"
 
 class GuestContext;
@@ -46,10 +47,15 @@ class C64Session {
     void checkKeys();
     // Waits ms of nominal time in steps of at most 50 ms, watching keys and the blink.
     void pause(int ms);
+    // Sleeps through up to `count` steps of `length` and answers how many went by: it wakes at
+    // the first step end that shows something new (the first one when a cell changed, else a
+    // flip of the blink), at the end of the step in which a key comes, or after the last.
+    int restSteps(int count, Clock::Nanos length);
 
     // The frame for the current cells with the cursor in the given blink phase.
     void drawFrame(bool blinkOn);
     bool blinkPhase();
+    bool blinkPhaseAt(Clock::Nanos when) const;
 
     GuestContext& ctx;
     IndexedCanvas canvas{frameWidth, frameHeight, 1};

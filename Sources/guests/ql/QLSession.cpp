@@ -103,7 +103,8 @@ void QLSession::pause(int nominalMs) {
 
 void QLSession::waitNominal(int nominalMs, bool throughTakeover) {
     Clock& clock = ctx_.clock();
-    const Clock::Nanos deadline = clock.now() + msToNanos(scaledMs(nominalMs));
+    const Clock::Nanos start = clock.now();
+    const Clock::Nanos deadline = start + msToNanos(scaledMs(nominalMs));
     while (clock.now() < deadline) {
         if (ctx_.stopping()) throw QLSignal::exit(QLExit::stopped);
         if (ghost && realKeyWaiting()) {
@@ -113,13 +114,35 @@ void QLSession::waitNominal(int nominalMs, bool throughTakeover) {
         }
         present();
         if (ghost) {
-            // The ghost's pauses look for a person's key at a steady pace.
-            ctx_.sleepMs(kPollMs);
+            restOnPollSteps(start, deadline);
             continue;
         }
         // Keys wait for the reader after the pause: only the cursor's phase can change before.
         const Clock::Nanos due = std::min(deadline, nextCursorPhase());
         ctx_.sleepMs(std::chrono::duration<double, std::milli>(due - clock.now()).count());
+    }
+}
+
+void QLSession::restOnPollSteps(Clock::Nanos start, Clock::Nanos deadline) {
+    // The ghost's pauses look for a person's key every 15 ms from their start. Steps that end
+    // showing nothing new are slept through in one wait; a key wakes it and is taken at the end
+    // of its step, as the steady look would have found it.
+    Clock& clock = ctx_.clock();
+    const Clock::Nanos step = msToNanos(kPollMs);
+    const auto stepEndAtOrAfter = [&](Clock::Nanos t) {
+        const Clock::Nanos into = t - start;
+        return into <= Clock::Nanos::zero() ? start : start + (into + step - Clock::Nanos(1)) / step * step;
+    };
+    const Clock::Nanos until = std::min(stepEndAtOrAfter(deadline), stepEndAtOrAfter(nextCursorPhase()));
+    for (;;) {
+        ctx_.restUntil(until);
+        const Clock::Nanos now = clock.now();
+        if (now >= until || ctx_.stopping()) return;
+        if (realKeyWaiting()) {
+            const Clock::Nanos stepEnd = start + ((now - start) / step + 1) * step;
+            ctx_.sleepMs(std::chrono::duration<double, std::milli>(stepEnd - now).count());
+            return;
+        }
     }
 }
 

@@ -146,6 +146,9 @@ class QLSession final : private QLBasicPort {
 
     void startGhost(QLGhostScript script);
     bool cursorPhase();
+    // One wait of a ghost's pause, from the pause's start: until the first 15 ms step that
+    // shows something new or ends the pause, or the step in which a key comes.
+    void restOnPollSteps(Clock::Nanos start, Clock::Nanos deadline);
     // The next moment the cursor's blink phase changes (or a second from now without a cursor).
     Clock::Nanos nextCursorPhase();
 

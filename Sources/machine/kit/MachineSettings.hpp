@@ -42,6 +42,13 @@ struct MachineSettings {
         auto it = systemSound.find(system);
         return it == systemSound.end() || it->second;
     }
+    // The shell's delay rule, before a key cuts it short: ms times (10 - warp) / 9, truncated and
+    // at least 1; none above warp 8.
+    long long delayMs(int ms) const {
+        if (warpFactor > 8) return 0;
+        const auto t = static_cast<long long>(static_cast<double>(ms) * (10 - warpFactor) / 9.0);
+        return t < 2 ? 1 : t;
+    }
     // Delays of the graphical guests: nominal ms times max((10 - warp) / 9, 0.25).
     double guestScale() const {
         const double s = (10.0 - warpFactor) / 9.0;
