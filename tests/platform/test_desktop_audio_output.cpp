@@ -320,10 +320,12 @@ struct CountingOutput final : AudioOutput, AudioSource {
         return real.start(*this);
     }
     void stop() override { real.stop(); }
+    void soundComing() override { real.soundComing(); }
     bool render(float* out, std::size_t n) override {
         frames += n;
         return inner->render(out, n);
     }
+    bool quiet() override { return inner->quiet(); }
 };
 
 // The sound device's tones and a recording of the bundle, each heard from the server's monitor
@@ -416,7 +418,9 @@ TEST_F(SoundServer, TheMachinesSoundsAreHeardFromTheServersMonitor) {
     }
 }
 
-// A show keeps the stream open through silence; its end lets it close after the idle delay.
+// A show keeps the stream open through silence, resting: after two seconds of it the thread
+// sleeps until the next sound, which it plays at once; the show's end lets the stream close after
+// the idle delay.
 TEST_F(SoundServer, AShowKeepsTheStreamOpenUntilItsEnd) {
     VirtualClock clock;
     auto output = std::make_shared<CountingOutput>(DesktopAudioOutput::Devices{server_, ""});
@@ -426,12 +430,25 @@ TEST_F(SoundServer, AShowKeepsTheStreamOpenUntilItsEnd) {
     sound.setShowRunning(true);
     ASSERT_TRUE(eventually([] { return linesOf("sink-inputs") == 1; }));
     clock.advance(10min);
-    const std::size_t at = output->frames;
-    const long wakeups = wakeupsOfAudioThreads();
-    ASSERT_TRUE(eventually([&] { return output->frames - at > AudioOutput::kSampleRate / 4; }));
-    EXPECT_GT(wakeupsOfAudioThreads(), wakeups) << "a playing thread is seen waking";
-    EXPECT_EQ(linesOf("sink-inputs"), 1);
+    const auto silence = [&] {
+        const std::size_t at = output->frames;
+        std::this_thread::sleep_for(300ms);
+        return output->frames == at;
+    };
+    ASSERT_TRUE(eventually(silence)) << "a silent show goes on pulling";
+    expectNoWakeups();
+    EXPECT_EQ(linesOf("sink-inputs"), 1) << "the stream stays for the next sound";
     EXPECT_TRUE(sound.engineRunning());
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const std::size_t before = output->frames;
+        sound.tone(440, 200);
+        ASSERT_TRUE(eventually([&] { return output->frames - before >= AudioOutput::kSampleRate / 5; }, 5s))
+            << "a sound after the rest is played";
+        ASSERT_TRUE(eventually(silence)) << "the rest comes back after the sound";
+    }
+
     sound.setShowRunning(false);
     clock.advance(DOSSound::kIdleStopDelay + 1s);
     EXPECT_TRUE(eventually([] { return linesOf("sink-inputs") == 0; }));

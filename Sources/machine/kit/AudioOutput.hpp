@@ -14,6 +14,9 @@ class AudioSource {
     virtual ~AudioSource() = default;
     // Fills `frames` samples; false when the output should stop pulling (the engine went idle).
     virtual bool render(float* out, std::size_t frames) = 0;
+    // Nothing sounds, and nothing will before the output is told `soundComing`: it may rest
+    // rather than pull silence.
+    virtual bool quiet() { return false; }
 };
 
 class AudioOutput {
@@ -25,6 +28,8 @@ class AudioOutput {
     virtual bool start(AudioSource& source) = 0;
     // Stops pulling; when it returns no render call is running or will follow.
     virtual void stop() = 0;
+    // The source's quiet ends: an output resting pulls again at once.
+    virtual void soundComing() {}
 };
 
 // Keeps what is pulled; the test decides when and how much.

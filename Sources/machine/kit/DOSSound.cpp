@@ -65,10 +65,13 @@ void DOSSound::setOutput(std::shared_ptr<AudioOutput> output) {
 void DOSSound::setShowRunning(bool running) {
     std::lock_guard g(engineLock_);
     showRunning_ = running;
-    if (running)
+    if (running) {
         startEngine();
-    else
+    } else {
         mixer_.keepAlive(clock_.now() + kIdleStopDelay);
+        // A resting output pulls again, so that the idle stop is seen.
+        if (output_) output_->soundComing();
+    }
 }
 
 // Callers hold the engine lock. Outside a show every sound pushes the idle stop further.
@@ -76,12 +79,19 @@ bool DOSSound::startEngine() {
     if (!output_) return false;
     std::optional<Clock::Nanos> deadline;
     if (!showRunning_) deadline = clock_.now() + kIdleStopDelay;
-    if (mixer_.keepAlive(deadline)) return true;
+    if (mixer_.keepAlive(deadline)) {
+        output_->soundComing();
+        return true;
+    }
     // Running before the output pulls, so its first render does not read an idle engine.
     mixer_.start(deadline);
     if (output_->start(*this)) return true;
     mixer_.halt(); // no device: silence now, another try at the next sound
     return false;
+}
+
+bool DOSSound::quiet() {
+    return showRunning_ && mixer_.idle();
 }
 
 bool DOSSound::render(float* out, std::size_t frames) {

@@ -84,6 +84,8 @@ class DOSSound final : private AudioSource {
 
   private:
     bool render(float* out, std::size_t frames) override;
+    // During a show with nothing playing: silence until the next sound, which tells the output.
+    bool quiet() override;
 
     bool startEngine();
     void loadRecordings();

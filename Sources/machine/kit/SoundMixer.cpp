@@ -53,6 +53,11 @@ void SoundMixer::halt() {
     samples_.clear();
 }
 
+bool SoundMixer::idle() const {
+    std::lock_guard g(lock_);
+    return running_ && tone_.empty() && samples_.empty();
+}
+
 bool SoundMixer::running() const {
     std::lock_guard g(lock_);
     return running_;

@@ -48,6 +48,8 @@ class SoundMixer {
     bool keepAlive(std::optional<Nanos> idleDeadline);
     void halt();
     bool running() const;
+    // Running with nothing to play.
+    bool idle() const;
 
     // Mixes `frames` samples scaled by `volume`. When the engine runs, no show holds it open and
     // the idle deadline has passed at `now`, the engine stops: both nodes are dropped and the

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "DebugLog.hpp"
@@ -22,6 +23,9 @@ constexpr std::size_t kBytesPerFrame = sizeof(float);
 // busy machine.
 constexpr std::uint32_t kLatencyMs = 40;
 constexpr std::uint32_t kRequestMs = 10;
+// A show's silence this long corks the stream: the server stops asking for samples (a hundred
+// wakeups a second) until the next sound, and the connection stays for it.
+constexpr std::size_t kRestAfterFrames = 2 * AudioOutput::kSampleRate;
 constexpr std::size_t kAlsaChunk = AudioOutput::kSampleRate / 100; // 10 ms per write
 constexpr std::size_t kDrainChunk = AudioOutput::kSampleRate;      // a second per wake without a device
 constexpr pa_usec_t kConnectTimeout = 5 * PA_USEC_PER_SEC;
@@ -124,6 +128,15 @@ class DesktopAudioOutput::Session {
                 error_ = pa_strerror(pa_context_errno(context_));
                 return Outcome::brokeOff;
             }
+            if (owner_.takeSoundComing()) {
+                quietFrames_ = 0;
+                if (corked_) {
+                    // The silence queued before the rest goes: the sound follows at the usual delay.
+                    corked_ = false;
+                    pa_operation_unref_if(pa_stream_flush(stream_, nullptr, nullptr));
+                    pa_operation_unref_if(pa_stream_cork(stream_, 0, nullptr, nullptr));
+                }
+            }
         }
         return Outcome::ended;
     }
@@ -163,12 +176,22 @@ class DesktopAudioOutput::Session {
         if (frames == 0) return;
         session.owner_.pull(session.mix_.data(), frames); // the last samples too
         pa_stream_write(stream, session.mix_.data(), frames * kBytesPerFrame, nullptr, 0, PA_SEEK_RELATIVE);
+        session.quietFrames_ = session.owner_.sourceQuiet() ? session.quietFrames_ + frames : 0;
+        if (!session.corked_ && session.quietFrames_ >= kRestAfterFrames) {
+            session.corked_ = true;
+            pa_operation_unref_if(pa_stream_cork(stream, 1, nullptr, nullptr));
+        }
+    }
+    static void pa_operation_unref_if(pa_operation* operation) {
+        if (operation) pa_operation_unref(operation);
     }
 
     DesktopAudioOutput& owner_;
     pa_mainloop* loop_;
     pa_context* context_ = nullptr;
     pa_stream* stream_ = nullptr;
+    std::size_t quietFrames_ = 0; // pulled in a row while the source was quiet
+    bool corked_ = false;
     std::vector<float> mix_;
     std::string error_;
 };
@@ -351,6 +374,31 @@ void DesktopAudioOutput::drainWithoutDevice() {
         std::unique_lock g(lock_);
         wake_.wait_for(g, std::chrono::seconds(1), [this] { return exit_ || !source_; });
     }
+}
+
+void DesktopAudioOutput::soundComing() {
+    std::lock_guard g(lock_);
+    soundComing_ = true;
+    if (mainloop_) pa_mainloop_wakeup(mainloop_);
+}
+
+bool DesktopAudioOutput::takeSoundComing() {
+    std::lock_guard g(lock_);
+    return std::exchange(soundComing_, false);
+}
+
+bool DesktopAudioOutput::sourceQuiet() {
+    std::unique_lock g(lock_);
+    if (!source_ || exit_) return false;
+    AudioSource* source = source_;
+    rendering_ = true;
+    g.unlock();
+    const bool quiet = source->quiet();
+    g.lock();
+    rendering_ = false;
+    g.unlock();
+    wake_.notify_all();
+    return quiet;
 }
 
 bool DesktopAudioOutput::pull(float* out, std::size_t frames) {

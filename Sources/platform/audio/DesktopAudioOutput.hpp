@@ -34,6 +34,7 @@ class DesktopAudioOutput final : public AudioOutput {
 
     bool start(AudioSource& source) override;
     void stop() override;
+    void soundComing() override;
 
     // What the last try opened (none before the first, or when nothing opened).
     Backend backend() const;
@@ -55,6 +56,10 @@ class DesktopAudioOutput final : public AudioOutput {
     // On the thread, for the backends: renders the next `frames` samples into `out` (silence
     // once stopped); false when these are the last (stopped, or the source went idle).
     bool pull(float* out, std::size_t frames);
+    // On the thread: whether the source has nothing to play, and whether a sound came since the
+    // last look.
+    bool sourceQuiet();
+    bool takeSoundComing();
     bool wanted();
     bool notExiting();
     void opened(Backend backend);
@@ -66,6 +71,7 @@ class DesktopAudioOutput final : public AudioOutput {
     AudioSource* source_ = nullptr;
     std::uint64_t generation_ = 0; // raised by every start
     bool rendering_ = false;
+    bool soundComing_ = false;
     bool exit_ = false;
     bool probeAsked_ = false;
     Known known_ = Known::unknown;
