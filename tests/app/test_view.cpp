@@ -197,7 +197,7 @@ TEST(ScreenView, ScrolledTextMovesThePictureAndEqualsAFullRedraw) {
         // are drawn again.
         if (step.lines == 1 && step.redraws == 1) {
             ASSERT_TRUE(damage);
-            EXPECT_LE(damage->height, 2 * 16);
+            EXPECT_LE(damage.bounding().height, 2 * 16);
         }
     }
 }
@@ -221,7 +221,7 @@ TEST(ScreenView, ChangedCellsRepaintTheirAreaWithThePictureUpToDate) {
     // Damage adds up until the redraw takes it: here the cells at 42 and 43 of row 12.
     const auto damage = f.view.takeDamage();
     ASSERT_TRUE(damage);
-    EXPECT_EQ(*damage, (PixelArea{41 * 8, 11 * 16, 2 * 8, 16}));
+    EXPECT_EQ(damage, PixelAreas(PixelArea{41 * 8, 11 * 16, 2 * 8, 16}));
     EXPECT_FALSE(f.view.takeDamage());
     const auto now = f.view.picture();
     EXPECT_NE(now.serial, before);
