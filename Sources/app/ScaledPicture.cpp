@@ -245,14 +245,23 @@ void ScaledPicture::draw(const RGBAImage& picture, const PixelArea& area, std::u
     lastUpdated_ = PixelArea{cx0, cy0, cx1 - cx0, cy1 - cy0};
 }
 
-const std::uint32_t* ScaledPicture::line(const RGBAImage& picture, int sy) {
+const std::uint32_t* ScaledPicture::line(const RGBAImage& picture, int sy, int sx0, int sx1) {
     const auto slot = static_cast<std::size_t>(slots_[static_cast<std::size_t>(sy)]);
     if (lines_.empty()) lines_.assign(lineStride_ * static_cast<std::size_t>(sourceHeight_), 0);
     std::uint32_t* to = lines_.data() + slot * lineStride_;
-    const Span stale = std::exchange(stale_[slot], Span{});
-    if (stale.from >= stale.to) return to;
+    Span& staleNow = stale_[slot];
+    if (staleNow.from >= staleNow.to) return to;
     const std::size_t rowBytes = static_cast<std::size_t>(sourceWidth_) * 4;
     const std::uint8_t* row = picture.data.data() + static_cast<std::size_t>(sy) * rowBytes;
+    // Only the stale columns asked for are made: two changes far apart on the same rows leave
+    // the columns between them as they are. What is left stays stale (all of it, should the
+    // columns asked for lie inside; making them again later gives the same pixels).
+    const Span stale{std::max(staleNow.from, sx0), std::min(staleNow.to, sx1)};
+    if (stale.from >= stale.to) return to;
+    if (stale.from == staleNow.from)
+        staleNow = stale.to < staleNow.to ? Span{stale.to, staleNow.to} : Span{};
+    else if (stale.to == staleNow.to)
+        staleNow = Span{staleNow.from, stale.from};
     if (sy > 0 && stale.from == 0 && stale.to == sourceWidth_) {
         // A row alike to the one above (a blank stretch of the screen) takes its line as it is.
         const auto above = static_cast<std::size_t>(slots_[static_cast<std::size_t>(sy) - 1]);
@@ -328,13 +337,13 @@ void ScaledPicture::render(const RGBAImage& picture, int cx0, int cy0, int cx1, 
             std::memcpy(out + cx0, out - stride + cx0, bytes);
             continue;
         }
-        const std::uint32_t* upper = line(picture, r0);
+        const std::uint32_t* upper = line(picture, r0, sx0, sx1);
         // Between two alike rows (a text cell's blank rows, an empty line) the seam is a plain
         // copy as well.
         if (wy == 0 || r0 == r1 || std::memcmp(sourceRow(r0), sourceRow(r1), sourceBytes) == 0) {
             std::memcpy(out + cx0, upper + cx0, bytes);
             continue;
         }
-        blendLine(upper + cx0, line(picture, r1) + cx0, out + cx0, cx1 - cx0, wy);
+        blendLine(upper + cx0, line(picture, r1, sx0, sx1) + cx0, out + cx0, cx1 - cx0, wy);
     }
 }

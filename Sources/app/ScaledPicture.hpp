@@ -87,8 +87,9 @@ class ScaledPicture {
     static Taps taps(int scaled, int source);
     // Makes the taps for a new size and forgets every line; answers whether it was new.
     bool fit(const RGBAImage& picture, int width, int height);
-    // Source row `sy` smoothed across the whole scaled width, made when it is not at hand.
-    const std::uint32_t* line(const RGBAImage& picture, int sy);
+    // Source row `sy` smoothed across, made where it is not at hand for source columns
+    // [sx0, sx1).
+    const std::uint32_t* line(const RGBAImage& picture, int sy, int sx0, int sx1);
     // Scaled columns [cx0, cx1) of rows [cy0, cy1) into dest (see draw).
     void render(const RGBAImage& picture, int cx0, int cy0, int cx1, int cy1, std::uint32_t* dest,
                 std::ptrdiff_t stride);
