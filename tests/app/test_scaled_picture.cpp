@@ -232,6 +232,13 @@ TEST(ScaledPicture, DrawnStraightAreasEqualAFullScale) {
     EXPECT_FALSE(s.follow(src, w, h, 16, PixelArea{0, 384, 640, 16}));
     draw({0, 0, w, 300});
     draw({-5, 300, w + 10, h}); // clipped to the picture
+    // Rows change all across; their ends are drawn first, each on its own, then the middle.
+    for (int y = 200; y < 210; ++y)
+        std::copy_n(other.data.data() + (y * 640 + 20) * 4, 600 * 4, src.pixel(20, y));
+    EXPECT_FALSE(s.follow(src, w, h, 0, PixelArea{20, 200, 600, 10}));
+    draw({30, 300, 20, 30});
+    draw({950, 300, 20, 30});
+    draw({0, 300, w, 30});
     const auto expected = freshScale(src, w, h);
     int wrong = 0;
     for (int y = 0; y < h; ++y)
