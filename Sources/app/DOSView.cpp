@@ -212,7 +212,6 @@ std::vector<ViewRect> DOSView::refreshPixels(const DOSPixelFrame& frame) {
         shown_ = pixelImage_ ? Shown::pixels : Shown::nothing;
         aspectShown_ = frame.aspect;
         ++serial_;
-        damage_ = {};
         if (pixelImage_) damage_ = PixelArea{0, 0, pixelImage_->width, pixelImage_->height};
         scroll_ = 0;
         return everything;
