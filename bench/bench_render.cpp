@@ -140,22 +140,26 @@ struct WindowView {
     DOSView view;
     QImage backing{1920, 1080, QImage::Format_RGB32};
     ScaledPicture scaled;
-    QRect area = backing.rect();
+    QRegion area;
 
     explicit WindowView(DOSScreen& screen) : view(screen, font, timers) {
         view.setBounds(1920, 1080);
         view.setNeedsDisplay([this](const ViewRect& r) {
-            area = QRect(static_cast<int>(r.x), static_cast<int>(r.y), static_cast<int>(r.width) + 1,
-                         static_cast<int>(r.height) + 1);
+            area += QRect(static_cast<int>(r.x), static_cast<int>(r.y), static_cast<int>(r.width) + 1,
+                          static_cast<int>(r.height) + 1);
         });
         paint(backing.rect());
     }
-    void paint(const QRect& where) {
+    // Each rectangle of `where` painted, the scaled copy following the damage with the first.
+    void paint(const QRegion& where) {
         QPainter painter(&backing);
-        QtDOSView::drawPicture(painter, where, view.picture(), view.takeDamage(), scaled);
+        PixelAreas damage = view.takeDamage();
+        for (const QRect& r : where)
+            QtDOSView::drawPicture(painter, r, view.picture(), std::exchange(damage, PixelAreas{}), scaled);
     }
     // One redraw after a change, painted where the view asks.
     void redraw() {
+        area = QRegion();
         view.redraw();
         paint(area);
     }
@@ -218,6 +222,44 @@ static void BM_PixelRedrawPointerStepBoxed1920x1080(benchmark::State& state) {
     pixelRedraw(state, false, true);
 }
 BENCHMARK(BM_PixelRedrawPointerStepBoxed1920x1080)->Unit(benchmark::kMicrosecond);
+
+// A window's outline dragged across a 640 by 400 guest frame at 1920x1080, drawn and undrawn as
+// the guests do (inverted), handed over with the box of both outlines: only its edges changed.
+static void BM_PixelRedrawOutlineDrag1920x1080(benchmark::State& state) {
+    DOSScreen screen;
+    screen.enterPixelMode(7, 640, 400, DOSPalette(16, {90, 90, 90}), 1.6);
+    std::vector<std::uint8_t> frame(640 * 400);
+    for (std::size_t i = 0; i < frame.size(); ++i)
+        frame[i] = static_cast<std::uint8_t>((i + i / 640) % 2 ? 15 : 0);
+    constexpr int kW = 300, kH = 200;
+    auto outline = [&](int x, int y) {
+        for (int i = x; i < x + kW; ++i) {
+            frame[static_cast<std::size_t>(y) * 640 + i] ^= 15;
+            frame[static_cast<std::size_t>(y + kH - 1) * 640 + i] ^= 15;
+        }
+        for (int j = y + 1; j < y + kH - 1; ++j) {
+            frame[static_cast<std::size_t>(j) * 640 + x] ^= 15;
+            frame[static_cast<std::size_t>(j) * 640 + x + kW - 1] ^= 15;
+        }
+    };
+    int x = 50, y = 50;
+    outline(x, y);
+    screen.presentPixels(frame, 640, 400);
+    WindowView window(screen);
+    int step = 0;
+    for (auto _ : state) {
+        ++step;
+        const int nx = 50 + (step * 3) % 200, ny = 50 + (step * 2) % 100;
+        outline(x, y);
+        outline(nx, ny);
+        const DOSPixelBox box = DOSPixelBox{x, y, kW, kH}.united({nx, ny, kW, kH});
+        x = nx;
+        y = ny;
+        screen.presentPixels(std::make_shared<const std::vector<std::uint8_t>>(frame), 640, 400, box);
+        window.redraw();
+    }
+}
+BENCHMARK(BM_PixelRedrawOutlineDrag1920x1080)->Unit(benchmark::kMicrosecond);
 
 static void BM_PixelRedrawWholeFrame1920x1080(benchmark::State& state) {
     pixelRedraw(state, true);

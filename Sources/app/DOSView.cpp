@@ -52,7 +52,7 @@ void DOSView::releasePictures() {
     paletteShown_.reset();
     textImage_.reset();
     shown_ = Shown::nothing;
-    damage_.reset();
+    damage_ = {};
     scroll_ = 0;
     if (onRelease_) onRelease_();
 }
@@ -98,7 +98,10 @@ void DOSView::redraw() {
 
 void DOSView::drawScreen() {
     lastRedraw_ = timers_.monotonicSeconds();
-    if (auto dirty = refresh(); dirty && needsDisplay_) needsDisplay_(*dirty);
+    const std::vector<ViewRect> dirty = refresh();
+    if (needsDisplay_)
+        for (const ViewRect& r : dirty)
+            needsDisplay_(r);
     updateBlinkTimer();
 }
 
@@ -150,10 +153,8 @@ ViewRect DOSView::textRect(double W, double H) {
     return ViewRect{std::floor((W - width) / 2), std::floor((H - rows) / 2), width, rows};
 }
 
-std::optional<PixelArea> DOSView::takeDamage() {
-    auto out = damage_;
-    damage_.reset();
-    return out;
+PixelAreas DOSView::takeDamage() {
+    return std::exchange(damage_, PixelAreas{});
 }
 
 int DOSView::takeScroll() {
@@ -189,11 +190,11 @@ ViewRect DOSView::toView(const PixelArea& a) const {
                            static_cast<double>(a.height)});
 }
 
-std::optional<ViewRect> DOSView::refreshPixels(const DOSPixelFrame& frame) {
-    const ViewRect everything{0, 0, boundsWidth_, boundsHeight_};
+std::vector<ViewRect> DOSView::refreshPixels(const DOSPixelFrame& frame) {
+    const std::vector<ViewRect> everything{{0, 0, boundsWidth_, boundsHeight_}};
     const bool showing = shown_ == Shown::pixels && pixelImage_;
     if (showing && frame.generation == pixelImageGeneration_) {
-        if (frame.aspect == aspectShown_) return std::nullopt;
+        if (frame.aspect == aspectShown_) return {};
         aspectShown_ = frame.aspect;
         ++serial_;
         return everything;
@@ -215,28 +216,32 @@ std::optional<ViewRect> DOSView::refreshPixels(const DOSPixelFrame& frame) {
         scroll_ = 0;
         return everything;
     }
-    // Where the guest said the frames since changed, or else everywhere, is compared.
+    // Where the guest said the frames since changed, or else everywhere, is compared; changes
+    // far apart there (an outline's edges, the pointer) stay apart.
     const DOSPixelBox all{0, 0, frame.width, frame.height};
     const DOSPixelBox where = screen.pixelChanges(pixelImageGeneration_, frame.generation).value_or(all);
-    const auto changed = dosChangedBox(pixelsShown_->data(), frame.pixels->data(), frame.width, where);
-    const auto box =
-        changed ? std::optional<PixelArea>(PixelArea{changed->x, changed->y, changed->width, changed->height})
-                : std::nullopt;
+    const std::vector<DOSPixelBox> changed =
+        dosChangedBoxes(pixelsShown_->data(), frame.pixels->data(), frame.width, where, PixelAreas::kMost);
     pixelImageGeneration_ = frame.generation;
     pixelsShown_ = frame.pixels;
     const bool aspectChanged = frame.aspect != aspectShown_;
     aspectShown_ = frame.aspect;
-    if (!box) {
-        if (!aspectChanged) return std::nullopt;
+    if (changed.empty()) {
+        if (!aspectChanged) return {};
         ++serial_;
         return everything;
     }
-    // Only the changed box is converted (and later scaled and uploaded); the rest still holds.
-    ScreenRenderer::convertPixels(frame, *pixelImage_, box->x, box->y, box->x + box->width,
-                                  box->y + box->height);
+    // Only the changed boxes are converted (and later scaled and uploaded); the rest still holds.
+    std::vector<ViewRect> dirty;
+    for (const DOSPixelBox& box : changed) {
+        ScreenRenderer::convertPixels(frame, *pixelImage_, box.x, box.y, box.x + box.width,
+                                      box.y + box.height);
+        const PixelArea area{box.x, box.y, box.width, box.height};
+        damage_.add(area);
+        dirty.push_back(toView(area));
+    }
     ++serial_;
-    damage_ = damage_ ? damage_->united(*box) : *box;
-    return aspectChanged ? everything : toView(*box);
+    return aspectChanged ? everything : dirty;
 }
 
 int DOSView::scrolledRows(const DOSTextSnapshot& now, const DOSTextSnapshot& shown) {
@@ -276,9 +281,10 @@ void DOSView::scrollText(int rows) {
     // scroll still pending left its last rows in place: the rows this scroll brings up from there
     // are redone too.
     const PixelArea all{0, 0, image.width, image.height};
-    std::optional<PixelArea> damage = damage_;
-    if (damage_) {
-        PixelArea moved = *damage_;
+    std::optional<PixelArea> damage;
+    if (damage_) damage = damage_.bounding();
+    if (damage) {
+        PixelArea moved = *damage;
         moved.y -= by;
         if (moved.y < 0) {
             moved.height += moved.y;
@@ -299,14 +305,14 @@ void DOSView::scrollText(int rows) {
     }
 }
 
-std::optional<ViewRect> DOSView::refresh() {
-    const ViewRect everything{0, 0, boundsWidth_, boundsHeight_};
+std::vector<ViewRect> DOSView::refresh() {
+    const std::vector<ViewRect> everything{{0, 0, boundsWidth_, boundsHeight_}};
     if (auto frame = screen.snapshotPixelFrame()) return refreshPixels(*frame);
 
     const DOSTextSnapshot text = screen.snapshot();
     const auto columns = usableColumns(text.columns);
     if (!columns) {
-        if (shown_ == Shown::nothing) return std::nullopt;
+        if (shown_ == Shown::nothing) return {};
         shown_ = Shown::nothing;
         ++serial_;
         return everything;
@@ -347,7 +353,7 @@ std::optional<ViewRect> DOSView::refresh() {
     if (cursorNow && (cursorMoved || !cursorShown_)) mark(text.cursorX - 1, text.cursorY - 1);
     // Moved rows show everywhere on the picture; the black bars around it stay as they are.
     const PixelArea allOfIt{0, 0, textImage_->width, textImage_->height};
-    if (maxCol < 0) return scrolled > 0 ? std::optional<ViewRect>(toView(allOfIt)) : std::nullopt;
+    if (maxCol < 0) return scrolled > 0 ? std::vector<ViewRect>{toView(allOfIt)} : std::vector<ViewRect>{};
 
     // Only the changed cells are drawn again; the rest of the picture is still right.
     ScreenRenderer::renderTextCells(text, font.glyphMasks(), blinkState, *columns, *textImage_, minCol,
@@ -357,6 +363,8 @@ std::optional<ViewRect> DOSView::refresh() {
     ++serial_;
     const PixelArea changed{minCol * kCellWidth, minRow * kCellHeight, (maxCol - minCol + 1) * kCellWidth,
                             (maxRow - minRow + 1) * kCellHeight};
-    damage_ = damage_ ? damage_->united(changed) : changed;
-    return toView(scrolled > 0 ? allOfIt : changed);
+    // A text screen's damage stays one area, as its scrolls move it.
+    damage_.add(changed);
+    damage_.join();
+    return {toView(scrolled > 0 ? allOfIt : changed)};
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "DOSFont.hpp"
 #include "DOSScreen.hpp"
@@ -58,7 +59,7 @@ class DOSView {
     void releasePictures();
     void setOnRelease(std::function<void()> handler) { onRelease_ = std::move(handler); }
 
-    // Called with the part of the bounds to repaint (view coordinates, y downward).
+    // Called with each part of the bounds to repaint (view coordinates, y downward).
     void setNeedsDisplay(std::function<void(const ViewRect&)> handler) { needsDisplay_ = std::move(handler); }
 
     // The bounds in device pixels, `scale` of them to a point of the window system (the
@@ -84,7 +85,7 @@ class DOSView {
     };
     Picture picture();
     // The picture pixels changed since the last call (all of them after a new picture), or none.
-    std::optional<PixelArea> takeDamage();
+    PixelAreas takeDamage();
     // The picture rows the picture scrolled up by since the last call (see ScaledPicture::scroll),
     // to be applied before the damage taken with it.
     int takeScroll();
@@ -103,9 +104,9 @@ class DOSView {
     }
 
   private:
-    // Brings the cached picture up to date; answers the part of the bounds to repaint.
-    std::optional<ViewRect> refresh();
-    std::optional<ViewRect> refreshPixels(const DOSPixelFrame& frame);
+    // Brings the cached picture up to date; answers the parts of the bounds to repaint.
+    std::vector<ViewRect> refresh();
+    std::vector<ViewRect> refreshPixels(const DOSPixelFrame& frame);
     // Where the picture shown goes on the bounds.
     ViewRect placed() const;
     ViewRect toView(const ViewRect& pictureArea) const;
@@ -146,7 +147,7 @@ class DOSView {
     bool cursorShown_ = false;
     std::optional<double> aspectShown_;
     std::uint64_t serial_ = 0;
-    std::optional<PixelArea> damage_;
+    PixelAreas damage_;
     int scroll_ = 0;                                 // picture rows, to be applied before damage_
     std::optional<std::pair<int, int>> movedCursor_; // the cell (column, row) it is drawn in after a scroll
 };

@@ -71,7 +71,7 @@ QtDOSView::~QtDOSView() {
 }
 
 void QtDOSView::drawPicture(QPainter& painter, const QRect& area, const DOSView::Picture& picture,
-                            std::optional<PixelArea> damage, ScaledPicture& scaled, int scrolled) {
+                            const PixelAreas& damage, ScaledPicture& scaled, int scrolled) {
     if (!picture.image) {
         painter.fillRect(area, Qt::black);
         return;
@@ -163,16 +163,17 @@ std::optional<PixelMove> QtDOSView::scrollMove(const DOSView::Picture& picture, 
 }
 
 QRegion QtDOSView::afterMove(const QRegion& region, const PixelMove& move, const DOSView::Picture& picture,
-                             const ScaledPicture& scaled, std::optional<PixelArea> damage) {
+                             const ScaledPicture& scaled, const PixelAreas& damage) {
     QRegion keep(move.moved());
-    if (damage && !damage->empty() && picture.image) {
+    if (!picture.image) return region - keep;
+    for (const PixelArea& d : damage) {
         // Two pixels of margin each side cover the smoothing's reach into the neighbours.
         const double sx = static_cast<double>(scaled.width()) / picture.image->width,
                      sy = static_cast<double>(scaled.height()) / picture.image->height;
-        const int x0 = static_cast<int>(std::floor(move.area.x() + damage->x * sx)) - 2,
-                  y0 = static_cast<int>(std::floor(move.area.y() + damage->y * sy)) - 2;
-        const int x1 = static_cast<int>(std::ceil(move.area.x() + (damage->x + damage->width) * sx)) + 2,
-                  y1 = static_cast<int>(std::ceil(move.area.y() + (damage->y + damage->height) * sy)) + 2;
+        const int x0 = static_cast<int>(std::floor(move.area.x() + d.x * sx)) - 2,
+                  y0 = static_cast<int>(std::floor(move.area.y() + d.y * sy)) - 2;
+        const int x1 = static_cast<int>(std::ceil(move.area.x() + (d.x + d.width) * sx)) + 2,
+                  y1 = static_cast<int>(std::ceil(move.area.y() + (d.y + d.height) * sy)) + 2;
         keep -= QRect(x0, y0, x1 - x0, y1 - y0);
     }
     return region - keep;
@@ -196,7 +197,7 @@ void QtDOSView::paintEvent(QPaintEvent* event) {
     followScale();
     const DOSView::Picture picture = view_.picture();
     const int scrolled = view_.takeScroll();
-    const std::optional<PixelArea> damage = view_.takeDamage();
+    const PixelAreas damage = view_.takeDamage();
     const double s = devicePixelRatioF();
     const QSize device = deviceSize();
     const QRegion region =
@@ -261,7 +262,7 @@ void QtDOSView::paintEvent(QPaintEvent* event) {
     // In device pixels, so that the picture is not scaled a second time.
     if (s != 1) painter.scale(1 / s, 1 / s);
     // A copy kept earlier missed the changes drawn straight since.
-    std::optional<PixelArea> changed = damage;
+    PixelAreas changed = damage;
     if (!keepsCopy_ && picture.image) changed = PixelArea{0, 0, picture.image->width, picture.image->height};
     drawPicture(painter, toDevicePixels(QRegion(event->rect()), s).boundingRect(), picture, changed, scaled_,
                 keepsCopy_ ? scrolled : 0);

@@ -22,7 +22,7 @@ class QtDOSView final : public QWidget {
     // One redraw into `painter` over `area` (device pixels): `scaled` follows the picture by its
     // `damage` (picture pixels changed since the last redraw), after its rows moved up by `scrolled`.
     static void drawPicture(QPainter& painter, const QRect& area, const DOSView::Picture& picture,
-                            std::optional<PixelArea> damage, ScaledPicture& scaled, int scrolled = 0);
+                            const PixelAreas& damage, ScaledPicture& scaled, int scrolled = 0);
     // Whether `target` is a plain 32-bit picture of the window's pixels, to be written straight.
     static bool plainPixels(const QImage& target);
     // One redraw of `region` (device pixels) straight into `target`, where the view's top left is
@@ -41,7 +41,7 @@ class QtDOSView final : public QWidget {
     // What is still to be drawn of `region` after `move`: all but the moved pixels that stay right,
     // those outside the picture's `damage` (picture pixels changed after the move).
     static QRegion afterMove(const QRegion& region, const PixelMove& move, const DOSView::Picture& picture,
-                             const ScaledPicture& scaled, std::optional<PixelArea> damage);
+                             const ScaledPicture& scaled, const PixelAreas& damage);
 
     QPaintEngine* paintEngine() const override;
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "ScaledPicture.hpp"
 
+#include "DOSScreen.hpp"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -13,6 +15,35 @@ PixelArea PixelArea::united(const PixelArea& o) const {
     const int x0 = std::min(x, o.x), y0 = std::min(y, o.y);
     const int x1 = std::max(x + width, o.x + o.width), y1 = std::max(y + height, o.y + o.height);
     return PixelArea{x0, y0, x1 - x0, y1 - y0};
+}
+
+void PixelAreas::add(const PixelArea& area) {
+    if (area.empty()) return;
+    std::vector<DOSPixelBox> boxes;
+    boxes.reserve(areas_.size() + 1);
+    for (const PixelArea& a : areas_)
+        boxes.push_back({a.x, a.y, a.width, a.height});
+    boxes.push_back({area.x, area.y, area.width, area.height});
+    dosMergeBoxes(boxes, kMost);
+    areas_.clear();
+    for (const DOSPixelBox& b : boxes)
+        areas_.push_back({b.x, b.y, b.width, b.height});
+}
+
+void PixelAreas::add(const PixelAreas& areas) {
+    for (const PixelArea& a : areas)
+        add(a);
+}
+
+PixelArea PixelAreas::bounding() const {
+    PixelArea all;
+    for (const PixelArea& a : areas_)
+        all = all.united(a);
+    return all;
+}
+
+void PixelAreas::join() {
+    if (areas_.size() > 1) areas_ = {bounding()};
 }
 
 namespace {
@@ -140,7 +171,7 @@ bool ScaledPicture::fit(const RGBAImage& picture, int w, int h) {
 }
 
 bool ScaledPicture::follow(const RGBAImage& picture, double exactWidth, double exactHeight, int scrolled,
-                           std::optional<PixelArea> changed) {
+                           const PixelAreas& changed) {
     const int w = std::max(0, static_cast<int>(std::lround(exactWidth)));
     const int h = std::max(0, static_cast<int>(std::lround(exactHeight)));
     if (picture.width < 1 || picture.height < 1 || w < 1 || h < 1) {
@@ -167,39 +198,40 @@ bool ScaledPicture::follow(const RGBAImage& picture, double exactWidth, double e
         std::rotate(slots_.begin(), slots_.begin() + scrolled, slots_.end());
         forget(sourceHeight_ - scrolled, sourceHeight_, 0, sourceWidth_);
     }
-    if (changed) forget(changed->y, changed->y + changed->height, changed->x, changed->x + changed->width);
+    for (const PixelArea& c : changed)
+        forget(c.y, c.y + c.height, c.x, c.x + c.width);
     return false;
 }
 
 void ScaledPicture::update(const RGBAImage& picture, double exactWidth, double exactHeight,
-                           std::optional<PixelArea> changed, int scrolled) {
+                           const PixelAreas& changed, int scrolled) {
     lastUpdated_ = {};
     const bool fresh = follow(picture, exactWidth, exactHeight, scrolled, changed);
     if (width_ < 1) return;
     const int w = width_, h = height_;
-    int cx0 = 0, cy0 = 0, cx1 = w, cy1 = h;
     if (fresh || pixels_.size() != static_cast<std::size_t>(w) * h) {
         pixels_.assign(static_cast<std::size_t>(w) * h, 0xFF000000u);
     } else if (scrolled > 0) {
         // Moved rows show everywhere.
-    } else if (!changed) {
-        return;
     } else {
-        const int x0 = std::max(changed->x, 0), y0 = std::max(changed->y, 0);
-        const int x1 = std::min(changed->x + changed->width, picture.width);
-        const int y1 = std::min(changed->y + changed->height, picture.height);
-        if (x0 >= x1 || y0 >= y1) return;
-        // Plain ints, not structured bindings: clang 14 cannot capture those in a lambda.
-        const std::pair<int, int> columnSpan = reading(columns_.first, columns_.second, x0, x1);
-        const std::pair<int, int> rowSpan = reading(rows_.first, rows_.second, y0, y1);
-        cx0 = columnSpan.first;
-        cx1 = columnSpan.second;
-        cy0 = rowSpan.first;
-        cy1 = rowSpan.second;
-        if (cx0 >= cx1 || cy0 >= cy1) return;
+        // Each changed area is scaled again on its own.
+        for (const PixelArea& c : changed) {
+            const int x0 = std::max(c.x, 0), y0 = std::max(c.y, 0);
+            const int x1 = std::min(c.x + c.width, picture.width);
+            const int y1 = std::min(c.y + c.height, picture.height);
+            if (x0 >= x1 || y0 >= y1) continue;
+            const std::pair<int, int> columnSpan = reading(columns_.first, columns_.second, x0, x1);
+            const std::pair<int, int> rowSpan = reading(rows_.first, rows_.second, y0, y1);
+            const int cx0 = columnSpan.first, cx1 = columnSpan.second;
+            const int cy0 = rowSpan.first, cy1 = rowSpan.second;
+            if (cx0 >= cx1 || cy0 >= cy1) continue;
+            render(picture, cx0, cy0, cx1, cy1, pixels_.data(), width_);
+            lastUpdated_ = lastUpdated_.united(PixelArea{cx0, cy0, cx1 - cx0, cy1 - cy0});
+        }
+        return;
     }
-    render(picture, cx0, cy0, cx1, cy1, pixels_.data(), width_);
-    lastUpdated_ = PixelArea{cx0, cy0, cx1 - cx0, cy1 - cy0};
+    render(picture, 0, 0, w, h, pixels_.data(), width_);
+    lastUpdated_ = PixelArea{0, 0, w, h};
 }
 
 void ScaledPicture::draw(const RGBAImage& picture, const PixelArea& area, std::uint32_t* dest,
@@ -213,14 +245,23 @@ void ScaledPicture::draw(const RGBAImage& picture, const PixelArea& area, std::u
     lastUpdated_ = PixelArea{cx0, cy0, cx1 - cx0, cy1 - cy0};
 }
 
-const std::uint32_t* ScaledPicture::line(const RGBAImage& picture, int sy) {
+const std::uint32_t* ScaledPicture::line(const RGBAImage& picture, int sy, int sx0, int sx1) {
     const auto slot = static_cast<std::size_t>(slots_[static_cast<std::size_t>(sy)]);
     if (lines_.empty()) lines_.assign(lineStride_ * static_cast<std::size_t>(sourceHeight_), 0);
     std::uint32_t* to = lines_.data() + slot * lineStride_;
-    const Span stale = std::exchange(stale_[slot], Span{});
-    if (stale.from >= stale.to) return to;
+    Span& staleNow = stale_[slot];
+    if (staleNow.from >= staleNow.to) return to;
     const std::size_t rowBytes = static_cast<std::size_t>(sourceWidth_) * 4;
     const std::uint8_t* row = picture.data.data() + static_cast<std::size_t>(sy) * rowBytes;
+    // Only the stale columns asked for are made: two changes far apart on the same rows leave
+    // the columns between them as they are. What is left stays stale (all of it, should the
+    // columns asked for lie inside; making them again later gives the same pixels).
+    const Span stale{std::max(staleNow.from, sx0), std::min(staleNow.to, sx1)};
+    if (stale.from >= stale.to) return to;
+    if (stale.from == staleNow.from)
+        staleNow = stale.to < staleNow.to ? Span{stale.to, staleNow.to} : Span{};
+    else if (stale.to == staleNow.to)
+        staleNow = Span{staleNow.from, stale.from};
     if (sy > 0 && stale.from == 0 && stale.to == sourceWidth_) {
         // A row alike to the one above (a blank stretch of the screen) takes its line as it is.
         const auto above = static_cast<std::size_t>(slots_[static_cast<std::size_t>(sy) - 1]);
@@ -296,13 +337,13 @@ void ScaledPicture::render(const RGBAImage& picture, int cx0, int cy0, int cx1, 
             std::memcpy(out + cx0, out - stride + cx0, bytes);
             continue;
         }
-        const std::uint32_t* upper = line(picture, r0);
+        const std::uint32_t* upper = line(picture, r0, sx0, sx1);
         // Between two alike rows (a text cell's blank rows, an empty line) the seam is a plain
         // copy as well.
         if (wy == 0 || r0 == r1 || std::memcmp(sourceRow(r0), sourceRow(r1), sourceBytes) == 0) {
             std::memcpy(out + cx0, upper + cx0, bytes);
             continue;
         }
-        blendLine(upper + cx0, line(picture, r1) + cx0, out + cx0, cx1 - cx0, wy);
+        blendLine(upper + cx0, line(picture, r1, sx0, sx1) + cx0, out + cx0, cx1 - cx0, wy);
     }
 }

@@ -7,6 +7,7 @@
 // kept here and redone only where the picture changed (update), or drawn straight into the
 // window's own pixels where it is repainted (draw), so that nothing is copied twice. Each source
 // row is smoothed across once and kept until it changes: a scrolled text screen only blends.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -20,13 +21,41 @@ struct PixelArea {
     PixelArea united(const PixelArea& other) const;
 };
 
+// The few parts of a picture that changed: changes far apart stay apart, so that only they are
+// scaled and shown again; areas that nearly touch, or more than kMost, are joined.
+class PixelAreas {
+  public:
+    static constexpr std::size_t kMost = 8;
+    PixelAreas() = default;
+    PixelAreas(std::nullopt_t) {}
+    PixelAreas(const PixelArea& area) { add(area); }
+    PixelAreas(const std::optional<PixelArea>& area) {
+        if (area) add(*area);
+    }
+    void add(const PixelArea& area);
+    void add(const PixelAreas& areas);
+    // Everything in one area, the smallest that holds them all.
+    void join();
+    PixelArea bounding() const;
+    bool empty() const { return areas_.empty(); }
+    explicit operator bool() const { return !areas_.empty(); }
+    std::size_t size() const { return areas_.size(); }
+    const PixelArea& operator[](std::size_t i) const { return areas_[i]; }
+    auto begin() const { return areas_.begin(); }
+    auto end() const { return areas_.end(); }
+    bool operator==(const PixelAreas&) const = default;
+
+  private:
+    std::vector<PixelArea> areas_;
+};
+
 class ScaledPicture {
   public:
     // Follows `picture` as it is to be scaled into exactWidth x exactHeight (rounded to whole
     // pixels): its rows moved up by `scrolled` since the last call, then the picture pixels
     // `changed` changed. Answers true when the size is new, and everything is to be drawn.
     bool follow(const RGBAImage& picture, double exactWidth, double exactHeight, int scrolled,
-                std::optional<PixelArea> changed);
+                const PixelAreas& changed);
     // Draws `area` of the scaled picture (scaled pixels, clipped to its size) into `dest`, whose
     // first pixel is the scaled picture's top left and whose rows are `stride` pixels apart.
     // The picture is the one last followed.
@@ -34,8 +63,8 @@ class ScaledPicture {
 
     // Follows the picture and keeps the whole scaled picture here, redone only where it changed
     // (everywhere after a scroll or a new size).
-    void update(const RGBAImage& picture, double exactWidth, double exactHeight,
-                std::optional<PixelArea> changed, int scrolled = 0);
+    void update(const RGBAImage& picture, double exactWidth, double exactHeight, const PixelAreas& changed,
+                int scrolled = 0);
     int width() const { return width_; }
     int height() const { return height_; }
     const std::uint32_t* pixels() const { return pixels_.data(); }
@@ -58,8 +87,9 @@ class ScaledPicture {
     static Taps taps(int scaled, int source);
     // Makes the taps for a new size and forgets every line; answers whether it was new.
     bool fit(const RGBAImage& picture, int width, int height);
-    // Source row `sy` smoothed across the whole scaled width, made when it is not at hand.
-    const std::uint32_t* line(const RGBAImage& picture, int sy);
+    // Source row `sy` smoothed across, made where it is not at hand for source columns
+    // [sx0, sx1).
+    const std::uint32_t* line(const RGBAImage& picture, int sy, int sx0, int sx1);
     // Scaled columns [cx0, cx1) of rows [cy0, cy1) into dest (see draw).
     void render(const RGBAImage& picture, int cx0, int cy0, int cx1, int cy1, std::uint32_t* dest,
                 std::ptrdiff_t stride);

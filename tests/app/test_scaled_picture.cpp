@@ -130,6 +130,41 @@ TEST(ScaledPicture, ChangedAreaAloneIsRedoneAndMatchesAFullScale) {
     EXPECT_TRUE(s.lastUpdated().empty());
     s.update(src, 1728, 1080, PixelArea{630, 390, 50, 50}); // clipped to the picture
     EXPECT_EQ(mismatches(s, src), 0);
+
+    // Two cells far apart: each is redone on its own, and the whole equals a fresh scale.
+    for (const auto& [x0, y0] : {std::pair{8, 16}, std::pair{600, 368}})
+        for (int y = y0; y < y0 + 16; ++y)
+            for (int x = x0; x < x0 + 8; ++x)
+                std::copy_n(changed.data.data() + (y * 640 + x) * 4, 4, src.pixel(x, y));
+    PixelAreas both(PixelArea{8, 16, 8, 16});
+    both.add(PixelArea{600, 368, 8, 16});
+    ASSERT_EQ(both.size(), 2u);
+    s.update(src, 1728, 1080, both);
+    EXPECT_EQ(mismatches(s, src), 0);
+    ScaledPicture fresh;
+    fresh.update(src, 1728, 1080, std::nullopt);
+    EXPECT_TRUE(std::equal(s.pixels(), s.pixels() + s.width() * s.height(), fresh.pixels()));
+}
+
+// Areas far apart stay apart; those that nearly touch, and more than a few, are joined.
+TEST(ScaledPicture, ChangedAreasStayFewAndHoldEveryChange) {
+    PixelAreas areas;
+    areas.add(PixelArea{0, 0, 10, 10});
+    areas.add(PixelArea{500, 300, 10, 10});
+    EXPECT_EQ(areas.size(), 2u);
+    areas.add(PixelArea{12, 0, 10, 10}); // next to the first
+    EXPECT_EQ(areas.size(), 2u);
+    EXPECT_EQ(areas.bounding(), (PixelArea{0, 0, 510, 310}));
+    for (int i = 0; i < 20; ++i)
+        areas.add(PixelArea{(i * 97) % 600, (i * 53) % 380, 4, 4});
+    EXPECT_LE(areas.size(), PixelAreas::kMost);
+    for (int i = 0; i < 20; ++i) {
+        const PixelArea one{(i * 97) % 600, (i * 53) % 380, 4, 4};
+        EXPECT_TRUE(
+            std::any_of(areas.begin(), areas.end(), [&](const PixelArea& a) { return a.united(one) == a; }));
+    }
+    areas.join();
+    EXPECT_EQ(areas.size(), 1u);
 }
 
 // Bands of like pixels with sharp edges between them, as text has: both plain and blended rows.
@@ -197,6 +232,13 @@ TEST(ScaledPicture, DrawnStraightAreasEqualAFullScale) {
     EXPECT_FALSE(s.follow(src, w, h, 16, PixelArea{0, 384, 640, 16}));
     draw({0, 0, w, 300});
     draw({-5, 300, w + 10, h}); // clipped to the picture
+    // Rows change all across; their ends are drawn first, each on its own, then the middle.
+    for (int y = 200; y < 210; ++y)
+        std::copy_n(other.data.data() + (y * 640 + 20) * 4, 600 * 4, src.pixel(20, y));
+    EXPECT_FALSE(s.follow(src, w, h, 0, PixelArea{20, 200, 600, 10}));
+    draw({30, 300, 20, 30});
+    draw({950, 300, 20, 30});
+    draw({0, 300, w, 30});
     const auto expected = freshScale(src, w, h);
     int wrong = 0;
     for (int y = 0; y < h; ++y)

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "DOSView.hpp"
@@ -197,7 +198,7 @@ TEST(ScreenView, ScrolledTextMovesThePictureAndEqualsAFullRedraw) {
         // are drawn again.
         if (step.lines == 1 && step.redraws == 1) {
             ASSERT_TRUE(damage);
-            EXPECT_LE(damage->height, 2 * 16);
+            EXPECT_LE(damage.bounding().height, 2 * 16);
         }
     }
 }
@@ -221,7 +222,7 @@ TEST(ScreenView, ChangedCellsRepaintTheirAreaWithThePictureUpToDate) {
     // Damage adds up until the redraw takes it: here the cells at 42 and 43 of row 12.
     const auto damage = f.view.takeDamage();
     ASSERT_TRUE(damage);
-    EXPECT_EQ(*damage, (PixelArea{41 * 8, 11 * 16, 2 * 8, 16}));
+    EXPECT_EQ(damage, PixelAreas(PixelArea{41 * 8, 11 * 16, 2 * 8, 16}));
     EXPECT_FALSE(f.view.takeDamage());
     const auto now = f.view.picture();
     EXPECT_NE(now.serial, before);
@@ -267,6 +268,59 @@ TEST(ScreenView, PixelFrameIsConvertedOncePerGeneration) {
     ASSERT_TRUE(image);
     const std::uint8_t* p = image->data.data() + (5 * 320 + 5) * 4;
     EXPECT_EQ((std::array<std::uint8_t, 3>{p[0], p[1], p[2]}), (std::array<std::uint8_t, 3>{255, 255, 85}));
+}
+
+// A guest's frame handed over with the box it changed: only the changes in it are drawn again,
+// each on its own when far apart, and the picture and its kept scaled copy equal fresh ones.
+TEST(ScreenView, ChangedPixelBoxesRepaintOnlyTheirAreas) {
+    constexpr int W = 640, H = 400;
+    const struct {
+        const char* name;
+        std::vector<std::pair<int, int>> pixels; // changed, each to its own colour
+        std::size_t repaints;
+    } cases[] = {
+        {"one pixel", {{5, 5}}, 1},
+        {"two far apart", {{10, 10}, {600, 380}}, 2},
+        {"two near", {{10, 10}, {14, 12}}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewFixture f;
+        f.screen.enterPixelMode(0, W, H);
+        f.ticks(1);
+        ScaledPicture kept;
+        auto paint = [&] {
+            const DOSView::Picture p = f.view.picture();
+            kept.update(*p.image, p.rect.width, p.rect.height, f.view.takeDamage());
+        };
+        paint();
+        f.repaints.clear();
+        auto next = std::make_shared<std::vector<std::uint8_t>>(*f.screen.snapshotPixelFrame()->pixels);
+        DOSPixelBox box;
+        std::uint8_t colour = 9;
+        for (const auto& [x, y] : c.pixels) {
+            (*next)[y * W + x] = colour++;
+            box = box.united({x, y, 1, 1});
+        }
+        f.screen.presentPixels(next, W, H, box);
+        f.ticks(1);
+        ASSERT_EQ(f.repaints.size(), c.repaints);
+        for (const auto& [x, y] : c.pixels) {
+            const ViewRect rect = f.view.picture().rect;
+            const double vx = rect.x + (x + 0.5) * rect.width / W, vy = rect.y + (y + 0.5) * rect.height / H;
+            EXPECT_TRUE(std::any_of(f.repaints.begin(), f.repaints.end(),
+                                    [&](const ViewRect& r) { return covers(r, vx, vy); }));
+        }
+        // Nothing between the two far changes is repainted.
+        for (const ViewRect& r : f.repaints)
+            EXPECT_LT(r.width * r.height, 20000);
+        paint();
+        const DOSView::Picture now = f.view.picture();
+        EXPECT_EQ(now.image->data, DOSView::makePixelImage(*f.screen.snapshotPixelFrame())->data);
+        ScaledPicture fresh;
+        fresh.update(*now.image, now.rect.width, now.rect.height, std::nullopt);
+        EXPECT_TRUE(std::equal(kept.pixels(), kept.pixels() + kept.width() * kept.height(), fresh.pixels()));
+    }
 }
 
 TEST(ScreenView, RenderingRunsOnlyBetweenStartAndStop) {

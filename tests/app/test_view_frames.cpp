@@ -44,8 +44,9 @@ Counts watch(const std::function<void(FakeGuestContext&)>& run, long long untilM
             const auto full = DOSView::makePixelImage(*frame);
             ASSERT_TRUE(full);
             ++counts.frames;
-            counts.changed += damage.has_value();
-            if (damage && damage->width * damage->height < full->width * full->height) ++counts.partial;
+            counts.changed += !damage.empty();
+            if (damage && damage.bounding().width * damage.bounding().height < full->width * full->height)
+                ++counts.partial;
             ASSERT_EQ(picture.image->data, full->data) << "at " << ctx.nowMs() << " ms";
             kept.update(*picture.image, picture.rect.width, picture.rect.height, damage);
             if (counts.frames % 7 != 0) return;

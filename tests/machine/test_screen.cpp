@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "DOSColors.hpp"
 #include "DOSScreen.hpp"
 
@@ -270,6 +273,72 @@ TEST(Screen, ChangedBoxesBetweenFrames) {
     EXPECT_EQ(dosChangedBox(a.data(), b.data(), 6, {3, 0, 3, 4}), (DOSPixelBox{4, 1, 1, 1}));
     EXPECT_FALSE(dosChangedBox(a.data(), b.data(), 6, {0, 0, 6, 1}));
     EXPECT_FALSE(dosChangedBox(a.data(), b.data(), 6, {}));
+}
+
+// Changes far apart each get a box of their own; every changed pixel lies in one of them.
+TEST(Screen, ChangesFarApartGetBoxesOfTheirOwn) {
+    constexpr int W = 640, H = 400;
+    const auto outline = [](std::vector<std::uint8_t>& f, int x, int y, int w, int h) {
+        for (int i = x; i < x + w; ++i)
+            f[y * W + i] = f[(y + h - 1) * W + i] = 15;
+        for (int j = y; j < y + h; ++j)
+            f[j * W + x] = f[j * W + x + w - 1] = 15;
+    };
+    const struct {
+        const char* name;
+        std::function<void(std::vector<std::uint8_t>& before, std::vector<std::uint8_t>& after)> draw;
+        std::size_t boxes;    // how many come out
+        long long mostPixels; // at most this many pixels in them
+    } cases[] = {
+        {"alike", [](auto&, auto&) {}, 0, 0},
+        {"one pixel", [](auto&, auto& b) { b[5 * W + 7] = 1; }, 1, 1},
+        {"two near", [](auto&, auto& b) { b[5 * W + 7] = b[9 * W + 20] = 1; }, 1, 14 * 5},
+        {"two far apart", [](auto&, auto& b) { b[10 * W + 10] = b[380 * W + 600] = 1; }, 2, 2},
+        {"outline dragged",
+         [&](auto& a, auto& b) {
+             outline(a, 100, 50, 456, 300);
+             outline(b, 103, 52, 456, 300);
+         },
+         4, 456 * 300 / 10},
+        {"twenty scattered",
+         [](auto&, auto& b) {
+             for (int i = 0; i < 20; ++i)
+                 b[((i * 37) % H) * W + (i * 101) % W] = 2;
+         },
+         8, W * H},
+        // So many apart are changes all over: one box for them.
+        {"scattered everywhere",
+         [](auto&, auto& b) {
+             for (int i = 0; i < 200; ++i)
+                 b[((i * 37) % H) * W + (i * 101) % W] = 2;
+         },
+         1, W * H},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint8_t> a(W * H, 0), b(W * H, 0);
+        c.draw(a, b);
+        const DOSPixelBox all{0, 0, W, H};
+        const auto boxes = dosChangedBoxes(a.data(), b.data(), W, all, 8);
+        EXPECT_EQ(boxes.size(), c.boxes);
+        long long pixels = 0;
+        for (const auto& box : boxes) {
+            EXPECT_EQ(box.intersected(all), box);
+            pixels += static_cast<long long>(box.width) * box.height;
+        }
+        EXPECT_LE(pixels, c.mostPixels);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                if (a[y * W + x] != b[y * W + x]) {
+                    const DOSPixelBox one{x, y, 1, 1};
+                    ASSERT_TRUE(
+                        std::any_of(boxes.begin(), boxes.end(),
+                                    [&](const DOSPixelBox& box) { return box.intersected(one) == one; }))
+                        << x << "," << y;
+                }
+        // Only what lies inside the area counts.
+        EXPECT_TRUE(dosChangedBoxes(a.data(), b.data(), W, {0, 0, 0, 0}).empty());
+    }
 }
 
 TEST(Screen, LockedViewForGuests) {

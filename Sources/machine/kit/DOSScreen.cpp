@@ -2,6 +2,8 @@
 #include "DOSScreen.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstdlib>
 #include <cstring>
 
 DOSPixelBox DOSPixelBox::united(const DOSPixelBox& o) const {
@@ -43,6 +45,96 @@ std::optional<DOSPixelBox> dosChangedBox(const std::uint8_t* before, const std::
     }
     if (y0 < 0) return std::nullopt;
     return DOSPixelBox{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+namespace {
+
+long long boxArea(const DOSPixelBox& b) {
+    return static_cast<long long>(b.width) * b.height;
+}
+
+// The first column from `x` up to `to` where the frames' rows differ, or to + 1.
+int nextDifference(const std::uint8_t* a, const std::uint8_t* b, int x, int to) {
+    for (; x + 8 <= to + 1; x += 8) {
+        std::uint64_t p, q;
+        std::memcpy(&p, a + x, sizeof p);
+        std::memcpy(&q, b + x, sizeof q);
+        if (p != q) return x + std::countr_zero(p ^ q) / 8;
+    }
+    while (x <= to && a[x] == b[x])
+        ++x;
+    return x;
+}
+
+} // namespace
+
+void dosMergeBoxes(std::vector<DOSPixelBox>& boxes, std::size_t most) {
+    // Joining boxes that leave less than this between them costs less than drawing them apart.
+    constexpr long long kSlack = 2048;
+    for (;;) {
+        std::size_t bestA = 0, bestB = 0;
+        long long bestCost = -1;
+        for (std::size_t i = 0; i < boxes.size(); ++i)
+            for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+                const long long cost =
+                    boxArea(boxes[i].united(boxes[j])) - boxArea(boxes[i]) - boxArea(boxes[j]);
+                if (bestCost < 0 || cost < bestCost) {
+                    bestCost = cost;
+                    bestA = i;
+                    bestB = j;
+                }
+            }
+        if (bestCost < 0 || (bestCost > kSlack && boxes.size() <= most)) return;
+        boxes[bestA] = boxes[bestA].united(boxes[bestB]);
+        boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(bestB));
+    }
+}
+
+std::vector<DOSPixelBox> dosChangedBoxes(const std::uint8_t* before, const std::uint8_t* after, int width,
+                                         const DOSPixelBox& within, std::size_t most) {
+    std::vector<DOSPixelBox> boxes;
+    if (within.empty()) return boxes;
+    // Changes in a row closer than kGap columns are one run; a run goes on the box above it
+    // when both its ends are within kGap of the box's, and that box reached down to kRowGap rows
+    // above it.
+    constexpr int kGap = 16, kRowGap = 4;
+    // So many boxes mean changes all over: one box for all of them then.
+    constexpr std::size_t kTooMany = 64;
+    const std::size_t stride = static_cast<std::size_t>(width);
+    const int from = within.x, to = within.x + within.width - 1;
+    const std::size_t span = static_cast<std::size_t>(within.width);
+    DOSPixelBox all;
+    bool many = false;
+    for (int y = within.y; y < within.y + within.height; ++y) {
+        const std::uint8_t* a = before + y * stride;
+        const std::uint8_t* b = after + y * stride;
+        if (std::memcmp(a + from, b + from, span) == 0) continue;
+        for (int x = nextDifference(a, b, from, to); x <= to;) {
+            int last = x;
+            for (int next = nextDifference(a, b, last + 1, to); next <= to && next - last <= kGap;
+                 next = nextDifference(a, b, last + 1, to))
+                last = next;
+            const DOSPixelBox run{x, y, last - x + 1, 1};
+            all = all.united(run);
+            if (!many) {
+                auto above = std::find_if(boxes.begin(), boxes.end(), [&](const DOSPixelBox& box) {
+                    const int bottom = box.y + box.height;
+                    return bottom <= y + 1 && bottom >= y - kRowGap && std::abs(box.x - run.x) <= kGap &&
+                           std::abs(box.x + box.width - run.x - run.width) <= kGap;
+                });
+                if (above != boxes.end())
+                    *above = above->united(run);
+                else
+                    boxes.push_back(run);
+                many = boxes.size() > kTooMany;
+            }
+            x = nextDifference(a, b, last + 1, to);
+        }
+    }
+    if (all.empty()) return {};
+    if (many) return {all};
+    dosMergeBoxes(boxes, most);
+    return boxes;
 }
 
 std::vector<std::uint8_t>& DOSScreen::State::pixels() {

@@ -48,6 +48,14 @@ struct DOSPixelBox {
 // `width` pixels a row; none when they are alike there.
 std::optional<DOSPixelBox> dosChangedBox(const std::uint8_t* before, const std::uint8_t* after, int width,
                                          const DOSPixelBox& within);
+// The same as a few boxes (at most `most`): changes far apart, such as the edges of a dragged
+// outline and a pointer, each get their own box, so that only they are drawn again. Empty when
+// the frames are alike there.
+std::vector<DOSPixelBox> dosChangedBoxes(const std::uint8_t* before, const std::uint8_t* after, int width,
+                                         const DOSPixelBox& within, std::size_t most = 8);
+// Merges `boxes` until at most `most` are left: boxes that (nearly) overlap first, then the pairs
+// whose joined box adds the least.
+void dosMergeBoxes(std::vector<DOSPixelBox>& boxes, std::size_t most);
 
 enum class DOSTextMode { co40, co80 };
 
