@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "DOSView.hpp"
@@ -63,24 +64,33 @@ Counts watch(const std::function<void(FakeGuestContext&)>& run, long long untilM
     return counts;
 }
 
-TEST(ViewFrames, TheChangedBoxShowsWhatAFullConversionShows) {
-    const struct {
-        const char* name;
-        std::function<void(FakeGuestContext&)> run;
-    } guests[] = {
-        {"GEM", [](FakeGuestContext& c) { gemRunSession(c, true, true); }},
-        {"Windows 95", [](FakeGuestContext& c) { runW95Guest(c, true); }},
-        {"QL", [](FakeGuestContext& c) { qlRunSession(c, true); }},
-        {"C64", [](FakeGuestContext& c) { C64Session(c, true).run(); }},
-    };
-    for (const auto& guest : guests) {
-        SCOPED_TRACE(guest.name);
-        const Counts counts = watch(guest.run, 40'000);
-        EXPECT_GT(counts.frames, 300);
-        EXPECT_GT(counts.changed, 100);
-        // Most changes of a ghost session convert less than the whole frame.
-        EXPECT_GT(counts.partial, counts.changed / 2) << counts.changed;
-    }
+struct Guest {
+    const char* name;
+    std::function<void(FakeGuestContext&)> run;
+};
+
+// Named in the test's name, not shown as bytes.
+void PrintTo(const Guest& guest, std::ostream* out) {
+    *out << guest.name;
 }
+
+// One test a guest, so that a parallel run takes them side by side.
+class ViewFrames : public ::testing::TestWithParam<Guest> {};
+
+TEST_P(ViewFrames, TheChangedBoxShowsWhatAFullConversionShows) {
+    const Counts counts = watch(GetParam().run, 40'000);
+    EXPECT_GT(counts.frames, 300);
+    EXPECT_GT(counts.changed, 100);
+    // Most changes of a ghost session convert less than the whole frame.
+    EXPECT_GT(counts.partial, counts.changed / 2) << counts.changed;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Guests, ViewFrames,
+    ::testing::Values(Guest{"GEM", [](FakeGuestContext& c) { gemRunSession(c, true, true); }},
+                      Guest{"Windows95", [](FakeGuestContext& c) { runW95Guest(c, true); }},
+                      Guest{"QL", [](FakeGuestContext& c) { qlRunSession(c, true); }},
+                      Guest{"C64", [](FakeGuestContext& c) { C64Session(c, true).run(); }}),
+    [](const ::testing::TestParamInfo<Guest>& info) { return std::string(info.param.name); });
 
 } // namespace
