@@ -2,6 +2,7 @@
 #include "QtDOSView.hpp"
 
 #include "DebugLog.hpp"
+#include "WaylandChildSurface.hpp"
 #include "WaylandWindowPixels.hpp"
 #include "X11WindowPixels.hpp"
 
@@ -13,14 +14,12 @@
 #endif
 
 #include <QBackingStore>
-#include <QTimer>
-
-#include "WaylandChildSurface.hpp"
 #include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
 #include <QResizeEvent>
+#include <QTimer>
 
 QtDOSView::QtDOSView(DOSView& view, QWidget* parent) : QWidget(parent), view_(view) {
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -166,10 +165,10 @@ QRegion QtDOSView::afterMove(const QRegion& region, const PixelMove& move, const
                              const ScaledPicture& scaled, const PixelAreas& damage) {
     QRegion keep(move.moved());
     if (!picture.image) return region - keep;
+    const double sx = static_cast<double>(scaled.width()) / picture.image->width,
+                 sy = static_cast<double>(scaled.height()) / picture.image->height;
     for (const PixelArea& d : damage) {
         // Two pixels of margin each side cover the smoothing's reach into the neighbours.
-        const double sx = static_cast<double>(scaled.width()) / picture.image->width,
-                     sy = static_cast<double>(scaled.height()) / picture.image->height;
         const int x0 = static_cast<int>(std::floor(move.area.x() + d.x * sx)) - 2,
                   y0 = static_cast<int>(std::floor(move.area.y() + d.y * sy)) - 2;
         const int x1 = static_cast<int>(std::ceil(move.area.x() + (d.x + d.width) * sx)) + 2,
