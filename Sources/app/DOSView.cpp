@@ -178,10 +178,12 @@ ViewRect DOSView::toView(const ViewRect& area) const {
     const ViewRect r = placed();
     const double sx = r.width / image->width, sy = r.height / image->height;
     // Two points of margin each side cover the rounding of the scaled edges and the smoothing's
-    // reach into the neighbouring pixel.
-    const double x0 = std::floor(r.x + area.x * sx) - 2, y0 = std::floor(r.y + area.y * sy) - 2;
-    const double x1 = std::ceil(r.x + (area.x + area.width) * sx) + 2;
-    const double y1 = std::ceil(r.y + (area.y + area.height) * sy) + 2;
+    // reach into the neighbouring pixel; none reaches past the picture into the black bars, which
+    // stay as they are (on a scrolling screen they would be filled and sent again each line).
+    const double x0 = std::max(std::floor(r.x + area.x * sx) - 2, std::floor(r.x)),
+                 y0 = std::max(std::floor(r.y + area.y * sy) - 2, std::floor(r.y));
+    const double x1 = std::min(std::ceil(r.x + (area.x + area.width) * sx) + 2, std::ceil(r.x + r.width));
+    const double y1 = std::min(std::ceil(r.y + (area.y + area.height) * sy) + 2, std::ceil(r.y + r.height));
     return ViewRect{x0, y0, x1 - x0, y1 - y0};
 }
 
@@ -268,9 +270,7 @@ void DOSView::scrollText(int rows) {
     // cells compared afterwards are drawn again where they differ.
     RGBAImage& image = *textImage_;
     const int by = rows * kCellHeight;
-    const std::size_t stride = static_cast<std::size_t>(image.width) * 4;
-    std::memmove(image.data.data(), image.data.data() + by * stride,
-                 static_cast<std::size_t>(image.height - by) * stride);
+    image.scrollUp(by);
     std::move(textShown_.cells.begin() + rows, textShown_.cells.end(), textShown_.cells.begin());
     if (cursorShown_ && textShown_.cursorY - 1 - rows >= 0)
         movedCursor_ = std::pair{textShown_.cursorX - 1, textShown_.cursorY - 1 - rows};
@@ -322,6 +322,8 @@ std::vector<ViewRect> DOSView::refresh() {
 
     if (wholePicture) {
         textImage_ = renderTextFrame(text, font.glyphMasks(), blinkState);
+        // A screen's worth of spare rows: its scrolls slide down them, copied back once a screen.
+        if (textImage_) textImage_->keepSpareRows(textImage_->height);
         textShown_ = text;
         cursorShown_ = cursorNow;
         shown_ = Shown::text;

@@ -252,7 +252,7 @@ const std::uint32_t* ScaledPicture::line(const RGBAImage& picture, int sy, int s
     Span& staleNow = stale_[slot];
     if (staleNow.from >= staleNow.to) return to;
     const std::size_t rowBytes = static_cast<std::size_t>(sourceWidth_) * 4;
-    const std::uint8_t* row = picture.data.data() + static_cast<std::size_t>(sy) * rowBytes;
+    const std::uint8_t* row = picture.bits() + static_cast<std::size_t>(sy) * rowBytes;
     // Only the stale columns asked for are made: two changes far apart on the same rows leave
     // the columns between them as they are. What is left stays stale (all of it, should the
     // columns asked for lie inside; making them again later gives the same pixels).
@@ -325,7 +325,7 @@ void ScaledPicture::render(const RGBAImage& picture, int cx0, int cy0, int cx1, 
     const int sx0 = columns_.first[cx0], sx1 = columns_.second[cx1 - 1] + 1;
     const std::size_t sourceBytes = static_cast<std::size_t>(sx1 - sx0) * 4;
     auto sourceRow = [&](int sy) {
-        return picture.data.data() + (static_cast<std::size_t>(sy) * picture.width + sx0) * 4;
+        return picture.bits() + (static_cast<std::size_t>(sy) * picture.width + sx0) * 4;
     };
     const std::size_t bytes = static_cast<std::size_t>(cx1 - cx0) * 4;
     for (int y = cy0; y < cy1; ++y) {

@@ -119,6 +119,9 @@ X11WindowPixels::~X11WindowPixels() {
 }
 
 void X11WindowPixels::waitForPuts() {
+    // With nothing the server still owes us the connection is not read at all: a call into the
+    // kernel for each repaint of a typed key.
+    if (s_->puts <= 0 && s_->moves <= 0) return;
     // The finished puts are events waiting on our connection, read only now: nobody was woken by
     // them. Should some be missing still, one round trip brings them (or the errors in their place).
     readEvents();
@@ -252,10 +255,17 @@ void X11WindowPixels::put(const QRegion& region) {
     for (const QRect& asked : region) {
         const QRect r = asked.intersected(bounds);
         if (r.isEmpty()) continue;
+        s_->shownOnce = true;
+        // A small area (a typed key's cell, the cursor) goes with the request itself: it is copied
+        // as it is sent, so the server owes no word of having read it, and nobody waits for one.
+        if (static_cast<long long>(r.width()) * r.height() * 4 <= kSentWithRequest) {
+            XPutImage(s_->display, s_->window, s_->gc, s_->image, r.x(), r.y(), r.x(), r.y(),
+                      static_cast<unsigned>(r.width()), static_cast<unsigned>(r.height()));
+            continue;
+        }
         XShmPutImage(s_->display, s_->window, s_->gc, s_->image, r.x(), r.y(), r.x(), r.y(),
                      static_cast<unsigned>(r.width()), static_cast<unsigned>(r.height()), True);
         ++s_->puts;
-        s_->shownOnce = true;
     }
     XFlush(s_->display);
 }

@@ -16,6 +16,9 @@ class X11WindowPixels {
   public:
     // How long what a move could not copy may wait for a repaint before it is drawn anyway.
     static constexpr int kAnswerDueMilliseconds = 100;
+    // Bytes of an area put up to which its pixels travel in the request rather than through the
+    // shared memory.
+    static constexpr long long kSentWithRequest = 64 * 1024;
 
     // Null when this is not an X11 desktop or the server shares no memory with us.
     static std::unique_ptr<X11WindowPixels> open();

@@ -63,7 +63,7 @@ void renderTextCells(const DOSTextSnapshot& text, const DOSGlyphMasks& masks, bo
             const std::uint32_t bg = textColour(cell.background), fg = textColour(cell.foreground);
             const DOSGlyphMask* mask =
                 cell.character != 32 && masks[cell.character] ? &*masks[cell.character] : nullptr;
-            std::uint8_t* dst = image.data.data() + static_cast<std::size_t>(r) * kCellHeight * stride +
+            std::uint8_t* dst = image.bits() + static_cast<std::size_t>(r) * kCellHeight * stride +
                                 static_cast<std::size_t>(c) * kCellWidth * 4;
             for (int y = 0; y < kCellHeight; ++y, dst += stride) {
                 const std::uint8_t bits = mask ? (*mask)[y] : 0;

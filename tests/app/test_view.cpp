@@ -127,8 +127,8 @@ TEST(ScreenView, StreamingOutputWakesTheViewOnlyAtItsStart) {
     EXPECT_GE(f.repaints.size() - before, 25u);
     EXPECT_LE(f.repaints.size() - before, 31u);
     // Everything written is shown.
-    EXPECT_EQ(f.view.picture().image->data,
-              DOSView::renderTextFrame(f.screen, f.font, f.view.blinkState)->data);
+    EXPECT_TRUE(
+        f.view.picture().image->samePixels(*DOSView::renderTextFrame(f.screen, f.font, f.view.blinkState)));
 }
 
 TEST(ScreenView, ChangesAreRedrawnAtMostThirtyTimesASecond) {
@@ -190,7 +190,7 @@ TEST(ScreenView, ScrolledTextMovesThePictureAndEqualsAFullRedraw) {
         const auto damage = paint();
         const DOSView::Picture now = f.view.picture();
         ASSERT_TRUE(now.image);
-        EXPECT_EQ(now.image->data, DOSView::renderTextFrame(f.screen, f.font, f.view.blinkState)->data);
+        EXPECT_TRUE(now.image->samePixels(*DOSView::renderTextFrame(f.screen, f.font, f.view.blinkState)));
         ScaledPicture fresh;
         fresh.update(*now.image, now.rect.width, now.rect.height, std::nullopt);
         EXPECT_TRUE(std::equal(kept.pixels(), kept.pixels() + kept.width() * kept.height(), fresh.pixels()));
@@ -227,7 +227,7 @@ TEST(ScreenView, ChangedCellsRepaintTheirAreaWithThePictureUpToDate) {
     const auto now = f.view.picture();
     EXPECT_NE(now.serial, before);
     ASSERT_TRUE(now.image);
-    EXPECT_EQ(now.image->data, DOSView::renderTextFrame(f.screen, f.font, true)->data);
+    EXPECT_TRUE(now.image->samePixels(*DOSView::renderTextFrame(f.screen, f.font, true)));
     f.ticks(1);
     EXPECT_EQ(f.repaints.size(), 2u);
 }
@@ -348,8 +348,8 @@ TEST(ScreenView, NewShowDrawsTheScreenNotTheLastPicture) {
     f.view.stopRendering();
     f.screen.clrscr();
     f.view.startRendering();
-    EXPECT_EQ(f.view.picture().image->data,
-              DOSView::renderTextFrame(f.screen, f.font, f.view.blinkState)->data);
+    EXPECT_TRUE(
+        f.view.picture().image->samePixels(*DOSView::renderTextFrame(f.screen, f.font, f.view.blinkState)));
 }
 
 } // namespace

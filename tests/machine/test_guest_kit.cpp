@@ -6,6 +6,7 @@
 #include "DOSLogic.hpp"
 #include "FakeGuestContext.hpp"
 #include "IndexedCanvas.hpp"
+#include "RGBAImage.hpp"
 #include "test_boot_support.hpp"
 
 TEST(IndexedCanvas, ClipsEverythingToTheFrame) {
@@ -132,4 +133,25 @@ TEST(FakeGuestContext, ScriptedKeysArriveInVirtualTime) {
     // With nothing scripted, a wait without limit stops the machine instead of hanging.
     EXPECT_EQ(ctx.keyboard().readkey(), DOSKey::escape());
     EXPECT_TRUE(ctx.stopping());
+}
+
+TEST(RGBAImage, ScrollsAlikeWithAndWithoutSpareRows) {
+    // Every row numbered in its first byte; a plain picture, and one with spare rows that runs
+    // out of them and starts over several times, scroll alike.
+    const int w = 3, h = 10;
+    RGBAImage plain(w, h), sliding(w, h);
+    for (int y = 0; y < h; ++y)
+        *plain.pixel(0, y) = *sliding.pixel(0, y) = static_cast<std::uint8_t>(y + 1);
+    sliding.keepSpareRows(h);
+    int next = h + 1;
+    for (const int by : {1, 3, 2, 4, 1, 9, 1, 1, 5, 7, 2, 0, 10, 6}) {
+        plain.scrollUp(by);
+        sliding.scrollUp(by);
+        ASSERT_TRUE(plain.samePixels(sliding)) << "after a scroll by " << by;
+        // The rows brought up are drawn anew, as the view does.
+        for (int y = std::max(h - by, 0); y < h && by > 0 && by < h; ++y)
+            *plain.pixel(0, y) = *sliding.pixel(0, y) = static_cast<std::uint8_t>(next++);
+        ASSERT_TRUE(plain.samePixels(sliding));
+    }
+    EXPECT_EQ(sliding.data.size(), static_cast<std::size_t>(w) * h * 4 * 2); // no more room taken
 }
