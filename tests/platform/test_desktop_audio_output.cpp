@@ -158,6 +158,30 @@ TEST(DesktopAudioOutput, TheFirstStartEndsWhenTheSourceGoesIdleThoughNothingPlay
     EXPECT_FALSE(output.start(source));
 }
 
+// A show's silence without any device: the output does not pull a second of silence every
+// second, it rests until a sound is said to come, and is pulled again then.
+TEST(DesktopAudioOutput, WithoutADeviceAQuietShowRestsUntilTheNextSound) {
+    struct QuietSource final : AudioSource {
+        std::atomic<bool> silent{true};
+        std::atomic<int> renders{0};
+        bool render(float* out, std::size_t frames) override {
+            std::fill(out, out + frames, 0.0f);
+            ++renders;
+            return true;
+        }
+        bool quiet() override { return silent; }
+    } source;
+    DesktopAudioOutput output(kNothing);
+    ASSERT_TRUE(output.start(source));
+    ASSERT_TRUE(eventually([&] { return source.renders >= 1; }));
+    std::this_thread::sleep_for(1500ms); // real time: the pull's own pace is what is measured
+    EXPECT_EQ(source.renders, 1) << "the quiet show was pulled again";
+    source.silent = false;
+    output.soundComing();
+    EXPECT_TRUE(eventually([&] { return source.renders >= 2; }));
+    output.stop();
+}
+
 // Through ALSA (a file behind the null device): every sample arrives, in order, as 16 bits.
 // stop returns with no render running, and no render follows.
 TEST(DesktopAudioOutput, AlsaWritesEverySampleAndStopsWhenAsked) {
@@ -455,7 +479,8 @@ TEST_F(SoundServer, AShowKeepsTheStreamOpenUntilItsEnd) {
 }
 
 // The server going away in the middle of a show: the machine goes silent, keeps its timing (the
-// output pulls in real time), stops when the show ends, and the next sound is refused at once.
+// output pulls its sounds in real time), stops when the show ends, and the next sound is refused
+// at once.
 TEST_F(SoundServer, AServerThatGoesAwayLeavesTheMachineSilentNotStuck) {
     LogTap tap;
     Child doomed;
@@ -477,7 +502,9 @@ TEST_F(SoundServer, AServerThatGoesAwayLeavesTheMachineSilentNotStuck) {
             if (line.find("the machine stays silent") != std::string::npos) return true;
         return false;
     }));
+    // A sound of the show after it is pulled in real time, unheard.
     const std::size_t at = output->frames;
+    sound.tone(440, 300);
     ASSERT_TRUE(eventually([&] { return output->frames - at >= AudioOutput::kSampleRate / 5; }))
         << "without a device the engine is still pulled";
     EXPECT_TRUE(sound.engineRunning());

@@ -233,6 +233,7 @@ void DesktopAudioOutput::stop() {
     std::unique_lock g(lock_);
     source_ = nullptr;
     if (mainloop_) pa_mainloop_wakeup(mainloop_);
+    wake_.notify_all(); // a rest without a device ends
     if (std::this_thread::get_id() == thread_.get_id()) return;
     wake_.wait(g, [this] { return !rendering_; }); // a render under way finishes; none follows
 }
@@ -371,8 +372,14 @@ DesktopAudioOutput::Outcome DesktopAudioOutput::playThroughAlsa(std::string& err
 void DesktopAudioOutput::drainWithoutDevice() {
     std::vector<float> mix(kDrainChunk);
     while (pull(mix.data(), mix.size())) {
+        // A show's silence rests until the next sound, as a corked stream does.
+        takeSoundComing();
+        const bool rest = sourceQuiet();
         std::unique_lock g(lock_);
-        wake_.wait_for(g, std::chrono::seconds(1), [this] { return exit_ || !source_; });
+        if (rest)
+            wake_.wait(g, [this] { return exit_ || !source_ || soundComing_; });
+        else
+            wake_.wait_for(g, std::chrono::seconds(1), [this] { return exit_ || !source_; });
     }
 }
 
@@ -380,6 +387,7 @@ void DesktopAudioOutput::soundComing() {
     std::lock_guard g(lock_);
     soundComing_ = true;
     if (mainloop_) pa_mainloop_wakeup(mainloop_);
+    wake_.notify_all();
 }
 
 bool DesktopAudioOutput::takeSoundComing() {
