@@ -2,8 +2,11 @@
 #include "X11Windows.hpp"
 
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
 #include <set>
 #include <string>
+#include <utility>
 
 #include <QGuiApplication>
 
@@ -26,6 +29,17 @@ Atom atom(Display* d, const char* name) {
     return XInternAtom(d, name, False);
 }
 
+xcb_connection_t* connection() {
+    auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+// A reply taken with its cookie's answer, freed with it; null when the server refused.
+template <typename Reply> using Answer = std::unique_ptr<Reply, decltype(&std::free)>;
+template <typename Reply> Answer<Reply> answer(Reply* reply) {
+    return Answer<Reply>(reply, &std::free);
+}
+
 // The child of the root that holds `window`: the window manager's frame, or the window itself.
 Window topLevelOf(Display* d, Window window) {
     for (;;) {
@@ -44,23 +58,6 @@ std::optional<Rect> rootArea(Display* d, Window window, XWindowAttributes* attri
     Window child = 0;
     if (!XTranslateCoordinates(d, window, attributes->root, 0, 0, &x, &y, &child)) return std::nullopt;
     return Rect{x, y, attributes->width, attributes->height};
-}
-
-bool hasState(Display* d, Window window, Atom wanted) {
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(d, window, atom(d, "_NET_WM_STATE"), 0, 64, False, XA_ATOM, &type, &format, &count,
-                           &after, &data) != Success)
-        return false;
-    bool found = false;
-    if (data && format == 32) {
-        const auto* atoms = reinterpret_cast<const unsigned long*>(data);
-        found = std::find(atoms, atoms + count, wanted) != atoms + count;
-    }
-    if (data) XFree(data);
-    return found;
 }
 
 void sendToRoot(Display* d, Window window, Atom type, const long (&data)[5]) {
@@ -88,14 +85,31 @@ bool available() {
 
 std::optional<Landing> landing(std::uintptr_t window) {
     Display* d = display();
-    if (!d || window == 0) return std::nullopt;
-    XWindowAttributes attributes{};
-    const auto area = rootArea(d, static_cast<Window>(window), &attributes);
-    if (!area) return std::nullopt;
+    xcb_connection_t* c = connection();
+    if (!d || !c || window == 0) return std::nullopt;
+    // The questions go out together and their answers come back in one round trip: a check
+    // wakes the toolkit's reading thread and ours once, not once a question.
+    const auto w = static_cast<xcb_window_t>(window);
+    const auto root = static_cast<xcb_window_t>(DefaultRootWindow(d));
+    const xcb_atom_t state = static_cast<xcb_atom_t>(atom(d, "_NET_WM_STATE"));
+    const xcb_atom_t fullscreen = static_cast<xcb_atom_t>(atom(d, "_NET_WM_STATE_FULLSCREEN"));
+    const auto attributesAsked = xcb_get_window_attributes(c, w);
+    const auto geometryAsked = xcb_get_geometry(c, w);
+    const auto placeAsked = xcb_translate_coordinates(c, w, root, 0, 0);
+    const auto stateAsked = xcb_get_property(c, 0, w, state, XCB_ATOM_ATOM, 0, 64);
+    const auto attributes = answer(xcb_get_window_attributes_reply(c, attributesAsked, nullptr));
+    const auto geometry = answer(xcb_get_geometry_reply(c, geometryAsked, nullptr));
+    const auto place = answer(xcb_translate_coordinates_reply(c, placeAsked, nullptr));
+    const auto states = answer(xcb_get_property_reply(c, stateAsked, nullptr));
+    if (!attributes || !geometry || !place) return std::nullopt;
     Landing out;
-    out.area = *area;
-    out.viewable = attributes.map_state == IsViewable;
-    out.fullscreen = hasState(d, static_cast<Window>(window), atom(d, "_NET_WM_STATE_FULLSCREEN"));
+    out.area = Rect{place->dst_x, place->dst_y, geometry->width, geometry->height};
+    out.viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    if (states && states->format == 32) {
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(states.get()));
+        const int count = xcb_get_property_value_length(states.get()) / 4;
+        out.fullscreen = std::find(atoms, atoms + count, fullscreen) != atoms + count;
+    }
     return out;
 }
 
@@ -228,30 +242,46 @@ std::uintptr_t createBackdrop() {
 
 bool stackBelow(std::uintptr_t backdrop, std::uintptr_t window) {
     Display* d = display();
-    if (!d || backdrop == 0 || window == 0) return false;
-    XWindowAttributes attributes{};
-    if (!XGetWindowAttributes(d, static_cast<Window>(window), &attributes) ||
-        attributes.map_state != IsViewable)
-        return false;
-    const Window top = topLevelOf(d, static_cast<Window>(window));
-    if (!top) return false;
-    unsigned width = 0, height = 0;
-    backdropSize(d, width, height);
-    // Asked only when something changed: every change makes a compositor draw the screen anew.
-    XWindowAttributes now{};
-    bool inPlace = XGetWindowAttributes(d, static_cast<Window>(backdrop), &now) &&
-                   static_cast<unsigned>(now.width) == width && static_cast<unsigned>(now.height) == height;
-    if (inPlace) {
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned int count = 0;
-        inPlace = XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count) && count >= 2;
-        if (inPlace) {
-            const Window* end = children + count;
-            const Window* at = std::find(static_cast<const Window*>(children), end, top);
-            inPlace = at != end && at != children && *(at - 1) == static_cast<Window>(backdrop);
-        }
-        if (children) XFree(children);
+    xcb_connection_t* c = connection();
+    if (!d || !c || backdrop == 0 || window == 0) return false;
+    // Asked every few seconds and at every restack: all questions go out together and are
+    // answered in one round trip.
+    const auto root = static_cast<xcb_window_t>(DefaultRootWindow(d));
+    static const xcb_atom_t manager = static_cast<xcb_atom_t>(
+        atom(d, ("_NET_WM_CM_S" + std::to_string(DefaultScreen(d))).c_str()));
+    const auto attributesAsked = xcb_get_window_attributes(c, static_cast<xcb_window_t>(window));
+    const auto treeAsked = xcb_query_tree(c, root);
+    const auto managerAsked = xcb_get_selection_owner(c, manager);
+    const auto rootSizeAsked = xcb_get_geometry(c, root);
+    const auto sizeAsked = xcb_get_geometry(c, static_cast<xcb_window_t>(backdrop));
+    const auto attributes = answer(xcb_get_window_attributes_reply(c, attributesAsked, nullptr));
+    const auto tree = answer(xcb_query_tree_reply(c, treeAsked, nullptr));
+    const auto owner = answer(xcb_get_selection_owner_reply(c, managerAsked, nullptr));
+    const auto rootSize = answer(xcb_get_geometry_reply(c, rootSizeAsked, nullptr));
+    const auto size = answer(xcb_get_geometry_reply(c, sizeAsked, nullptr));
+    if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE || !tree) return false;
+    // The window's top level is one of the root's children: the window itself, or a frame the
+    // window manager put it in, found once (and again should it change).
+    static std::pair<std::uintptr_t, Window> known{0, 0};
+    const auto* children = xcb_query_tree_children(tree.get());
+    const auto* end = children + xcb_query_tree_children_length(tree.get());
+    auto at = known.first == window ? std::find(children, end, static_cast<xcb_window_t>(known.second)) : end;
+    if (at == end) {
+        known = {window, topLevelOf(d, static_cast<Window>(window))};
+        if (!known.second) return false;
+        at = std::find(children, end, static_cast<xcb_window_t>(known.second));
     }
+    const Window top = known.second;
+    // A compositing manager keeps a picture of every window: see kRoomBeside.
+    unsigned width = kBackdropSize, height = kBackdropSize;
+    if (owner && owner->owner != XCB_NONE && rootSize) {
+        width = static_cast<unsigned>(std::min(rootSize->width + kRoomBeside, kBackdropSize));
+        height = static_cast<unsigned>(std::min(rootSize->height + kRoomBelow, kBackdropSize));
+    }
+    // Changed only when something is out of place: every change makes a compositor draw the
+    // screen anew.
+    const bool inPlace = size && size->width == width && size->height == height && at != end && at != children &&
+                         *(at - 1) == static_cast<xcb_window_t>(backdrop);
     if (inPlace) return true;
     XWindowChanges changes{};
     changes.sibling = top;
