@@ -247,8 +247,8 @@ bool stackBelow(std::uintptr_t backdrop, std::uintptr_t window) {
     // Asked every few seconds and at every restack: all questions go out together and are
     // answered in one round trip.
     const auto root = static_cast<xcb_window_t>(DefaultRootWindow(d));
-    static const xcb_atom_t manager = static_cast<xcb_atom_t>(
-        atom(d, ("_NET_WM_CM_S" + std::to_string(DefaultScreen(d))).c_str()));
+    static const xcb_atom_t manager =
+        static_cast<xcb_atom_t>(atom(d, ("_NET_WM_CM_S" + std::to_string(DefaultScreen(d))).c_str()));
     const auto attributesAsked = xcb_get_window_attributes(c, static_cast<xcb_window_t>(window));
     const auto treeAsked = xcb_query_tree(c, root);
     const auto managerAsked = xcb_get_selection_owner(c, manager);
@@ -280,8 +280,8 @@ bool stackBelow(std::uintptr_t backdrop, std::uintptr_t window) {
     }
     // Changed only when something is out of place: every change makes a compositor draw the
     // screen anew.
-    const bool inPlace = size && size->width == width && size->height == height && at != end && at != children &&
-                         *(at - 1) == static_cast<xcb_window_t>(backdrop);
+    const bool inPlace = size && size->width == width && size->height == height && at != end &&
+                         at != children && *(at - 1) == static_cast<xcb_window_t>(backdrop);
     if (inPlace) return true;
     XWindowChanges changes{};
     changes.sibling = top;
