@@ -6,6 +6,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include <QGuiApplication>
@@ -34,10 +35,14 @@ xcb_connection_t* connection() {
     return x11 ? x11->connection() : nullptr;
 }
 
-// A reply taken with its cookie's answer, freed with it; null when the server refused.
+// The answer to a question sent before, freed with it; null when the server refused (a window
+// gone), which is ours to drop rather than the toolkit's to report.
 template <typename Reply> using Answer = std::unique_ptr<Reply, decltype(&std::free)>;
-template <typename Reply> Answer<Reply> answer(Reply* reply) {
-    return Answer<Reply>(reply, &std::free);
+auto answer(auto reply, xcb_connection_t* c, auto asked) {
+    xcb_generic_error_t* error = nullptr;
+    auto* got = reply(c, asked, &error);
+    std::free(error);
+    return Answer<std::remove_pointer_t<decltype(got)>>(got, &std::free);
 }
 
 // The child of the root that holds `window`: the window manager's frame, or the window itself.
@@ -97,10 +102,10 @@ std::optional<Landing> landing(std::uintptr_t window) {
     const auto geometryAsked = xcb_get_geometry(c, w);
     const auto placeAsked = xcb_translate_coordinates(c, w, root, 0, 0);
     const auto stateAsked = xcb_get_property(c, 0, w, state, XCB_ATOM_ATOM, 0, 64);
-    const auto attributes = answer(xcb_get_window_attributes_reply(c, attributesAsked, nullptr));
-    const auto geometry = answer(xcb_get_geometry_reply(c, geometryAsked, nullptr));
-    const auto place = answer(xcb_translate_coordinates_reply(c, placeAsked, nullptr));
-    const auto states = answer(xcb_get_property_reply(c, stateAsked, nullptr));
+    const auto attributes = answer(xcb_get_window_attributes_reply, c, attributesAsked);
+    const auto geometry = answer(xcb_get_geometry_reply, c, geometryAsked);
+    const auto place = answer(xcb_translate_coordinates_reply, c, placeAsked);
+    const auto states = answer(xcb_get_property_reply, c, stateAsked);
     if (!attributes || !geometry || !place) return std::nullopt;
     Landing out;
     out.area = Rect{place->dst_x, place->dst_y, geometry->width, geometry->height};
@@ -254,11 +259,11 @@ bool stackBelow(std::uintptr_t backdrop, std::uintptr_t window) {
     const auto managerAsked = xcb_get_selection_owner(c, manager);
     const auto rootSizeAsked = xcb_get_geometry(c, root);
     const auto sizeAsked = xcb_get_geometry(c, static_cast<xcb_window_t>(backdrop));
-    const auto attributes = answer(xcb_get_window_attributes_reply(c, attributesAsked, nullptr));
-    const auto tree = answer(xcb_query_tree_reply(c, treeAsked, nullptr));
-    const auto owner = answer(xcb_get_selection_owner_reply(c, managerAsked, nullptr));
-    const auto rootSize = answer(xcb_get_geometry_reply(c, rootSizeAsked, nullptr));
-    const auto size = answer(xcb_get_geometry_reply(c, sizeAsked, nullptr));
+    const auto attributes = answer(xcb_get_window_attributes_reply, c, attributesAsked);
+    const auto tree = answer(xcb_query_tree_reply, c, treeAsked);
+    const auto owner = answer(xcb_get_selection_owner_reply, c, managerAsked);
+    const auto rootSize = answer(xcb_get_geometry_reply, c, rootSizeAsked);
+    const auto size = answer(xcb_get_geometry_reply, c, sizeAsked);
     if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE || !tree) return false;
     // The window's top level is one of the root's children: the window itself, or a frame the
     // window manager put it in, found once (and again should it change).
