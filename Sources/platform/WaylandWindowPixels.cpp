@@ -227,13 +227,9 @@ struct WaylandWindowPixels::State {
         }
     }
 
-    // `b` takes the pixels it shows moved as `m` says: the buffer slides down its pool by the rows
-    // moved, so only what lies beside the moved part is copied (until the pool's end, when it
-    // starts at the top again with one copy of everything). The other buffers learn the move to
-    // make it the same way when they are next drawn into.
-    // Whether every pixel of `b` outside `area` is black.
-    bool blackOutside(const Buffer& b, const QRect& area) const {
-        for (const QRect& r : QRegion(bounds()) - area)
+    // Whether every pixel of `b` in `region` is black.
+    bool allBlack(const Buffer& b, const QRegion& region) const {
+        for (const QRect& r : region)
             for (int y = r.top(); y <= r.bottom(); ++y) {
                 const auto* p = reinterpret_cast<const std::uint32_t*>(row(b, b.offset + y)) + r.left();
                 if (!std::all_of(p, p + r.width(), [](std::uint32_t v) { return (v & 0xffffffu) == 0; }))
@@ -242,12 +238,16 @@ struct WaylandWindowPixels::State {
         return true;
     }
 
+    // `b` takes the pixels it shows moved as `m` says: the buffer slides down its pool by the rows
+    // moved, so only what lies beside the moved part is copied (until the pool's end, when it
+    // starts at the top again with one copy of everything). The other buffers learn the move to
+    // make it the same way when they are next drawn into.
     bool shift(Buffer& b, const PixelMove& m) {
         const QRect into = m.moved();
         if (m.rows <= 0 || into.isEmpty() || !bounds().contains(m.area)) return false;
         // Around the moved area there are black bars as a rule: slid, they stay black but where
         // they take rows of the area or rows from beyond the buffer's end.
-        if (blackBeside != m.area && blackOutside(b, m.area)) blackBeside = m.area;
+        if (blackBeside != m.area && allBlack(b, QRegion(bounds()) - m.area)) blackBeside = m.area;
         const bool black = blackBeside == m.area;
         const QRegion beside = QRegion(bounds()) - m.area;
         const QRegion reach =
@@ -458,7 +458,12 @@ void WaylandWindowPixels::put(const QRegion& drawn) {
     if (!b || !s_->surface) return;
     s_->drawing = nullptr;
     const QRegion changed = drawn.intersected(s_->bounds());
-    if (!(changed - s_->blackBeside).isEmpty()) s_->blackBeside = QRect();
+    // What is drawn beside the picture is its black bars as a rule (a repaint's margin): only
+    // what is not black there ends the bars' blackness.
+    if (!s_->blackBeside.isEmpty()) {
+        const QRegion beside = changed - s_->blackBeside;
+        if (!beside.isEmpty() && !s_->allBlack(*b, beside)) s_->blackBeside = QRect();
+    }
     if (s_->flip(*b, changed)) {
         wl_display_flush(s_->display);
         return;
