@@ -25,9 +25,11 @@ namespace {
 constexpr std::size_t kMostBuffers = 3;
 
 // Rows a pool holds beyond one picture, once it has scrolled: so many rows scroll by sliding the
-// buffer down the pool before it wraps to the top with one copy.
+// buffer down the pool before it wraps to the top with one copy. That copy, of the whole picture
+// in each buffer, costs more than all the slides between two of them: a picture's height of
+// slack makes it half as often as half of one did, for a third more memory.
 int slackRows(int height) {
-    return height / 2;
+    return height;
 }
 
 } // namespace
