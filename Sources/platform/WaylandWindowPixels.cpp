@@ -23,6 +23,9 @@ namespace {
 
 // One buffer shown, one drawn, one the compositor may still hold.
 constexpr std::size_t kMostBuffers = 3;
+// Windows kept onto one pool: more than the offsets a text screen's scroll visits, a row at a
+// time, between two wraps to the pool's top (where it visits the same ones again).
+constexpr std::size_t kMostWindows = 64;
 
 // Rows a pool holds beyond one picture, once it has scrolled: so many rows scroll by sliding the
 // buffer down the pool before it wraps to the top with one copy. That copy, of the whole picture
@@ -40,7 +43,7 @@ struct WaylandWindowPixels::State {
     struct Buffer {
         int fd = -1;
         wl_shm_pool* pool = nullptr;
-        wl_buffer* buffer = nullptr;
+        wl_buffer* buffer = nullptr; // the window at `offset`
         char* data = nullptr;
         std::size_t bytes = 0;
         int poolRows = 0;
@@ -49,10 +52,15 @@ struct WaylandWindowPixels::State {
         QImage image;
         bool busy = false;
         QRegion stale; // what it misses of the buffer shown last
+        // The pool's windows made so far, by offset, the one used last first: a scroll comes
+        // back to the same offsets, and each window let go would bring the compositor's word
+        // of it (an event, which wakes Qt's threads) some time after the commit.
+        std::vector<std::pair<int, wl_buffer*>> windows;
 
         ~Buffer() {
             image = QImage();
-            if (buffer) wl_buffer_destroy(buffer);
+            for (const auto& [at, window] : windows)
+                wl_buffer_destroy(window);
             if (pool) wl_shm_pool_destroy(pool);
             if (data) munmap(data, bytes);
             if (fd >= 0) close(fd);
@@ -140,16 +148,28 @@ struct WaylandWindowPixels::State {
         return b.data + static_cast<std::size_t>(poolRow) * stride();
     }
 
-    // The buffer's window onto its pool at its offset; the old one is let go (it is not held).
+    // The buffer's window onto its pool at its offset, made once (none of the buffer's windows
+    // is held: the compositor holds one buffer's last window only).
     void place(Buffer& b) {
         b.image = QImage();
-        if (b.buffer) wl_buffer_destroy(b.buffer);
-        b.buffer =
-            wl_shm_pool_create_buffer(b.pool, static_cast<std::int32_t>(b.offset * stride()), width, height,
-                                      static_cast<std::int32_t>(stride()), WL_SHM_FORMAT_XRGB8888);
-        static const wl_buffer_listener released = {
-            [](void* data, wl_buffer*) { static_cast<Buffer*>(data)->busy = false; }};
-        wl_buffer_add_listener(b.buffer, &released, &b);
+        auto known = std::find_if(b.windows.begin(), b.windows.end(),
+                                  [&](const auto& w) { return w.first == b.offset; });
+        if (known == b.windows.end()) {
+            if (b.windows.size() >= kMostWindows) {
+                wl_buffer_destroy(b.windows.back().second);
+                b.windows.pop_back();
+            }
+            wl_buffer* made = wl_shm_pool_create_buffer(
+                b.pool, static_cast<std::int32_t>(b.offset * stride()), width, height,
+                static_cast<std::int32_t>(stride()), WL_SHM_FORMAT_XRGB8888);
+            static const wl_buffer_listener released = {
+                [](void* data, wl_buffer*) { static_cast<Buffer*>(data)->busy = false; }};
+            wl_buffer_add_listener(made, &released, &b);
+            b.windows.insert(b.windows.begin(), {b.offset, made});
+        } else {
+            std::rotate(b.windows.begin(), known, known + 1);
+        }
+        b.buffer = b.windows.front().second;
         b.image = QImage(reinterpret_cast<uchar*>(row(b, b.offset)), width, height,
                          static_cast<qsizetype>(stride()), QImage::Format_RGB32);
     }
