@@ -29,8 +29,8 @@ constexpr std::size_t kMostWindows = 64;
 
 // Rows a pool holds beyond one picture, once it has scrolled: so many rows scroll by sliding the
 // buffer down the pool before it wraps to the top with one copy. That copy, of the whole picture
-// in each buffer, costs more than all the slides between two of them: a picture's height of
-// slack makes it half as often as half of one did, for a third more memory.
+// in each buffer, costs about what the slides between two of them cost when the slack is a
+// picture's height: less makes scrolling dearer, more buys little for its memory.
 int slackRows(int height) {
     return height;
 }
@@ -53,8 +53,8 @@ struct WaylandWindowPixels::State {
         bool busy = false;
         QRegion stale; // what it misses of the buffer shown last
         // The pool's windows made so far, by offset, the one used last first: a scroll comes
-        // back to the same offsets, and each window let go would bring the compositor's word
-        // of it (an event, which wakes Qt's threads) some time after the commit.
+        // back to the same offsets, and a window made once costs no requests, and no answer of
+        // the compositor's to read, at each scroll.
         std::vector<std::pair<int, wl_buffer*>> windows;
 
         ~Buffer() {
