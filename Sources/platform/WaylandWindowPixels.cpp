@@ -23,11 +23,16 @@ namespace {
 
 // One buffer shown, one drawn, one the compositor may still hold.
 constexpr std::size_t kMostBuffers = 3;
+// Windows kept onto one pool: more than the offsets a text screen's scroll visits, a row at a
+// time, between two wraps to the pool's top (where it visits the same ones again).
+constexpr std::size_t kMostWindows = 64;
 
 // Rows a pool holds beyond one picture, once it has scrolled: so many rows scroll by sliding the
-// buffer down the pool before it wraps to the top with one copy.
+// buffer down the pool before it wraps to the top with one copy. That copy, of the whole picture
+// in each buffer, costs about what the slides between two of them cost when the slack is a
+// picture's height: less makes scrolling dearer, more buys little for its memory.
 int slackRows(int height) {
-    return height / 2;
+    return height;
 }
 
 } // namespace
@@ -38,7 +43,7 @@ struct WaylandWindowPixels::State {
     struct Buffer {
         int fd = -1;
         wl_shm_pool* pool = nullptr;
-        wl_buffer* buffer = nullptr;
+        wl_buffer* buffer = nullptr; // the window at `offset`
         char* data = nullptr;
         std::size_t bytes = 0;
         int poolRows = 0;
@@ -47,10 +52,15 @@ struct WaylandWindowPixels::State {
         QImage image;
         bool busy = false;
         QRegion stale; // what it misses of the buffer shown last
+        // The pool's windows made so far, by offset, the one used last first: a scroll comes
+        // back to the same offsets, and a window made once costs no requests, and no answer of
+        // the compositor's to read, at each scroll.
+        std::vector<std::pair<int, wl_buffer*>> windows;
 
         ~Buffer() {
             image = QImage();
-            if (buffer) wl_buffer_destroy(buffer);
+            for (const auto& [at, window] : windows)
+                wl_buffer_destroy(window);
             if (pool) wl_shm_pool_destroy(pool);
             if (data) munmap(data, bytes);
             if (fd >= 0) close(fd);
@@ -138,16 +148,28 @@ struct WaylandWindowPixels::State {
         return b.data + static_cast<std::size_t>(poolRow) * stride();
     }
 
-    // The buffer's window onto its pool at its offset; the old one is let go (it is not held).
+    // The buffer's window onto its pool at its offset, made once (none of the buffer's windows
+    // is held: the compositor holds one buffer's last window only).
     void place(Buffer& b) {
         b.image = QImage();
-        if (b.buffer) wl_buffer_destroy(b.buffer);
-        b.buffer =
-            wl_shm_pool_create_buffer(b.pool, static_cast<std::int32_t>(b.offset * stride()), width, height,
-                                      static_cast<std::int32_t>(stride()), WL_SHM_FORMAT_XRGB8888);
-        static const wl_buffer_listener released = {
-            [](void* data, wl_buffer*) { static_cast<Buffer*>(data)->busy = false; }};
-        wl_buffer_add_listener(b.buffer, &released, &b);
+        auto known = std::find_if(b.windows.begin(), b.windows.end(),
+                                  [&](const auto& w) { return w.first == b.offset; });
+        if (known == b.windows.end()) {
+            if (b.windows.size() >= kMostWindows) {
+                wl_buffer_destroy(b.windows.back().second);
+                b.windows.pop_back();
+            }
+            wl_buffer* made = wl_shm_pool_create_buffer(
+                b.pool, static_cast<std::int32_t>(b.offset * stride()), width, height,
+                static_cast<std::int32_t>(stride()), WL_SHM_FORMAT_XRGB8888);
+            static const wl_buffer_listener released = {
+                [](void* data, wl_buffer*) { static_cast<Buffer*>(data)->busy = false; }};
+            wl_buffer_add_listener(made, &released, &b);
+            b.windows.insert(b.windows.begin(), {b.offset, made});
+        } else {
+            std::rotate(b.windows.begin(), known, known + 1);
+        }
+        b.buffer = b.windows.front().second;
         b.image = QImage(reinterpret_cast<uchar*>(row(b, b.offset)), width, height,
                          static_cast<qsizetype>(stride()), QImage::Format_RGB32);
     }
@@ -227,13 +249,9 @@ struct WaylandWindowPixels::State {
         }
     }
 
-    // `b` takes the pixels it shows moved as `m` says: the buffer slides down its pool by the rows
-    // moved, so only what lies beside the moved part is copied (until the pool's end, when it
-    // starts at the top again with one copy of everything). The other buffers learn the move to
-    // make it the same way when they are next drawn into.
-    // Whether every pixel of `b` outside `area` is black.
-    bool blackOutside(const Buffer& b, const QRect& area) const {
-        for (const QRect& r : QRegion(bounds()) - area)
+    // Whether every pixel of `b` in `region` is black.
+    bool allBlack(const Buffer& b, const QRegion& region) const {
+        for (const QRect& r : region)
             for (int y = r.top(); y <= r.bottom(); ++y) {
                 const auto* p = reinterpret_cast<const std::uint32_t*>(row(b, b.offset + y)) + r.left();
                 if (!std::all_of(p, p + r.width(), [](std::uint32_t v) { return (v & 0xffffffu) == 0; }))
@@ -242,12 +260,16 @@ struct WaylandWindowPixels::State {
         return true;
     }
 
+    // `b` takes the pixels it shows moved as `m` says: the buffer slides down its pool by the rows
+    // moved, so only what lies beside the moved part is copied (until the pool's end, when it
+    // starts at the top again with one copy of everything). The other buffers learn the move to
+    // make it the same way when they are next drawn into.
     bool shift(Buffer& b, const PixelMove& m) {
         const QRect into = m.moved();
         if (m.rows <= 0 || into.isEmpty() || !bounds().contains(m.area)) return false;
         // Around the moved area there are black bars as a rule: slid, they stay black but where
         // they take rows of the area or rows from beyond the buffer's end.
-        if (blackBeside != m.area && blackOutside(b, m.area)) blackBeside = m.area;
+        if (blackBeside != m.area && allBlack(b, QRegion(bounds()) - m.area)) blackBeside = m.area;
         const bool black = blackBeside == m.area;
         const QRegion beside = QRegion(bounds()) - m.area;
         const QRegion reach =
@@ -458,7 +480,12 @@ void WaylandWindowPixels::put(const QRegion& drawn) {
     if (!b || !s_->surface) return;
     s_->drawing = nullptr;
     const QRegion changed = drawn.intersected(s_->bounds());
-    if (!(changed - s_->blackBeside).isEmpty()) s_->blackBeside = QRect();
+    // What is drawn beside the picture is its black bars as a rule (a repaint's margin): only
+    // what is not black there ends the bars' blackness.
+    if (!s_->blackBeside.isEmpty()) {
+        const QRegion beside = changed - s_->blackBeside;
+        if (!beside.isEmpty() && !s_->allBlack(*b, beside)) s_->blackBeside = QRect();
+    }
     if (s_->flip(*b, changed)) {
         wl_display_flush(s_->display);
         return;
