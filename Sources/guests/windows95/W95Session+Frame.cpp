@@ -275,7 +275,8 @@ void W95Session::present() {
     if (sameBase)
         for (const W95Rect& r : overlays_)
             changed = changed.united({r.x, r.y, r.w, r.h});
-    screen.presentPixels(sameBase ? frames_.make(frame.px, W95Canvas::kWidth, changed) : frames_.make(frame.px),
+    screen.presentPixels(sameBase ? frames_.make(frame.px, W95Canvas::kWidth, changed)
+                                  : frames_.make(frame.px),
                          W95Canvas::kWidth, W95Canvas::kHeight, changed);
     presentedScene_ = sceneRenders_;
     presentedGeneration_ = screen.pixelGeneration();
