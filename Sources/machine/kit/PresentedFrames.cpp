@@ -35,17 +35,18 @@ PresentedFrames& PresentedFrames::operator=(const PresentedFrames& other) {
     return *this;
 }
 
-std::shared_ptr<const std::vector<std::uint8_t>> PresentedFrames::make(const std::vector<std::uint8_t>& pixels,
-                                                                       int width, const DOSPixelBox& changed) {
+std::shared_ptr<const std::vector<std::uint8_t>>
+PresentedFrames::make(const std::vector<std::uint8_t>& pixels, int width, const DOSPixelBox& changed) {
     return made(pixels, width, &changed);
 }
 
-std::shared_ptr<const std::vector<std::uint8_t>> PresentedFrames::make(const std::vector<std::uint8_t>& pixels) {
+std::shared_ptr<const std::vector<std::uint8_t>>
+PresentedFrames::make(const std::vector<std::uint8_t>& pixels) {
     return made(pixels, 0, nullptr);
 }
 
-std::shared_ptr<const std::vector<std::uint8_t>> PresentedFrames::made(const std::vector<std::uint8_t>& pixels,
-                                                                       int width, const DOSPixelBox* changed) {
+std::shared_ptr<const std::vector<std::uint8_t>>
+PresentedFrames::made(const std::vector<std::uint8_t>& pixels, int width, const DOSPixelBox* changed) {
     const std::uint64_t serial = ++serial_;
     Step& step = steps_[serial % kSteps];
     step.serial = serial;
@@ -57,9 +58,8 @@ std::shared_ptr<const std::vector<std::uint8_t>> PresentedFrames::made(const std
         std::lock_guard g(pool_->lock);
         auto& kept = pool_->kept;
         // The newest frame let go misses the fewest changes.
-        const auto newest = std::max_element(kept.begin(), kept.end(), [](const auto& a, const auto& b) {
-            return a.serial < b.serial;
-        });
+        const auto newest = std::max_element(
+            kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.serial < b.serial; });
         if (newest != kept.end()) {
             reuse = std::move(*newest);
             kept.erase(newest);
