@@ -236,15 +236,27 @@ void W95Session::present() {
     const int x = static_cast<int>(px);
     const int y = static_cast<int>(py);
     if (!frameDirty && x == lastPX && y == lastPY && busy == lastBusy) return;
-    W95Canvas frame = scene;
+    W95Canvas& frame = frame_;
     DOSScreen& screen = ctx.screen();
     const bool sameBase = presentedScene_ == sceneRenders_ &&
                           presentedGeneration_ == screen.pixelGeneration() && presentedGeneration_ != 0;
-    DOSPixelBox changed{0, 0, W95Canvas::kWidth, W95Canvas::kHeight};
+    const DOSPixelBox all{0, 0, W95Canvas::kWidth, W95Canvas::kHeight};
+    DOSPixelBox changed = all;
     if (sameBase) {
+        // The frame still holds the last one: only where its outline and pointer lay does the
+        // scene come back.
         changed = {};
-        for (const W95Rect& r : overlays_)
+        for (const W95Rect& r : overlays_) {
+            const DOSPixelBox box = DOSPixelBox{r.x, r.y, r.w, r.h}.intersected(all);
+            for (int y = box.y; y < box.y + box.height; ++y) {
+                const std::size_t at = static_cast<std::size_t>(y) * W95Canvas::kWidth + box.x;
+                std::copy_n(scene.px.begin() + static_cast<std::ptrdiff_t>(at), box.width,
+                            frame.px.begin() + static_cast<std::ptrdiff_t>(at));
+            }
             changed = changed.united({r.x, r.y, r.w, r.h});
+        }
+    } else {
+        frame.px = scene.px;
     }
     overlays_.clear();
     if (drag) {
@@ -263,7 +275,8 @@ void W95Session::present() {
     if (sameBase)
         for (const W95Rect& r : overlays_)
             changed = changed.united({r.x, r.y, r.w, r.h});
-    screen.presentPixels(std::make_shared<const std::vector<std::uint8_t>>(std::move(frame.px)),
+    screen.presentPixels(sameBase ? frames_.make(frame.px, W95Canvas::kWidth, changed)
+                                  : frames_.make(frame.px),
                          W95Canvas::kWidth, W95Canvas::kHeight, changed);
     presentedScene_ = sceneRenders_;
     presentedGeneration_ = screen.pixelGeneration();

@@ -11,6 +11,7 @@
 
 #include "DOSMouse.hpp"
 #include "GuestContext.hpp"
+#include "PresentedFrames.hpp"
 #include "W95Graphics.hpp"
 #include "W95Model.hpp"
 
@@ -204,4 +205,7 @@ class W95Session {
     std::uint64_t presentedScene_ = 0;
     std::uint64_t presentedGeneration_ = 0;
     std::vector<W95Rect> overlays_;
+    // The frame handed over last, kept to draw the next one into, and the copies the screen gets.
+    W95Canvas frame_;
+    PresentedFrames frames_;
 };

@@ -138,7 +138,10 @@ std::vector<DOSPixelBox> dosChangedBoxes(const std::uint8_t* before, const std::
 }
 
 std::vector<std::uint8_t>& DOSScreen::State::pixels() {
-    if (pixelStore.use_count() > 1) pixelStore = std::make_shared<std::vector<std::uint8_t>>(*pixelStore);
+    if (pixelStore.use_count() > 1 || pixelsLent) {
+        pixelStore = std::make_shared<std::vector<std::uint8_t>>(*pixelStore);
+        pixelsLent = false;
+    }
     return *pixelStore;
 }
 
@@ -452,6 +455,7 @@ void DOSScreen::leavePixelMode() {
     Change g(*this);
     state_._pixelModeActive = false;
     state_.pixelStore = std::make_shared<std::vector<std::uint8_t>>();
+    state_.pixelsLent = false;
     state_._pw = 320;
     state_._ph = 200;
     state_._palette.reset();
@@ -518,6 +522,7 @@ void DOSScreen::presentPixels(std::vector<std::uint8_t> pixels, int width, int h
     if (!state_._pixelModeActive || width < 0 || height < 0) return;
     if (pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) return;
     state_.pixelStore = std::make_shared<std::vector<std::uint8_t>>(std::move(pixels));
+    state_.pixelsLent = false;
     state_._pw = width;
     state_._ph = height;
     ++state_._pixelGeneration;
@@ -531,6 +536,7 @@ void DOSScreen::presentPixels(std::shared_ptr<const std::vector<std::uint8_t>> p
     const bool sameSize = width == state_._pw && height == state_._ph;
     // Shared, never written: a write through the screen copies it first (State::pixels).
     state_.pixelStore = std::const_pointer_cast<std::vector<std::uint8_t>>(std::move(pixels));
+    state_.pixelsLent = true;
     state_._pw = width;
     state_._ph = height;
     const std::uint64_t generation = ++state_._pixelGeneration;

@@ -75,6 +75,8 @@ class DOSScreen {
         DOSCellGrid cells;
         int columns = 80;
         std::shared_ptr<std::vector<std::uint8_t>> pixelStore = std::make_shared<std::vector<std::uint8_t>>();
+        // The store came from a guest, who may use it again once let go: it is never written.
+        bool pixelsLent = false;
         int _pw = 320, _ph = 200;
         std::uint64_t _pixelGeneration = 0;
         std::optional<DOSPalette> _palette;

@@ -118,14 +118,17 @@ bool IndexedCanvas::present(DOSScreen& screen) {
 bool IndexedCanvas::present(DOSScreen& screen, const CanvasRect& changed) {
     const DOSPixelBox whole{0, 0, width_, height_};
     DOSPixelBox box = whole;
+    std::shared_ptr<const std::vector<std::uint8_t>> frame;
     if (screen.pixelGeneration() == presentedGeneration_ && presented_) {
         const CanvasRect c = changed.intersect({0, 0, width_, height_});
         const auto differs = dosChangedBox(presented_->data(), pixels_.data(), width_, {c.x, c.y, c.w, c.h});
         if (!differs) return false;
         box = *differs;
+        frame = frames_.make(pixels_, width_, box);
+    } else {
+        frame = frames_.make(pixels_);
     }
     // The screen and the view share this copy; the next frame is compared with it.
-    auto frame = std::make_shared<const std::vector<std::uint8_t>>(pixels_);
     presented_ = frame;
     screen.presentPixels(std::move(frame), width_, height_, box);
     presentedGeneration_ = screen.pixelGeneration();

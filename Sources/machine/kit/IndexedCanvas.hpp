@@ -9,6 +9,8 @@
 #include <span>
 #include <vector>
 
+#include "PresentedFrames.hpp"
+
 class DOSScreen;
 
 struct CanvasRect {
@@ -66,5 +68,6 @@ class IndexedCanvas {
     std::vector<std::uint8_t> pixels_;
     CanvasRect clip_;
     std::shared_ptr<const std::vector<std::uint8_t>> presented_;
+    PresentedFrames frames_;
     std::uint64_t presentedGeneration_ = 0;
 };

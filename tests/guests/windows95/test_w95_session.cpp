@@ -5,6 +5,7 @@
 
 #include "DebugLog.hpp"
 #include "FakeGuestContext.hpp"
+#include "windows95/W95Art.hpp"
 #include "windows95/W95Guest.hpp"
 
 #include <set>
@@ -206,6 +207,43 @@ TEST(W95Ghost, EveryFrameChangesOnlyInsideItsBox) {
     screen.setChangeHandler(nullptr);
     EXPECT_GT(frames, 200);
     EXPECT_GT(small, frames / 2);
+}
+
+// Each frame is drawn over the last one where its outline and pointer lay: it is still the
+// desktop with only this frame's outline and pointer on it, never a trail of earlier ones.
+TEST(W95Ghost, EveryFrameIsTheSceneWithOnlyItsOwnOutlineAndPointer) {
+    Machine r;
+    r.ctx.ghost = true;
+    DOSScreen& screen = r.ctx.screen();
+    W95Session* live = nullptr;
+    int frames = 0, wrong = 0;
+    screen.setChangeHandler([&] {
+        screen.takeChanges();
+        const auto frame = screen.snapshotPixelFrame();
+        // Only the desktop's own frames come with a box; the pictures do not.
+        if (!live || !frame || !frame->pixels ||
+            !screen.pixelChanges(frame->generation - 1, frame->generation))
+            return;
+        W95Canvas expected = live->scene;
+        if (live->drag) expected.dragOutline(live->drag->outline);
+        if (live->showPointer) {
+            const int x = static_cast<int>(live->px), y = static_cast<int>(live->py);
+            const W95Sprite& sprite = W95Art::get(live->busy ? "hourglass" : "pointer");
+            expected.blit(sprite, live->busy ? x - 5 : x, live->busy ? y - 8 : y);
+        }
+        ++frames;
+        if (*frame->pixels != expected.px && ++wrong <= 3) ADD_FAILURE() << "frame " << frames;
+    });
+    r.ctx.at(30000, [&] {});
+    {
+        W95Session s(r.ctx, true, &r.memory);
+        live = &s;
+        s.run();
+        live = nullptr;
+    }
+    screen.setChangeHandler(nullptr);
+    EXPECT_GT(frames, 200);
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(W95Ghost, BootScriptWithTheShutDownEnding) {
