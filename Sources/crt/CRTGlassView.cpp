@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QWindow>
 
 #include "CRTBlur.hpp"
 #include "CRTMonitorView.hpp"
@@ -101,8 +102,11 @@ void CRTGlassView::startEffect(CRTEffect effect) {
 void CRTGlassView::endEffect() {
     effect_ = CRTEffect::none;
     effectTimer_.stop();
+    // The picture's last changes go with the whole tube, drawn once below.
+    holdRedraws_ = true;
     if (onEffectFrame) onEffectFrame();
-    update();
+    holdRedraws_ = false;
+    redraw(rect());
 }
 
 void CRTGlassView::stepEffect() {
@@ -133,7 +137,7 @@ void CRTGlassView::stepEffect() {
     if (same || bottom <= top) return;
     const double s = staticScale_ > 0 ? staticScale_ : scale();
     const int y0 = static_cast<int>(std::floor(top / s)), y1 = static_cast<int>(std::ceil(bottom / s));
-    update(QRect(0, y0, width(), y1 - y0));
+    redraw(QRect(0, y0, width(), y1 - y0));
 }
 
 void CRTGlassView::prepare() {
@@ -677,9 +681,11 @@ const QImage& CRTGlassView::setScreenImage(const RGBAImage& image, QRect changed
         pictureChanged_ = true;
         return picture_;
     }
+    // Switched off, the tube shows none of the picture.
+    if (!on_) return picture_;
     const double s = staticScale_;
     const int left = static_cast<int>(std::floor(x0 / s)), top = static_cast<int>(std::floor(y0 / s));
-    update(QRect(left, top, static_cast<int>(std::ceil(x1 / s)) - left,
+    redraw(QRect(left, top, static_cast<int>(std::ceil(x1 / s)) - left,
                  static_cast<int>(std::ceil(y1 / s)) - top));
     return picture_;
 }
@@ -984,13 +990,33 @@ QImage CRTGlassView::frame(const CRTTubeLook& look, int bandRows, bool drawEvery
 }
 
 void CRTGlassView::paintEvent(QPaintEvent* event) {
+    draw(event->rect());
+}
+
+void CRTGlassView::redraw(const QRect& area) {
+    if (holdRedraws_) return;
+    // Our own pixels go to the screen at once, in this wakeup: through Qt the change would wait
+    // for a posted event, a wakeup of the event loop of its own.
+    const QWindow* window = windowHandle();
+    if ((ownPixels_ || waylandPixels_) && isVisible() && window && window->isExposed())
+        draw(area);
+    else
+        update(area);
+}
+
+void CRTGlassView::draw(const QRect& asked) {
     ensureStatic();
     if (composed_.isNull()) return;
     const double s = staticScale_;
-    const QRect area = event->rect() & rect();
+    const QRect area = asked & rect();
     if (area.isEmpty()) return;
     QImage* own = nullptr;
     if (ownPixels_ || waylandPixels_) {
+        // What an opaque frame covers needs nothing of the buffer shown before.
+        const QImage& rest = on_ ? composed_ : offComposed_;
+        if (waylandPixels_ &&
+            (effect_ != CRTEffect::none ? opaque_ : rest.format() == QImage::Format_RGB32))
+            waylandPixels_->drawsAnew(QRegion(area));
         if (devicePixelRatioF() == 1)
             own = ownPixels_ ? ownPixels_->begin(winId(), width(), height())
                              : waylandPixels_->begin(windowHandle(), width(), height());
