@@ -1015,8 +1015,7 @@ void CRTGlassView::draw(const QRect& asked) {
     if (ownPixels_ || waylandPixels_) {
         // What an opaque frame covers needs nothing of the buffer shown before.
         const QImage& rest = on_ ? composed_ : offComposed_;
-        if (waylandPixels_ &&
-            (effect_ != CRTEffect::none ? opaque_ : rest.format() == QImage::Format_RGB32))
+        if (waylandPixels_ && (effect_ != CRTEffect::none ? opaque_ : rest.format() == QImage::Format_RGB32))
             waylandPixels_->drawsAnew(QRegion(area));
         if (devicePixelRatioF() == 1)
             own = ownPixels_ ? ownPixels_->begin(winId(), width(), height())
