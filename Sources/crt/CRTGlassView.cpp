@@ -995,9 +995,10 @@ void CRTGlassView::paintEvent(QPaintEvent* event) {
 
 void CRTGlassView::redraw(const QRect& area) {
     if (holdRedraws_) return;
-    // Our own pixels go to the compositor at once, in this wakeup: through Qt the change would
-    // wait for a posted event, a wakeup of the event loop of its own. Not on X11: there Qt's
-    // repaint is what sends the requests its connection holds (a fade's opacity) to the server.
+    // Our own pixels go to the compositor at once: through Qt the change would wait for a posted
+    // event, which costs the event loop a write to its wakeup, another turn and a read. Not on
+    // X11: there Qt's repaint is what sends the requests its connection holds (a fade's opacity
+    // steps) to the server.
     const QWindow* window = windowHandle();
     if (waylandPixels_ && isVisible() && window && window->isExposed())
         draw(area);
