@@ -12,6 +12,7 @@
 #include <immintrin.h>
 #endif
 
+#include <QCoreApplication>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -1091,9 +1092,14 @@ void CRTGlassView::putOwnPixels() {
     ownPixels_ = X11WindowPixels::open();
     if (!ownPixels_) waylandPixels_ = WaylandWindowPixels::open();
     if (!ownPixels_ && !waylandPixels_) return;
-    // A window of its own inside the top-level one; the widgets around it stay Qt's.
+    // A window of its own inside the top-level one; the widgets around it stay Qt's. Qt would
+    // make the monitor and the POWER button windows too: on Wayland the monitor's would be a
+    // surface without a buffer, which hides the tube's inside it.
     setAttribute(Qt::WA_DontCreateNativeAncestors);
+    const bool siblings = QCoreApplication::testAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
+    QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
     setAttribute(Qt::WA_NativeWindow);
+    QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings, siblings);
     setAttribute(Qt::WA_PaintOnScreen);
 }
 
