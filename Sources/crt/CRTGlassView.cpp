@@ -12,10 +12,12 @@
 #include <immintrin.h>
 #endif
 
+#include <QCoreApplication>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QWindow>
 
 #include "CRTBlur.hpp"
 #include "CRTMonitorView.hpp"
@@ -101,8 +103,11 @@ void CRTGlassView::startEffect(CRTEffect effect) {
 void CRTGlassView::endEffect() {
     effect_ = CRTEffect::none;
     effectTimer_.stop();
+    // The picture's last changes go with the whole tube, drawn once below.
+    holdRedraws_ = true;
     if (onEffectFrame) onEffectFrame();
-    update();
+    holdRedraws_ = false;
+    redraw(rect());
 }
 
 void CRTGlassView::stepEffect() {
@@ -133,7 +138,7 @@ void CRTGlassView::stepEffect() {
     if (same || bottom <= top) return;
     const double s = staticScale_ > 0 ? staticScale_ : scale();
     const int y0 = static_cast<int>(std::floor(top / s)), y1 = static_cast<int>(std::ceil(bottom / s));
-    update(QRect(0, y0, width(), y1 - y0));
+    redraw(QRect(0, y0, width(), y1 - y0));
 }
 
 void CRTGlassView::prepare() {
@@ -677,9 +682,11 @@ const QImage& CRTGlassView::setScreenImage(const RGBAImage& image, QRect changed
         pictureChanged_ = true;
         return picture_;
     }
+    // Switched off, the tube shows none of the picture.
+    if (!on_) return picture_;
     const double s = staticScale_;
     const int left = static_cast<int>(std::floor(x0 / s)), top = static_cast<int>(std::floor(y0 / s));
-    update(QRect(left, top, static_cast<int>(std::ceil(x1 / s)) - left,
+    redraw(QRect(left, top, static_cast<int>(std::ceil(x1 / s)) - left,
                  static_cast<int>(std::ceil(y1 / s)) - top));
     return picture_;
 }
@@ -984,13 +991,34 @@ QImage CRTGlassView::frame(const CRTTubeLook& look, int bandRows, bool drawEvery
 }
 
 void CRTGlassView::paintEvent(QPaintEvent* event) {
+    draw(event->rect());
+}
+
+void CRTGlassView::redraw(const QRect& area) {
+    if (holdRedraws_) return;
+    // Our own pixels go to the compositor at once: through Qt the change would wait for a posted
+    // event, which costs the event loop a write to its wakeup, another turn and a read. Not on
+    // X11: there Qt's repaint is what sends the requests its connection holds (a fade's opacity
+    // steps) to the server.
+    const QWindow* window = windowHandle();
+    if (waylandPixels_ && isVisible() && window && window->isExposed())
+        draw(area);
+    else
+        update(area);
+}
+
+void CRTGlassView::draw(const QRect& asked) {
     ensureStatic();
     if (composed_.isNull()) return;
     const double s = staticScale_;
-    const QRect area = event->rect() & rect();
+    const QRect area = asked & rect();
     if (area.isEmpty()) return;
     QImage* own = nullptr;
     if (ownPixels_ || waylandPixels_) {
+        // What an opaque frame covers needs nothing of the buffer shown before.
+        const QImage& rest = on_ ? composed_ : offComposed_;
+        if (waylandPixels_ && (effect_ != CRTEffect::none ? opaque_ : rest.format() == QImage::Format_RGB32))
+            waylandPixels_->drawsAnew(QRegion(area));
         if (devicePixelRatioF() == 1)
             own = ownPixels_ ? ownPixels_->begin(winId(), width(), height())
                              : waylandPixels_->begin(windowHandle(), width(), height());
@@ -1064,9 +1092,14 @@ void CRTGlassView::putOwnPixels() {
     ownPixels_ = X11WindowPixels::open();
     if (!ownPixels_) waylandPixels_ = WaylandWindowPixels::open();
     if (!ownPixels_ && !waylandPixels_) return;
-    // A window of its own inside the top-level one; the widgets around it stay Qt's.
+    // A window of its own inside the top-level one; the widgets around it stay Qt's. Qt would
+    // make the monitor and the POWER button windows too: on Wayland the monitor's would be a
+    // surface without a buffer, which hides the tube's inside it.
     setAttribute(Qt::WA_DontCreateNativeAncestors);
+    const bool siblings = QCoreApplication::testAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
+    QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
     setAttribute(Qt::WA_NativeWindow);
+    QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings, siblings);
     setAttribute(Qt::WA_PaintOnScreen);
 }
 

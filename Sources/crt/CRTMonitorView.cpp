@@ -316,6 +316,9 @@ bool CRTMonitorView::showing() const {
     if (!poweredOn_ || !isVisible()) return false;
     const QWidget* top = window();
     if (!top || !top->isVisible() || top->isMinimized()) return false;
+    // A tube that puts its own pixels is where nothing covers or clips it (worked out for
+    // every frame, the region would cost more than the frame's picture).
+    if (glass_->putsOwnPixels()) return true;
     // The tube's own region: it has no children to cut out of it, the monitor has.
     return !glass_->visibleRegion().isEmpty();
 }

@@ -101,6 +101,7 @@ class CRTGlassView final : public QWidget {
     // the server straight, without the round trip Qt's backing store makes before each repaint.
     // Only where nothing may cover or clip it (the welcome panel, not a scrolled page).
     void putOwnPixels();
+    bool putsOwnPixels() const { return ownPixels_ || waylandPixels_; }
     QPaintEngine* paintEngine() const override;
 
   protected:
@@ -108,6 +109,11 @@ class CRTGlassView final : public QWidget {
     void hideEvent(QHideEvent*) override;
 
   private:
+    // Draws `area` of the tube: into our own pixels and puts them, or through Qt's painter.
+    void draw(const QRect& area);
+    // Has `area` drawn again: at once where the tube puts its own pixels, else by Qt.
+    void redraw(const QRect& area);
+    bool holdRedraws_ = false; // a whole redraw follows
     // Draws `image` into `area` of our own pixels, or of the widget without them.
     void paintImage(QImage* own, const QImage& image, const QRect& area);
     std::unique_ptr<X11WindowPixels> ownPixels_;

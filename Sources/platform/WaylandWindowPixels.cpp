@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <sys/mman.h>
@@ -106,6 +107,7 @@ struct WaylandWindowPixels::State {
     QRect lastRect; // the one rectangle the last put changed
     QImage lastWas; // what it showed there before
     QRect pasted;   // the blink's picture, put into the buffer drawn by begin
+    QRegion anew;   // what the next begin's caller draws whole
     QWindow* window = nullptr;
     wl_surface* surface = nullptr; // Qt's, of `window`
     int width = 0, height = 0;
@@ -361,7 +363,8 @@ struct WaylandWindowPixels::State {
         return true;
     }
 
-    void catchUp(Buffer& b) {
+    // `b` takes what it missed of the buffer shown, but for `anew`, which is drawn afresh.
+    void catchUp(Buffer& b, const QRegion& anew = {}) {
         if (!shown || &b == shown) {
             b.stale = QRegion();
             b.slide = 0;
@@ -378,7 +381,7 @@ struct WaylandWindowPixels::State {
             b.slide = 0;
             place(b);
         }
-        for (const QRect& r : b.stale) {
+        for (const QRect& r : b.stale - anew) {
             const QRect c = r.intersected(bounds());
             const std::size_t left = static_cast<std::size_t>(c.left()) * 4;
             for (int y = c.top(); y <= c.bottom(); ++y)
@@ -436,6 +439,7 @@ bool WaylandWindowPixels::moved() const {
 
 QImage* WaylandWindowPixels::begin(QWindow* window, int width, int height, const PixelMove& move) {
     s_->moved = false;
+    const QRegion anew = move.rows != 0 ? QRegion() : std::exchange(s_->anew, QRegion());
     if (!window || width < 1 || height < 1) return nullptr;
     // A compositor scale of its own wants buffers of another size than the device pixels Qt
     // counts; Qt's backing store knows it.
@@ -458,7 +462,7 @@ QImage* WaylandWindowPixels::begin(QWindow* window, int width, int height, const
     }
     State::Buffer* b = s_->pick();
     if (!b) return nullptr;
-    s_->catchUp(*b);
+    s_->catchUp(*b, anew);
     s_->pasted = QRect();
     if (s_->blink && s_->blink->above) {
         // What shows there is the blink's picture.
@@ -473,6 +477,10 @@ QImage* WaylandWindowPixels::begin(QWindow* window, int width, int height, const
     s_->moved = s_->shift(*b, move);
     s_->drawing = b;
     return &b->image;
+}
+
+void WaylandWindowPixels::drawsAnew(const QRegion& area) {
+    s_->anew = area;
 }
 
 void WaylandWindowPixels::put(const QRegion& drawn) {

@@ -31,6 +31,9 @@ class WaylandWindowPixels {
     // With a `move`, the pixels shown move first (see moved): the buffer slides down a pool of
     // its own by the rows moved, so that only the rows beside the moved part are copied.
     QImage* begin(QWindow* window, int width, int height, const PixelMove& move = {});
+    // The next begin need not bring `area` up to date from the buffer shown: the caller draws
+    // every pixel of it afresh and puts it. Not with a move.
+    void drawsAnew(const QRegion& area);
     // Whether the last begin made its move: the moved part is then put as well.
     bool moved() const;
     // Puts `drawn` of the pixels on the surface, and the part the last begin moved.

@@ -71,6 +71,29 @@ grep -o "Wayland idle time from.*" "$debuglog" | head -1
 grep -q "Wayland idle time from org_kde_kwin_idle\|Wayland idle time from ext-idle-notify-v1" "$debuglog" ||
     fail "sway's idle protocol was not taken"
 started=$(date +%s)
+# The welcome panel's tube shows its picture, lit text on black, where a surface without a buffer
+# would leave a hole onto the desktop's grey.
+panel_at() {
+    swaymsg -t get_tree | python3 -c 'import json, sys
+def walk(n):
+    if n.get("name") == "Welcome to Pelmora":
+        r, w = n["rect"], n["window_rect"]
+        print(r["x"] + w["x"], r["y"] + w["y"])
+        sys.exit(0)
+    for c in n.get("nodes", []) + n.get("floating_nodes", []):
+        walk(c)
+walk(json.load(sys.stdin))
+sys.exit(1)'
+}
+if command -v grim >/dev/null && command -v convert >/dev/null && command -v python3 >/dev/null; then
+    within 10 panel_at || fail "no welcome panel"
+    sleep 2 # switched on, the first lines written
+    read -r px py < <(panel_at)
+    grim "$out/welcome.png"
+    [ "$(convert "$out/welcome.png" -crop "300x200+$((px + 100))+$((py + 30))" +repage \
+        -format '%[fx:mean<0.2 && maxima.r>0.5]' info:)" = 1 ] || fail "the welcome panel's tube shows nothing"
+    echo "the welcome panel's tube shows its picture"
+fi
 within $((idle + 20)) show_up || fail "the show did not start by itself after $idle s idle"
 echo "show started by itself $(($(date +%s) - started)) s after launch"
 # Every window belongs to the menu entry io.pelmora.Pelmora.desktop: that is its app id.

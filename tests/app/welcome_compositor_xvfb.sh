@@ -48,10 +48,17 @@ for scale in 1 2; do
     # A point in the panel's left margin, beside the monitor: the desktop's own colour there.
     px=$(awk -v x="$x" -v s="$scale" 'BEGIN {printf "%d", (x + 20) * s}')
     py=$(awk -v y="$y" -v s="$scale" 'BEGIN {printf "%d", (y + 300) * s}')
+    # Low in the tube, right of the middle, where the demonstration writes nothing yet.
+    tx=$(awk -v x="$x" -v w="$width" -v s="$scale" 'BEGIN {printf "%d", (x + 70 + 0.75 * (w - 140)) * s}')
+    ty=$(awk -v y="$y" -v w="$width" -v s="$scale" 'BEGIN {printf "%d", (y + 25 + 0.85 * 0.75 * (w - 190)) * s}')
     sleep 1.5 # faded in
     import -window root "$out/composited-$scale.png"
     backdrop_at "$out/composited-$scale.png" "$px" "$py" ||
         fail "under the compositor the desktop does not show beside the monitor (scale $scale): $(pixel "$out/composited-$scale.png" "$px" "$py")"
+    # Faded in all the way: the dark tube lets none of the desktop through.
+    tube=$(pixel "$out/composited-$scale.png" "$tx" "$ty")
+    ((16#${tube:1:2} <= 0x10 && 16#${tube:3:2} <= 0x10 && 16#${tube:5:2} <= 0x10)) ||
+        fail "the panel has not faded in all the way (scale $scale): the tube shows $tube"
     kill $compositor
     wait $compositor 2>/dev/null
     sleep 1
