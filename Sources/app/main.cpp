@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QTimer>
 
+#include "CRTReducedMotion.hpp"
 #include "DebugLog.hpp"
 #include "QtCommandLine.hpp"
 #include "QtHost.hpp"
@@ -157,6 +158,9 @@ int main(int argc, char** argv) {
                  "the Wayland idle time and the screen-saver inhibit still serve");
 
     ResourceBundle::require();
+    // The desktop's reduced-motion setting is asked now, without waiting: its answer is in
+    // before the welcome panel's monitor switches on.
+    CRTReducedMotion::shared();
     QtHost host;
     host.launch();
     running = &host;

@@ -5,6 +5,8 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 
+#include <string_view>
+
 #include "DBusCall.hpp"
 #include "DebugLog.hpp"
 
@@ -17,7 +19,7 @@ const QString kAppearance = QStringLiteral("org.freedesktop.appearance");
 const QString kReducedMotion = QStringLiteral("reduced-motion");
 const QString kGnome = QStringLiteral("org.gnome.desktop.interface");
 const QString kAnimations = QStringLiteral("enable-animations");
-// A portal that is slow to answer must not hold up the panel.
+// The longest an answer is waited for (nothing waits on it: the tube moves meanwhile).
 constexpr int kTimeoutMs = 1000;
 
 QVariant unwrap(QVariant v) {
@@ -42,12 +44,28 @@ std::optional<bool> reducedFromAnimations(const QVariant& v) {
 } // namespace
 
 CRTReducedMotion::CRTReducedMotion(const QDBusConnection& bus) : bus_(bus) {
-    if (!bus_.isConnected()) return;
-    if (const auto v = read(kAppearance, kReducedMotion)) appearance_ = reducedFromAppearance(*v);
-    if (!appearance_)
-        if (const auto v = read(kGnome, kAnimations)) gnome_ = reducedFromAnimations(*v);
+    if (!bus_.isConnected()) {
+        settled_ = true;
+        return;
+    }
+    // Followed from the first: the slot's variant type is made known to the bus before it is
+    // matched against the signal.
+    qRegisterMetaType<QDBusVariant>();
     bus_.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
                  SLOT(settingChanged(QString, QString, QDBusVariant)));
+    // Asked without waiting, the portal's own key first; until its answer (moments, unless the
+    // portal is only being started) the tube moves.
+    read(kAppearance, kReducedMotion, "ReadOne", [this](std::optional<QVariant> v) {
+        if (v && !appearance_) appearance_ = reducedFromAppearance(*v);
+        if (appearance_) {
+            settled_ = true;
+            return;
+        }
+        read(kGnome, kAnimations, "ReadOne", [this](std::optional<QVariant> g) {
+            if (g && !gnome_) gnome_ = reducedFromAnimations(*g);
+            settled_ = true;
+        });
+    });
 }
 
 CRTReducedMotion& CRTReducedMotion::shared() {
@@ -60,20 +78,25 @@ CRTReducedMotion& CRTReducedMotion::shared() {
     return *instance;
 }
 
-std::optional<QVariant> CRTReducedMotion::read(const QString& ns, const QString& key) {
-    for (const char* method : {"ReadOne", "Read"}) {
-        const QDBusMessage reply =
-            dbusCall(bus_, kService, kPath, kInterface, QString::fromLatin1(method), {ns, key}, kTimeoutMs);
-        if (dbusAnswered(reply)) return unwrap(reply.arguments().first());
-        // Only a portal too old for ReadOne is asked again with Read.
-        if (reply.errorName() != QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod")) {
-            if (reply.errorName() != QStringLiteral("org.freedesktop.portal.Error.NotFound"))
-                debugLog("Reduced motion: " + ns.toStdString() + " " + key.toStdString() + ": " +
-                         reply.errorMessage().toStdString());
-            return std::nullopt;
-        }
-    }
-    return std::nullopt;
+void CRTReducedMotion::read(const QString& ns, const QString& key, const char* method,
+                            std::function<void(std::optional<QVariant>)> done) {
+    dbusCallAsync(bus_, this, kService, kPath, kInterface, QString::fromLatin1(method), {ns, key}, kTimeoutMs,
+                  [this, ns, key, method, done = std::move(done)](const QDBusMessage& reply) {
+                      if (dbusAnswered(reply)) {
+                          done(unwrap(reply.arguments().first()));
+                          return;
+                      }
+                      // Only a portal too old for ReadOne is asked again with Read.
+                      if (reply.errorName() == QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod") &&
+                          std::string_view(method) == "ReadOne") {
+                          read(ns, key, "Read", done);
+                          return;
+                      }
+                      if (reply.errorName() != QStringLiteral("org.freedesktop.portal.Error.NotFound"))
+                          debugLog("Reduced motion: " + ns.toStdString() + " " + key.toStdString() + ": " +
+                                   reply.errorMessage().toStdString());
+                      done(std::nullopt);
+                  });
 }
 
 void CRTReducedMotion::settingChanged(const QString& ns, const QString& key, const QDBusVariant& value) {

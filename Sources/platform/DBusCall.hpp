@@ -17,11 +17,5 @@ void dbusCallAsync(QDBusConnection bus, QObject* context, const QString& service
                    const QString& interface, const QString& method, const QList<QVariant>& args,
                    int timeoutMs, std::function<void(const QDBusMessage&)> done, bool autoStart = true);
 
-// A call that waits at most `timeoutMs` for its reply: only for the one-time read of the
-// desktop's reduced-motion setting before the first monitor widget is drawn.
-QDBusMessage dbusCall(QDBusConnection bus, const QString& service, const QString& path,
-                      const QString& interface, const QString& method, const QList<QVariant>& args,
-                      int timeoutMs, bool autoStart = true);
-
 // An answer with at least one value in it.
 bool dbusAnswered(const QDBusMessage& reply);

@@ -51,6 +51,11 @@ const DOSFont& testFont() {
 
 TEST_F(PortalBus, AppearanceKeyIsReadAndFollowed) {
     CRTReducedMotion setting(QDBusConnection::sessionBus());
+    // Asked without waiting: the answer comes with the event loop, and meanwhile the tube moves.
+    EXPECT_FALSE(setting.settled());
+    EXPECT_EQ(setting.source(), CRTReducedMotion::Source::none);
+    EXPECT_FALSE(setting.value());
+    QTRY_VERIFY_WITH_TIMEOUT(setting.settled(), kSignalWaitMs);
     EXPECT_EQ(setting.source(), CRTReducedMotion::Source::appearance);
     EXPECT_TRUE(setting.value());
     set("org.freedesktop.appearance", "reduced-motion", QVariant::fromValue(0u));
@@ -64,6 +69,7 @@ TEST_F(PortalBus, AppearanceKeyIsReadAndFollowed) {
 TEST_F(PortalBus, GnomeAnimationSwitchWhereThePortalLacksTheKey) {
     drop("org.freedesktop.appearance", "reduced-motion");
     CRTReducedMotion setting(QDBusConnection::sessionBus());
+    QTRY_VERIFY_WITH_TIMEOUT(setting.settled(), kSignalWaitMs); // asked without waiting
     EXPECT_EQ(setting.source(), CRTReducedMotion::Source::gnome);
     EXPECT_FALSE(setting.value());
     set("org.gnome.desktop.interface", "enable-animations", false);
@@ -77,6 +83,7 @@ TEST_F(PortalBus, GnomeAnimationSwitchWhereThePortalLacksTheKey) {
 TEST_F(PortalBus, OlderPortalIsAskedWithRead) {
     control("Legacy", {true});
     CRTReducedMotion setting(QDBusConnection::sessionBus());
+    QTRY_VERIFY_WITH_TIMEOUT(setting.settled(), kSignalWaitMs); // asked without waiting
     EXPECT_EQ(setting.source(), CRTReducedMotion::Source::appearance);
     EXPECT_TRUE(setting.value());
 }
@@ -85,12 +92,14 @@ TEST_F(PortalBus, NoPortalMeansMotion) {
     drop("org.freedesktop.appearance", "reduced-motion");
     drop("org.gnome.desktop.interface", "enable-animations");
     CRTReducedMotion setting(QDBusConnection::sessionBus());
+    QTRY_VERIFY_WITH_TIMEOUT(setting.settled(), kSignalWaitMs); // asked without waiting
     EXPECT_EQ(setting.source(), CRTReducedMotion::Source::none);
     EXPECT_FALSE(setting.value());
 }
 
 TEST_F(PortalBus, MonitorSwitchesAtOnceAndShowsTheDemoWithoutWaiting) {
     // The portal's answer (reduced) reaches the widgets through the shared reader.
+    QTRY_VERIFY_WITH_TIMEOUT(CRTReducedMotion::shared().settled(), kSignalWaitMs);
     ASSERT_TRUE(CRTMonitorView::reduceMotion());
     CRTMonitorView view(460, false, testFont());
     view.show();
