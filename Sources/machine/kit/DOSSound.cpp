@@ -79,15 +79,18 @@ bool DOSSound::startEngine() {
     if (!output_) return false;
     std::optional<Clock::Nanos> deadline;
     if (!showRunning_) deadline = clock_.now() + kIdleStopDelay;
-    if (mixer_.keepAlive(deadline)) {
-        output_->soundComing();
-        return true;
-    }
+    if (mixer_.keepAlive(deadline)) return true;
     // Running before the output pulls, so its first render does not read an idle engine.
     mixer_.start(deadline);
     if (output_->start(*this)) return true;
     mixer_.halt(); // no device: silence now, another try at the next sound
     return false;
+}
+
+// Callers hold the engine lock. Told once the sound is in the mixer: an output that looked at
+// its quiet before sees the word after.
+void DOSSound::soundQueued() {
+    if (output_) output_->soundComing();
 }
 
 bool DOSSound::quiet() {
@@ -113,12 +116,14 @@ void DOSSound::tone(double frequency, int durationMs) {
     t.fade = count > 19 ? count / 20 : 1;
     t.amplitude = kToneAmplitude;
     mixer_.playTone(t);
+    soundQueued();
 }
 
 void DOSSound::click() {
     std::lock_guard g(engineLock_);
     if (muted || !startEngine()) return;
     mixer_.appendToTone(clickSamples());
+    soundQueued();
 }
 
 void DOSSound::loadRecordings() {
@@ -149,6 +154,7 @@ double DOSSound::playLocked(Recording recording) {
         seekEnds_ = now + std::chrono::duration_cast<Clock::Nanos>(std::chrono::duration<double>(length));
     }
     mixer_.scheduleSample(buffer, SoundMixer::Schedule::interrupt);
+    soundQueued();
     return length;
 }
 
@@ -164,6 +170,7 @@ bool DOSSound::scheduleLocked(Recording recording, SoundMixer::Schedule how) {
     const auto& buffer = recordings_[static_cast<std::size_t>(recording)];
     if (!buffer || !startEngine()) return false;
     mixer_.scheduleSample(buffer, how);
+    soundQueued();
     return true;
 }
 

@@ -88,6 +88,7 @@ class DOSSound final : private AudioSource {
     bool quiet() override;
 
     bool startEngine();
+    void soundQueued();
     void loadRecordings();
     double playLocked(Recording recording);
     bool scheduleLocked(Recording recording, SoundMixer::Schedule how);
