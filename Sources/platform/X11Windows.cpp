@@ -212,14 +212,11 @@ bool compositing(Display* d) {
     return XGetSelectionOwner(d, XInternAtom(d, name.c_str(), False)) != None;
 }
 
-void backdropSize(Display* d, unsigned& width, unsigned& height) {
-    XWindowAttributes root{};
-    if (compositing(d) && XGetWindowAttributes(d, DefaultRootWindow(d), &root)) {
-        width = static_cast<unsigned>(std::min(root.width + kRoomBeside, kBackdropSize));
-        height = static_cast<unsigned>(std::min(root.height + kRoomBelow, kBackdropSize));
-        return;
-    }
-    width = height = kBackdropSize;
+// The backdrop's size, over a root of the size given where a compositor runs.
+std::pair<unsigned, unsigned> backdropSize(bool composited, int rootWidth, int rootHeight) {
+    if (!composited) return {kBackdropSize, kBackdropSize};
+    return {static_cast<unsigned>(std::min(rootWidth + kRoomBeside, kBackdropSize)),
+            static_cast<unsigned>(std::min(rootHeight + kRoomBelow, kBackdropSize))};
 }
 } // namespace
 
@@ -232,8 +229,9 @@ std::uintptr_t createBackdrop() {
     XSetWindowAttributes attributes{};
     attributes.override_redirect = True;
     attributes.background_pixel = BlackPixel(d, screen);
-    unsigned width = 0, height = 0;
-    backdropSize(d, width, height);
+    XWindowAttributes root{};
+    const bool composited = compositing(d) && XGetWindowAttributes(d, DefaultRootWindow(d), &root);
+    const auto [width, height] = backdropSize(composited, root.width, root.height);
     const Window w =
         XCreateWindow(d, RootWindow(d, screen), 0, 0, width, height, 0, CopyFromParent, InputOutput,
                       CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
@@ -277,12 +275,9 @@ bool stackBelow(std::uintptr_t backdrop, std::uintptr_t window) {
         at = std::find(children, end, static_cast<xcb_window_t>(known.second));
     }
     const Window top = known.second;
-    // A compositing manager keeps a picture of every window: see kRoomBeside.
-    unsigned width = kBackdropSize, height = kBackdropSize;
-    if (owner && owner->owner != XCB_NONE && rootSize) {
-        width = static_cast<unsigned>(std::min(rootSize->width + kRoomBeside, kBackdropSize));
-        height = static_cast<unsigned>(std::min(rootSize->height + kRoomBelow, kBackdropSize));
-    }
+    const auto [width, height] =
+        backdropSize(owner && owner->owner != XCB_NONE && rootSize, rootSize ? rootSize->width : 0,
+                     rootSize ? rootSize->height : 0);
     // Changed only when something is out of place: every change makes a compositor draw the
     // screen anew.
     const bool inPlace = size && size->width == width && size->height == height && at != end &&
