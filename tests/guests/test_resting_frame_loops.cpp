@@ -49,6 +49,38 @@ TEST(RestingFrameLoops, GemDesktopSleepsUntilThePointerMoves) {
     EXPECT_NE(generationSoonAfter, generationBefore); // and the moved pointer was presented
 }
 
+// The ghost's pauses on the desktop sleep once their picture is shown, and a person's key or
+// pointer still takes over within a frame.
+TEST(RestingFrameLoops, GemGhostPausesWakeForTheirEndAndInput) {
+    const struct {
+        const char* name;
+        bool byKey;
+        GemTickResult result;
+    } cases[] = {{"a key", true, GemTickResult::keyTakeover},
+                 {"the pointer", false, GemTickResult::mouseTakeover}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeGuestContext ctx(7, 771586200);
+        ctx.settingsValue.soundEnabled = false;
+        ctx.screen().enterPixelMode(0, GemCanvas::width, GemCanvas::height);
+        GemSession s(ctx, true, false);
+        s.bg = GemBackground::desktop;
+        s.menuTitlesVisible = s.iconsVisible = s.pointerVisible = true;
+        s.pointer = GemPointer::arrow;
+        Rest rest{1000, 3000};
+        rest.watch(ctx);
+        ctx.mouse().setEnabled(true);
+        if (c.byKey)
+            ctx.keyAt(3500, DOSKey::ch('x'));
+        else
+            ctx.at(3500, [&] { ctx.mouse().addMotion(10, 0); });
+        ctx.stopAt(20000);
+        EXPECT_EQ(s.wait(10000, GemTickMode::normal), c.result);
+        EXPECT_LE(rest.perSecond(), 2.0); // frames at 60 Hz would show 60
+        EXPECT_LE(ctx.nowMs(), 3500 + 17);
+    }
+}
+
 TEST(RestingFrameLoops, Windows95DesktopSleepsUntilAKey) {
     FakeGuestContext ctx(5);
     ctx.settingsValue.soundEnabled = false;

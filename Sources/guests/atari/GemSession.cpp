@@ -144,6 +144,7 @@ GemTickResult GemSession::tick(GemTickMode mode) {
     if (ctx.stopping()) return GemTickResult::stop;
     // Frames of sequences started from inside this one keep their pace.
     const bool rest = std::exchange(resting_, false);
+    const std::optional<Time> pause = std::exchange(pauseEnd_, std::nullopt);
 
     if (ghost) {
         // The key stays queued: it is the first one the prompt reads.
@@ -191,13 +192,23 @@ GemTickResult GemSession::tick(GemTickMode mode) {
         }
     }
 
+    const std::uint64_t handed = handedOver_;
     present();
-    endFrame(rest);
+    endFrame(rest, pause, handedOver_ != handed);
     return GemTickResult::proceed;
 }
 
-void GemSession::endFrame(bool rest) {
+void GemSession::endFrame(bool rest, std::optional<Time> pauseEnd, bool handedOver) {
     const Time frame = std::chrono::duration_cast<Time>(std::chrono::duration<double, std::milli>(kFrameMs));
+    if (ghost && pauseEnd && !handedOver && !pending) {
+        Time due = *pauseEnd;
+        if (dialog && dialog->kind == GemDialog::Kind::controlPanel)
+            due = std::min(due, ctx.nextShownMinute());
+        if (due > now() + frame) {
+            ctx.restUntil(due);
+            return;
+        }
+    }
     if (!rest || pending || ghost) {
         ctx.sleepMs(kFrameMs);
         return;
@@ -225,6 +236,7 @@ std::optional<double> GemSession::idleLimit() const {
 GemTickResult GemSession::wait(double ms, GemTickMode mode) {
     const Time end = now() + scaled(ms);
     do {
+        pauseEnd_ = end;
         const GemTickResult r = tick(mode);
         if (r != GemTickResult::proceed) return r;
     } while (now() < end);
@@ -287,6 +299,7 @@ void GemSession::present() {
         drawOverlays(ix, iy);
         frame_.present(ctx.screen());
     }
+    ++handedOver_;
     frameDirty = false;
     lastPX = ix;
     lastPY = iy;

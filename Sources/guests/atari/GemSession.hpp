@@ -161,7 +161,11 @@ class GemSession {
   private:
     // The interactive loop's frames sleep until input or the next moment anything is due.
     bool resting_ = false;
-    void endFrame(bool rest);
+    // The end of the ghost's pause the next frame belongs to: once the pause's picture is handed
+    // over, nothing but input, the stop and the panel's clock changes it until then.
+    std::optional<Time> pauseEnd_;
+    std::uint64_t handedOver_ = 0; // frames given to the screen
+    void endFrame(bool rest, std::optional<Time> pauseEnd, bool handedOver);
     // Seconds without input after which the ghost takes the desktop again; none without autorun.
     std::optional<double> idleLimit() const;
     // The composed frame: the scene with outlines and the pointer.
