@@ -263,6 +263,7 @@ std::optional<GemExit> GemSession::rattle(double ms, std::optional<DOSSound::Rec
             stepDue = now() + std::chrono::duration_cast<Time>(
                                   std::chrono::duration<double>(ctx.random().uniform(0.18, 0.45)));
         }
+        pauseEnd_ = plays ? std::min(end, stepDue) : end;
         if (auto exit = gemMappedExit(tick(GemTickMode::busy))) return exit;
     } while (now() < end);
     return std::nullopt;
