@@ -227,6 +227,8 @@ void QtDOSView::paintEvent(QPaintEvent* event) {
         return;
     }
     if (waylandPixels_) {
+        // Without a move, all of the region is drawn: what the buffer missed there is not copied.
+        if (!move) waylandPixels_->drawsAnew(region);
         QImage* pixels = waylandPixels_->begin(windowHandle(), device.width(), device.height(),
                                                move.value_or(PixelMove{}));
         if (!pixels) {
