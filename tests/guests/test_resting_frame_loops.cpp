@@ -3,6 +3,9 @@
 // instead of waking every frame, and input still acts within a frame.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+
 #include "FakeGuestContext.hpp"
 #include "atari/GemSession.hpp"
 #include "c64/C64Session.hpp"
@@ -93,6 +96,45 @@ TEST(RestingFrameLoops, Windows95DesktopSleepsUntilAKey) {
     EXPECT_EQ(s.run(), W95SessionExit::dosPrompt);
     EXPECT_LE(rest.perSecond(), 2.0);
     EXPECT_LE(ctx.nowMs(), 40000 + 17);
+}
+
+// The ghost's first wait outlasts the New Hardware moment: its frames sleep until that
+// moment and the wait's end, and a key or pointer motion still takes over within a frame.
+TEST(RestingFrameLoops, Windows95GhostPausesWakeForTheirMomentsAndInput) {
+    const std::function<void(FakeGuestContext&)> inputs[] = {
+        [](FakeGuestContext& ctx) { ctx.keyboard().inject(DOSKey::ch('x')); },
+        [](FakeGuestContext& ctx) { ctx.mouse().addMotion(5, 0); },
+    };
+    for (std::size_t i = 0; i < std::size(inputs); ++i) {
+        FakeGuestContext ctx(5);
+        ctx.settingsValue.soundEnabled = false;
+        ctx.settingsValue.autorunEnabled = false;
+        ctx.mouse().setEnabled(true);
+        W95Session s(ctx, true);
+        Rest rest{6500, 9000}; // after the boot's hourglass, before the New Hardware dialog
+        rest.watch(ctx);
+        // The New Hardware dialog still opens within a frame of its moment.
+        bool dialogBefore = true, dialogSoonAfter = false;
+        ctx.at(7000, [&] {
+            ASSERT_TRUE(s.hardwareAt);
+            const auto due = static_cast<long long>(std::ceil(*s.hardwareAt * 1000));
+            ctx.at(due - 1, [&] { dialogBefore = s.dialog.has_value(); });
+            ctx.at(due + 17, [&] { dialogSoonAfter = s.dialog.has_value(); });
+        });
+        bool ghostBeforeInput = false, ghostSoonAfter = true;
+        ctx.at(9400, [&] { ghostBeforeInput = s.ghost; });
+        ctx.at(9401, [&, i] { inputs[i](ctx); });
+        // Seen at once: the frame that saw it ends and the ghost gives up.
+        ctx.at(9401 + 17, [&] { ghostSoonAfter = s.ghost; });
+        ctx.keyAt(9500, DOSKey::ctrlC());
+        ctx.stopAt(20000);
+        EXPECT_EQ(s.run(), W95SessionExit::dosPrompt) << i;
+        EXPECT_LE(rest.perSecond(), 2.0) << i; // frames at 60 Hz would show 60
+        EXPECT_FALSE(dialogBefore) << i;
+        EXPECT_TRUE(dialogSoonAfter) << i;
+        EXPECT_TRUE(ghostBeforeInput) << i;
+        EXPECT_FALSE(ghostSoonAfter) << i;
+    }
 }
 
 TEST(RestingFrameLoops, SuperBasicPromptWakesOnlyForTheCursorAndKeys) {

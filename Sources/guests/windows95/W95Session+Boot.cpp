@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The start-up picture with its colour bar, the hourglass wait and the shut-down pictures.
+#include <algorithm>
+
 #include "W95Session.hpp"
 
 namespace {
@@ -46,11 +48,14 @@ void W95Session::busyWait(int ms, bool floppy) {
         ctx.sound().play(DOSSound::Recording::calibrateShort);
         clicks = false;
     }
+    clicks = clicks && ctx.playable(SoundEffect::win95Disk);
     while (now() < until) {
-        if (clicks && ctx.playable(SoundEffect::win95Disk) && now() >= nextClick) {
+        if (clicks && now() >= nextClick) {
             ctx.sound().click();
             nextClick = now() + ctx.random().uniform(0.06, 0.30);
         }
+        // The hourglass stands still between the clicks unless the mouse moves it.
+        quietUntil_ = clicks ? std::min(until, nextClick) : until;
         tick(true);
     }
     busy = false;
@@ -65,12 +70,13 @@ void W95Session::shutDownSequence(bool restart) {
         showPicture(*picture);
         const double until = now() + scaled(3000);
         double nextClick = now();
+        const bool clicks = ctx.playable(SoundEffect::win95Disk);
         while (now() < until) {
-            if (ctx.playable(SoundEffect::win95Disk) && now() >= nextClick) {
+            if (clicks && now() >= nextClick) {
                 ctx.sound().click();
                 nextClick = now() + ctx.random().uniform(0.05, 0.30);
             }
-            idle(0.05);
+            idle((clicks ? std::min(until, nextClick) : until) - now());
         }
         handOver = ghost && takeoverPending;
     }
@@ -78,8 +84,8 @@ void W95Session::shutDownSequence(bool restart) {
         if (const auto picture = loadPicture("safe")) {
             showPicture(*picture);
             ctx.keyboard().flush();
-            const double until = now() + 5.0;
-            while (now() < until) {
+            const Clock::Nanos until = ctx.clock().now() + std::chrono::seconds(5);
+            while (ctx.clock().now() < until) {
                 checkStop();
                 if (ctx.keyboard().count() > 0) {
                     ctx.keyboard().flush();
@@ -93,7 +99,7 @@ void W95Session::shutDownSequence(bool restart) {
                     handOver = handOver || ghost;
                     break;
                 }
-                ctx.sleepMs(30);
+                ctx.restUntil(until);
             }
         }
     }

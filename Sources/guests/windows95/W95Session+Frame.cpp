@@ -8,6 +8,14 @@
 #include "W95Session.hpp"
 #include "W95Texts.hpp"
 
+namespace {
+// Rounded up, so that a loop waiting for that moment sees it passed when the rest ends.
+Clock::Nanos atSeconds(double seconds) {
+    return std::chrono::ceil<Clock::Nanos>(std::chrono::duration<double>(seconds)) +
+           std::chrono::microseconds(1);
+}
+} // namespace
+
 int W95Session::currentMinute() const {
     const std::time_t t = ctx.clock().wallTime();
     std::tm tm{};
@@ -17,7 +25,7 @@ int W95Session::currentMinute() const {
 
 void W95Session::tick(bool busyMode) {
     // Frames of sequences started from inside this one keep their pace.
-    const bool rest = std::exchange(resting_, false);
+    const std::optional<double> quietUntil = std::exchange(quietUntil_, std::nullopt);
     checkStop();
     if (ghost) {
         watchForTakeover();
@@ -62,23 +70,22 @@ void W95Session::tick(bool busyMode) {
         sceneDirty = true;
     }
     present();
-    endFrame(rest);
+    endFrame(quietUntil);
 }
 
-void W95Session::endFrame(bool rest) {
+void W95Session::endFrame(std::optional<double> quietUntil) {
     constexpr double kFrameSeconds = 1.0 / 60.0;
-    // The progress dialog moves by itself; otherwise only input, the taskbar clock, the New
-    // Hardware moment and the idle rule change the desktop.
-    if (!rest || ghost || (dialog && dialog->kind == W95Dialog::Kind::progress)) {
+    // The progress dialog moves by itself and a takeover ends the ghost's pause; otherwise only
+    // input, the taskbar clock, the New Hardware moment, the idle rule and the end of the
+    // caller's quiet change the desktop.
+    if (!quietUntil || takeoverPending || (dialog && dialog->kind == W95Dialog::Kind::progress)) {
         ctx.sleepMs(kFrameSeconds * 1000.0);
         return;
     }
-    double due = now() + 1.0;
+    double due = *quietUntil;
     if (hardwareAt && !hardwareDone && !dialog && menus.empty()) due = std::min(due, *hardwareAt);
-    if (const auto limit = idleLimit()) due = std::min(due, lastInput + *limit);
-    const Clock::Nanos minute = ctx.nextShownMinute();
-    Clock::Nanos until =
-        std::min(minute, std::chrono::duration_cast<Clock::Nanos>(std::chrono::duration<double>(due)));
+    if (const auto limit = idleLimit(); limit && !ghost) due = std::min(due, lastInput + *limit);
+    const Clock::Nanos until = std::min(ctx.nextShownMinute(), atSeconds(due));
     if (until <= ctx.clock().now() + msToNanos(kFrameSeconds * 1000.0)) {
         ctx.sleepMs(kFrameSeconds * 1000.0);
         return;
@@ -101,7 +108,11 @@ void W95Session::idle(double seconds) {
         } else {
             ctx.mouse().drain();
         }
-        ctx.sleepMs(15);
+        // Keys left queued for the desktop would end every rest at once.
+        if (!ghost && ctx.keyboard().count() > 0)
+            ctx.sleepMs(15);
+        else
+            ctx.restUntil(atSeconds(until));
     }
 }
 

@@ -27,14 +27,10 @@ W95GhostResult W95Session::runGhost(const std::vector<W95GhostStep>& steps) {
         for (const W95GhostStep& step : steps) {
             if (takeoverPending) return {R::takeover};
             switch (step.kind) {
-            case W95GhostStep::Kind::wait: {
-                const double until = now() + scaled(step.ms);
-                while (now() < until) {
-                    tick(false);
-                    if (takeoverPending) return {R::takeover};
-                }
+            case W95GhostStep::Kind::wait:
+                quietFrames(now() + scaled(step.ms));
+                if (takeoverPending) return {R::takeover};
                 break;
-            }
             case W95GhostStep::Kind::move:
                 if (const auto p = resolve(step.target)) glide(p->x, p->y);
                 break;
@@ -43,10 +39,7 @@ W95GhostResult W95Session::runGhost(const std::vector<W95GhostStep>& steps) {
                 break;
             case W95GhostStep::Kind::doubleClick: {
                 ghostClick();
-                const double from = now();
-                do {
-                    tick(false);
-                } while (now() - from < 0.07);
+                holdFrames(0.07);
                 ghostClick();
                 break;
             }
@@ -211,9 +204,24 @@ void W95Session::glide(int x, int y) {
 
 void W95Session::ghostClick() {
     buttonDownAt(now());
+    holdFrames(0.06);
+    buttonUp();
+}
+
+// The ghost's pauses change nothing by themselves: their frames rest between the moments
+// that do (see endFrame), and input still ends the rest at once.
+void W95Session::quietFrames(double until) {
+    while (now() < until) {
+        quietUntil_ = until;
+        tick(false);
+        if (takeoverPending) return;
+    }
+}
+
+void W95Session::holdFrames(double seconds) {
     const double from = now();
     do {
+        quietUntil_ = from + seconds;
         tick(false);
-    } while (now() - from < 0.06);
-    buttonUp();
+    } while (now() - from < seconds);
 }

@@ -53,7 +53,7 @@ W95SessionExit W95Session::run() {
             if (const auto limit = idleLimit(); limit && now() - lastInput > *limit) {
                 if (const auto e = idleGhost()) return *e;
             }
-            resting_ = true;
+            quietUntil_ = now() + 1.0;
             tick(false);
         }
     } catch (const W95Signal& signal) {

@@ -187,9 +187,14 @@ class W95Session {
     const bool fromAutorun;
 
   private:
-    // The interactive loop's frames sleep until input or the next moment anything is due.
-    bool resting_ = false;
-    void endFrame(bool rest);
+    // Set before a frame by a loop that needs no new frame before that moment (seconds): the
+    // frame then sleeps until input, the stop or the first moment anything is due.
+    std::optional<double> quietUntil_;
+    void endFrame(std::optional<double> quietUntil);
+    // Frames in which only input or the desktop's own moments change anything: until `until`
+    // (none once it passed; ends at a takeover), or for `seconds` (at least one).
+    void quietFrames(double until);
+    void holdFrames(double seconds);
     std::optional<double> idleLimit() const;
     [[noreturn]] static void exit(W95SessionExit e) { throw W95Signal{e}; }
     void checkStop() const;
