@@ -25,15 +25,20 @@ struct Rest {
     double perSecond() const { return (waitsAtTo - waitsAtFrom) * 1000.0 / (to - from); }
 };
 
+// The GEM desktop with its pointer, as the boot leaves it.
+void showGemDesktop(FakeGuestContext& ctx, GemSession& s) {
+    ctx.screen().enterPixelMode(0, GemCanvas::width, GemCanvas::height);
+    s.bg = GemBackground::desktop;
+    s.menuTitlesVisible = s.iconsVisible = s.pointerVisible = true;
+    s.pointer = GemPointer::arrow;
+}
+
 TEST(RestingFrameLoops, GemDesktopSleepsUntilThePointerMoves) {
     FakeGuestContext ctx(7, 771586200);
     ctx.settingsValue.soundEnabled = false;
     ctx.settingsValue.autorunEnabled = false;
-    ctx.screen().enterPixelMode(0, GemCanvas::width, GemCanvas::height);
     GemSession s(ctx, false, false);
-    s.bg = GemBackground::desktop;
-    s.menuTitlesVisible = s.iconsVisible = s.pointerVisible = true;
-    s.pointer = GemPointer::arrow;
+    showGemDesktop(ctx, s);
     Rest rest{2000, 9000};
     rest.watch(ctx);
     ctx.mouse().setEnabled(true);
@@ -65,11 +70,8 @@ TEST(RestingFrameLoops, GemGhostPausesWakeForTheirEndAndInput) {
         SCOPED_TRACE(c.name);
         FakeGuestContext ctx(7, 771586200);
         ctx.settingsValue.soundEnabled = false;
-        ctx.screen().enterPixelMode(0, GemCanvas::width, GemCanvas::height);
         GemSession s(ctx, true, false);
-        s.bg = GemBackground::desktop;
-        s.menuTitlesVisible = s.iconsVisible = s.pointerVisible = true;
-        s.pointer = GemPointer::arrow;
+        showGemDesktop(ctx, s);
         Rest rest{1000, 3000};
         rest.watch(ctx);
         ctx.mouse().setEnabled(true);
