@@ -25,6 +25,25 @@ struct Rest {
     double perSecond() const { return (waitsAtTo - waitsAtFrom) * 1000.0 / (to - from); }
 };
 
+// A mouse event that comes after the frame drained the mouse and before its rest begins ends
+// that rest at once; left undrained, it does not keep the next rests from resting.
+TEST(RestingFrameLoops, AMouseEventBeforeTheRestEndsItOnce) {
+    FakeGuestContext ctx;
+    ctx.mouse().setEnabled(true);
+    ctx.mouse().drain();
+    ctx.mouse().addButton(true, 0);
+    const long long before = ctx.nowMs();
+    ctx.restUntil(ctx.clock().now() + std::chrono::seconds(1));
+    EXPECT_EQ(ctx.nowMs(), before);
+    ctx.restUntil(ctx.clock().now() + std::chrono::seconds(1));
+    EXPECT_EQ(ctx.nowMs(), before + 1000);
+    // A drained event ends no rest.
+    ctx.mouse().addMotion(3, 0);
+    ctx.mouse().drain();
+    ctx.restUntil(ctx.clock().now() + std::chrono::seconds(1));
+    EXPECT_EQ(ctx.nowMs(), before + 2000);
+}
+
 // The GEM desktop with its pointer, as the boot leaves it.
 void showGemDesktop(FakeGuestContext& ctx, GemSession& s) {
     ctx.screen().enterPixelMode(0, GemCanvas::width, GemCanvas::height);

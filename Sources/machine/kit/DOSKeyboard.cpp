@@ -124,8 +124,16 @@ void DOSKeyboard::wakeWaiters() {
 }
 
 bool DOSKeyboard::waitForInput(Clock::Nanos deadline) {
+    return waitForInput(deadline, inputSignals());
+}
+
+std::uint64_t DOSKeyboard::inputSignals() {
+    std::lock_guard g(lock_);
+    return inputSignals_;
+}
+
+bool DOSKeyboard::waitForInput(Clock::Nanos deadline, std::uint64_t seen) {
     std::unique_lock lk(lock_);
-    const std::uint64_t seen = inputSignals_;
     return clock_.waitUntil(lk, cv_, deadline,
                             [&] { return !keyBuffer_.empty() || inputSignals_ != seen || aborted(); });
 }

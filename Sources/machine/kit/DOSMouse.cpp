@@ -15,6 +15,7 @@ void DOSMouse::setEnabled(bool enabled) {
         const bool old = state_._enabled;
         state_._enabled = enabled;
         state_.queue.clear();
+        drainedAt_ = queued_;
         if (old == enabled) return;
         callback = onEnabledChanged_;
     }
@@ -36,7 +37,15 @@ std::vector<DOSMouseEvent> DOSMouse::drain() {
     std::lock_guard g(lock_);
     std::vector<DOSMouseEvent> out;
     out.swap(state_.queue);
+    drainedAt_ = queued_;
     return out;
+}
+
+bool DOSMouse::takeUndrained() {
+    std::lock_guard g(lock_);
+    if (queued_ == drainedAt_ || queued_ == noted_) return false;
+    noted_ = queued_;
+    return true;
 }
 
 void DOSMouse::addMotion(double dxPoints, double dyPoints) {
@@ -52,6 +61,7 @@ void DOSMouse::addMotion(double dxPoints, double dyPoints) {
             if (q.size() >= kMaxEvents) return;
             q.push_back(DOSMouseEvent::move(dx, dy));
         }
+        ++queued_;
     }
     signalInput();
 }
@@ -61,6 +71,7 @@ void DOSMouse::addButton(bool down, double time) {
         std::lock_guard g(lock_);
         if (!state_._enabled || state_.queue.size() >= kMaxEvents) return;
         state_.queue.push_back(DOSMouseEvent::button(down, time));
+        ++queued_;
     }
     signalInput();
 }

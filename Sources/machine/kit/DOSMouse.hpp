@@ -2,6 +2,7 @@
 #pragma once
 // Mouse input from the show window to the graphical guests: at most 512 pending events,
 // consecutive moves merged, filled only while a guest has enabled it.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -60,6 +61,11 @@ class DOSMouse {
     void setAspect(std::optional<double> a);
     std::optional<double> aspect();
 
+    // Whether an event came since the last drain that no rest was cut short for yet: a frame
+    // loop about to rest looks here, so an event queued after its frame drained the mouse still
+    // ends the rest at once. Once per event: a loop that does not drain still rests.
+    bool takeUndrained();
+
     // Runs on the main thread whenever the enabled state changes.
     void setOnEnabledChanged(std::function<void()> callback);
     // Runs on the adding thread, outside the lock, after an event was queued (wakes a resting
@@ -71,6 +77,7 @@ class DOSMouse {
     std::mutex lock_;
     State state_;
     std::shared_ptr<std::function<void()>> onEnabledChanged_;
-    std::function<void()> onInput_; // set before the worker starts
+    std::function<void()> onInput_;                        // set before the worker starts
+    std::uint64_t queued_ = 0, drainedAt_ = 0, noted_ = 0; // events counted as they come
     void signalInput();
 };

@@ -64,7 +64,12 @@ class GuestContext {
     virtual bool sleepMs(double ms) = 0;
     // A frame loop at rest: sleeps until a key or a mouse event waits, the machine stops, or
     // `deadline` (the machine's clock) passes, and never past the stop.
-    void restUntil(Clock::Nanos deadline) { keyboard().waitForInput(deadline); }
+    void restUntil(Clock::Nanos deadline) {
+        // Counted before the mouse is looked at: an event queued in between ends the rest too.
+        const std::uint64_t seen = keyboard().inputSignals();
+        if (mouse().takeUndrained()) return;
+        keyboard().waitForInput(deadline, seen);
+    }
     // The moment (the machine's clock) a shown clock's minute changes next.
     Clock::Nanos nextShownMinute() {
         const long long intoMinute = static_cast<long long>(clock().wallTime()) % 60;
