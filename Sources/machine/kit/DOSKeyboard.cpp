@@ -123,10 +123,6 @@ void DOSKeyboard::wakeWaiters() {
     cv_.notify_all();
 }
 
-bool DOSKeyboard::waitForInput(Clock::Nanos deadline) {
-    return waitForInput(deadline, inputSignals());
-}
-
 std::uint64_t DOSKeyboard::inputSignals() {
     std::lock_guard g(lock_);
     return inputSignals_;

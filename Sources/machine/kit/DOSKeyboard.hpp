@@ -141,9 +141,8 @@ class DOSKeyboard {
     // Wakes every waiter so it looks at the abort flag again.
     void wakeWaiters();
     // A frame loop at rest: sleeps on the machine's clock until a key waits, another input device
-    // signals (signalInput), the abort flag is set, or `deadline` passes. True when woken early.
-    bool waitForInput(Clock::Nanos deadline);
-    // The same, counting only the signals after `seen` (an earlier inputSignals()).
+    // has signalled (signalInput) since `seen` (an earlier inputSignals()), the abort flag is set,
+    // or `deadline` passes. True when woken early.
     bool waitForInput(Clock::Nanos deadline, std::uint64_t seen);
     std::uint64_t inputSignals();
     // Another device (the mouse) queued an event: ends the current waitForInput.
