@@ -335,38 +335,59 @@ std::vector<ViewRect> DOSView::refresh() {
     const int scrolled = scrolledRows(text, textShown_);
     if (scrolled > 0) scrollText(scrolled);
 
-    int minCol = kMaxColumns, maxCol = -1, minRow = kRows, maxRow = -1;
-    auto mark = [&](int col, int row) {
-        minCol = std::min(minCol, col);
-        maxCol = std::max(maxCol, col);
-        minRow = std::min(minRow, row);
-        maxRow = std::max(maxRow, row);
+    // Changes far apart (a marker at the top, a status line at the bottom) stay apart, so that
+    // only they are drawn, scaled and sent again: each row's runs of changed cells, then merged.
+    std::vector<DOSPixelBox> boxes;
+    auto mark = [&](int col, int row, int count = 1) {
+        boxes.push_back({col * kCellWidth, row * kCellHeight, count * kCellWidth, kCellHeight});
     };
     // The cursor drawn before a scroll moved up with its row.
     if (movedCursor_) mark(movedCursor_->first, movedCursor_->second);
     movedCursor_.reset();
+    // Unchanged cells up to this many between two changed ones are drawn with them.
+    constexpr int kGap = 2;
     for (int r = 0; r < kRows; ++r) {
         if (text.cells[r] == textShown_.cells[r]) continue;
-        for (int c = 0; c < *columns; ++c)
-            if (!(text.cells[r][c] == textShown_.cells[r][c])) mark(c, r);
+        int first = -1, last = -1;
+        for (int c = 0; c < *columns; ++c) {
+            if (text.cells[r][c] == textShown_.cells[r][c]) continue;
+            if (first >= 0 && c - last > kGap + 1) {
+                mark(first, r, last - first + 1);
+                first = -1;
+            }
+            if (first < 0) first = c;
+            last = c;
+        }
+        if (first >= 0) mark(first, r, last - first + 1);
     }
     const bool cursorMoved = text.cursorX != textShown_.cursorX || text.cursorY != textShown_.cursorY;
     if (cursorShown_ && (cursorMoved || !cursorNow)) mark(textShown_.cursorX - 1, textShown_.cursorY - 1);
     if (cursorNow && (cursorMoved || !cursorShown_)) mark(text.cursorX - 1, text.cursorY - 1);
     // Moved rows show everywhere on the picture; the black bars around it stay as they are.
     const PixelArea allOfIt{0, 0, textImage_->width, textImage_->height};
-    if (maxCol < 0) return scrolled > 0 ? std::vector<ViewRect>{toView(allOfIt)} : std::vector<ViewRect>{};
+    if (boxes.empty()) return scrolled > 0 ? std::vector<ViewRect>{toView(allOfIt)} : std::vector<ViewRect>{};
+    // So many runs mean changes all over: one box for all of them then.
+    constexpr std::size_t kTooMany = 32;
+    if (boxes.size() > kTooMany) {
+        DOSPixelBox all;
+        for (const DOSPixelBox& b : boxes)
+            all = all.united(b);
+        boxes = {all};
+    }
+    dosMergeBoxes(boxes, PixelAreas::kMost);
 
     // Only the changed cells are drawn again; the rest of the picture is still right.
-    ScreenRenderer::renderTextCells(text, font.glyphMasks(), blinkState, *columns, *textImage_, minCol,
-                                    minRow, maxCol + 1, maxRow + 1);
+    std::vector<ViewRect> dirty;
+    for (const DOSPixelBox& b : boxes) {
+        ScreenRenderer::renderTextCells(text, font.glyphMasks(), blinkState, *columns, *textImage_,
+                                        b.x / kCellWidth, b.y / kCellHeight, (b.x + b.width) / kCellWidth,
+                                        (b.y + b.height) / kCellHeight);
+        const PixelArea changed{b.x, b.y, b.width, b.height};
+        damage_.add(changed);
+        dirty.push_back(toView(changed));
+    }
     textShown_ = text;
     cursorShown_ = cursorNow;
     ++serial_;
-    const PixelArea changed{minCol * kCellWidth, minRow * kCellHeight, (maxCol - minCol + 1) * kCellWidth,
-                            (maxRow - minRow + 1) * kCellHeight};
-    // A text screen's damage stays one area, as its scrolls move it.
-    damage_.add(changed);
-    damage_.join();
-    return {toView(scrolled > 0 ? allOfIt : changed)};
+    return scrolled > 0 ? std::vector<ViewRect>{toView(allOfIt)} : dirty;
 }

@@ -42,10 +42,6 @@ PixelArea PixelAreas::bounding() const {
     return all;
 }
 
-void PixelAreas::join() {
-    if (areas_.size() > 1) areas_ = {bounding()};
-}
-
 namespace {
 
 // 0xFFRRGGBB blended: `w` of 256 parts of `b`. Without branches, so the loops vectorise.

@@ -34,8 +34,6 @@ class PixelAreas {
     }
     void add(const PixelArea& area);
     void add(const PixelAreas& areas);
-    // Everything in one area, the smallest that holds them all.
-    void join();
     PixelArea bounding() const;
     bool empty() const { return areas_.empty(); }
     explicit operator bool() const { return !areas_.empty(); }

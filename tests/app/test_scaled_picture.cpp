@@ -163,8 +163,19 @@ TEST(ScaledPicture, ChangedAreasStayFewAndHoldEveryChange) {
         EXPECT_TRUE(
             std::any_of(areas.begin(), areas.end(), [&](const PixelArea& a) { return a.united(one) == a; }));
     }
-    areas.join();
-    EXPECT_EQ(areas.size(), 1u);
+    // One that overlaps an area already there (a cell changed in two frames before a redraw)
+    // joins it, so that nothing is drawn twice.
+    const struct {
+        PixelArea first, second, joined;
+    } overlaps[] = {
+        {{328, 176, 16, 16}, {328, 176, 8, 16}, {328, 176, 16, 16}},
+        {{0, 0, 100, 16}, {50, 8, 100, 16}, {0, 0, 150, 24}},
+    };
+    for (const auto& o : overlaps) {
+        PixelAreas two(o.first);
+        two.add(o.second);
+        EXPECT_EQ(two, PixelAreas(o.joined));
+    }
 }
 
 // Bands of like pixels with sharp edges between them, as text has: both plain and blended rows.

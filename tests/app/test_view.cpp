@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "DOSView.hpp"
 #include "HostFakes.hpp"
@@ -17,12 +18,16 @@ struct ViewFixture {
     DOSFont font;
     DOSView view{screen, font, timers};
     std::vector<ViewRect> repaints;
+    std::vector<double> repaintTimes; // of each of `repaints`
 
     ViewFixture() {
         view.setBounds(1920, 1080);
         // The worker's change reaches the view as the host's main queue would bring it.
         screen.setChangeHandler([this] { view.screenChanged(); });
-        view.setNeedsDisplay([this](const ViewRect& r) { repaints.push_back(r); });
+        view.setNeedsDisplay([this](const ViewRect& r) {
+            repaints.push_back(r);
+            repaintTimes.push_back(timers.monotonicSeconds());
+        });
         view.startRendering();
         view.picture(); // the first redraw shows the screen as it is
     }
@@ -30,6 +35,13 @@ struct ViewFixture {
     void ticks(int n) {
         for (int i = 0; i < n; ++i)
             timers.advance(1.0 / 30);
+    }
+    // The redraws that asked for repaints since the `from`th repaint (one may ask for several).
+    std::size_t framesSince(std::size_t from) const {
+        std::size_t n = 0;
+        for (std::size_t i = from; i < repaintTimes.size(); ++i)
+            n += i == from || repaintTimes[i] != repaintTimes[i - 1];
+        return n;
     }
 };
 
@@ -124,8 +136,8 @@ TEST(ScreenView, StreamingOutputWakesTheViewOnlyAtItsStart) {
     }
     f.ticks(2);
     EXPECT_LE(wakeups, 3);
-    EXPECT_GE(f.repaints.size() - before, 25u);
-    EXPECT_LE(f.repaints.size() - before, 31u);
+    EXPECT_GE(f.framesSince(before), 25u);
+    EXPECT_LE(f.framesSince(before), 31u);
     // Everything written is shown.
     EXPECT_TRUE(
         f.view.picture().image->samePixels(*DOSView::renderTextFrame(f.screen, f.font, f.view.blinkState)));
@@ -140,8 +152,8 @@ TEST(ScreenView, ChangesAreRedrawnAtMostThirtyTimesASecond) {
         f.screen.putChar('a' + i % 26, 1 + i % 80, 5, 7, 0);
         f.timers.advance(1.0 / 300);
     }
-    EXPECT_LE(f.repaints.size() - before, 30u);
-    EXPECT_GE(f.repaints.size() - before, 25u);
+    EXPECT_LE(f.framesSince(before), 30u);
+    EXPECT_GE(f.framesSince(before), 25u);
 }
 
 TEST(ScreenView, ScrolledTextMovesThePictureAndEqualsAFullRedraw) {
@@ -209,13 +221,20 @@ TEST(ScreenView, ChangedCellsRepaintTheirAreaWithThePictureUpToDate) {
     f.screen.gotoxy(40, 12);
     f.screen.write("Hi");
     f.ticks(1);
-    ASSERT_EQ(f.repaints.size(), 1u);
-    // The area spans the new text and both cursor places (old at 1,1 and new at 42,12).
-    const ViewRect r = f.repaints[0];
+    // The cursor's old place (1,1) and the new text with the cursor after it (40-42,12) are far
+    // apart: each is repainted on its own, and nothing between them.
+    ASSERT_EQ(f.repaints.size(), 2u);
     // The text goes at 100,2, 43 device pixels to a row (2.6875 to a picture pixel).
-    EXPECT_TRUE(covers(r, 100 + 39 * 8 * 2.6875 + 1, 2 + 11 * 16 * 2.6875 + 1));
-    EXPECT_TRUE(covers(r, 100 + 1, 2 + 1));
-    EXPECT_TRUE(covers(r, 100 + 41 * 8 * 2.6875 + 1, 2 + 11 * 16 * 2.6875 + 40));
+    const auto cell = [](int col, int row) {
+        return std::pair{100 + (col - 1) * 8 * 2.6875 + 1, 2 + (row - 1) * 16 * 2.6875 + 1};
+    };
+    const auto covered = [&](std::pair<double, double> p) {
+        return std::count_if(f.repaints.begin(), f.repaints.end(),
+                             [&](const ViewRect& r) { return covers(r, p.first, p.second); });
+    };
+    for (const auto& [col, row] : {std::pair{1, 1}, {40, 12}, {42, 12}})
+        EXPECT_EQ(covered(cell(col, row)), 1) << col << "," << row;
+    EXPECT_EQ(covered(cell(20, 6)), 0);
     f.view.takeDamage(); // the first picture's
     f.screen.write("!");
     f.ticks(1);
@@ -229,7 +248,44 @@ TEST(ScreenView, ChangedCellsRepaintTheirAreaWithThePictureUpToDate) {
     ASSERT_TRUE(now.image);
     EXPECT_TRUE(now.image->samePixels(*DOSView::renderTextFrame(f.screen, f.font, true)));
     f.ticks(1);
-    EXPECT_EQ(f.repaints.size(), 2u);
+    EXPECT_EQ(f.repaints.size(), 3u);
+}
+
+// Cells changed here and there on a text screen (a progress display): only they are drawn
+// again, each part on its own, and the kept scaled picture equals a fresh one.
+TEST(ScreenView, TextChangedFarApartRepaintsOnlyTheChangedParts) {
+    ViewFixture f;
+    for (int row = 1; row <= 25; ++row)
+        f.screen.fillRow(row, 14, 1, std::string(80, static_cast<char>('A' + row % 26)));
+    f.screen.cursoroff();
+    f.ticks(1);
+    ScaledPicture kept;
+    auto paint = [&] {
+        const DOSView::Picture p = f.view.picture();
+        const int by = f.view.takeScroll();
+        const auto damage = f.view.takeDamage();
+        kept.update(*p.image, p.rect.width, p.rect.height, damage, by);
+        return damage;
+    };
+    paint();
+    f.repaints.clear();
+    f.screen.putChar('X', 10, 2, 15, 1); // a marker near the top
+    f.screen.putChar('Y', 70, 9, 15, 1); // another in the middle
+    for (int i = 0; i < 3; ++i)          // the status near the bottom
+        f.screen.putChar("44%"[i], 60 + i, 22, 15, 1);
+    f.ticks(1);
+    const auto damage = paint();
+    ASSERT_EQ(damage.size(), 3u);
+    long long area = 0;
+    for (const PixelArea& a : damage)
+        area += static_cast<long long>(a.width) * a.height;
+    EXPECT_EQ(area, (1 + 1 + 3) * 8 * 16);
+    EXPECT_EQ(f.repaints.size(), 3u);
+    const DOSView::Picture now = f.view.picture();
+    EXPECT_TRUE(now.image->samePixels(*DOSView::renderTextFrame(f.screen, f.font, f.view.blinkState)));
+    ScaledPicture fresh;
+    fresh.update(*now.image, now.rect.width, now.rect.height, std::nullopt);
+    EXPECT_TRUE(std::equal(kept.pixels(), kept.pixels() + kept.width() * kept.height(), fresh.pixels()));
 }
 
 TEST(ScreenView, ColumnChangeAndPixelModeRepaintEverything) {

@@ -71,20 +71,23 @@ int nextDifference(const std::uint8_t* a, const std::uint8_t* b, int x, int to) 
 void dosMergeBoxes(std::vector<DOSPixelBox>& boxes, std::size_t most) {
     // Joining boxes that leave less than this between them costs less than drawing them apart.
     constexpr long long kSlack = 2048;
-    for (;;) {
+    // Overlapping boxes cost less than nothing to join: they go first.
+    while (boxes.size() > 1) {
         std::size_t bestA = 0, bestB = 0;
-        long long bestCost = -1;
+        long long bestCost = 0;
+        bool found = false;
         for (std::size_t i = 0; i < boxes.size(); ++i)
             for (std::size_t j = i + 1; j < boxes.size(); ++j) {
                 const long long cost =
                     boxArea(boxes[i].united(boxes[j])) - boxArea(boxes[i]) - boxArea(boxes[j]);
-                if (bestCost < 0 || cost < bestCost) {
+                if (!found || cost < bestCost) {
+                    found = true;
                     bestCost = cost;
                     bestA = i;
                     bestB = j;
                 }
             }
-        if (bestCost < 0 || (bestCost > kSlack && boxes.size() <= most)) return;
+        if (bestCost > kSlack && boxes.size() <= most) return;
         boxes[bestA] = boxes[bestA].united(boxes[bestB]);
         boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(bestB));
     }
