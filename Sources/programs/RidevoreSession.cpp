@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "Cp437.hpp"
@@ -198,6 +199,7 @@ class RidevoreRun {
                 ridevoreDrawPlayfield(s_, game_.well);
                 ridevoreDrawStats(s_, game_.score, game_.level, game_.lines);
                 ridevoreDrawNext(s_, game_.next);
+                drawn_.reset();
             }
             return true;
         }
@@ -205,6 +207,7 @@ class RidevoreRun {
             if (isP) {
                 game_.paused = false;
                 ridevoreDrawPlayfield(s_, game_.well);
+                drawn_.reset();
             }
             return true;
         }
@@ -221,6 +224,7 @@ class RidevoreRun {
         else if (isP) {
             game_.paused = true;
             ridevoreDrawPauseOverlay(s_);
+            drawn_.reset();
         }
         return true;
     }
@@ -242,16 +246,22 @@ class RidevoreRun {
         if (ctx_.playable(SoundEffect::dosRidevore)) ctx_.sound().tone(frequency, ms);
     }
 
+    // A pass that would draw what the last one drew writes nothing: the screen, and the view
+    // that redraws whatever is written, stay idle between the piece's moves.
     void drawGame() {
+        const Drawn now{game_.well, game_.piece, game_.score, game_.level, game_.lines};
+        if (drawn_ == now) return;
         ridevoreDrawPlayfield(s_, game_.well);
         ridevoreDrawPiece(s_, game_.piece);
         ridevoreDrawStats(s_, game_.score, game_.level, game_.lines);
+        drawn_ = now;
     }
 
     // The game-over frame; false when the game ends here.
     bool gameOverFrame() {
         ridevoreDrawStats(s_, game_.score, game_.level, game_.lines);
         ridevoreDrawGameOverOverlay(s_, game_.score);
+        drawn_.reset();
         if (computer_) {
             ctx_.mydelay(2000);
             return false;
@@ -270,10 +280,12 @@ class RidevoreRun {
         const long long elapsed = wholeMs(now() - lastFall_);
         if (game_.paused) {
             ridevoreDrawStats(s_, game_.score, game_.level, game_.lines);
+            drawn_.reset();
             return true;
         }
         if (game_.gameOver) {
             ridevoreDrawPlayfield(s_, game_.well);
+            drawn_.reset();
             return gameOverFrame();
         }
         if (elapsed < interval) {
@@ -300,15 +312,25 @@ class RidevoreRun {
         }
         lastFall_ = now();
         ridevoreDrawPlayfield(s_, game_.well);
+        drawn_.reset();
         if (lock.gameOver) return gameOverFrame();
         ridevoreDrawPiece(s_, game_.piece);
         ridevoreDrawStats(s_, game_.score, game_.level, game_.lines);
         return true;
     }
 
+    // What drawGame last put on the screen; none once anything else drew on it.
+    struct Drawn {
+        RidevoreWell well;
+        RidevorePiece piece;
+        long long score, level, lines;
+        bool operator==(const Drawn&) const = default;
+    };
+
     GuestContext& ctx_;
     DOSScreen& s_;
     RidevoreGame game_;
+    std::optional<Drawn> drawn_;
     bool computer_;
     Nanos gameStart_{}, lastAction_{}, lastFall_{}, lastInput_{};
 };

@@ -70,6 +70,33 @@ TEST(RidevoreProgram, DrawsTheGameAndQuitsOnQ) {
     expectTextPrompt(m);
 }
 
+// Between two steps of the falling piece the game writes nothing: the screen, and the view that
+// redraws whatever is written to it, stay idle (the first piece falls a row each 800 ms).
+TEST(RidevoreProgram, WritesNothingWhileNothingMoves) {
+    Machine m;
+    int changes = 0;
+    bool counting = false;
+    m.screen.setChangeHandler([&] {
+        if (counting) ++changes;
+        m.screen.takeChanges(); // looked at: the next change is told too
+    });
+    std::string before, after;
+    m.at(900, [&] {
+        before = m.text();
+        m.screen.takeChanges();
+        counting = true;
+    });
+    m.at(1500, [&] {
+        counting = false;
+        after = m.text();
+    });
+    m.keyAt(1700, DOSKey::ch('q'));
+    m.logic.shell().cmdRidevore({});
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(after, before);
+    EXPECT_NE(before.find("V O R N T R I S"), std::string::npos);
+}
+
 TEST(RidevoreProgram, ColoursOfTheFrame) {
     Machine m;
     std::vector<DOSCell> seen;
