@@ -272,8 +272,12 @@ void DOSView::scrollText(int rows) {
     const int by = rows * kCellHeight;
     image.scrollUp(by);
     std::move(textShown_.cells.begin() + rows, textShown_.cells.end(), textShown_.cells.begin());
-    if (cursorShown_ && textShown_.cursorY - 1 - rows >= 0)
-        movedCursor_ = std::pair{textShown_.cursorX - 1, textShown_.cursorY - 1 - rows};
+    if (cursorShown_) {
+        const int x = textShown_.cursorX - 1, y = textShown_.cursorY - 1;
+        if (y - rows >= 0) cursorsLeft_.emplace_back(x, y - rows);
+        // The bottom rows keep what they showed, this cursor too.
+        if (y >= kRows - rows) cursorsLeft_.emplace_back(x, y);
+    }
     cursorShown_ = false;
     ++serial_;
 
@@ -341,9 +345,9 @@ std::vector<ViewRect> DOSView::refresh() {
     auto mark = [&](int col, int row, int count = 1) {
         boxes.push_back({col * kCellWidth, row * kCellHeight, count * kCellWidth, kCellHeight});
     };
-    // The cursor drawn before a scroll moved up with its row.
-    if (movedCursor_) mark(movedCursor_->first, movedCursor_->second);
-    movedCursor_.reset();
+    // The cursor drawn before a scroll moved up with its row, and stayed in the rows kept below.
+    for (const auto& [x, y] : std::exchange(cursorsLeft_, {}))
+        mark(x, y);
     // Unchanged cells up to this many between two changed ones are drawn with them.
     constexpr int kGap = 2;
     for (int r = 0; r < kRows; ++r) {

@@ -148,6 +148,8 @@ class DOSView {
     std::optional<double> aspectShown_;
     std::uint64_t serial_ = 0;
     PixelAreas damage_;
-    int scroll_ = 0;                                 // picture rows, to be applied before damage_
-    std::optional<std::pair<int, int>> movedCursor_; // the cell (column, row) it is drawn in after a scroll
+    int scroll_ = 0; // picture rows, to be applied before damage_
+    // The cells (column, row) a cursor drawn before a scroll is drawn in after it: where its row
+    // moved to, and where the scroll left the bottom rows as they were.
+    std::vector<std::pair<int, int>> cursorsLeft_;
 };

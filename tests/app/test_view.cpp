@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <random>
 #include <string>
 #include <utility>
 
@@ -212,6 +213,45 @@ TEST(ScreenView, ScrolledTextMovesThePictureAndEqualsAFullRedraw) {
             ASSERT_TRUE(damage);
             EXPECT_LE(damage.bounding().height, 2 * 16);
         }
+    }
+}
+
+// Commands typed at the prompt and answered, with the frames and the cursor's blinks falling
+// anywhere between the keys: whenever the view has caught up, its picture is the screen's. (A
+// cursor on the bottom row when the screen scrolled stayed drawn in the row kept below.)
+TEST(ScreenView, TypingAndScrollingLeaveThePictureTheScreens) {
+    const char* const commands[] = {"vol", "mem", "ver", "dir"};
+    for (unsigned seed = 0; seed < 60; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        ViewFixture f;
+        std::mt19937 random(seed);
+        const auto pause = [&](int mostMs) {
+            f.timers.advance(static_cast<int>(random() % mostMs) / 1000.0);
+        };
+        const auto caughtUp = [&] {
+            f.timers.advance(0.07);
+            return f.view.picture().image->samePixels(
+                *DOSView::renderTextFrame(f.screen, f.font, f.view.blinkState));
+        };
+        for (int k = 0; k < 12; ++k) {
+            f.screen.write("C:\\>");
+            for (const char c : std::string(commands[random() % 4])) {
+                f.screen.write(std::string(1, c));
+                pause(120);
+            }
+            f.screen.writeln();
+            const int lines = static_cast<int>(random() % 6);
+            for (int i = 0; i < lines; ++i) {
+                f.screen.writeln(" line " + std::to_string(i) + std::string(random() % 30, '.'));
+                pause(40);
+            }
+            f.screen.writeln();
+            pause(100);
+            if (random() % 3 == 0) {
+                ASSERT_TRUE(caughtUp()) << "after command " << k;
+            }
+        }
+        ASSERT_TRUE(caughtUp());
     }
 }
 
