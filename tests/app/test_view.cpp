@@ -37,6 +37,15 @@ struct ViewFixture {
         for (int i = 0; i < n; ++i)
             timers.advance(1.0 / 30);
     }
+    // The window's paint: the scaled picture `kept` follows the scroll, then the damage it
+    // answers.
+    PixelAreas paint(ScaledPicture& kept) {
+        const DOSView::Picture p = view.picture();
+        const int by = view.takeScroll();
+        const auto damage = view.takeDamage();
+        kept.update(*p.image, p.rect.width, p.rect.height, damage, by);
+        return damage;
+    }
     // The redraws that asked for repaints since the `from`th repaint (one may ask for several).
     std::size_t framesSince(std::size_t from) const {
         std::size_t n = 0;
@@ -164,14 +173,7 @@ TEST(ScreenView, ScrolledTextMovesThePictureAndEqualsAFullRedraw) {
     } steps[] = {{1, 1}, {1, 1}, {3, 1}, {1, 2}, {2, 3}, {0, 1}, {24, 1}, {1, 1}};
     ViewFixture f;
     ScaledPicture kept;
-    // The window's paint: the scaled picture follows the scroll, then the damage.
-    auto paint = [&] {
-        const DOSView::Picture p = f.view.picture();
-        const int by = f.view.takeScroll();
-        const auto damage = f.view.takeDamage();
-        kept.update(*p.image, p.rect.width, p.rect.height, damage, by);
-        return damage;
-    };
+    auto paint = [&] { return f.paint(kept); };
     paint();
     int line = 0;
     auto write = [&](int n) {
@@ -300,13 +302,7 @@ TEST(ScreenView, TextChangedFarApartRepaintsOnlyTheChangedParts) {
     f.screen.cursoroff();
     f.ticks(1);
     ScaledPicture kept;
-    auto paint = [&] {
-        const DOSView::Picture p = f.view.picture();
-        const int by = f.view.takeScroll();
-        const auto damage = f.view.takeDamage();
-        kept.update(*p.image, p.rect.width, p.rect.height, damage, by);
-        return damage;
-    };
+    auto paint = [&] { return f.paint(kept); };
     paint();
     f.repaints.clear();
     f.screen.putChar('X', 10, 2, 15, 1); // a marker near the top
